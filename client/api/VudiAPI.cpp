@@ -1,0 +1,136 @@
+#include "client/api/VudiAPI.h"
+
+#include "client/api/TransportError.h"
+#include "client/api/VudiError.h"
+#include "client/async/Cancelled.h"
+#include "client/async/DeleteLater.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <qcoronetworkreply.h>
+
+QByteArray HttpAnswer::header(const QByteArray& name) const
+{
+    const QList<QByteArray> values = headerValues(name);
+    return values.isEmpty() ? QByteArray() : values.first();
+}
+
+QList<QByteArray> HttpAnswer::headerValues(const QByteArray& name) const
+{
+    QList<QByteArray> values;
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            values.append(value);
+    }
+    return values;
+}
+
+VudiAPI::VudiAPI(Origin origin, QString cookie, SessionConfiguration configuration)
+    : m_origin(std::move(origin)), m_cookie(std::move(cookie)),
+      m_configuration(std::move(configuration)), m_network(new QNetworkAccessManager(this))
+{
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_network->setCookieJar(nullptr);
+    m_network->setCache(nullptr);
+}
+
+VudiAPI::~VudiAPI()
+{
+    close();
+}
+
+void VudiAPI::close()
+{
+    m_closed = true;
+    // Aborting resumes the waiting requests, which take themselves out of the set.
+    const QSet<QNetworkReply*> running = m_running;
+    for (QNetworkReply* reply : running)
+        reply->abort();
+}
+
+QNetworkRequest VudiAPI::request(const QString& path, const QueryItems& query) const
+{
+    QNetworkRequest request(m_origin.endpoint(path, query));
+    request.setTransferTimeout(static_cast<int>(m_configuration.requestTimeout.count()));
+    request.setSslConfiguration(m_configuration.tls);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    if (!m_cookie.isEmpty())
+        request.setRawHeader("Cookie", "vc_session=" + m_cookie.toUtf8());
+    return request;
+}
+
+QCoro::Task<Record> VudiAPI::call(QString path, QString method, std::optional<QJsonObject> body,
+                                  QueryItems query, Cancellation cancellation)
+{
+    QNetworkRequest built = request(path, query);
+    QByteArray payload;
+    if (body) {
+        payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+        built.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    }
+    const HttpAnswer answer =
+        co_await perform(std::move(built), method.toUtf8(), std::move(payload), cancellation);
+    if (answer.body.isEmpty())
+        co_return Record();
+    co_return Record::fromData(answer.body);
+}
+
+QCoro::Task<HttpAnswer> VudiAPI::perform(QNetworkRequest request, QByteArray method,
+                                         QByteArray body, Cancellation cancellation)
+{
+    if (m_closed)
+        throw Cancelled();
+    cancellation.check();
+
+    LaterPtr<QNetworkReply> reply(m_network->sendCustomRequest(request, method, body));
+    m_running.insert(reply.get());
+    bool cancelled = false;
+    bool timedOut = false;
+    const CancelHook hook = cancellation.onCancel([&] {
+        cancelled = true;
+        reply->abort();
+    });
+    LaterPtr<QTimer> deadline;
+    if (m_configuration.resourceTimeout) {
+        deadline.reset(new QTimer);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline.get(), &QTimer::timeout, reply.get(), [&] {
+            timedOut = true;
+            reply->abort();
+        });
+        deadline->start(*m_configuration.resourceTimeout);
+    }
+
+    co_await reply.get();
+
+    m_running.remove(reply.get());
+    if (deadline)
+        deadline->stop();
+    if (cancelled || m_closed)
+        throw Cancelled();
+
+    // Errors below the proxy range are the connection's own: no (whole) answer came.
+    const QNetworkReply::NetworkError error = reply->error();
+    if (timedOut || error == QNetworkReply::OperationCanceledError ||
+        error == QNetworkReply::TimeoutError)
+        throw TransportError(QStringLiteral("The request timed out."), QNetworkReply::TimeoutError);
+    if (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)
+        throw TransportError(reply->errorString(), error);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw VudiError(QStringLiteral("No HTTP response."));
+
+    HttpAnswer answer;
+    answer.status = status.toInt();
+    answer.body = reply->readAll();
+    answer.headers = reply->rawHeaderPairs();
+    if (answer.status < 200 || answer.status > 299)
+        throw VudiError::fromAnswer(answer.status, answer.body);
+    co_return answer;
+}

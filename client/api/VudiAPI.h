@@ -1,0 +1,65 @@
+#pragma once
+
+#include "client/api/Origin.h"
+#include "client/api/Record.h"
+#include "client/api/SessionConfiguration.h"
+#include "client/async/Cancellation.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QSet>
+#include <optional>
+#include <qcorotask.h>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// An answer with a status in 200 to 299.
+struct HttpAnswer
+{
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    QByteArray header(const QByteArray& name) const;
+    QList<QByteArray> headerValues(const QByteArray& name) const;
+};
+
+// The HTTPS client of one server and one sign-in. It never follows a redirect and never keeps
+// a cookie; it sends its own session cookie. Closing it cancels every request still running.
+class VudiAPI : public QObject
+{
+    Q_OBJECT
+
+public:
+    VudiAPI(Origin origin, QString cookie, SessionConfiguration configuration = {});
+    ~VudiAPI() override;
+
+    const Origin& origin() const { return m_origin; }
+    const QString& cookie() const { return m_cookie; }
+    const SessionConfiguration& configuration() const { return m_configuration; }
+
+    void close();
+
+    // The request every operation starts from: the endpoint, its time-out and the cookie.
+    QNetworkRequest request(const QString& path, const QueryItems& query = {}) const;
+
+    QCoro::Task<Record> call(QString path, QString method, std::optional<QJsonObject> body = {},
+                             QueryItems query = {}, Cancellation cancellation = {});
+
+    // Sends one request and waits for the whole answer. A status outside 200 to 299 throws
+    // the VudiError it stands for; no answer at all throws TransportError; cancellation and
+    // close() throw Cancelled.
+    QCoro::Task<HttpAnswer> perform(QNetworkRequest request, QByteArray method,
+                                    QByteArray body = {}, Cancellation cancellation = {});
+
+private:
+    Origin m_origin;
+    QString m_cookie;
+    SessionConfiguration m_configuration;
+    QNetworkAccessManager* m_network;
+    QSet<QNetworkReply*> m_running;
+    bool m_closed = false;
+};

@@ -1,0 +1,19 @@
+#include "client/api/VudiError.h"
+
+#include "client/api/Record.h"
+
+#include <QJsonDocument>
+
+VudiError::VudiError(QString message, qint64 status, QString voda)
+    : m_message(std::move(message)), m_status(status), m_voda(std::move(voda)),
+      m_utf8(m_message.toUtf8())
+{}
+
+VudiError VudiError::fromAnswer(qint64 status, const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const Record answer(document.isObject() ? document.object() : QJsonObject());
+    const QString fallback = QStringLiteral("Request failed (HTTP %1).").arg(status);
+    return VudiError(answer.text(QStringLiteral("message"), fallback), status,
+                     answer.text(QStringLiteral("error")));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
+
+// A TCP server whose every connection starts the server side of TLS at once.
+class FakeTlsServer : public QTcpServer
+{
+    Q_OBJECT
+public:
+    FakeTlsServer(QSslConfiguration tls, QObject* parent);
+
+Q_SIGNALS:
+    // The socket is a child of the server; its decrypted bytes arrive as readyRead.
+    void accepted(QSslSocket* socket);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    QSslConfiguration m_tls;
+};

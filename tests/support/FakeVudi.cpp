@@ -1,0 +1,171 @@
+#include "tests/support/FakeVudi.h"
+
+#include "tests/support/FakeConnection.h"
+#include "tests/support/FakeTlsServer.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QTimer>
+#include <stdexcept>
+
+namespace {
+
+QSslConfiguration serverTls()
+{
+    const TestCertificates& certificates = TestCertificates::shared();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificates.server);
+    tls.setPrivateKey(certificates.key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    // The real server speaks HTTP/1.1 only; offering h2 would let a client take another path.
+    tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
+    return tls;
+}
+
+} // namespace
+
+FakeVudi::FakeVudi(QObject* parent)
+    : QObject(parent), m_server(new FakeTlsServer(serverTls(), this))
+{
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("The fake Vudi server could not listen: " +
+                                 m_server->errorString().toStdString());
+    connect(m_server, &FakeTlsServer::accepted, this, [this](QSslSocket* socket) {
+        new FakeConnection(
+            socket,
+            [this](FakeConnection* connection, FakeRequest request) {
+                serve(connection, std::move(request));
+            },
+            this);
+    });
+}
+
+FakeVudi::~FakeVudi() = default;
+
+quint16 FakeVudi::port() const
+{
+    return m_server->serverPort();
+}
+
+QString FakeVudi::originText() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(port());
+}
+
+QUrl FakeVudi::url(QAnyStringView pathAndQuery) const
+{
+    return QUrl(originText() + pathAndQuery.toString(), QUrl::StrictMode);
+}
+
+QSslConfiguration FakeVudi::clientTls() const
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({TestCertificates::shared().ca});
+    return tls;
+}
+
+void FakeVudi::on(const QByteArray& method, QAnyStringView path, FakeReply reply)
+{
+    on(method, path, [reply](const FakeRequest&) { return reply; });
+}
+
+void FakeVudi::on(const QByteArray& method, QAnyStringView path, FakeHandler handler)
+{
+    m_routes[{method.toUpper(), path.toString()}] = std::move(handler);
+}
+
+FakeSocketEndpoint* FakeVudi::websocket(QAnyStringView path)
+{
+    FakeSocketEndpoint*& endpoint = m_endpoints[path.toString()];
+    if (!endpoint)
+        endpoint = new FakeSocketEndpoint(path.toString(), this);
+    return endpoint;
+}
+
+void FakeVudi::release(QAnyStringView path)
+{
+    const QString released = path.toString();
+    QList<Held> answered;
+    m_held.removeIf([&](const Held& held) {
+        if (held.path != released)
+            return false;
+        answered.append(held);
+        return true;
+    });
+    for (Held& held : answered) {
+        held.reply.hold = false;
+        if (held.connection)
+            schedule(held.connection, held.path, held.reply);
+    }
+}
+
+void FakeVudi::releaseAll()
+{
+    const QList<Held> answered = std::exchange(m_held, {});
+    for (Held held : answered) {
+        held.reply.hold = false;
+        if (held.connection)
+            schedule(held.connection, held.path, held.reply);
+    }
+}
+
+QList<FakeRequest> FakeVudi::requestsTo(QAnyStringView path) const
+{
+    QList<FakeRequest> matching;
+    for (const FakeRequest& request : m_requests) {
+        if (request.path == path)
+            matching.append(request);
+    }
+    return matching;
+}
+
+bool FakeVudi::waitForRequests(int count, int timeoutMs) const
+{
+    return waitUntil([&] { return m_requests.size() >= count; }, timeoutMs);
+}
+
+void FakeVudi::serve(FakeConnection* connection, FakeRequest request)
+{
+    m_requests.append(request);
+    const auto endpoint = m_endpoints.find(request.path);
+    if (endpoint != m_endpoints.end() &&
+        request.header("upgrade").toLower().contains("websocket")) {
+        upgrade(connection, endpoint->second, request);
+    } else {
+        const auto route = m_routes.find({request.method, request.path});
+        // A copy, so a handler may replace its own route while it runs.
+        const FakeHandler handler = route == m_routes.end() ? FakeHandler() : route->second;
+        schedule(connection, request.path,
+                 handler ? handler(request)
+                         : FakeReply::error(404, QStringLiteral("No route."),
+                                            QStringLiteral("not_found")));
+    }
+    Q_EMIT requestReceived(request);
+}
+
+void FakeVudi::upgrade(FakeConnection* connection, FakeSocketEndpoint* endpoint,
+                       FakeRequest request)
+{
+    if (!request.hasHeader("sec-websocket-key")) {
+        connection->answer(FakeReply::error(400, QStringLiteral("Not a WebSocket handshake."),
+                                            QStringLiteral("bad_request")));
+    } else if (endpoint->refusal()) {
+        connection->answer(*endpoint->refusal());
+    } else {
+        QByteArray unread;
+        QSslSocket* socket = connection->takeSocket(&unread);
+        endpoint->adopt(socket, std::move(request), std::move(unread));
+    }
+}
+
+void FakeVudi::schedule(FakeConnection* connection, const QString& path, FakeReply reply)
+{
+    if (reply.hold) {
+        m_held.append({connection, path, std::move(reply)});
+    } else if (reply.delay.count() > 0) {
+        QTimer::singleShot(reply.delay, connection,
+                           [connection, reply] { connection->answer(reply); });
+    } else {
+        connection->answer(reply);
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "tests/support/FakeReply.h"
+#include "tests/support/FakeRequest.h"
+#include "tests/support/FakeSocketEndpoint.h"
+
+#include <QAnyStringView>
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QUrl>
+#include <functional>
+#include <map>
+
+class FakeConnection;
+class FakeTlsServer;
+
+using FakeHandler = std::function<FakeReply(const FakeRequest&)>;
+
+// A Vudi server for tests: real HTTP/1.1 and WebSocket over TLS on 127.0.0.1, with a random
+// port and a certificate from the test authority. Each test scripts the answers it needs and
+// reads back what the client sent.
+class FakeVudi : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FakeVudi(QObject* parent = nullptr);
+    ~FakeVudi() override;
+
+    quint16 port() const;
+    // "https://127.0.0.1:<port>"
+    QString originText() const;
+    // The origin followed by pathAndQuery, which is taken as already encoded.
+    QUrl url(QAnyStringView pathAndQuery) const;
+    // The default configuration trusting the test authority and nothing else.
+    QSslConfiguration clientTls() const;
+
+    // Answers method and path (without query); a later route for the same pair replaces it.
+    void on(const QByteArray& method, QAnyStringView path, FakeReply reply);
+    void on(const QByteArray& method, QAnyStringView path, FakeHandler handler);
+    // A WebSocket path; asking again gives the same endpoint.
+    FakeSocketEndpoint* websocket(QAnyStringView path);
+
+    // Answers the held requests for path, or all of them.
+    void release(QAnyStringView path);
+    void releaseAll();
+    int heldCount() const { return int(m_held.size()); }
+
+    // Every request received, WebSocket upgrades included, in order of arrival.
+    QList<FakeRequest> requests() const { return m_requests; }
+    QList<FakeRequest> requestsTo(QAnyStringView path) const;
+    bool waitForRequests(int count, int timeoutMs = 5000) const;
+
+Q_SIGNALS:
+    void requestReceived(const FakeRequest& request);
+
+private:
+    struct Held
+    {
+        QPointer<FakeConnection> connection;
+        QString path;
+        FakeReply reply;
+    };
+
+    void serve(FakeConnection* connection, FakeRequest request);
+    void upgrade(FakeConnection* connection, FakeSocketEndpoint* endpoint, FakeRequest request);
+    void schedule(FakeConnection* connection, const QString& path, FakeReply reply);
+
+    FakeTlsServer* m_server;
+    std::map<std::pair<QByteArray, QString>, FakeHandler> m_routes;
+    std::map<QString, FakeSocketEndpoint*> m_endpoints;
+    QList<Held> m_held;
+    QList<FakeRequest> m_requests;
+};
