@@ -20,6 +20,11 @@ struct AccessorCase
     bool flag;
 };
 
+void PrintTo(const AccessorCase& row, std::ostream* out)
+{
+    *out << row.json;
+}
+
 // Each row reads member "v" of {"v": <json>} through text (default "d"), number and flag.
 class RecordAccessors : public testing::TestWithParam<AccessorCase>
 {};
@@ -91,6 +96,11 @@ struct DerivedCase
     bool isVoda;
     bool managed;
 };
+
+void PrintTo(const DerivedCase& row, std::ostream* out)
+{
+    *out << row.json;
+}
 
 class RecordDerived : public testing::TestWithParam<DerivedCase>
 {};

@@ -193,7 +193,9 @@ TEST_F(FakeVudiTest, WebSocketExchangesFramesAndClosesWithACode)
 
     client->close(4001, QStringLiteral("Signed out."));
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(socket.closeCode(), 4001);
+    // Close codes above the enumeration's named values are read as plain numbers at once.
+    const int closeCode = socket.closeCode();
+    EXPECT_EQ(closeCode, 4001);
     EXPECT_EQ(socket.closeReason(), QStringLiteral("Signed out."));
     EXPECT_TRUE(client->waitForDisconnected());
 }
