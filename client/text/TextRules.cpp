@@ -72,9 +72,8 @@ QString capitalizedWords(const QString& text)
     bool atWordStart = true;
     for (qsizetype i = 0; i < lower.size();) {
         const qsizetype width = lower.at(i).isHighSurrogate() && i + 1 < lower.size() ? 2 : 1;
-        const char32_t codePoint = width == 2
-                                       ? QChar::surrogateToUcs4(lower.at(i), lower.at(i + 1))
-                                       : lower.at(i).unicode();
+        const char32_t codePoint = width == 2 ? QChar::surrogateToUcs4(lower.at(i), lower.at(i + 1))
+                                              : lower.at(i).unicode();
         if (QChar::isSpace(codePoint)) {
             atWordStart = true;
             result.append(QStringView(lower).mid(i, width));

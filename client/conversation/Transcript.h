@@ -1,0 +1,57 @@
+#pragma once
+
+#include "client/api/Record.h"
+#include "client/conversation/Post.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+// The open chat as the conversation screen shows it: entries from history pages plus the
+// entries and status of the agent run in progress, built from live frames. A plain value; no
+// operation fails, whatever the server sends.
+class Transcript
+{
+public:
+    // History then live entries, a live entry covering the history entry of the same id, with
+    // visual blocks that could not be shown settled away.
+    QList<Post> posts() const;
+    // Ids of the entries of posts() whose text or tool name holds `search`, ignoring case and
+    // diacritics; nothing for a blank search.
+    QStringList matches(const QString& search) const;
+
+    // One answer of the chat's history. `older` marks a page asked for with before();
+    // `acceptState` lets the page's run state stand, which it must not when live frames arrived
+    // while it was in flight.
+    void page(const Record& answer, bool older, bool acceptState);
+    // One live-feed frame of the open chat.
+    void frame(const Record& frame);
+
+    const QList<Post>& history() const { return m_history; }
+    const QList<Post>& live() const { return m_live; }
+    const std::optional<QString>& before() const { return m_before; }
+    const QList<Record>& questions() const { return m_questions; }
+    bool running() const { return m_running; }
+    const QString& activity() const { return m_activity; }
+
+private:
+    void apply(const Record& event);
+    void upsert(const Post& post, const std::optional<QString>& replacing);
+    void setRunState(const Record& run);
+    void clearLive();
+    void rebuildStreamingText();
+    void applyToolEvent(const Record& event, bool finished);
+    static QList<Post> settleVisuals(QList<Post> posts);
+
+    QList<Post> m_history;
+    QList<Post> m_live;
+    std::optional<QString> m_before;
+    QList<Record> m_questions;
+    bool m_running = false;
+    QString m_activity;
+    std::optional<QString> m_streamingID;
+    QMap<qint64, QString> m_parts;
+    QHash<QString, QString> m_calls;
+};
