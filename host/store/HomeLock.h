@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Keeps one process at a time working in a host home: an exclusive file lock on "host.lock",
+// taken without waiting and held until the process ends. Safe to call from any thread.
+class HomeLock
+{
+public:
+    // Creates the home (mode 0700) when missing. Returns at once when this process already holds
+    // the lock; throws HostError "host_busy" while another process holds it, "state_unwritable"
+    // when the lock file cannot be opened; a failure to create the home is passed on.
+    static void acquire(const QString& home);
+};
