@@ -11,6 +11,8 @@ public:
     SecretStoreError(int status, QString description);
 
     int status() const { return m_status; }
+    // The store holds the item but will not open it now (a locked keyring, a refused prompt).
+    bool locked() const;
     const QString& description() const { return m_description; }
 
     const char* what() const noexcept override { return m_utf8.constData(); }
