@@ -1,0 +1,28 @@
+#pragma once
+
+#include "client/api/Record.h"
+
+#include <QList>
+#include <QString>
+
+// The client's copy of one group room's messages: pages from the server merged by id and kept
+// in the room's order, with whether older messages exist and how far the person has read.
+class GroupFeed
+{
+public:
+    GroupFeed() = default;
+
+    // Ascending by "seq"; no two share an "id".
+    const QList<Record>& messages() const { return m_messages; }
+    bool hasBefore() const { return m_hasBefore; }
+    qint64 read() const { return m_read; }
+
+    // Merges one page of `roomId`: an older page (before the loaded messages) or the newest
+    // one. A page that does not belong to the room is refused whole and changes nothing.
+    void receive(const Record& page, const QString& roomId, bool older);
+
+private:
+    QList<Record> m_messages;
+    bool m_hasBefore = false;
+    qint64 m_read = 0;
+};
