@@ -32,8 +32,10 @@ QCoro::Task<QList<Record>> taskEvents(VudiAPI& api, QString taskId, Cancellation
     QList<Record> result;
     qint64 cursor = 0;
     for (;;) {
-        const Record answer =
-            co_await api.call(path, get, std::nullopt, after(cursor), cancellation);
+        // Arguments are named first: GCC 12 mishandles temporaries inside a co_await call.
+        const QueryItems query = after(cursor);
+        const std::optional<QJsonObject> noBody;
+        const Record answer = co_await api.call(path, get, noBody, query, cancellation);
         const QList<Record> page = answer.records(QLatin1String("events"));
         if (page.isEmpty())
             break;

@@ -1,7 +1,9 @@
 #include "client/api/VudiAPI.h"
 
+#include "client/api/AnswerTooLarge.h"
 #include "client/api/TransportError.h"
 #include "client/api/VudiError.h"
+#include "client/api/WebSocketTask.h"
 #include "client/async/Cancelled.h"
 #include "client/async/DeleteLater.h"
 
@@ -9,7 +11,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
+#include <QWebSocket>
 #include <qcoronetworkreply.h>
+
+namespace {
+
+// The longest message the live feed takes (32 MiB).
+constexpr quint64 longestFeedMessage = 33'554'432;
+
+} // namespace
 
 QByteArray HttpAnswer::header(const QByteArray& name) const
 {
@@ -48,6 +58,11 @@ void VudiAPI::close()
     const QSet<QNetworkReply*> running = m_running;
     for (QNetworkReply* reply : running)
         reply->abort();
+    const QList<QPointer<QWebSocket>> sockets = m_sockets;
+    for (const QPointer<QWebSocket>& socket : sockets) {
+        if (socket)
+            socket->abort();
+    }
 }
 
 QNetworkRequest VudiAPI::request(const QString& path, const QueryItems& query) const
@@ -74,15 +89,38 @@ QCoro::Task<Record> VudiAPI::call(QString path, QString method, std::optional<QJ
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
         built.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     }
+    const QByteArray verb = method.toUtf8();
     const HttpAnswer answer =
-        co_await perform(std::move(built), method.toUtf8(), std::move(payload), cancellation);
+        co_await perform(std::move(built), verb, std::move(payload), cancellation);
     if (answer.body.isEmpty())
         co_return Record();
     co_return Record::fromData(answer.body);
 }
 
+WebSocketTask VudiAPI::socket()
+{
+    if (m_closed)
+        throw Cancelled();
+    QUrl url = m_origin.endpoint(QStringLiteral("/api/ws"), {}, true);
+    // The feed is addressed with its two items in this order, not sorted by name.
+    url.setQuery(QStringLiteral("vodaWatch=1&include=device"));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(m_configuration.requestTimeout.count()));
+    if (!m_cookie.isEmpty())
+        request.setRawHeader("Cookie", "vc_session=" + m_cookie.toUtf8());
+
+    LaterPtr<QWebSocket> socket(new QWebSocket);
+    socket->setSslConfiguration(m_configuration.tls);
+    socket->setMaxAllowedIncomingFrameSize(longestFeedMessage);
+    socket->setMaxAllowedIncomingMessageSize(longestFeedMessage);
+    m_sockets.removeAll(nullptr);
+    m_sockets.append(socket.get());
+    return WebSocketTask(std::move(socket), std::move(request));
+}
+
 QCoro::Task<HttpAnswer> VudiAPI::perform(QNetworkRequest request, QByteArray method,
-                                         QByteArray body, Cancellation cancellation)
+                                         QByteArray body, Cancellation cancellation,
+                                         std::optional<qint64> answerLimit)
 {
     if (m_closed)
         throw Cancelled();
@@ -106,6 +144,17 @@ QCoro::Task<HttpAnswer> VudiAPI::perform(QNetworkRequest request, QByteArray met
         });
         deadline->start(*m_configuration.resourceTimeout);
     }
+    // The buffer holds at most one byte past the limit, so a longer body is never taken in.
+    bool overflowed = false;
+    if (answerLimit) {
+        reply->setReadBufferSize(*answerLimit + 1);
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+            if (reply->bytesAvailable() > *answerLimit) {
+                overflowed = true;
+                reply->abort();
+            }
+        });
+    }
 
     co_await reply.get();
 
@@ -114,6 +163,12 @@ QCoro::Task<HttpAnswer> VudiAPI::perform(QNetworkRequest request, QByteArray met
         deadline->stop();
     if (cancelled || m_closed)
         throw Cancelled();
+    if (overflowed) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 200 && status <= 299)
+            throw AnswerTooLarge();
+        throw VudiError::fromAnswer(status, {});
+    }
 
     // Errors below the proxy range are the connection's own: no (whole) answer came.
     const QNetworkReply::NetworkError error = reply->error();

@@ -9,12 +9,15 @@
 #include <QList>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <optional>
 #include <qcorotask.h>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QWebSocket;
+class WebSocketTask;
 
 // An answer with a status in 200 to 299.
 struct HttpAnswer
@@ -51,9 +54,16 @@ public:
 
     // Sends one request and waits for the whole answer. A status outside 200 to 299 throws
     // the VudiError it stands for; no answer at all throws TransportError; cancellation and
-    // close() throw Cancelled.
+    // close() throw Cancelled. With an answer limit, at most limit + 1 bytes of the body are
+    // read: a longer body throws AnswerTooLarge.
     QCoro::Task<HttpAnswer> perform(QNetworkRequest request, QByteArray method,
-                                    QByteArray body = {}, Cancellation cancellation = {});
+                                    QByteArray body = {}, Cancellation cancellation = {},
+                                    std::optional<qint64> answerLimit = std::nullopt);
+
+    // The live feed's socket, with the session cookie and this client's TLS settings; a
+    // received message above 32 MiB fails it. Throws the failures of the endpoint, and
+    // Cancelled once the client is closed.
+    WebSocketTask socket();
 
 private:
     Origin m_origin;
@@ -61,5 +71,6 @@ private:
     SessionConfiguration m_configuration;
     QNetworkAccessManager* m_network;
     QSet<QNetworkReply*> m_running;
+    QList<QPointer<QWebSocket>> m_sockets;
     bool m_closed = false;
 };
