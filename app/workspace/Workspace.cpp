@@ -1,0 +1,315 @@
+#include "app/workspace/Workspace.h"
+
+#include "client/api/VudiAPI.h"
+#include "client/stores/Preferences.h"
+
+namespace {
+
+// Stores `value` and says whether it differed, so that an equal write announces nothing.
+template <typename T> bool assign(T& field, T value)
+{
+    if (field == value)
+        return false;
+    field = std::move(value);
+    return true;
+}
+
+} // namespace
+
+Workspace::Workspace(std::shared_ptr<VudiAPI> api, Record account, Controller controller,
+                     Preferences& preferences, Clock& clock, QObject* parent)
+    : QObject(parent), m_api(std::move(api)), m_account(std::move(account)),
+      m_controller(std::move(controller)), m_preferences(preferences), m_clock(clock),
+      m_onExpiry([] {}), m_signedIn([] { return true; }), m_filter(QStringLiteral("All")),
+      m_noticeID(QUuid::createUuid()), m_draftSave(QStringLiteral("The drafts save")),
+      m_generation(QUuid::createUuid()), m_reloadID(QUuid::createUuid()),
+      m_historyTask(QStringLiteral("The history load")),
+      m_indexTask(QStringLiteral("The list reload"))
+{
+    m_liveAlerts = m_preferences.value(alertKey()).toBool();
+}
+
+Workspace::~Workspace()
+{
+    // Work still running resumes while the fields are intact and finds itself cancelled.
+    m_draftSave.cancel();
+    m_historyTask.cancel();
+    m_indexTask.cancel();
+    m_confirmations.cancel();
+    for (const Cancellation& retry : std::as_const(m_retries))
+        retry.cancel();
+}
+
+void Workspace::setAccount(Record account)
+{
+    m_account = std::move(account);
+    Q_EMIT accountChanged();
+}
+
+void Workspace::setOnExpiry(std::function<void()> onExpiry)
+{
+    m_onExpiry = onExpiry ? std::move(onExpiry) : [] {
+    };
+}
+
+void Workspace::setSignedIn(std::function<bool()> signedIn)
+{
+    m_signedIn = signedIn ? std::move(signedIn) : [] {
+        return true;
+    };
+}
+
+bool Workspace::signedIn() const
+{
+    return m_signedIn();
+}
+
+QString Workspace::alertKey() const
+{
+    return QStringLiteral("alerts.") + m_api->origin().text() + QLatin1Char('.') +
+           m_account.text(QStringLiteral("id"));
+}
+
+void Workspace::setChats(QList<Record> chats)
+{
+    m_chats = std::move(chats);
+    Q_EMIT chatsChanged();
+}
+
+void Workspace::setProjects(QList<Record> projects)
+{
+    m_projects = std::move(projects);
+    Q_EMIT projectsChanged();
+}
+
+void Workspace::setModels(QList<Record> models)
+{
+    m_models = std::move(models);
+    Q_EMIT modelsChanged();
+}
+
+void Workspace::setDefaults(Record defaults)
+{
+    m_defaults = std::move(defaults);
+    Q_EMIT defaultsChanged();
+}
+
+void Workspace::setVodaModels(QList<Record> vodaModels)
+{
+    m_vodaModels = std::move(vodaModels);
+    Q_EMIT vodaModelsChanged();
+}
+
+void Workspace::setDevices(QList<Record> devices)
+{
+    m_devices = std::move(devices);
+    Q_EMIT devicesChanged();
+}
+
+void Workspace::setFolders(QList<Record> folders)
+{
+    m_folders = std::move(folders);
+    Q_EMIT foldersChanged();
+}
+
+void Workspace::setVodaEnabled(bool vodaEnabled)
+{
+    if (assign(m_vodaEnabled, vodaEnabled))
+        Q_EMIT vodaEnabledChanged();
+}
+
+void Workspace::setAdmissionOpen(bool admissionOpen)
+{
+    if (assign(m_admissionOpen, admissionOpen))
+        Q_EMIT admissionOpenChanged();
+}
+
+void Workspace::setSelected(std::optional<QString> selected)
+{
+    if (!assign(m_selected, std::move(selected)))
+        return;
+    Q_EMIT selectedChanged();
+    m_historyTask.cancel();
+    setTimeline(Transcript());
+    setStatus(QString());
+}
+
+void Workspace::setWatchedDevice(std::optional<QString> watchedDevice)
+{
+    if (assign(m_watchedDevice, std::move(watchedDevice)))
+        Q_EMIT watchedDeviceChanged();
+}
+
+void Workspace::setFilter(QString filter)
+{
+    if (assign(m_filter, std::move(filter)))
+        Q_EMIT filterChanged();
+}
+
+void Workspace::setQuery(QString query)
+{
+    if (assign(m_query, std::move(query)))
+        Q_EMIT queryChanged();
+}
+
+void Workspace::setHits(QSet<QString> hits)
+{
+    if (assign(m_hits, std::move(hits)))
+        Q_EMIT hitsChanged();
+}
+
+void Workspace::setConnected(bool connected)
+{
+    if (assign(m_connected, connected))
+        Q_EMIT connectedChanged();
+}
+
+void Workspace::setLink(Link link)
+{
+    if (assign(m_link, std::move(link)))
+        Q_EMIT linkChanged();
+}
+
+void Workspace::setOutbox(Outbox outbox)
+{
+    m_outbox = std::move(outbox);
+    Q_EMIT outboxChanged();
+}
+
+void Workspace::setLiveAlerts(bool liveAlerts)
+{
+    if (assign(m_liveAlerts, liveAlerts))
+        Q_EMIT liveAlertsChanged();
+}
+
+void Workspace::setNotice(std::optional<ChatNotice> notice)
+{
+    if (assign(m_notice, notice))
+        Q_EMIT noticeChanged();
+}
+
+void Workspace::setNoticeChat(std::optional<QString> noticeChat)
+{
+    if (assign(m_noticeChat, std::move(noticeChat)))
+        Q_EMIT noticeChatChanged();
+}
+
+void Workspace::setNoticeID(QUuid noticeID)
+{
+    if (assign(m_noticeID, noticeID))
+        Q_EMIT noticeIDChanged();
+}
+
+void Workspace::setError(std::optional<QString> error)
+{
+    if (assign(m_error, std::move(error)))
+        Q_EMIT errorChanged();
+}
+
+void Workspace::setLoading(bool loading)
+{
+    if (assign(m_loading, loading))
+        Q_EMIT loadingChanged();
+}
+
+void Workspace::setStatus(QString status)
+{
+    if (assign(m_status, std::move(status)))
+        Q_EMIT statusChanged();
+}
+
+void Workspace::setTimeline(Transcript timeline)
+{
+    m_timeline = std::move(timeline);
+    Q_EMIT timelineChanged();
+}
+
+void Workspace::changeTimeline(const std::function<void(Transcript&)>& change)
+{
+    change(m_timeline);
+    Q_EMIT timelineChanged();
+}
+
+void Workspace::setHistoryLoading(bool historyLoading)
+{
+    if (assign(m_historyLoading, historyLoading))
+        Q_EMIT historyLoadingChanged();
+}
+
+void Workspace::setScrollEvent(qint64 scrollEvent)
+{
+    if (assign(m_scrollEvent, scrollEvent))
+        Q_EMIT scrollEventChanged();
+}
+
+void Workspace::setGeneration(QUuid generation)
+{
+    if (assign(m_generation, generation))
+        Q_EMIT generationChanged();
+}
+
+void Workspace::setReloadID(QUuid reloadID)
+{
+    if (assign(m_reloadID, reloadID))
+        Q_EMIT reloadIDChanged();
+}
+
+void Workspace::setFrameCount(qint64 frameCount)
+{
+    if (assign(m_frameCount, frameCount))
+        Q_EMIT frameCountChanged();
+}
+
+void Workspace::setDraftDirty(bool draftDirty)
+{
+    if (assign(m_draftDirty, draftDirty))
+        Q_EMIT draftDirtyChanged();
+}
+
+void Workspace::setKeepsTextDrafts(bool keepsTextDrafts)
+{
+    if (assign(m_keepsTextDrafts, keepsTextDrafts))
+        Q_EMIT keepsTextDraftsChanged();
+}
+
+void Workspace::setSending(QSet<QString> sending)
+{
+    if (assign(m_sending, std::move(sending)))
+        Q_EMIT sendingChanged();
+}
+
+void Workspace::setBusy(bool busy)
+{
+    if (assign(m_busy, busy))
+        Q_EMIT busyChanged();
+}
+
+void Workspace::setWaiting(QMap<QString, QString> waiting)
+{
+    if (assign(m_waiting, std::move(waiting)))
+        Q_EMIT waitingChanged();
+}
+
+void Workspace::setChecks(QHash<QString, QUuid> checks)
+{
+    if (assign(m_checks, std::move(checks)))
+        Q_EMIT checksChanged();
+}
+
+void Workspace::setTransfersOpen(std::optional<QString> transfersOpen)
+{
+    if (assign(m_transfersOpen, std::move(transfersOpen)))
+        Q_EMIT transfersOpenChanged();
+}
+
+void Workspace::setToolsOpen(std::optional<QString> toolsOpen)
+{
+    if (assign(m_toolsOpen, std::move(toolsOpen)))
+        Q_EMIT toolsOpenChanged();
+}
+
+void Workspace::setComposerEpoch(QHash<QString, qint64> composerEpoch)
+{
+    if (assign(m_composerEpoch, std::move(composerEpoch)))
+        Q_EMIT composerEpochChanged();
+}

@@ -1,0 +1,210 @@
+#include "tests/app/WorkspaceFixture.h"
+
+#include "client/api/TransportError.h"
+#include "client/api/VudiError.h"
+#include "client/async/Cancelled.h"
+
+#include <ostream>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using WorkspaceStateTest = WorkspaceFixture;
+
+Record pageWith(const QString& entry)
+{
+    const QJsonObject message{
+        {QStringLiteral("role"), QStringLiteral("user")},
+        {QStringLiteral("content"),
+         QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                {QStringLiteral("text"), entry}}}}};
+    return Record(QJsonObject{{QStringLiteral("messages"),
+                               QJsonArray{QJsonObject{{QStringLiteral("entryId"), entry},
+                                                      {QStringLiteral("message"), message}}}}});
+}
+
+TEST_F(WorkspaceStateTest, ReselectingTheOpenChatKeepsItsStateAndAnotherChatResetsIt)
+{
+    workspace->setSelected(QStringLiteral("a"));
+    workspace->setTimeline([] {
+        Transcript timeline;
+        timeline.page(pageWith(QStringLiteral("e1")), false, true);
+        return timeline;
+    }());
+    workspace->setStatus(QStringLiteral("Working"));
+    workspace->reconcile(QStringLiteral("a"));
+    const auto selections = emissions(workspace.get(), &Workspace::selectedChanged);
+
+    workspace->setSelected(QStringLiteral("a"));
+    EXPECT_EQ(*selections, 0);
+    EXPECT_EQ(workspace->timeline().history().size(), 1);
+    EXPECT_EQ(workspace->status(), QStringLiteral("Working"));
+    EXPECT_EQ(clock.pendingDelays(), QList<std::chrono::milliseconds>{200ms});
+
+    workspace->setSelected(QStringLiteral("b"));
+    EXPECT_EQ(*selections, 1);
+    EXPECT_TRUE(workspace->timeline().history().isEmpty());
+    EXPECT_TRUE(workspace->status().isEmpty());
+    EXPECT_TRUE(clock.pendingDelays().isEmpty()) << "the pending reload is cancelled";
+    clock.advance(1s);
+    EXPECT_TRUE(vudi.requests().isEmpty());
+
+    workspace->setSelected(std::nullopt);
+    workspace->setStatus(QStringLiteral("Idle"));
+    workspace->setSelected(std::nullopt);
+    EXPECT_EQ(workspace->status(), QStringLiteral("Idle"));
+}
+
+TEST_F(WorkspaceStateTest, EqualWritesAnnounceNothingButListsAlwaysDo)
+{
+    const auto status = emissions(workspace.get(), &Workspace::statusChanged);
+    const auto error = emissions(workspace.get(), &Workspace::errorChanged);
+    const auto chats = emissions(workspace.get(), &Workspace::chatsChanged);
+
+    workspace->setStatus(QStringLiteral("Working"));
+    workspace->setStatus(QStringLiteral("Working"));
+    workspace->setError(QStringLiteral("Broken."));
+    workspace->setError(QStringLiteral("Broken."));
+    workspace->setChats({});
+    workspace->setChats({});
+
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(*error, 1);
+    EXPECT_EQ(*chats, 2);
+}
+
+TEST_F(WorkspaceStateTest, InitialValues)
+{
+    EXPECT_TRUE(workspace->loading());
+    EXPECT_EQ(workspace->filter(), QStringLiteral("All"));
+    EXPECT_FALSE(workspace->generation().isNull());
+    EXPECT_FALSE(workspace->reloadID().isNull());
+    EXPECT_NE(workspace->generation(), workspace->reloadID());
+    EXPECT_TRUE(workspace->link().online());
+    EXPECT_FALSE(workspace->liveAlerts()) << "a first sign-in on a server has alerts off";
+    EXPECT_TRUE(workspace->signedIn());
+}
+
+TEST_F(WorkspaceStateTest, AlertSwitchIsKeptPerServerAndAccount)
+{
+    const QString key = QStringLiteral("alerts.") + vudi.originText() + QStringLiteral(".u1");
+    EXPECT_EQ(workspace->alertKey(), key);
+    EXPECT_EQ(makeWorkspace(Record())->alertKey(),
+              QStringLiteral("alerts.") + vudi.originText() + QLatin1Char('.'));
+
+    workspace->setNotice(ChatNotice::complete);
+    workspace->setNoticeChat(QStringLiteral("a"));
+    workspace->configureAlerts(true);
+    EXPECT_TRUE(workspace->liveAlerts());
+    EXPECT_EQ(preferences.value(key), QVariant(true));
+    EXPECT_TRUE(workspace->notice()) << "switching on leaves a banner alone";
+    EXPECT_TRUE(makeWorkspace(workspace->account())->liveAlerts());
+
+    workspace->configureAlerts(false);
+    EXPECT_EQ(preferences.value(key), QVariant(false));
+    EXPECT_FALSE(workspace->notice());
+    EXPECT_FALSE(workspace->noticeChat());
+}
+
+struct ReportRow
+{
+    const char* name;
+    std::function<std::exception_ptr()> error;
+    bool taskCancelled;
+    std::optional<QString> shown;
+    bool expires;
+};
+
+void PrintTo(const ReportRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class WorkspaceReportTest : public WorkspaceFixture, public testing::WithParamInterface<ReportRow>
+{};
+
+TEST_P(WorkspaceReportTest, DecidesBetweenSilenceExpiryAndTheErrorLine)
+{
+    const ReportRow& row = GetParam();
+    int expiries = 0;
+    workspace->setOnExpiry([&] { ++expiries; });
+    workspace->setError(QStringLiteral("Earlier."));
+    Cancellation task;
+    if (row.taskCancelled)
+        task.cancel();
+
+    workspace->report(row.error(), task);
+
+    EXPECT_EQ(workspace->error(), row.shown.value_or(QStringLiteral("Earlier.")));
+    EXPECT_EQ(expiries, row.expires ? 1 : 0);
+}
+
+template <typename E> std::function<std::exception_ptr()> raising(E error)
+{
+    return [error] {
+        return std::make_exception_ptr(error);
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, WorkspaceReportTest,
+    testing::Values(ReportRow{"Cancelled", raising(Cancelled()), false, std::nullopt, false},
+                    ReportRow{"AbortedRequest",
+                              raising(TransportError(QStringLiteral("Operation canceled"),
+                                                     QNetworkReply::OperationCanceledError)),
+                              false, std::nullopt, false},
+                    ReportRow{"CancelledTask",
+                              raising(VudiError(QStringLiteral("Server broke."), 500)), true,
+                              std::nullopt, false},
+                    ReportRow{"Expired", raising(VudiError(QStringLiteral("Sign in."), 401)), false,
+                              std::nullopt, true},
+                    ReportRow{"Forbidden", raising(VudiError(QStringLiteral("Not yours."), 403)),
+                              false, QStringLiteral("Not yours."), false},
+                    ReportRow{"NoConnection",
+                              raising(TransportError(QStringLiteral("Connection refused"),
+                                                     QNetworkReply::ConnectionRefusedError)),
+                              false, QStringLiteral("Connection refused"), false},
+                    ReportRow{"Other", raising(std::runtime_error("Disk full.")), false,
+                              QStringLiteral("Disk full."), false}),
+    [](const testing::TestParamInfo<ReportRow>& info) { return std::string(info.param.name); });
+
+TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
+{
+    auto log = std::make_shared<SaverLog>();
+    keepDraftsWith(log);
+    workspace->setChats({chatRecord(QStringLiteral("a"))});
+    workspace->setSelected(QStringLiteral("a"));
+    workspace->setWaiting({{QStringLiteral("a"), QStringLiteral("k1")}});
+    workspace->setConnected(true);
+    workspace->setError(QStringLiteral("Shown."));
+    Outbox outbox;
+    outbox.body(QStringLiteral("a"), QStringLiteral("k1"), [] { return QJsonObject(); });
+    workspace->setOutbox(outbox);
+    workspace->reconcile(QStringLiteral("a"));
+    workspace->indexChanged();
+    type(QStringLiteral("a"), QStringLiteral("unsent"));
+
+    workspace->retire();
+    EXPECT_TRUE(clock.pendingDelays().isEmpty());
+    clock.advance(5s);
+
+    EXPECT_TRUE(log->calls.isEmpty()) << "the stored snapshot is neither written nor deleted";
+    EXPECT_TRUE(vudi.requests().isEmpty()) << "no reload fires";
+    EXPECT_FALSE(workspace->keepsTextDrafts());
+    EXPECT_FALSE(workspace->storesDrafts());
+    EXPECT_TRUE(workspace->drafts().isEmpty());
+    EXPECT_TRUE(workspace->chats().isEmpty());
+    EXPECT_TRUE(workspace->waiting().isEmpty());
+    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
+    EXPECT_FALSE(workspace->connected());
+    EXPECT_EQ(workspace->selected(), QStringLiteral("a"));
+    EXPECT_EQ(workspace->error(), QStringLiteral("Shown."));
+
+    type(QStringLiteral("a"), QStringLiteral("after"));
+    clock.advance(5s);
+    EXPECT_TRUE(log->calls.isEmpty());
+}
+
+} // namespace
