@@ -1,5 +1,6 @@
 #include "host/link/VudiLink.h"
 
+#include "client/api/TransportError.h"
 #include "client/async/Cancelled.h"
 #include "client/async/Clock.h"
 #include "client/async/DeleteLater.h"
@@ -8,7 +9,6 @@
 #include "host/link/HttpDate.h"
 #include "host/link/ServerAddress.h"
 #include "host/link/TurnQueue.h"
-#include "host/link/VudiUnreachable.h"
 #include "host/signing/InstallationKey.h"
 #include "host/store/HostPaths.h"
 
@@ -208,13 +208,13 @@ QCoro::Task<VudiLink::Reply> VudiLink::send(QNetworkRequest request, QByteArray 
     if (closing.isCancelled() || cancellation.isCancelled())
         throw Cancelled();
     if (*expired)
-        throw VudiUnreachable(timedOut(), QNetworkReply::TimeoutError);
+        throw TransportError(timedOut(), QNetworkReply::TimeoutError);
     // Errors below the proxy range are the connection's own: no whole answer came.
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() ||
         (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError))
-        throw VudiUnreachable(reply->errorString(), error);
+        throw TransportError(reply->errorString(), error);
 
     Reply answer;
     answer.status = status.toInt();

@@ -31,7 +31,7 @@ class TurnQueue;
 //
 // It lives on one thread (the host's, or any other) and every operation runs there; an operation
 // that waits lets the others run meanwhile. Move it to its thread before the first request.
-// Transport failures throw VudiUnreachable; cancellation and the link's destruction throw
+// Transport failures throw TransportError; cancellation and the link's destruction throw
 // Cancelled. The store and the clock must outlive the link.
 class VudiLink : public QObject
 {

@@ -1,6 +1,6 @@
+#include "client/api/TransportError.h"
 #include "client/async/Cancelled.h"
 #include "host/link/VudiLink.h"
-#include "host/link/VudiUnreachable.h"
 #include "host/store/HostPaths.h"
 #include "host/store/Keychain.h"
 #include "tests/host/LinkFixture.h"

@@ -1,7 +1,7 @@
 #include "host/link/VudiLink.h"
+#include "client/api/TransportError.h"
 #include "client/async/Cancelled.h"
 #include "client/async/Wakeup.h"
-#include "host/link/VudiUnreachable.h"
 #include "host/store/HostPaths.h"
 #include "host/store/HostStateJson.h"
 #include "tests/host/LinkFixture.h"
@@ -265,7 +265,7 @@ TEST_F(LinkFixture, NoAnswerLeavesTheSkewAndFailsAsUnreachable)
         link(HostState(QStringLiteral("http://127.0.0.1:%1").arg(port), InstallationKey()));
     const auto call = start(vudiLink->call(QStringLiteral("GET"), QStringLiteral("/api/x")));
     ASSERT_TRUE(call->finish());
-    EXPECT_TRUE((failedWith<QJsonObject, VudiUnreachable>(*call)));
+    EXPECT_TRUE((failedWith<QJsonObject, TransportError>(*call)));
     EXPECT_EQ(vudiLink->skew(), 0ms);
 }
 
@@ -281,10 +281,10 @@ TEST_F(LinkFixture, ACallEndsAfterThirtySecondsOrWhenCancelled)
     EXPECT_FALSE(slow->done);
     clock.advance(1ms);
     ASSERT_TRUE(slow->finish());
-    ASSERT_TRUE((failedWith<QJsonObject, VudiUnreachable>(*slow)));
+    ASSERT_TRUE((failedWith<QJsonObject, TransportError>(*slow)));
     try {
         std::rethrow_exception(slow->error);
-    } catch (const VudiUnreachable& error) {
+    } catch (const TransportError& error) {
         EXPECT_EQ(error.code(), QNetworkReply::TimeoutError);
     }
 
