@@ -1,5 +1,6 @@
 #include "client/actions/ActionKit.h"
 
+#include "client/api/JsonInteger.h"
 #include "client/api/PathSegment.h"
 #include "client/api/Record.h"
 #include "client/api/VudiError.h"
@@ -23,9 +24,7 @@ bool isTrue(const Record& record, const QString& key)
 
 std::optional<qint64> wholeNumber(const Record& record, const QString& key)
 {
-    if (!record.fields().value(key).isDouble())
-        return std::nullopt;
-    return record.number(key);
+    return jsonInteger(record.fields().value(key));
 }
 
 bool isHexDigest(const QString& text)

@@ -1,11 +1,11 @@
 #include "client/api/Record.h"
 
+#include "client/api/JsonInteger.h"
 #include "client/api/JsonParseError.h"
 #include "client/api/VudiError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <limits>
 
 Record Record::fromData(const QByteArray& data)
 {
@@ -32,14 +32,7 @@ std::optional<qint64> Record::number(const QString& key) const
     const QJsonValue value = m_fields.value(key);
     if (value.isBool())
         return value.toBool() ? 1 : 0;
-    if (!value.isDouble())
-        return std::nullopt;
-    // toInteger answers only for whole numbers that fit, so 3.0 reads as 3 and 3.5 as nothing.
-    constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
-    const qint64 whole = value.toInteger(sentinel);
-    if (whole == sentinel && value.toDouble() != static_cast<double>(sentinel))
-        return std::nullopt;
-    return whole;
+    return jsonInteger(value);
 }
 
 bool Record::flag(const QString& key) const

@@ -1,7 +1,7 @@
 #include "client/conversation/DraftSnapshot.h"
 
 #include "client/api/Origin.h"
-#include "client/conversation/JsonInteger.h"
+#include "client/api/JsonInteger.h"
 #include "client/text/TextRules.h"
 
 #include <QJsonDocument>

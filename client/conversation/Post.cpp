@@ -1,6 +1,6 @@
 #include "client/conversation/Post.h"
 
-#include "client/conversation/JsonInteger.h"
+#include "client/api/JsonInteger.h"
 #include "client/text/TextRules.h"
 
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "client/api/Record.h"
 #include "client/api/VudiError.h"
 #include "client/conversation/Controller.h"
-#include "client/conversation/JsonInteger.h"
+#include "client/api/JsonInteger.h"
 #include "client/text/TextRules.h"
 
 #include <QJsonArray>

@@ -4,8 +4,8 @@
 #include <limits>
 #include <optional>
 
-// A JSON number that is a whole number fitting 64 bits; booleans are not numbers here, unlike
-// Record::number, because the agent protocol and the stored drafts keep the two apart.
+// A JSON number that is a whole number fitting 64 bits (3 and 3.0, not 3.5); booleans are not
+// numbers here. Record::number builds on it and adds booleans as 1 and 0.
 inline std::optional<qint64> jsonInteger(const QJsonValue& value)
 {
     if (!value.isDouble())
