@@ -4,6 +4,7 @@
 #include "host/store/Keychain.h"
 #include "tests/host/MemorySecretStore.h"
 #include "tests/host/ScopedHostHome.h"
+#include "tests/host/ScopedVariable.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>
@@ -71,29 +72,6 @@ public:
 private:
     rlimit m_previous = {};
     sighandler_t m_handler = SIG_DFL;
-};
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_previous;
 };
 
 HostError failure(const std::function<void()>& action)

@@ -6,6 +6,7 @@
 #include "host/signing/Sha256Hex.h"
 #include "tests/host/MemorySecretStore.h"
 #include "tests/host/ScopedHostHome.h"
+#include "tests/host/ScopedVariable.h"
 #include "tests/support/FakeVudi.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/WaitUntil.h"
@@ -82,34 +83,6 @@ template <typename T, typename E> bool failedWith(const Running<T>& running)
     }
     return false;
 }
-
-// Sets an environment variable, or removes it, for the life of the object.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const std::optional<QByteArray>& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_previous;
-};
 
 // Whether `signature` is the Ed25519 signature, by the key published as `publicKey`, of the
 // canonical text of a request with these headers.
