@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QtGlobal>
+
 class CancelHook;
 
 // A shared cancel flag for one task. Whoever runs the task checks it after every co_await;

@@ -222,6 +222,41 @@ void FakeConnection::answer(const FakeReply& reply)
     QTimer::singleShot(0, this, &FakeConnection::serveNext);
 }
 
+void FakeConnection::beginStream(const FakeReply& head)
+{
+    if (!m_socket || !m_serving)
+        return;
+    QByteArray text =
+        "HTTP/1.1 " + QByteArray::number(head.status) + ' ' + reasonPhrase(head.status) + "\r\n";
+    for (const auto& [name, value] : head.headers)
+        text += name + ": " + value + "\r\n";
+    text += "Transfer-Encoding: chunked\r\n";
+    if (m_closeAfterAnswer)
+        text += "Connection: close\r\n";
+    text += "\r\n";
+    m_socket->write(text);
+}
+
+void FakeConnection::sendChunk(const QByteArray& piece)
+{
+    if (!m_socket || !m_serving || piece.isEmpty())
+        return;
+    m_socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+}
+
+void FakeConnection::endStream()
+{
+    if (!m_socket || !m_serving)
+        return;
+    m_socket->write("0\r\n\r\n");
+    m_serving = false;
+    if (m_closeAfterAnswer) {
+        m_socket->disconnectFromHost();
+        return;
+    }
+    QTimer::singleShot(0, this, &FakeConnection::serveNext);
+}
+
 QSslSocket* FakeConnection::takeSocket(QByteArray* unread)
 {
     QSslSocket* socket = m_socket;

@@ -20,6 +20,11 @@ public:
 
     // Answers the request being served, then reads the next one. Ignored once the client left.
     void answer(const FakeReply& reply);
+    // A streamed answer to the request being served: the head (chunked, no length) now, then
+    // each chunk as it is given, then the end of the body.
+    void beginStream(const FakeReply& head);
+    void sendChunk(const QByteArray& piece);
+    void endStream();
     // Gives up the socket, and the bytes read past the request, for a WebSocket to use.
     QSslSocket* takeSocket(QByteArray* unread);
 

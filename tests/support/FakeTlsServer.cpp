@@ -1,7 +1,7 @@
 #include "tests/support/FakeTlsServer.h"
 
-FakeTlsServer::FakeTlsServer(QSslConfiguration tls, QObject* parent)
-    : QTcpServer(parent), m_tls(std::move(tls))
+FakeTlsServer::FakeTlsServer(QSslConfiguration tls, QObject* parent, bool encrypted)
+    : QTcpServer(parent), m_tls(std::move(tls)), m_encrypted(encrypted)
 {}
 
 void FakeTlsServer::incomingConnection(qintptr descriptor)
@@ -11,7 +11,9 @@ void FakeTlsServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    socket->setSslConfiguration(m_tls);
-    socket->startServerEncryption();
+    if (m_encrypted) {
+        socket->setSslConfiguration(m_tls);
+        socket->startServerEncryption();
+    }
     Q_EMIT accepted(socket);
 }

@@ -4,12 +4,13 @@
 #include <QSslSocket>
 #include <QTcpServer>
 
-// A TCP server whose every connection starts the server side of TLS at once.
+// A TCP server whose every connection starts the server side of TLS at once; without
+// `encrypted`, connections stay plain TCP.
 class FakeTlsServer : public QTcpServer
 {
     Q_OBJECT
 public:
-    FakeTlsServer(QSslConfiguration tls, QObject* parent);
+    FakeTlsServer(QSslConfiguration tls, QObject* parent, bool encrypted = true);
 
 Q_SIGNALS:
     // The socket is a child of the server; its decrypted bytes arrive as readyRead.
@@ -20,4 +21,5 @@ protected:
 
 private:
     QSslConfiguration m_tls;
+    bool m_encrypted;
 };

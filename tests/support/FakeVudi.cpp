@@ -1,6 +1,7 @@
 #include "tests/support/FakeVudi.h"
 
 #include "tests/support/FakeConnection.h"
+#include "tests/support/FakeStream.h"
 #include "tests/support/FakeTlsServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/WaitUntil.h"
@@ -24,8 +25,12 @@ QSslConfiguration serverTls()
 
 } // namespace
 
-FakeVudi::FakeVudi(QObject* parent)
-    : QObject(parent), m_server(new FakeTlsServer(serverTls(), this))
+FakeVudi::FakeVudi(QObject* parent) : FakeVudi(Transport::tls, parent)
+{}
+
+FakeVudi::FakeVudi(Transport transport, QObject* parent)
+    : QObject(parent), m_transport(transport),
+      m_server(new FakeTlsServer(serverTls(), this, transport == Transport::tls))
 {
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("The fake Vudi server could not listen: " +
@@ -49,7 +54,9 @@ quint16 FakeVudi::port() const
 
 QString FakeVudi::originText() const
 {
-    return QStringLiteral("https://127.0.0.1:%1").arg(port());
+    return (m_transport == Transport::tls ? QStringLiteral("https://127.0.0.1:%1")
+                                          : QStringLiteral("http://127.0.0.1:%1"))
+        .arg(port());
 }
 
 QUrl FakeVudi::url(QAnyStringView pathAndQuery) const
@@ -80,6 +87,14 @@ FakeSocketEndpoint* FakeVudi::websocket(QAnyStringView path)
     if (!endpoint)
         endpoint = new FakeSocketEndpoint(path.toString(), this);
     return endpoint;
+}
+
+FakeStream* FakeVudi::stream(const QByteArray& method, QAnyStringView path)
+{
+    FakeStream*& stream = m_streams[{method.toUpper(), path.toString()}];
+    if (!stream)
+        stream = new FakeStream(this);
+    return stream;
 }
 
 void FakeVudi::release(QAnyStringView path)
@@ -128,9 +143,12 @@ void FakeVudi::serve(FakeConnection* connection, FakeRequest request)
 {
     m_requests.append(request);
     const auto endpoint = m_endpoints.find(request.path);
+    const auto stream = m_streams.find({request.method, request.path});
     if (endpoint != m_endpoints.end() &&
         request.header("upgrade").toLower().contains("websocket")) {
         upgrade(connection, endpoint->second, request);
+    } else if (stream != m_streams.end()) {
+        stream->second->attach(connection);
     } else {
         const auto route = m_routes.find({request.method, request.path});
         // A copy, so a handler may replace its own route while it runs.

@@ -13,6 +13,7 @@
 #include <map>
 
 class FakeConnection;
+class FakeStream;
 class FakeTlsServer;
 
 using FakeHandler = std::function<FakeReply(const FakeRequest&)>;
@@ -24,11 +25,19 @@ class FakeVudi : public QObject
 {
     Q_OBJECT
 public:
+    // Plain HTTP and WebSocket, for clients that may speak them to this computer.
+    enum class Transport
+    {
+        tls,
+        plain,
+    };
+
     explicit FakeVudi(QObject* parent = nullptr);
+    explicit FakeVudi(Transport transport, QObject* parent = nullptr);
     ~FakeVudi() override;
 
     quint16 port() const;
-    // "https://127.0.0.1:<port>"
+    // "https://127.0.0.1:<port>", or "http://127.0.0.1:<port>" when plain.
     QString originText() const;
     // The origin followed by pathAndQuery, which is taken as already encoded.
     QUrl url(QAnyStringView pathAndQuery) const;
@@ -38,6 +47,8 @@ public:
     // Answers method and path (without query); a later route for the same pair replaces it.
     void on(const QByteArray& method, QAnyStringView path, FakeReply reply);
     void on(const QByteArray& method, QAnyStringView path, FakeHandler handler);
+    // A route whose answer the test streams piece by piece; asking again gives the same one.
+    FakeStream* stream(const QByteArray& method, QAnyStringView path);
     // A WebSocket path; asking again gives the same endpoint.
     FakeSocketEndpoint* websocket(QAnyStringView path);
 
@@ -66,9 +77,11 @@ private:
     void upgrade(FakeConnection* connection, FakeSocketEndpoint* endpoint, FakeRequest request);
     void schedule(FakeConnection* connection, const QString& path, FakeReply reply);
 
+    Transport m_transport;
     FakeTlsServer* m_server;
     std::map<std::pair<QByteArray, QString>, FakeHandler> m_routes;
     std::map<QString, FakeSocketEndpoint*> m_endpoints;
+    std::map<std::pair<QByteArray, QString>, FakeStream*> m_streams;
     QList<Held> m_held;
     QList<FakeRequest> m_requests;
 };

@@ -5,6 +5,8 @@
 // the event loop they expect.
 int main(int argc, char* argv[])
 {
+    // The browser engine refuses to start its sandbox as root, which is how CI runs.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
