@@ -94,6 +94,17 @@ QUrl Origin::endpoint(const QString& path, const QueryItems& query, bool socket)
     return url;
 }
 
+bool Origin::contains(const QUrl& url) const
+{
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return false;
+    if (url.host(QUrl::FullyEncoded).toLower() != m_url.host(QUrl::FullyEncoded).toLower())
+        return false;
+    if (url.port(443) != m_url.port(443))
+        return false;
+    return url.userName().isEmpty() && url.password().isEmpty();
+}
+
 QString Origin::resetToken(const QString& link) const
 {
     const VudiError refusal(QStringLiteral("Paste the complete reset link from this server."));

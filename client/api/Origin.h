@@ -18,6 +18,9 @@ public:
     QString text() const { return m_url.toString(QUrl::FullyEncoded); }
 
     QUrl endpoint(const QString& path, const QueryItems& query = {}, bool socket = false) const;
+    // Whether the URL points at this server: https, the same host in any case, the same port
+    // (443 when absent) and no user or password. Path, query and fragment do not matter.
+    bool contains(const QUrl& url) const;
     // The token of a password-reset link that this server sent.
     QString resetToken(const QString& link) const;
 
