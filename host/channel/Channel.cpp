@@ -1,0 +1,238 @@
+#include "host/channel/Channel.h"
+
+#include "client/api/JsonInteger.h"
+#include "client/api/WebSocketTask.h"
+#include "client/async/Cancelled.h"
+#include "client/async/TaskSlot.h"
+#include "host/HostError.h"
+#include "host/channel/Wire.h"
+#include "host/link/VudiLink.h"
+
+#include <QJsonArray>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QWebSocket>
+
+namespace {
+
+// Vudi may send up to this much in one message; the codec then refuses anything over a frame.
+constexpr qint64 largestIncoming = 0x200000;
+
+QString channelTask()
+{
+    return QStringLiteral("device channel");
+}
+
+} // namespace
+
+Channel::Channel(VudiLink& link, QString version, QStringList capabilities, Clock& clock, Draw draw,
+                 QObject* parent)
+    : QObject(parent), m_link(link), m_version(std::move(version)),
+      m_capabilities(std::move(capabilities)), m_clock(clock), m_draw(std::move(draw))
+{}
+
+Channel::~Channel()
+{
+    raiseEpoch();
+    timersOff();
+    if (m_task)
+        retire(QWebSocketProtocol::CloseCodeGoingAway);
+}
+
+Channel::Draw Channel::uniform()
+{
+    return [](qint64 low, qint64 high) {
+        return QRandomGenerator::global()->bounded(low, high + 1);
+    };
+}
+
+quint64 Channel::raiseEpoch()
+{
+    m_reconnectWait.cancel();
+    return ++m_epoch;
+}
+
+void Channel::setState(State state)
+{
+    m_state = std::move(state);
+    if (onState)
+        onState(m_state);
+}
+
+void Channel::start()
+{
+    if (m_task)
+        return;
+    if (m_state.is(State::Kind::stopped))
+        m_state = State::offline(QStringLiteral("Not connected"));
+    connectSocket();
+}
+
+void Channel::stop(const QString& reason)
+{
+    raiseEpoch();
+    if (m_task)
+        retire(QWebSocketProtocol::CloseCodeNormal);
+    timersOff();
+    m_onlineSince.reset();
+    setState(State::stopped(reason));
+}
+
+void Channel::connectSocket()
+{
+    const quint64 epoch = raiseEpoch();
+    setState(State::connecting());
+    runDetached(request(epoch), channelTask());
+}
+
+QCoro::Task<void> Channel::request(quint64 epoch)
+{
+    const QPointer<Channel> self(this);
+    std::optional<QNetworkRequest> handshake;
+    std::optional<HostError> failure;
+    try {
+        handshake = co_await m_link.channelRequest();
+    } catch (const HostError& error) {
+        failure = error;
+    } catch (const Cancelled&) {
+        // The link is going away, and the host with it.
+        throw;
+    } catch (const std::exception&) {
+    }
+    if (!self)
+        co_return;
+    if (handshake)
+        open(*handshake, epoch);
+    else
+        lost(epoch, std::nullopt, failure);
+}
+
+void Channel::open(const QNetworkRequest& request, quint64 epoch)
+{
+    // A stop or a newer start since the request began: this socket is never opened.
+    if (epoch != m_epoch)
+        return;
+    LaterPtr<QWebSocket> socket(new QWebSocket);
+    socket->setSslConfiguration(m_link.tls());
+    socket->setMaxAllowedIncomingFrameSize(largestIncoming);
+    socket->setMaxAllowedIncomingMessageSize(largestIncoming);
+    m_task = std::make_unique<WebSocketTask>(std::move(socket), request);
+    m_sent = 0;
+    m_handled = 0;
+    m_held.clear();
+    m_agreed.clear();
+    m_pages.clear();
+    m_closeReceived = false;
+    m_awaitingPong = false;
+
+    QWebSocket* raw = m_task->socket();
+    QObject::connect(raw, &QWebSocket::connected, this, [this, epoch] { hello(epoch); });
+    QObject::connect(raw, &QWebSocket::textMessageReceived, this,
+                     [this, epoch](const QString& text) { take(text, epoch); });
+    QObject::connect(
+        raw, &QWebSocket::binaryMessageReceived, this,
+        [this, epoch](const QByteArray& bytes) { take(QString::fromUtf8(bytes), epoch); });
+    QObject::connect(raw, &QWebSocket::pong, this, [this] { m_awaitingPong = false; });
+    // Also emitted when the socket answers Vudi's close frame; by then the code is Vudi's.
+    QObject::connect(raw, &QWebSocket::aboutToClose, this, [this] { m_closeReceived = true; });
+    // Vudi's close code once its close frame came, else 0.
+    const auto ended = [this, epoch, raw] {
+        lost(epoch, m_closeReceived ? int(raw->closeCode()) : 0, std::nullopt);
+    };
+    QObject::connect(raw, &QWebSocket::disconnected, this, ended);
+    // A refused or failed handshake ends with an error but without "disconnected"; an open
+    // connection that fails still reports "disconnected" after the error.
+    QObject::connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [raw, ended] {
+                         if (raw->state() != QAbstractSocket::ConnectedState)
+                             ended();
+                     });
+
+    m_handshakeTimer.cancel();
+    m_handshakeTimer = Cancellation();
+    const std::chrono::milliseconds limit(request.transferTimeout() > 0 ? request.transferTimeout()
+                                                                        : 60'000);
+    runDetached(handshakeDeadline(epoch, limit, m_handshakeTimer), channelTask());
+    m_task->start();
+}
+
+void Channel::hello(quint64 epoch)
+{
+    if (epoch != m_epoch || !m_task)
+        return;
+    m_handshakeTimer.cancel();
+    QJsonObject frame = helloFrame();
+    qint64 size = 0;
+    try {
+        size = Wire::encode(frame, Wire::protocolVersion).toUtf8().size();
+    } catch (const Wire::Refused&) {
+    }
+    m_pages = pages(sessions ? sessions() : QList<QJsonObject>(), Wire::maxFrameBytes - size - 64);
+    const QList<QJsonObject> first = m_pages.takeFirst();
+    QJsonArray summaries;
+    for (const QJsonObject& summary : first)
+        summaries.append(summary);
+    frame.insert(QLatin1String("sessions"), summaries);
+    frame.insert(QLatin1String("moreSessions"), !m_pages.isEmpty());
+    transmit(frame);
+}
+
+void Channel::take(const QString& text, quint64 epoch)
+{
+    if (epoch != m_epoch)
+        return;
+    const bool isOnline = m_state.is(State::Kind::online);
+    QJsonObject frame;
+    try {
+        frame =
+            Wire::decode(text, isOnline ? std::optional<int>(Wire::protocolVersion) : std::nullopt);
+    } catch (const Wire::Refused&) {
+        retire(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("protocol error"));
+        lost(epoch, QWebSocketProtocol::CloseCodePolicyViolated, std::nullopt);
+        return;
+    }
+
+    const QString type = frame.value(QLatin1String("type")).toString();
+    if (type == QLatin1String("hello.ack")) {
+        online(frame, epoch);
+    } else if (type == QLatin1String("update_required")) {
+        const QJsonValue message = frame.value(QLatin1String("message"));
+        stop(QStringLiteral("Vudi needs a newer Velquarin host: ") +
+             (message.isString() ? message.toString() : QStringLiteral("update required")));
+    } else if (type == QLatin1String("flow")) {
+        const qint64 handled = jsonInteger(frame.value(QLatin1String("handled"))).value_or(0);
+        m_handled = std::max(m_handled, handled);
+        flush();
+    } else if (type != QLatin1String("auth.ack") && type != QLatin1String("vudi_restarting")) {
+        if (onFrame)
+            onFrame(frame);
+    }
+}
+
+void Channel::online(const QJsonObject& ack, quint64 epoch)
+{
+    m_agreed.clear();
+    const QJsonValue capabilities = ack.value(QLatin1String("capabilities"));
+    for (const QJsonValue& capability : capabilities.toArray()) {
+        if (capability.isString())
+            m_agreed.insert(capability.toString());
+    }
+    const QList<QList<QJsonObject>> remaining = std::exchange(m_pages, {});
+    for (qsizetype page = 0; page < remaining.size(); ++page) {
+        QJsonArray summaries;
+        for (const QJsonObject& summary : remaining[page])
+            summaries.append(summary);
+        transmit({{QStringLiteral("type"), QStringLiteral("sessions")},
+                  {QStringLiteral("index"), page + 1},
+                  {QStringLiteral("last"), page + 1 == remaining.size()},
+                  {QStringLiteral("sessions"), summaries}});
+    }
+    m_onlineSince = m_clock.now();
+    setState(State::online());
+    if (epoch != m_epoch)
+        return;
+    scheduleRenew(epoch);
+    schedulePing(epoch);
+    flush();
+}
