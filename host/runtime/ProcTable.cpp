@@ -1,0 +1,133 @@
+#include "host/runtime/ProcTable.h"
+
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isPid(const char* name)
+{
+    if (*name == '\0')
+        return false;
+    for (const char* c = name; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+    }
+    return true;
+}
+
+// Reads a procfs file whole (their sizes are not known in advance); nothing on any failure.
+std::optional<QByteArray> slurp(int folder, const char* name)
+{
+    const int file = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(file, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(file);
+            errno = error;
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer, count);
+    }
+    ::close(file);
+    return bytes;
+}
+
+constexpr unsigned long kernelThread = 0x00200000; // PF_KTHREAD
+
+// The fields after the command name, which is in parentheses and may hold anything: the state
+// letter first, the flags seventh.
+QList<QByteArray> fieldsOf(const QByteArray& stat)
+{
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    return stat.mid(close + 1).simplified().split(' ');
+}
+
+// Zombies and dead processes are done; kernel threads have no environment to read, and init is
+// never a leftover of a launch (orphans only move under it). Neither can carry a marker, and
+// without CAP_SYS_PTRACE their environments cannot be read even by root.
+bool mayCarryMarker(int pid, const QByteArray& stat)
+{
+    const QList<QByteArray> fields = fieldsOf(stat);
+    if (pid == 1 || fields.size() < 7)
+        return false;
+    const QByteArray& state = fields[0];
+    if (state == "Z" || state == "X" || state == "x")
+        return false;
+    return (fields[6].toULong() & kernelThread) == 0;
+}
+
+} // namespace
+
+ProcTable::ProcTable(QString root, uid_t uid) : m_root(std::move(root)), m_uid(uid)
+{}
+
+std::optional<QList<int>> ProcTable::pids()
+{
+    DIR* listing = ::opendir(QFile::encodeName(m_root).constData());
+    if (!listing)
+        return std::nullopt;
+    QList<int> found;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isPid(entry->d_name))
+            continue;
+        const int folder =
+            ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        struct stat info = {};
+        const bool owned = ::fstat(folder, &info) == 0 && info.st_uid == m_uid;
+        const std::optional<QByteArray> stat = owned ? slurp(folder, "stat") : std::nullopt;
+        ::close(folder);
+        // A process that vanished meanwhile has no stat left.
+        const int pid = QByteArray(entry->d_name).toInt();
+        if (stat && mayCarryMarker(pid, *stat))
+            found.append(pid);
+    }
+    ::closedir(listing);
+    return found;
+}
+
+ProcessEnvironment ProcTable::environment(int pid)
+{
+    if (pid <= 0)
+        return ProcessEnvironment::gone();
+    const QByteArray folderPath = QFile::encodeName(m_root) + '/' + QByteArray::number(pid);
+    const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::optional<QByteArray> block = folder < 0 ? std::nullopt : slurp(folder, "environ");
+    if (folder >= 0)
+        ::close(folder);
+    if (block)
+        return ProcessEnvironment::of(ProcessEnvironment::parse(*block));
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return ProcessEnvironment::gone();
+    return ProcessEnvironment::unreadable();
+}
+
+bool ProcTable::kill(int pid)
+{
+    // 0 and negative ids name whole process groups, or every process.
+    return pid > 0 && ::kill(pid, SIGKILL) == 0;
+}
+
+ProcessTable& ProcessTable::system()
+{
+    static ProcTable table(QStringLiteral("/proc"), ::getuid());
+    return table;
+}

@@ -1,0 +1,75 @@
+#include "host/runtime/Sweep.h"
+
+#include "client/async/Clock.h"
+#include "host/runtime/ProcessTable.h"
+
+#include <unistd.h>
+
+namespace {
+
+constexpr std::chrono::milliseconds patience{3'000};
+constexpr std::chrono::milliseconds breather{20};
+
+QByteArray needle(const QString& marker)
+{
+    return QByteArrayLiteral("VELQUARIN_HOST_SESSION=") + marker.toUtf8();
+}
+
+} // namespace
+
+Sweep::Marked Sweep::marked(const QString& marker, std::optional<int> except, ProcessTable& table)
+{
+    const std::optional<QList<int>> pids = table.pids();
+    if (!pids)
+        return {};
+    const QByteArray wanted = needle(marker);
+    const int self = int(::getpid());
+    Marked result;
+    result.complete = true;
+    for (const int pid : *pids) {
+        if (pid == self || pid <= 0 || (except && pid == *except))
+            continue;
+        const ProcessEnvironment environment = table.environment(pid);
+        switch (environment.state) {
+        case ProcessEnvironment::State::Gone:
+            break;
+        case ProcessEnvironment::State::Unreadable:
+            result.complete = false;
+            break;
+        case ProcessEnvironment::State::Entries:
+            if (environment.entries.contains(wanted))
+                result.pids.append(pid);
+            break;
+        }
+    }
+    return result;
+}
+
+QCoro::Task<Sweep::Result> Sweep::sweep(QString marker, std::optional<int> keep,
+                                        ProcessTable& table, Clock& clock)
+{
+    Result result;
+    const std::chrono::milliseconds deadline = clock.now() + patience;
+    for (;;) {
+        const Marked pass = marked(marker, keep, table);
+        if (pass.complete && pass.pids.isEmpty()) {
+            result.empty = true;
+            co_return result;
+        }
+        for (const int pid : pass.pids) {
+            if (table.kill(pid))
+                ++result.killed;
+        }
+        if (clock.now() > deadline) {
+            const Marked last = marked(marker, keep, table);
+            result.empty = last.complete && last.pids.isEmpty();
+            co_return result;
+        }
+        co_await clock.sleep(breather);
+    }
+}
+
+QCoro::Task<Sweep::Result> Sweep::sweep(QString marker, std::optional<int> keep)
+{
+    co_return co_await sweep(std::move(marker), keep, ProcessTable::system(), Clock::system());
+}

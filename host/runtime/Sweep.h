@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcorotask.h>
+
+class Clock;
+class ProcessTable;
+
+// Ends the processes left over from one agent launch, found by the launch's marker in their
+// environment ("VELQUARIN_HOST_SESSION=" + marker, exactly), so that it reaches whatever the
+// agent started too, attached or not. Only this user's processes are looked at; the host's own
+// process is never signalled.
+class Sweep
+{
+public:
+    struct Marked
+    {
+        QList<int> pids;
+        // Every process looked at could be read, and so was the table.
+        bool complete = false;
+    };
+
+    struct Result
+    {
+        // Nothing carries the marker any more, as far as a complete pass could tell.
+        bool empty = false;
+        // SIGKILLs delivered.
+        int killed = 0;
+    };
+
+    // The processes that carry the marker, leaving out this process and `except`.
+    static Marked marked(const QString& marker, std::optional<int> except, ProcessTable& table);
+
+    // Passes every 20 ms that SIGKILL what carries the marker (sparing `keep`) until a complete
+    // pass finds nothing, or for 3 s; then one more pass gives the answer.
+    static QCoro::Task<Result> sweep(QString marker, std::optional<int> keep, ProcessTable& table,
+                                     Clock& clock);
+    // The same on the system's process table and clock.
+    static QCoro::Task<Result> sweep(QString marker, std::optional<int> keep);
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "host/runtime/ProcessTable.h"
+
+#include <QMap>
+
+// A process table the test writes: processes with environments, some unreadable, some that
+// ignore SIGKILL, some that vanish before their environment is read.
+class FakeProcessTable final : public ProcessTable
+{
+public:
+    struct Process
+    {
+        ProcessEnvironment environment;
+        bool diesOnKill = true;
+    };
+
+    QMap<int, Process> processes;
+    bool readable = true;
+    // Listed, but gone by the time their environment is asked for.
+    QList<int> vanishing;
+
+    int passes = 0;
+    QList<int> killed;
+    QList<int> examined;
+
+    std::optional<QList<int>> pids() override
+    {
+        ++passes;
+        if (!readable)
+            return std::nullopt;
+        return processes.keys() + vanishing;
+    }
+
+    ProcessEnvironment environment(int pid) override
+    {
+        examined.append(pid);
+        const auto it = processes.constFind(pid);
+        return it == processes.cend() ? ProcessEnvironment::gone() : it->environment;
+    }
+
+    bool kill(int pid) override
+    {
+        const auto it = processes.find(pid);
+        if (it == processes.end())
+            return false;
+        killed.append(pid);
+        if (it->diesOnKill)
+            processes.erase(it);
+        return true;
+    }
+};
