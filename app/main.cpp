@@ -1,14 +1,37 @@
+#include "app/shell/LaunchArguments.h"
+#include "app/shell/OpenedFiles.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/VelquarinVodaApp.h"
+#include "platform/SettingsPreferences.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
+#include <QTextStream>
+#include <qcorotask.h>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquarin Voda"));
+    QApplication::setOrganizationDomain(QStringLiteral("velquarin.com"));
     QApplication::setDesktopFileName(QStringLiteral("com.velquarin.voda"));
-    QLabel placeholder(QStringLiteral("Velquarin Voda"));
-    placeholder.setObjectName(QStringLiteral("placeholder"));
-    placeholder.resize(1040, 730);
-    placeholder.show();
+
+    const QList<QUrl> urls =
+        LaunchArguments::urls(QApplication::arguments().mid(1), QDir::currentPath());
+    SingleInstance instance;
+    const SingleInstance::Role role = QCoro::waitFor(instance.claim(urls));
+    if (role == SingleInstance::Role::handedOver)
+        return 0;
+    if (!instance.errorString().isEmpty())
+        QTextStream(stderr) << instance.errorString() << Qt::endl;
+    if (role == SingleInstance::Role::unanswered)
+        return 1;
+
+    SettingsPreferences preferences;
+    OpenedFiles files;
+    VelquarinVodaApp app(AccountServices{files, preferences});
+    QObject::connect(&instance, &SingleInstance::received, &app, &VelquarinVodaApp::open);
+    app.start();
+    app.open(urls);
     return QApplication::exec();
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AccountView;
+class QLabel;
+class QStackedWidget;
+class RecoveryViewWidget;
+
+// The content of the main window: whichever screen AccountView decides on (the signed-in
+// window, the offline demo, the connecting view, the retry state or the sign-in form) and the
+// account-recovery sheet over it.
+class AccountViewWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AccountViewWidget(AccountView& view, QWidget* parent = nullptr);
+
+    AccountView& view() const { return m_view; }
+
+private:
+    void showScreen();
+    void showRecovery();
+    QWidget* demoScreen();
+
+    AccountView& m_view;
+    QStackedWidget* m_stack;
+    QWidget* m_loading;
+    QWidget* m_retry;
+    QLabel* m_retryText;
+    QWidget* m_form;
+    // The signed-in window or the demo: made afresh each time, so no state carries over.
+    QPointer<QWidget> m_fresh;
+    QPointer<RecoveryViewWidget> m_recovery;
+};

@@ -1,0 +1,76 @@
+#include "app/shell/Look.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+
+namespace Look {
+
+QColor indigo()
+{
+    return QColor(0x58, 0x56, 0xd6);
+}
+
+QColor red()
+{
+    return QColor(0xd7, 0x3a, 0x3a);
+}
+
+QColor green()
+{
+    return QColor(0x2e, 0x9d, 0x4c);
+}
+
+QColor secondary(const QWidget& widget)
+{
+    QColor color = widget.palette().color(QPalette::WindowText);
+    color.setAlphaF(0.6);
+    return color;
+}
+
+QFont scaled(const QFont& base, qreal factor, QFont::Weight weight)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * factor);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont monospace(const QFont& base, qreal factor)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(base.pointSizeF() * factor);
+    return font;
+}
+
+void makeSecondary(QLabel& label)
+{
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, secondary(label));
+    label.setPalette(palette);
+}
+
+void makeProminent(QPushButton& button)
+{
+    button.setDefault(true);
+    button.setMinimumHeight(36);
+    button.setStyleSheet(QStringLiteral(
+        "QPushButton { background: #5856d6; color: white; border: none; border-radius: 7px;"
+        " padding: 8px 18px; font-weight: 600; }"
+        "QPushButton:hover { background: #4c4ac4; }"
+        "QPushButton:pressed { background: #403eaa; }"
+        "QPushButton:disabled { background: rgba(88, 86, 214, 0.35);"
+        " color: rgba(255, 255, 255, 0.8); }"));
+}
+
+void makeBorderless(QPushButton& button)
+{
+    button.setFlat(true);
+    button.setCursor(Qt::PointingHandCursor);
+    button.setStyleSheet(QStringLiteral(
+        "QPushButton { color: #5856d6; border: none; padding: 4px 2px; text-align: left; }"
+        "QPushButton:hover { text-decoration: underline; }"
+        "QPushButton:disabled { color: rgba(88, 86, 214, 0.4); }"));
+}
+
+} // namespace Look

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The few visual habits the screens share: the indigo tint, secondary text, the prominent
+// and the borderless button, and the monospaced font.
+namespace Look {
+
+QColor indigo();
+QColor red();
+QColor green();
+// Text that matters less, in the widget's own palette (light or dark).
+QColor secondary(const QWidget& widget);
+
+// `base` scaled by `factor` (1.0 keeps the size).
+QFont scaled(const QFont& base, qreal factor, QFont::Weight weight = QFont::Normal);
+QFont monospace(const QFont& base, qreal factor = 1.0);
+
+void makeSecondary(QLabel& label);
+void makeProminent(QPushButton& button);
+void makeBorderless(QPushButton& button);
+
+} // namespace Look

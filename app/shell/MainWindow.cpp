@@ -1,0 +1,25 @@
+#include "app/shell/MainWindow.h"
+
+#include "app/shell/AccountViewWidget.h"
+
+#include <QMenuBar>
+
+MainWindow::MainWindow(AccountView& view, QWidget* parent)
+    : QMainWindow(parent), m_content(new AccountViewWidget(view, this))
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("Velquarin Voda"));
+    resize(1040, 730);
+    setMinimumSize(720, 520);
+    setCentralWidget(m_content);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* quit = file->addAction(QStringLiteral("Quit Velquarin Voda"));
+    quit->setShortcut(QKeySequence::Quit);
+    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    QAction* thisMac = window->addAction(QStringLiteral("This Mac"));
+    thisMac->setObjectName(QStringLiteral("open-this-mac-window"));
+    thisMac->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    connect(quit, &QAction::triggered, this, &MainWindow::quit);
+    connect(thisMac, &QAction::triggered, this, &MainWindow::openThisMac);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/shell/Appearance.h"
+
+#include <QPalette>
+#include <optional>
+
+// The palette of a window for the chosen scheme, tinted indigo; nothing chosen gives the
+// desktop's own palette with the tint.
+QPalette schemePalette(std::optional<Appearance::Scheme> scheme, const QPalette& desktop);

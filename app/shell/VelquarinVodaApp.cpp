@@ -1,0 +1,132 @@
+#include "app/shell/VelquarinVodaApp.h"
+
+#include "app/shell/AccountView.h"
+#include "app/shell/AppIcon.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/SchemePalette.h"
+#include "app/shell/ThisMacMenu.h"
+#include "app/shell/ThisMacView.h"
+#include "client/async/TaskSlot.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace {
+
+QString mainId()
+{
+    return QStringLiteral("main");
+}
+
+QString thisMacId()
+{
+    return QStringLiteral("this-mac");
+}
+
+std::unique_ptr<QWidget> thisMacWindow()
+{
+    auto window = std::make_unique<QWidget>();
+    window->setObjectName(thisMacId());
+    window->setWindowTitle(QStringLiteral("This Mac"));
+    window->setWindowIcon(appIcon());
+    window->resize(620, 640);
+    window->setMinimumSize(520, 480);
+    // This window follows the desktop whatever the appearance setting says.
+    window->setPalette(schemePalette(std::nullopt, QApplication::palette()));
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ThisMacView(window.get()));
+    return window;
+}
+
+void bringToFront(QWidget& window)
+{
+    window.show();
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
+
+VelquarinVodaApp::VelquarinVodaApp(AccountServices services, QObject* parent)
+    : QObject(parent), m_preferences(services.preferences), m_root(new AccountView(services, this)),
+      m_menu(std::make_unique<ThisMacMenu>()), m_tray(new QSystemTrayIcon(appIcon(), this))
+{
+    // Closing every window leaves the tray icon and the running work.
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_tray->setToolTip(QStringLiteral("Velquarin Voda"));
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_menu.get(), &ThisMacMenu::openThisMac, this, [this] { openWindow(thisMacId()); });
+    connect(m_menu.get(), &ThisMacMenu::quit, qApp, &QCoreApplication::quit);
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    m_menu->popup(QCursor::pos());
+            });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            &VelquarinVodaApp::applicationStateChanged);
+}
+
+VelquarinVodaApp::~VelquarinVodaApp()
+{
+    // The windows draw the root view, so they go first.
+    m_main.reset();
+    m_thisMac.reset();
+}
+
+QWidget* VelquarinVodaApp::window(const QString& id) const
+{
+    if (id == mainId())
+        return m_main.get();
+    if (id == thisMacId())
+        return m_thisMac.get();
+    return nullptr;
+}
+
+void VelquarinVodaApp::openWindow(const QString& id)
+{
+    if (id == mainId() && !m_main) {
+        m_main = std::make_unique<MainWindow>(*m_root);
+        m_main->setWindowIcon(appIcon());
+        connect(m_main.get(), &MainWindow::openThisMac, this, [this] { openWindow(thisMacId()); });
+        connect(m_main.get(), &MainWindow::quit, qApp, &QCoreApplication::quit);
+        applyAppearance();
+    } else if (id == thisMacId() && !m_thisMac) {
+        m_thisMac = thisMacWindow();
+    }
+    if (QWidget* shown = window(id))
+        bringToFront(*shown);
+}
+
+void VelquarinVodaApp::start()
+{
+    openWindow(mainId());
+    runDetached(m_root->setActive(QGuiApplication::applicationState() == Qt::ApplicationActive),
+                QStringLiteral("The application's activation"));
+    runDetached(m_root->start(), QStringLiteral("The restore of the saved sign-in"));
+}
+
+void VelquarinVodaApp::open(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls)
+        m_root->open(url);
+    openWindow(mainId());
+}
+
+void VelquarinVodaApp::applyAppearance()
+{
+    if (m_main)
+        m_main->setPalette(
+            schemePalette(Appearance::scheme(m_preferences), QApplication::palette()));
+}
+
+void VelquarinVodaApp::applicationStateChanged(Qt::ApplicationState state)
+{
+    runDetached(m_root->setActive(state == Qt::ApplicationActive),
+                QStringLiteral("The application's activation"));
+}

@@ -1,0 +1,297 @@
+#include "app/account/Account.h"
+#include "app/demo/PatchView.h"
+#include "app/shell/AccountView.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/VelquarinVodaApp.h"
+#include "app/workspace/Workspace.h"
+#include "tests/app/AccountFixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+namespace {
+
+// Types as a person would: one key press per character into the focused field.
+void type(QWidget& field, const QString& text)
+{
+    field.setFocus();
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(&field, &press);
+    }
+}
+
+void replaceText(QLineEdit& field, const QString& text)
+{
+    field.selectAll();
+    type(field, text);
+}
+
+// Saved under the build folder, so a person can look at the screen after a run.
+QString saveScreenshot(QWidget& window, const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+    return file;
+}
+
+class ShellWidgetTest : public AccountFixture
+{
+protected:
+    ShellWidgetTest() : app(services()) {}
+
+    QWidget& mainWindow() const { return *app.window(QStringLiteral("main")); }
+
+    template <typename T = QWidget> T& find(const QString& name) const
+    {
+        auto* found = mainWindow().findChild<T*>(name);
+        if (!found)
+            throw std::runtime_error("no widget named " + name.toStdString());
+        return *found;
+    }
+
+    // Starts like a launch without a saved sign-in and waits for the form.
+    void launch()
+    {
+        app.start();
+        ASSERT_TRUE(waitUntil([&] { return app.root().screen() == AccountView::Screen::form; }));
+        mainWindow().resize(1040, 730);
+    }
+
+    void signInThroughTheForm()
+    {
+        server.on("POST", u"/api/auth/login", signedIn());
+        find<QAbstractButton>(QStringLiteral("server-address")).click();
+        replaceText(find<QLineEdit>(QStringLiteral("address")), server.originText());
+        type(find<QLineEdit>(QStringLiteral("email")), QStringLiteral("ada@example.com"));
+        type(find<QLineEdit>(QStringLiteral("password")), password());
+        auto& submit = find<QAbstractButton>(QStringLiteral("sign-in"));
+        ASSERT_TRUE(submit.isEnabled());
+        submit.click();
+        ASSERT_TRUE(
+            waitUntil([&] { return app.root().screen() == AccountView::Screen::workspace; }));
+    }
+
+    VelquarinVodaApp app;
+};
+
+TEST_F(ShellWidgetTest, OpensTheMainWindowWithTheSignInForm)
+{
+    launch();
+    QWidget& window = mainWindow();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Velquarin Voda"));
+    EXPECT_EQ(window.size(), QSize(1040, 730));
+    EXPECT_EQ(window.minimumSize(), QSize(720, 520));
+    EXPECT_TRUE(find(QStringLiteral("offline-demo")).isVisible());
+    EXPECT_FALSE(find(QStringLiteral("name")).isVisible());
+    EXPECT_FALSE(find(QStringLiteral("sign-in")).isEnabled());
+    EXPECT_EQ(app.window(QStringLiteral("this-mac")), nullptr);
+    saveScreenshot(window, QStringLiteral("sign-in"));
+}
+
+TEST_F(ShellWidgetTest, SignsInAgainstTheServerAndShowsTheSignedInWindow)
+{
+    launch();
+    signInThroughTheForm();
+
+    const QList<FakeRequest> sent = server.requestsTo(u"/api/auth/login");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().json().value(QStringLiteral("password")).toString(), password());
+    EXPECT_TRUE(find(QStringLiteral("client-view")).isVisible());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("signed-in-account")).text(),
+              QStringLiteral("ada@example.com"));
+    // The form's password went with the submission.
+    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("password")).text().isEmpty());
+
+    find<QAbstractButton>(QStringLiteral("sign-out")).click();
+    ASSERT_TRUE(waitUntil([&] { return app.root().screen() == AccountView::Screen::form; }));
+    EXPECT_TRUE(find(QStringLiteral("sign-in")).isVisible());
+}
+
+TEST_F(ShellWidgetTest, RegistrationCheckOpensAccountCreation)
+{
+    launch();
+    server.on("GET", u"/api/auth/status",
+              FakeReply::json(200, QJsonObject{{QStringLiteral("registrationOpen"), true}}));
+    app.root().setAddress(server.originText());
+    type(find<QLineEdit>(QStringLiteral("email")), QStringLiteral("ada@example.com"));
+    find<QAbstractButton>(QStringLiteral("create-account")).click();
+    ASSERT_TRUE(waitUntil([&] { return app.root().registering(); }));
+
+    EXPECT_TRUE(find(QStringLiteral("name")).isVisible());
+    auto& submit = find<QAbstractButton>(QStringLiteral("sign-in"));
+    EXPECT_EQ(submit.text(), QStringLiteral("Create account"));
+    type(find<QLineEdit>(QStringLiteral("name")), QStringLiteral("Ada"));
+    type(find<QLineEdit>(QStringLiteral("password")), QStringLiteral("123456789"));
+    EXPECT_FALSE(submit.isEnabled());
+    type(find<QLineEdit>(QStringLiteral("password")), QStringLiteral("0"));
+    EXPECT_TRUE(submit.isEnabled());
+    saveScreenshot(mainWindow(), QStringLiteral("create-account"));
+
+    find<QAbstractButton>(QStringLiteral("create-account")).click();
+    EXPECT_FALSE(app.root().registering());
+    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("password")).text().isEmpty());
+}
+
+TEST_F(ShellWidgetTest, TheOfflineDemoRunsWithoutAServer)
+{
+    launch();
+    find<QAbstractButton>(QStringLiteral("offline-demo")).click();
+    ASSERT_EQ(app.root().screen(), AccountView::Screen::demo);
+
+    auto& suggest = find<QAbstractButton>(QStringLiteral("suggest-test"));
+    ASSERT_TRUE(suggest.isVisible());
+    EXPECT_TRUE(suggest.isEnabled());
+    auto& patch = find<PatchView>(QStringLiteral("patch"));
+    EXPECT_TRUE(patch.isVisible());
+    EXPECT_TRUE(patch.expanded());
+    EXPECT_EQ(find(QStringLiteral("patch-added")).accessibleName(),
+              QStringLiteral("Added let km = meters / 1_000"));
+    EXPECT_FALSE(find(QStringLiteral("send-message")).isEnabled());
+    saveScreenshot(mainWindow(), QStringLiteral("demo-session"));
+
+    auto& composer = find<QPlainTextEdit>(QStringLiteral("composer"));
+    type(composer, QStringLiteral(" "));
+    EXPECT_FALSE(suggest.isEnabled());
+    EXPECT_FALSE(find(QStringLiteral("send-message")).isEnabled());
+    composer.clear();
+    EXPECT_TRUE(suggest.isEnabled());
+
+    // Short enough that the added messages need scrolling.
+    mainWindow().resize(720, 520);
+    suggest.click();
+    EXPECT_FALSE(suggest.isVisible());
+    EXPECT_NE(mainWindow().findChild<QWidget*>(QStringLiteral("message-3")), nullptr);
+    const QScrollBar* bar = find<QScrollArea>(QStringLiteral("session-scroll")).verticalScrollBar();
+    QWidget& last = find(QStringLiteral("message-3"));
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() > 0; }));
+    EXPECT_GE(bar->value() +
+                  find<QScrollArea>(QStringLiteral("session-scroll")).viewport()->height(),
+              last.mapTo(find<QScrollArea>(QStringLiteral("session-scroll")).widget(),
+                         QPoint(0, last.height()))
+                  .y());
+
+    find<QAbstractButton>(QStringLiteral("toggle-patch")).click();
+    EXPECT_FALSE(patch.expanded());
+    EXPECT_FALSE(find(QStringLiteral("patch-added")).isVisible());
+
+    type(composer, QStringLiteral("Thanks"));
+    auto& send = find<QAbstractButton>(QStringLiteral("send-message"));
+    EXPECT_TRUE(send.isEnabled());
+    send.click();
+    EXPECT_TRUE(composer.toPlainText().isEmpty());
+    EXPECT_NE(mainWindow().findChild<QWidget*>(QStringLiteral("message-5")), nullptr);
+    mainWindow().resize(1040, 730);
+    saveScreenshot(mainWindow(), QStringLiteral("demo-after-test"));
+
+    find<QAbstractButton>(QStringLiteral("new-session")).click();
+    // The previous session's screen goes once the event loop deletes it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(find(QStringLiteral("composer")).isVisible());
+    EXPECT_EQ(mainWindow().findChild<QWidget*>(QStringLiteral("suggest-test"))->isVisible(), false);
+
+    find<QAbstractButton>(QStringLiteral("leave-demo")).click();
+    EXPECT_EQ(app.root().screen(), AccountView::Screen::form);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(ShellWidgetTest, ForgotPasswordOpensRecoveryWithTheFormsEmail)
+{
+    launch();
+    type(find<QLineEdit>(QStringLiteral("email")), QStringLiteral("ada@example.com"));
+    find<QAbstractButton>(QStringLiteral("forgot-password")).click();
+    auto* sheet = mainWindow().findChild<QWidget*>(QStringLiteral("account-recovery"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    EXPECT_EQ(sheet->findChild<QLineEdit*>(QStringLiteral("recovery-email"))->text(),
+              QStringLiteral("ada@example.com"));
+    EXPECT_FALSE(sheet->findChild<QWidget*>(QStringLiteral("reset-password"))->isEnabled());
+    saveScreenshot(*sheet, QStringLiteral("account-recovery"));
+
+    sheet->findChild<QAbstractButton*>(QStringLiteral("recovery-done"))->click();
+    EXPECT_EQ(app.root().recovery(), nullptr);
+}
+
+TEST_F(ShellWidgetTest, ARelaunchHandsItsLinkToTheOpenWindow)
+{
+    QTemporaryDir folder;
+    SingleInstance running(folder.filePath(QStringLiteral("instance")));
+    ASSERT_EQ(awaitTask(running.claim({})), SingleInstance::Role::running);
+    QObject::connect(&running, &SingleInstance::received, &app, &VelquarinVodaApp::open);
+    launch();
+    signInThroughTheForm();
+    mainWindow().close();
+
+    const QUrl link(QStringLiteral("VELQUARIN-CODE://chat/7f1c"));
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/home/ada/plan.md"));
+    SingleInstance relaunch(folder.filePath(QStringLiteral("instance")));
+    ASSERT_EQ(awaitTask(relaunch.claim({link, file})), SingleInstance::Role::handedOver);
+
+    EXPECT_TRUE(mainWindow().isVisible());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("pending-link")).text(),
+              QStringLiteral("Opened link: velquarin-code://chat/7f1c"));
+    EXPECT_EQ(app.root().incoming(), std::nullopt);
+    EXPECT_EQ(shared.opened, QList<QUrl>{file});
+}
+
+TEST_F(ShellWidgetTest, ClosingTheWindowsLeavesTheApplicationAndThisMac)
+{
+    launch();
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    mainWindow().close();
+    EXPECT_FALSE(mainWindow().isVisible());
+
+    auto* menu = app.trayIcon()->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>(QStringLiteral("open-this-mac"))->trigger();
+    QWidget* thisMac = app.window(QStringLiteral("this-mac"));
+    ASSERT_NE(thisMac, nullptr);
+    EXPECT_TRUE(thisMac->isVisible());
+    EXPECT_EQ(thisMac->windowTitle(), QStringLiteral("This Mac"));
+    EXPECT_EQ(thisMac->size(), QSize(620, 640));
+    EXPECT_EQ(thisMac->minimumSize(), QSize(520, 480));
+    saveScreenshot(*thisMac, QStringLiteral("this-mac"));
+}
+
+TEST_F(ShellWidgetTest, AppearanceAppliesToTheMainWindowOnly)
+{
+    const struct
+    {
+        const char* stored;
+        bool dark;
+    } cases[] = {{"dark", true}, {"light", false}, {"system", false}, {"sepia", false}};
+    launch();
+    app.openWindow(QStringLiteral("this-mac"));
+    const QColor desktop = QApplication::palette().color(QPalette::Window);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.stored);
+        preferences.setValue(QStringLiteral("appearance"), QString::fromUtf8(row.stored));
+        app.applyAppearance();
+        const QColor window = mainWindow().palette().color(QPalette::Window);
+        EXPECT_EQ(window.lightness() < 100, row.dark);
+        EXPECT_EQ(app.window(QStringLiteral("this-mac"))->palette().color(QPalette::Window),
+                  desktop);
+        if (QString::fromUtf8(row.stored) == QLatin1String("system") ||
+            QString::fromUtf8(row.stored) == QLatin1String("sepia"))
+            EXPECT_EQ(window, desktop);
+    }
+    preferences.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+    app.applyAppearance();
+    find<QAbstractButton>(QStringLiteral("offline-demo")).click();
+    saveScreenshot(mainWindow(), QStringLiteral("demo-session-dark"));
+}
+
+} // namespace
