@@ -1,0 +1,54 @@
+#include "app/kit/PageSheetWidget.h"
+
+#include "app/kit/CloseSheet.h"
+#include "app/kit/SheetHost.h"
+#include "app/kit/SheetRegistry.h"
+#include "app/web/WebPanelWidget.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PageSheetWidget::PageSheetWidget(Workspace& workspace, ServerPage page, PageSheet::Finish finish,
+                                 QWidget* parent, const SheetRegistry& registry)
+    : QWidget(parent), m_sheet(new PageSheet(
+                           workspace, page, std::move(finish), [this] { closeSheet(this); }, this))
+{
+    setObjectName(QStringLiteral("page-sheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (!m_sheet->native()) {
+        column->addWidget(new WebPanelWidget(workspace, std::move(page), this));
+        return;
+    }
+    setMinimumSize(560, 540);
+    auto* done = new QPushButton(QStringLiteral("Done"), this);
+    done->setObjectName(QStringLiteral("page-sheet-done"));
+    connect(done, &QPushButton::clicked, m_sheet, &PageSheet::done);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    bar->addWidget(done);
+    bar->addStretch(1);
+    column->addLayout(bar);
+
+    ScreenRequest request;
+    request.workspace = &workspace;
+    request.page = std::move(page);
+    request.finish = [sheet = QPointer<PageSheet>(m_sheet)](std::optional<Record> record) {
+        if (sheet)
+            sheet->nativeFinished(std::move(record));
+    };
+    column->addWidget(registry.make(Screen::TeamPage, request, this), 1);
+}
+
+SheetHost* PageSheetWidget::present(Workspace& workspace, ServerPage page, PageSheet::Finish finish,
+                                    QWidget* parent)
+{
+    return SheetHost::present(new PageSheetWidget(workspace, std::move(page), std::move(finish)),
+                              QString(), parent);
+}
+
+const SheetRegistry& PageSheetWidget::defaultRegistry()
+{
+    return SheetRegistry::shared();
+}

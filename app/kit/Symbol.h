@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// The icon of a named symbol ("globe", "chevron.left"), drawn from the desktop's icon theme.
+// An unknown name gives an empty icon.
+QIcon symbol(const QString& name);

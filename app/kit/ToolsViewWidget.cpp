@@ -1,0 +1,173 @@
+#include "app/kit/ToolsViewWidget.h"
+
+#include "app/kit/CloseSheet.h"
+#include "app/kit/PageSheetWidget.h"
+#include "app/kit/SheetHost.h"
+#include "app/kit/SheetRegistry.h"
+#include "app/kit/Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+
+ToolsViewWidget::ToolsViewWidget(Workspace& workspace, QWidget* parent,
+                                 const SheetRegistry& registry)
+    : QWidget(parent), m_tools(new ToolsView(workspace, this)), m_registry(registry),
+      m_stack(new QStackedWidget(this)), m_list(new QWidget), m_rows(new QVBoxLayout(m_list))
+{
+    setObjectName(QStringLiteral("tools"));
+    setMinimumSize(520, 600);
+
+    auto* title = new QLabel(QStringLiteral("Tools"));
+    QFont heading = title->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.3);
+    title->setFont(heading);
+    auto* done = new QPushButton(QStringLiteral("Done"));
+    done->setObjectName(QStringLiteral("tools-done"));
+    connect(done, &QPushButton::clicked, this, [this] { closeSheet(this); });
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(title);
+    bar->addStretch(1);
+    bar->addWidget(done);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_list);
+    auto* listPage = new QWidget;
+    auto* listColumn = new QVBoxLayout(listPage);
+    listColumn->addLayout(bar);
+    listColumn->addWidget(scroll, 1);
+    m_stack->addWidget(listPage);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_stack);
+
+    connect(m_tools, &ToolsView::changed, this, &ToolsViewWidget::rebuild);
+    connect(m_tools, &ToolsView::pageChanged, this, &ToolsViewWidget::showPage);
+    rebuild();
+}
+
+QWidget* ToolsViewWidget::current() const
+{
+    return m_stack->currentWidget();
+}
+
+const SheetRegistry& ToolsViewWidget::defaultRegistry()
+{
+    return SheetRegistry::shared();
+}
+
+void ToolsViewWidget::rebuild()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const ToolsView::Section& section : m_tools->sections()) {
+        auto* header = new QLabel(section.title, m_list);
+        QFont bold = header->font();
+        bold.setBold(true);
+        header->setFont(bold);
+        header->setContentsMargins(4, 12, 4, 4);
+        m_rows->addWidget(header);
+        for (const ToolsView::Row& row : section.rows)
+            m_rows->addWidget(rowWidget(row));
+    }
+    m_rows->addStretch(1);
+}
+
+QWidget* ToolsViewWidget::rowWidget(const ToolsView::Row& row)
+{
+    auto* button = new QPushButton(symbol(row.symbol), row.title, m_list);
+    if (!row.identifier.isEmpty())
+        button->setObjectName(row.identifier);
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 10px;"));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (row.globe) {
+        auto* globe = new QLabel(button);
+        globe->setObjectName(QStringLiteral("globe"));
+        globe->setPixmap(symbol(QStringLiteral("globe")).pixmap(12, 12));
+        auto* trailing = new QHBoxLayout(button);
+        trailing->setContentsMargins(0, 0, 8, 0);
+        trailing->addStretch(1);
+        trailing->addWidget(globe);
+    }
+    connect(button, &QPushButton::clicked, this, [this, row] { open(row); });
+    return button;
+}
+
+void ToolsViewWidget::open(const ToolsView::Row& row)
+{
+    if (row.page) {
+        m_tools->setPage(row.page);
+        return;
+    }
+    ScreenRequest request;
+    request.workspace = &m_tools->workspace();
+    request.tab = row.tab;
+    request.place = row.place;
+    request.title = row.screenTitle;
+    if (*row.screen == Screen::Research) {
+        // The research screen's close ends the whole Tools sheet.
+        request.finish = [self = QPointer<ToolsViewWidget>(this)](std::optional<Record>) {
+            if (self)
+                closeSheet(self);
+        };
+    } else {
+        request.finish = [self = QPointer<ToolsViewWidget>(this)](std::optional<Record>) {
+            if (self)
+                self->pop();
+        };
+    }
+    push(m_registry.make(*row.screen, request, nullptr), row.title);
+}
+
+void ToolsViewWidget::push(QWidget* screen, const QString& title)
+{
+    auto* page = new QWidget;
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("tools-back"));
+    back->setText(QStringLiteral("Tools"));
+    back->setIcon(symbol(QStringLiteral("chevron.left")));
+    back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    back->setAutoRaise(true);
+    connect(back, &QToolButton::clicked, this, &ToolsViewWidget::pop);
+    auto* heading = new QLabel(title);
+    heading->setTextFormat(Qt::PlainText);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(back);
+    bar->addStretch(1);
+    bar->addWidget(heading);
+    bar->addStretch(1);
+    auto* column = new QVBoxLayout(page);
+    column->addLayout(bar);
+    column->addWidget(screen, 1);
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+}
+
+void ToolsViewWidget::pop()
+{
+    if (m_stack->count() <= 1)
+        return;
+    QWidget* top = m_stack->widget(m_stack->count() - 1);
+    m_stack->removeWidget(top);
+    top->deleteLater();
+}
+
+void ToolsViewWidget::showPage()
+{
+    if (!m_tools->page())
+        return;
+    // The page sheet's finish does nothing: a record it hands back is not used here.
+    SheetHost* host = PageSheetWidget::present(
+        m_tools->workspace(), *m_tools->page(), [](std::optional<Record>) {}, window());
+    connect(host, &QDialog::finished, m_tools, [tools = m_tools] { tools->setPage(std::nullopt); });
+}

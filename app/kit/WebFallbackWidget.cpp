@@ -1,0 +1,30 @@
+#include "app/kit/WebFallbackWidget.h"
+
+#include "app/kit/SheetHost.h"
+#include "app/kit/Symbol.h"
+#include "app/kit/WebFallback.h"
+#include "app/web/WebPanelWidget.h"
+
+WebFallbackWidget::WebFallbackWidget(Workspace& workspace, ServerPage page, QWidget* parent,
+                                     bool identified)
+    : QToolButton(parent), m_fallback(new WebFallback(workspace, std::move(page), this))
+{
+    if (identified)
+        setObjectName(QStringLiteral("open-on-web"));
+    setText(QStringLiteral("Open on web"));
+    setIcon(symbol(QStringLiteral("globe")));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(this, &QToolButton::clicked, m_fallback, [this] { m_fallback->setOpen(true); });
+    connect(m_fallback, &WebFallback::openChanged, this, [this] {
+        if (m_fallback->open())
+            present();
+    });
+}
+
+void WebFallbackWidget::present()
+{
+    auto* panel = new WebPanelWidget(m_fallback->workspace(), m_fallback->page());
+    SheetHost* host = SheetHost::present(panel, QStringLiteral("Open on web"), window());
+    connect(host, &QDialog::finished, m_fallback,
+            [fallback = m_fallback] { fallback->setOpen(false); });
+}

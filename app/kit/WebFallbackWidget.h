@@ -1,0 +1,26 @@
+#pragma once
+
+#include "client/documents/ServerPage.h"
+
+#include <QToolButton>
+
+class WebFallback;
+class Workspace;
+
+// "Open on web" as a button for a screen's toolbar ("open-on-web"), or, with `identified`
+// false, as a plain button in a screen's own layout. Opens the web panel in a sheet.
+class WebFallbackWidget : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    WebFallbackWidget(Workspace& workspace, ServerPage page, QWidget* parent = nullptr,
+                      bool identified = true);
+
+    WebFallback& fallback() const { return *m_fallback; }
+
+private:
+    void present();
+
+    WebFallback* m_fallback;
+};

@@ -1,0 +1,45 @@
+#include "app/web/WebPanel.h"
+
+#include "app/web/PageSession.h"
+#include "app/workspace/Workspace.h"
+#include "client/api/VudiAPI.h"
+
+WebPanel::WebPanel(Workspace& workspace, ServerPage page, QObject* parent)
+    : QObject(parent), m_workspace(&workspace), m_page(std::move(page)),
+      m_session(new PageSession(this))
+{}
+
+WebPanel::~WebPanel()
+{
+    disappear();
+}
+
+QString WebPanel::host() const
+{
+    const QString host = m_workspace ? m_workspace->api().origin().url().host() : QString();
+    return host.isEmpty() ? QStringLiteral("Velquarin") : host;
+}
+
+void WebPanel::appear()
+{
+    reload();
+}
+
+void WebPanel::reload()
+{
+    if (m_gone || !m_workspace)
+        return;
+    m_opening.start([this](Cancellation cancellation) {
+        return m_session->open(m_page, *m_workspace, std::move(cancellation));
+    });
+}
+
+void WebPanel::disappear()
+{
+    if (std::exchange(m_gone, true))
+        return;
+    m_opening.cancel();
+    m_session->end();
+    if (m_workspace)
+        runDetached(m_workspace->refresh(), QStringLiteral("lists after the web panel"));
+}

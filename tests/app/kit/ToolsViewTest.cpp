@@ -1,0 +1,191 @@
+#include "app/kit/ToolsView.h"
+#include "app/kit/PageSheetWidget.h"
+#include "app/kit/SheetHost.h"
+#include "app/kit/SheetRegistry.h"
+#include "app/kit/ToolsViewWidget.h"
+#include "tests/app/WorkspaceFixture.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+QStringList titles(const QList<ToolsView::Row>& rows)
+{
+    QStringList all;
+    for (const ToolsView::Row& row : rows)
+        all.append(row.title);
+    return all;
+}
+
+QStringList sectionTitles(const QList<ToolsView::Section>& sections)
+{
+    QStringList all;
+    for (const ToolsView::Section& section : sections)
+        all.append(section.title);
+    return all;
+}
+
+Record admin(bool on)
+{
+    return Record(
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")}, {QStringLiteral("isAdmin"), on}});
+}
+
+class ToolsViewTest : public WorkspaceFixture
+{
+protected:
+    // The sheet that is open over everything else, if any.
+    static SheetHost* openSheet()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* host = qobject_cast<SheetHost*>(widget); host && host->isVisible())
+                return host;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(ToolsViewTest, WorkHasTheComputerRowsOnlyWithVoda)
+{
+    ToolsView tools(*workspace);
+    const QStringList four{QStringLiteral("Research"), QStringLiteral("Schedules and automations"),
+                           QStringLiteral("Projects and group chats"),
+                           QStringLiteral("File history and sharing")};
+    EXPECT_EQ(titles(tools.sections().at(0).rows), four);
+
+    workspace->setVodaEnabled(true);
+    const QStringList six =
+        four + QStringList{QStringLiteral("Computer settings"), QStringLiteral("Voda permissions")};
+    EXPECT_EQ(titles(tools.sections().at(0).rows), six);
+    for (const ToolsView::Row& row : tools.sections().at(0).rows)
+        EXPECT_FALSE(row.globe) << row.title.toStdString();
+}
+
+TEST_F(ToolsViewTest, SettingsFollowThePreferencesInOrder)
+{
+    ToolsView tools(*workspace);
+    const ToolsView::Section settings = tools.sections().at(1);
+    EXPECT_EQ(settings.title, QStringLiteral("Settings and connections"));
+    QStringList identifiers;
+    for (const ToolsView::Row& row : settings.rows)
+        identifiers.append(row.identifier);
+    EXPECT_EQ(
+        identifiers,
+        (QStringList{QStringLiteral("settings-profile"), QStringLiteral("settings-appearance"),
+                     QStringLiteral("settings-notifications"), QStringLiteral("settings-email"),
+                     QStringLiteral("settings-defaults"), QStringLiteral("settings-browsers"),
+                     QStringLiteral("settings-memories"), QStringLiteral("settings-access"),
+                     QStringLiteral("settings-mcps"), QStringLiteral("settings-git"),
+                     QStringLiteral("settings-api-keys"), QStringLiteral("settings-research")}));
+    EXPECT_EQ(settings.rows.first().title, QStringLiteral("Profile and usage"));
+    EXPECT_EQ(settings.rows.last().title, QStringLiteral("Research connection"));
+}
+
+TEST_F(ToolsViewTest, TheServerSectionFollowsTheAdministratorRight)
+{
+    ToolsViewWidget widget(*workspace);
+    EXPECT_EQ(sectionTitles(widget.tools().sections()),
+              (QStringList{QStringLiteral("Work"), QStringLiteral("Settings and connections")}));
+
+    workspace->setAccount(admin(true));
+    const QList<ToolsView::Section> sections = widget.tools().sections();
+    ASSERT_EQ(sections.size(), 3);
+    EXPECT_EQ(sections.at(2).title, QStringLiteral("Server"));
+    EXPECT_EQ(titles(sections.at(2).rows), QStringList{QStringLiteral("Administration")});
+    bool shown = false;
+    for (auto* button : widget.findChildren<QPushButton*>())
+        shown = shown || button->text() == QStringLiteral("Administration");
+    EXPECT_TRUE(shown);
+
+    workspace->setAccount(admin(false));
+    EXPECT_EQ(widget.tools().sections().size(), 2);
+}
+
+TEST_F(ToolsViewTest, RowsPushTheirScreensAndResearchClosesTheWholeSheet)
+{
+    SheetRegistry registry;
+    std::optional<ScreenRequest> research;
+    std::optional<ScreenRequest> settings;
+    registry.add(Screen::Research, [&research](const ScreenRequest& request, QWidget* parent) {
+        research = request;
+        return new QLabel(QStringLiteral("research"), parent);
+    });
+    registry.add(Screen::Settings, [&settings](const ScreenRequest& request, QWidget* parent) {
+        settings = request;
+        return new QLabel(QStringLiteral("settings"), parent);
+    });
+    QWidget window;
+    auto* content = new ToolsViewWidget(*workspace, nullptr, registry);
+    SheetHost host(content, QStringLiteral("Tools"), &window);
+    host.show();
+
+    content->findChild<QPushButton*>(QStringLiteral("settings-api-keys"))->click();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->tab, ServerPage::Preference::ApiKeys);
+    EXPECT_NE(content->current()->findChild<QLabel*>(), nullptr);
+    content->current()->findChild<QToolButton*>(QStringLiteral("tools-back"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    content->findChild<QPushButton*>(QStringLiteral("tools-research"))->click();
+    ASSERT_TRUE(research);
+    EXPECT_TRUE(host.isVisible());
+    research->finish(std::nullopt);
+    EXPECT_FALSE(host.isVisible());
+}
+
+TEST_F(ToolsViewTest, DoneClosesTheSheet)
+{
+    QWidget window;
+    auto* content = new ToolsViewWidget(*workspace);
+    SheetHost host(content, QStringLiteral("Tools"), &window);
+    host.show();
+    content->findChild<QPushButton*>(QStringLiteral("tools-done"))->click();
+    EXPECT_FALSE(host.isVisible());
+}
+
+TEST_F(ToolsViewTest, APageRowOpensItsPageSheetAndClosingItReturnsToTheList)
+{
+    QWidget window;
+    window.show();
+    auto* content = new ToolsViewWidget(*workspace);
+    SheetHost host(content, QStringLiteral("Tools"), &window);
+    host.show();
+    QPushButton* schedules = nullptr;
+    for (auto* button : content->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Schedules and automations"))
+            schedules = button;
+    ASSERT_TRUE(schedules);
+    EXPECT_FALSE(schedules->findChild<QLabel*>(QStringLiteral("globe")));
+    schedules->click();
+
+    EXPECT_EQ(content->tools().page(), ServerPage(ServerPage::Kind::Schedules));
+    SheetHost* pageHost = nullptr;
+    for (auto* candidate : window.findChildren<SheetHost*>())
+        if (candidate != &host && candidate->isVisible())
+            pageHost = candidate;
+    ASSERT_TRUE(pageHost);
+    auto* sheet = qobject_cast<PageSheetWidget*>(pageHost->content());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->sheet().native());
+    sheet->findChild<QPushButton*>(QStringLiteral("page-sheet-done"))->click();
+    EXPECT_FALSE(content->tools().page());
+    EXPECT_TRUE(host.isVisible());
+}
+
+TEST_F(ToolsViewTest, Screenshot)
+{
+    workspace->setVodaEnabled(true);
+    workspace->setAccount(admin(true));
+    ToolsViewWidget widget(*workspace);
+    widget.resize(520, 900);
+    widget.show();
+    const QString path =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tools-sheet.png");
+    EXPECT_TRUE(widget.grab().save(path));
+}

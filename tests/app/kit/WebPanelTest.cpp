@@ -1,0 +1,201 @@
+#include "app/web/WebPanel.h"
+#include "app/web/PageSession.h"
+#include "client/documents/ServerPage.h"
+#include "tests/app/WorkspaceFixture.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
+
+namespace {
+
+const QString outside =
+    QStringLiteral("External sign-in and links must be opened separately in your browser.");
+
+FakeReply html(const QByteArray& body)
+{
+    FakeReply reply;
+    reply.body = body;
+    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    return reply;
+}
+
+// The browser does not know the test authority: it is told to accept the fake server's own
+// certificate, and nothing else.
+void trustFakeVudi(QWebEnginePage* page)
+{
+    QObject::connect(
+        page, &QWebEnginePage::certificateError, [](const QWebEngineCertificateError& error) {
+            QWebEngineCertificateError decision = error;
+            if (decision.certificateChain().contains(TestCertificates::shared().server))
+                decision.acceptCertificate();
+            else
+                decision.rejectCertificate();
+        });
+}
+
+QString evaluate(QWebEnginePage* page, const QString& script)
+{
+    std::optional<QString> result;
+    page->runJavaScript(script, [&result](const QVariant& value) { result = value.toString(); });
+    waitUntil([&] { return result.has_value(); }, 20'000);
+    return result.value_or(QStringLiteral("<no answer>"));
+}
+
+class WebPanelTest : public WorkspaceFixture
+{
+protected:
+    WebPanelTest()
+    {
+        // The server's pages answer only with the session cookie.
+        vudi.on("GET", "/automations", [](const FakeRequest& request) {
+            if (!request.header("cookie").contains("vc_session=cookie"))
+                return FakeReply::error(401, QStringLiteral("Sign in."), QStringLiteral("auth"));
+            return html("<html><head><title>automations</title></head><body>"
+                        "<a id='next' href='/automations/next'>next</a></body></html>");
+        });
+        vudi.on("GET", "/automations/next", html("<html><head><title>next</title></head></html>"));
+        trustFakeVudi(session.page());
+    }
+
+    void openAndSettle(const ServerPage& page)
+    {
+        awaitTask(session.open(page, *workspace));
+        ASSERT_TRUE(waitUntil([&] { return !session.loading(); }, 30'000));
+    }
+
+    PageSession session;
+};
+
+} // namespace
+
+TEST_F(WebPanelTest, LoadsThePageWithTheSessionCookieOnceTheStoreHasIt)
+{
+    EXPECT_TRUE(session.loading());
+    openAndSettle(ServerPage(ServerPage::Kind::Schedules));
+    EXPECT_FALSE(session.problem()) << session.problem()->toStdString();
+    const QList<FakeRequest> requests = vudi.requestsTo("/automations");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.first().header("cookie"), QByteArray("vc_session=cookie"));
+    EXPECT_EQ(session.page()->title(), QStringLiteral("automations"));
+    EXPECT_FALSE(session.back());
+}
+
+TEST_F(WebPanelTest, KeepsBrowsingOnTheServersOrigin)
+{
+    openAndSettle(ServerPage(ServerPage::Kind::Schedules));
+
+    evaluate(session.page(), QStringLiteral("location.href = '/automations/next'; 'ok'"));
+    ASSERT_TRUE(waitUntil([&] { return session.back(); }, 30'000));
+    EXPECT_EQ(session.page()->url().path(), QStringLiteral("/automations/next"));
+    EXPECT_FALSE(session.problem());
+
+    // Off the origin: another host, the same host on another port, a user name. Each case in
+    // a panel of its own, as only open() clears the line.
+    const QString port = QString::number(vudi.port() + 1);
+    for (const QString& target :
+         {QStringLiteral("https://sign-in.invalid/"),
+          QStringLiteral("https://127.0.0.1:") + port + QStringLiteral("/"),
+          QStringLiteral("https://eve@127.0.0.1:") + QString::number(vudi.port()) +
+              QStringLiteral("/automations")}) {
+        SCOPED_TRACE(target.toStdString());
+        PageSession panel;
+        trustFakeVudi(panel.page());
+        awaitTask(panel.open(ServerPage(ServerPage::Kind::Schedules), *workspace));
+        ASSERT_TRUE(waitUntil(
+            [&] { return panel.page()->title() == QStringLiteral("automations"); }, 30'000));
+        panel.page()->runJavaScript(QStringLiteral("location.href = '%1'").arg(target));
+        ASSERT_TRUE(waitUntil([&] { return panel.problem().has_value(); }, 30'000));
+        EXPECT_EQ(panel.problem(), outside);
+        EXPECT_FALSE(panel.loading());
+        EXPECT_EQ(panel.page()->url().path(), QStringLiteral("/automations"));
+    }
+}
+
+TEST_F(WebPanelTest, EmbedsHttpsFramesFromAnyHostButNoPlainHttpFrame)
+{
+    const QString port = QString::number(vudi.port());
+    vudi.on("GET", "/frame", html("<html><body>frame</body></html>"));
+    vudi.on("GET", "/automations",
+            html(QStringLiteral("<html><body>"
+                                "<iframe id='secure' src='https://localhost:%1/frame'></iframe>"
+                                "<iframe id='plain' src='http://127.0.0.1:%1/frame'></iframe>"
+                                "</body></html>")
+                     .arg(port)
+                     .toUtf8()));
+    openAndSettle(ServerPage(ServerPage::Kind::Schedules));
+    ASSERT_TRUE(vudi.waitForRequests(2, 30'000));
+    EXPECT_EQ(vudi.requestsTo("/frame").size(), 1);
+    // A refused frame stays the empty page its parent may still read.
+    EXPECT_EQ(
+        evaluate(session.page(),
+                 QStringLiteral("document.getElementById('plain').contentWindow.location.href")),
+        QStringLiteral("about:blank"));
+}
+
+TEST_F(WebPanelTest, SaysWhyAPageCannotBeShownAndLoadsNothing)
+{
+    struct Case
+    {
+        ServerPage page;
+        bool signedIn;
+        QString problem;
+    };
+    const QList<Case> cases{
+        {ServerPage(ServerPage::Kind::Task, QStringLiteral("not-a-uuid")), true,
+         QStringLiteral("This item has no valid identifier.")},
+        {ServerPage(ServerPage::Kind::Admin), true,
+         QStringLiteral("An administrator account is required.")},
+        {ServerPage(ServerPage::Kind::Schedules), false,
+         QStringLiteral("Sign in again to open this page.")},
+    };
+    SessionConfiguration configuration;
+    configuration.tls = vudi.clientTls();
+    auto signedOut = std::make_shared<VudiAPI>(Origin(vudi.originText()), QString(), configuration);
+    Workspace withoutCookie(signedOut, workspace->account(),
+                            Controller::application(QStringLiteral("client-1")), preferences,
+                            clock);
+    for (const Case& failing : cases) {
+        SCOPED_TRACE(failing.problem.toStdString());
+        PageSession fresh;
+        awaitTask(fresh.open(failing.page, failing.signedIn ? *workspace : withoutCookie));
+        EXPECT_EQ(fresh.problem(), failing.problem);
+        EXPECT_FALSE(fresh.loading());
+        EXPECT_FALSE(fresh.origin());
+        EXPECT_TRUE(fresh.page()->url().isEmpty());
+    }
+    EXPECT_TRUE(vudi.requests().isEmpty());
+}
+
+TEST_F(WebPanelTest, AClosedOrCancelledHandOverLoadsNothing)
+{
+    QCoro::Task<void> opening = session.open(ServerPage(ServerPage::Kind::Schedules), *workspace);
+    session.end();
+    awaitTask(std::move(opening));
+    EXPECT_TRUE(session.page()->url().isEmpty());
+    EXPECT_FALSE(session.origin());
+
+    PageSession other;
+    Cancellation cancellation;
+    QCoro::Task<void> cancelled =
+        other.open(ServerPage(ServerPage::Kind::Schedules), *workspace, cancellation);
+    cancellation.cancel();
+    awaitTask(std::move(cancelled));
+    EXPECT_TRUE(other.page()->url().isEmpty());
+    EXPECT_TRUE(vudi.requestsTo("/automations").isEmpty());
+}
+
+TEST_F(WebPanelTest, EveryCloseReloadsTheListsOnce)
+{
+    {
+        WebPanel panel(*workspace, ServerPage(ServerPage::Kind::Task, QStringLiteral("bad")));
+        panel.appear();
+        EXPECT_EQ(panel.session().problem(), QStringLiteral("This item has no valid identifier."));
+        panel.disappear();
+    }
+    ASSERT_TRUE(vudi.waitForRequests(3, 30'000));
+    EXPECT_EQ(vudi.requestsTo("/api/chats").size(), 1);
+    EXPECT_EQ(vudi.requestsTo("/api/projects").size(), 1);
+}
