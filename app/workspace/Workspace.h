@@ -56,6 +56,9 @@ public:
 
     const Record& account() const { return m_account; }
     void setAccount(Record account);
+    // Sends an account change and takes the answer's "user" as the account; an answer about
+    // another user, or without an id, throws "Account update could not be verified.".
+    QCoro::Task<void> saveAccount(struct Change change);
 
     void setOnExpiry(std::function<void()> onExpiry);
     void setSignedIn(std::function<bool()> signedIn);
@@ -200,6 +203,23 @@ public:
     void report(std::exception_ptr error, const Cancellation& task = {});
     void retire();
 
+    // Live feed and Voda-session control.
+    // Follows the server's live feed for the open `chat` and the watched `device` until
+    // cancelled, replaced by a newer run, or the session turned out to be expired. Never throws.
+    QCoro::Task<void> follow(std::optional<QString> chat, std::optional<QString> device,
+                             Cancellation cancellation = {});
+    // Applies one event of the live feed (or a control answer dressed as one). Never throws.
+    void receive(const Record& event);
+    // Whether this application may drive the chat: always for an ordinary chat.
+    bool canControl(const Record& chat) const;
+    // Takes (or returns) control of the chat's Voda session; failures go to the error line.
+    QCoro::Task<void> control(Record chat, bool take);
+    // Prompt delivery as the live feed reaches it: `resend` sends the outbox's pending prompts
+    // again; `resumeVoda` sends the prompts held for a chat's Voda session (every chat's, given
+    // none). Installed by the delivery side; unset, they do nothing.
+    void setResend(std::function<QCoro::Task<void>()> resend);
+    void setResumeVoda(std::function<void(std::optional<QString>)> resumeVoda);
+
 Q_SIGNALS:
     void accountChanged();
     void chatsChanged();
@@ -244,6 +264,9 @@ Q_SIGNALS:
     void composerEpochChanged();
 
 private:
+    // One run of follow(): the loop reads and writes the fields of the store.
+    friend class LiveFeed;
+
     // One queued call of the saver; a newer one replaces a queued one that has not started.
     struct DraftsWrite
     {
@@ -330,6 +353,8 @@ private:
     QHash<QString, qint64> m_composerEpoch;
     // Ends the kept chats' confirmations when the workspace goes away.
     Cancellation m_confirmations;
+    std::function<QCoro::Task<void>()> m_resend;
+    std::function<void(std::optional<QString>)> m_resumeVoda;
 
     // The secret store's side of the drafts: the write under way, the one queued behind it and
     // whoever waits for both to end.

@@ -1,0 +1,181 @@
+#include "app/workspace/LiveFeed.h"
+
+#include "app/workspace/LiveFeedBroken.h"
+#include "app/workspace/LiveFeedFrames.h"
+#include "app/workspace/LiveFeedPing.h"
+#include "app/workspace/LiveFeedSocket.h"
+#include "app/workspace/Workspace.h"
+#include "client/api/VudiAPI.h"
+#include "client/api/VudiError.h"
+#include "client/api/WebSocketTask.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+Record parseFrame(const QByteArray& message)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(message, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw LiveFeedBroken();
+    return Record(document.object());
+}
+
+bool isWatchReady(const Record& frame)
+{
+    return frame.text(QStringLiteral("type")) == QLatin1String("voda.watch.ready");
+}
+
+void startResend(const std::function<QCoro::Task<void>()>& resend)
+{
+    if (resend)
+        runDetached(resend(), QStringLiteral("The resend of held prompts"));
+}
+
+QString sessionPath()
+{
+    return QStringLiteral("/api/auth/me");
+}
+
+QString getMethod()
+{
+    return QStringLiteral("GET");
+}
+
+} // namespace
+
+QCoro::Task<void> Workspace::follow(std::optional<QString> chat, std::optional<QString> device,
+                                    Cancellation cancellation)
+{
+    const QUuid run = QUuid::createUuid();
+    setGeneration(run);
+    setStatus(QString());
+    setConnected(false);
+    m_historyTask.cancel();
+    setHistoryLoading(false);
+    if (chat) {
+        m_historyTask.start([this, open = *chat](Cancellation history) {
+            return load(open, false, std::move(history));
+        });
+    }
+
+    // The run also ends when the workspace goes away under it.
+    Cancellation lifetime;
+    const CancelHook caller = cancellation.onCancel([lifetime] { lifetime.cancel(); });
+    QObject guard;
+    QObject::connect(this, &QObject::destroyed, &guard, [lifetime] { lifetime.cancel(); });
+
+    LiveFeed feed(*this, std::move(chat), std::move(device), run, lifetime);
+    co_await feed.run();
+}
+
+LiveFeed::LiveFeed(Workspace& workspace, std::optional<QString> chat, std::optional<QString> device,
+                   QUuid run, Cancellation cancellation)
+    : m_workspace(&workspace), m_clock(workspace.m_clock), m_chat(std::move(chat)),
+      m_device(std::move(device)), m_run(run), m_cancellation(std::move(cancellation))
+{}
+
+bool LiveFeed::current() const
+{
+    return !m_cancellation.isCancelled() && m_workspace && m_workspace->generation() == m_run;
+}
+
+QCoro::Task<void> LiveFeed::run()
+{
+    while (current()) {
+        bool failed = false;
+        try {
+            co_await connect();
+        } catch (...) {
+            failed = true;
+        }
+        if (failed && !co_await recover())
+            co_return;
+    }
+}
+
+QCoro::Task<void> LiveFeed::connect()
+{
+    auto socket = std::make_shared<LiveFeedSocket>(m_workspace->api().socket());
+    socket->start();
+    Cancellation pinging;
+    QCoro::Task<void> ping = LiveFeedPing::run(socket, m_clock, pinging);
+    std::exception_ptr failure;
+    {
+        const CancelHook closing = m_cancellation.onCancel([socket] { socket->close(); });
+        try {
+            co_await read(socket);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    pinging.cancel();
+    socket->close();
+    co_await std::move(ping);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> LiveFeed::read(std::shared_ptr<LiveFeedSocket> socket)
+{
+    const QJsonObject first = LiveFeedFrames::first(m_chat);
+    co_await socket->send(first);
+    if (!current())
+        co_return;
+    m_workspace->setConnected(true);
+    if (m_backoff.recovering()) {
+        m_workspace->indexChanged();
+        if (m_chat)
+            m_workspace->reconcile(*m_chat);
+    }
+    if (!m_workspace->outbox().pending().isEmpty())
+        startResend(m_workspace->m_resend);
+
+    while (!m_cancellation.isCancelled()) {
+        const QByteArray message = co_await socket->receive();
+        if (!current() || m_workspace->selected() != m_chat)
+            co_return;
+        m_backoff.reset();
+        const Record frame = parseFrame(message);
+        if (isWatchReady(frame)) {
+            const QJsonObject watch = LiveFeedFrames::watch(m_device, m_chat, m_workspace->chats(),
+                                                            m_workspace->selected());
+            co_await socket->send(watch);
+            if (!current())
+                co_return;
+        }
+        m_workspace->receive(frame);
+    }
+}
+
+QCoro::Task<bool> LiveFeed::recover()
+{
+    if (!current())
+        co_return false;
+    m_workspace->setConnected(false);
+    if (m_backoff.probes()) {
+        const QString path = sessionPath();
+        const QString method = getMethod();
+        const QueryItems none;
+        bool expired = false;
+        try {
+            co_await m_workspace->api().call(path, method, std::nullopt, none, m_cancellation);
+        } catch (const VudiError& error) {
+            expired = error.status() == 401;
+        } catch (...) {
+        }
+        if (m_cancellation.isCancelled() || !m_workspace)
+            co_return false;
+        if (expired) {
+            m_workspace->m_onExpiry();
+            co_return false;
+        }
+    }
+    try {
+        co_await m_clock.sleep(m_backoff.delay(), m_cancellation);
+    } catch (...) {
+    }
+    m_backoff.failed();
+    co_return true;
+}

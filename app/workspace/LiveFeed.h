@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/workspace/LiveFeedBackoff.h"
+#include "client/async/Cancellation.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <memory>
+#include <optional>
+#include <qcorotask.h>
+
+class Clock;
+class LiveFeedSocket;
+class Workspace;
+
+// One run of the workspace's live feed: a connection at a time to the server's feed for one
+// open chat and one watched device, reconnecting with back-off, until the run is cancelled,
+// replaced by a newer one (the workspace's generation moved on) or the session expired.
+class LiveFeed
+{
+public:
+    LiveFeed(Workspace& workspace, std::optional<QString> chat, std::optional<QString> device,
+             QUuid run, Cancellation cancellation);
+
+    // Never throws.
+    QCoro::Task<void> run();
+
+private:
+    // Still cancelled by nobody, the workspace still there and still following this run.
+    bool current() const;
+    // One connection, from opening the socket to the end of its reading loop. Throws when it
+    // failed; returns when it ended in order.
+    QCoro::Task<void> connect();
+    QCoro::Task<void> read(std::shared_ptr<LiveFeedSocket> socket);
+    // After a failure: checks the session when due and waits. False when the run must end.
+    QCoro::Task<bool> recover();
+
+    QPointer<Workspace> m_workspace;
+    Clock& m_clock;
+    std::optional<QString> m_chat;
+    std::optional<QString> m_device;
+    QUuid m_run;
+    Cancellation m_cancellation;
+    LiveFeedBackoff m_backoff;
+};

@@ -1,0 +1,92 @@
+#include "app/workspace/Workspace.h"
+
+#include "client/api/JsonInteger.h"
+#include "client/api/PathSegment.h"
+#include "client/api/VudiAPI.h"
+
+#include <QPointer>
+
+namespace {
+
+std::optional<qint64> controllerRevision(const Record& chat)
+{
+    return jsonInteger(chat.execution().fields().value(QStringLiteral("controllerRevision")));
+}
+
+QJsonObject controlBody(bool take, qint64 revision, const Controller& controller)
+{
+    return {{QStringLiteral("action"), take ? QStringLiteral("take") : QStringLiteral("return")},
+            {QStringLiteral("expectedControllerRevision"), revision},
+            {QStringLiteral("client"), controller.fields()}};
+}
+
+QString controlPath(const QString& chat)
+{
+    return QStringLiteral("/api/voda/sessions/") + pathSegment(chat) + QStringLiteral("/control");
+}
+
+QString postMethod()
+{
+    return QStringLiteral("POST");
+}
+
+// The answer's session, applied as if the server had pushed it.
+Record sessionEvent(const Record& answer)
+{
+    return answer.object(QStringLiteral("session"))
+        .merging({{QStringLiteral("type"), QStringLiteral("voda.session.updated")}});
+}
+
+} // namespace
+
+bool Workspace::canControl(const Record& chat) const
+{
+    if (!chat.isVoda())
+        return true;
+    if (!m_vodaEnabled)
+        return false;
+    const std::optional<Record> computer = device(chat);
+    if (!m_controller.supports(computer))
+        return false;
+    if (!computer || !computer->flag(QStringLiteral("online")))
+        return false;
+    const std::optional<Record> grant = folder(chat);
+    if (!grant || !grant->flag(QStringLiteral("appControl")))
+        return false;
+    if (chat.archived())
+        return false;
+    if (chat.execution().text(QStringLiteral("connection")) != QLatin1String("online"))
+        return false;
+    return controllerRevision(chat).has_value();
+}
+
+QCoro::Task<void> Workspace::control(Record chat, bool take)
+{
+    const std::optional<qint64> revision = controllerRevision(chat);
+    if (!revision || !canControl(chat) || m_busy)
+        co_return;
+    setBusy(true);
+    QPointer<Workspace> self(this);
+    std::exception_ptr failure;
+    try {
+        const QString path = controlPath(chat.id());
+        const QString method = postMethod();
+        const std::optional<QJsonObject> body = controlBody(take, *revision, m_controller);
+        const Record answer = co_await m_api->call(path, method, body);
+        if (!self)
+            co_return;
+        receive(sessionEvent(answer));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        report(failure);
+        if (!self)
+            co_return;
+        // Shows whoever holds control now.
+        reconcile(chat.id());
+    }
+    setBusy(false);
+}
