@@ -1,7 +1,7 @@
 #include "app/demo/PatchView.h"
 
+#include "app/kit/Symbol.h"
 #include "app/shell/Look.h"
-#include "app/shell/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +45,7 @@ PatchView::PatchView(VodaChange change, QWidget* parent)
     auto* row = new QHBoxLayout(m_header);
     row->setContentsMargins(12, 0, 12, 0);
     auto* icon = new QLabel(m_header);
-    icon->setPixmap(symbolIcon(QStringLiteral("doc.plaintext")).pixmap(16, 16));
+    icon->setPixmap(symbol(QStringLiteral("doc.plaintext")).pixmap(16, 16));
     auto* file = new QLabel(m_change.file, m_header);
     file->setFont(Look::scaled(mono, 1.0, QFont::Medium));
     auto* counts = new QLabel(PatchView::counts(), m_header);
@@ -162,7 +162,7 @@ void PatchView::redraw()
     m_header->setAccessibleDescription(m_expanded ? QStringLiteral("Expanded")
                                                   : QStringLiteral("Collapsed"));
     m_chevron->setPixmap(
-        symbolIcon(m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"))
+        symbol(m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"))
             .pixmap(14, 14));
     m_chevron->setObjectName(m_expanded ? QStringLiteral("chevron-up")
                                         : QStringLiteral("chevron-down"));

@@ -2,8 +2,8 @@
 
 #include "app/demo/PatchView.h"
 #include "app/demo/WorkspaceView.h"
+#include "app/kit/Symbol.h"
 #include "app/shell/Look.h"
-#include "app/shell/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,10 +25,10 @@ namespace {
 
 constexpr int columnWidth = 740;
 
-QLabel* iconLabel(const QString& symbol, int size, QWidget* parent)
+QLabel* iconLabel(const QString& name, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(symbolIcon(symbol).pixmap(size, size));
+    label->setPixmap(symbol(name).pixmap(size, size));
     return label;
 }
 
@@ -100,7 +100,7 @@ SessionViewWidget::SessionViewWidget(WorkspaceView& workspace, QUuid session, QW
     m_messages->setSpacing(22);
     column->addLayout(m_messages);
 
-    m_suggest = new QPushButton(symbolIcon(QStringLiteral("testtube.2")),
+    m_suggest = new QPushButton(symbol(QStringLiteral("testtube.2")),
                                 QStringLiteral("Suggest a test"), m_column);
     m_suggest->setObjectName(QStringLiteral("suggest-test"));
     m_suggest->setMinimumHeight(30);

@@ -2,8 +2,8 @@
 
 #include "app/demo/SessionViewWidget.h"
 #include "app/demo/WorkspaceView.h"
+#include "app/kit/Symbol.h"
 #include "app/shell/Look.h"
-#include "app/shell/SymbolIcon.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -59,7 +59,7 @@ QWidget* placeholder(QWidget* parent)
     layout->addStretch(1);
     auto* icon = new QLabel(panel);
     icon->setPixmap(
-        symbolIcon(QStringLiteral("chevron.left.forwardslash.chevron.right")).pixmap(48, 48));
+        symbol(QStringLiteral("chevron.left.forwardslash.chevron.right")).pixmap(48, 48));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Choose a session"), panel);
     title->setFont(Look::scaled(panel->font(), 1.5, QFont::DemiBold));
@@ -96,7 +96,7 @@ WorkspaceViewWidget::WorkspaceViewWidget(QWidget* parent)
     title->setFont(Look::scaled(font(), 1.15, QFont::DemiBold));
     auto* start = new QToolButton(m_sidebar);
     start->setObjectName(QStringLiteral("new-session"));
-    start->setIcon(symbolIcon(QStringLiteral("square.and.pencil")));
+    start->setIcon(symbol(QStringLiteral("square.and.pencil")));
     start->setToolTip(QStringLiteral("New session"));
     start->setAccessibleName(QStringLiteral("New session"));
     start->setAutoRaise(true);
@@ -110,7 +110,7 @@ WorkspaceViewWidget::WorkspaceViewWidget(QWidget* parent)
     auto* workspaceRow = new QHBoxLayout(workspace);
     workspaceRow->setContentsMargins(8, 4, 8, 4);
     auto* folder = new QLabel(workspace);
-    folder->setPixmap(symbolIcon(QStringLiteral("folder.fill")).pixmap(18, 18));
+    folder->setPixmap(symbol(QStringLiteral("folder.fill")).pixmap(18, 18));
     auto* name = new QLabel(m_view->workspace().name(), workspace);
     name->setFont(Look::scaled(font(), 1.0, QFont::DemiBold));
     workspaceRow->addWidget(folder);

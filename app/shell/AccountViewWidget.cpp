@@ -3,12 +3,12 @@
 #include "app/account/Account.h"
 #include "app/account/RecoveryView.h"
 #include "app/demo/WorkspaceViewWidget.h"
+#include "app/kit/Symbol.h"
 #include "app/shell/AccountView.h"
 #include "app/shell/ClientViewWidget.h"
 #include "app/shell/Look.h"
 #include "app/shell/RecoveryViewWidget.h"
 #include "app/shell/SignInFormWidget.h"
-#include "app/shell/SymbolIcon.h"
 #include "app/workspace/Workspace.h"
 #include "client/async/TaskSlot.h"
 
@@ -57,7 +57,7 @@ AccountViewWidget::AccountViewWidget(AccountView& view, QWidget* parent)
     auto* retry = new QVBoxLayout(m_retry);
     retry->addStretch(1);
     auto* icon = new QLabel(m_retry);
-    icon->setPixmap(symbolIcon(QStringLiteral("wifi.exclamationmark")).pixmap(48, 48));
+    icon->setPixmap(symbol(QStringLiteral("wifi.exclamationmark")).pixmap(48, 48));
     retry->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Can\u2019t open your account"), m_retry);
     title->setFont(Look::scaled(font(), 1.5, QFont::DemiBold));

@@ -1,9 +1,9 @@
 #include "app/shell/SignInFormWidget.h"
 
 #include "app/account/Account.h"
+#include "app/kit/Symbol.h"
 #include "app/shell/AccountView.h"
 #include "app/shell/Look.h"
-#include "app/shell/SymbolIcon.h"
 #include "app/workspace/Workspace.h"
 #include "client/async/TaskSlot.h"
 
@@ -65,8 +65,8 @@ SignInFormWidget::SignInFormWidget(AccountView& view, QWidget* parent)
     form->setSpacing(18);
 
     auto* mark = new QLabel(column);
-    mark->setPixmap(symbolIcon(QStringLiteral("chevron.left.forwardslash.chevron.right"))
-                        .pixmap(QSize(44, 44)));
+    mark->setPixmap(
+        symbol(QStringLiteral("chevron.left.forwardslash.chevron.right")).pixmap(QSize(44, 44)));
     form->addWidget(mark);
 
     auto* title = new QLabel(QStringLiteral("Velquarin Voda"), column);

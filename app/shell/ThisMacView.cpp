@@ -1,7 +1,7 @@
 #include "app/shell/ThisMacView.h"
 
+#include "app/kit/Symbol.h"
 #include "app/shell/Look.h"
-#include "app/shell/SymbolIcon.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,7 +12,7 @@ ThisMacView::ThisMacView(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(10);
     auto* icon = new QLabel(this);
-    icon->setPixmap(symbolIcon(QStringLiteral("laptopcomputer")).pixmap(48, 48));
+    icon->setPixmap(symbol(QStringLiteral("laptopcomputer")).pixmap(48, 48));
     layout->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("This Mac"), this);
     title->setFont(Look::scaled(font(), 1.8, QFont::Bold));
