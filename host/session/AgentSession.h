@@ -1,0 +1,180 @@
+#pragma once
+
+#include "client/async/Cancellation.h"
+#include "host/HostError.h"
+#include "host/session/Session.h"
+#include "host/session/SessionMeta.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <qcorotask.h>
+
+class SessionHost;
+
+// The agent session of one chat hosted on this computer: its folder with "meta.json" and the
+// agent's journal "session.jsonl", the numbered session events and their relay to Vudi, the
+// replication of the journal, and Vudi's prompt commands from admission to their outcome.
+// Lives on the host's thread; nothing in it is locked.
+class AgentSession : public Session
+{
+public:
+    // One recorded session event with its generation and number.
+    struct Entry
+    {
+        qint64 generation = 0;
+        qint64 seq = 0;
+        QJsonObject event;
+    };
+
+    // An admitted prompt waiting to be written to the agent.
+    struct Prompt
+    {
+        QString id;
+        QJsonObject payload;
+        bool tavro = false;
+    };
+
+    // An open question of the agent and the generation it arrived in.
+    struct Question
+    {
+        QJsonObject record;
+        qint64 generation = 0;
+    };
+
+    // Events kept for resends; older ones are lost.
+    static constexpr qsizetype journalLimit = 20'000;
+    // Commands remembered in "meta.json".
+    static constexpr qsizetype commandLimit = 512;
+    // Events larger than this, as compact JSON, reach Vudi as a stub.
+    static constexpr qsizetype eventLimit = 523'264;
+    static constexpr std::chrono::seconds promptTimeout{1800};
+    static constexpr std::chrono::milliseconds markerInterval{100};
+    static constexpr int markerRetries = 20;
+
+    // Creates the session folder <home>/"sessions"/<chat id> (mode 0700) and, when `fresh`,
+    // writes "meta.json". Either failure is thrown.
+    AgentSession(SessionHost& host, SessionMeta meta, bool fresh);
+    ~AgentSession() override;
+
+    AgentSession(const AgentSession&) = delete;
+    AgentSession& operator=(const AgentSession&) = delete;
+
+    // Makes the real sessions for the Voda host.
+    static Factory factory();
+
+    // Failure codes after which the same prompt may simply be sent again; Vudi hears them as
+    // "prompt_refused".
+    static const QSet<QString>& retryable();
+    // Event types only the host itself may record; an agent event of one of them is dropped.
+    static const QSet<QString>& facts();
+    // The event as Vudi gets it: bulky parts dropped, oversized events replaced by a stub.
+    static QJsonObject slim(const QJsonObject& event);
+
+    // KeyHolder
+    QString chatId() const override { return m_meta.chatId; }
+    qint64 generation() const override { return m_meta.generation; }
+
+    // Session
+    const SessionMeta& meta() const override { return m_meta; }
+    SessionMeta& meta() override { return m_meta; }
+    QString dir() const override { return m_dir; }
+    std::optional<QJsonObject> controller() const override { return m_controller; }
+    void setController(QJsonObject frame) override { m_controller = std::move(frame); }
+    bool running() const override { return m_running; }
+    bool ready() const override { return m_ready; }
+    int questionCount() const override { return int(m_questions.size()); }
+    bool delivering() const override { return m_inFlight.has_value(); }
+    int queued() const override { return int(m_prompts.size()); }
+    bool starting() const override { return m_starting; }
+    std::optional<QString> lastError() const override { return m_lastError; }
+    QJsonObject hello() const override;
+    void command(QJsonObject frame, QJsonObject payload) override;
+    void stop(QJsonObject frame, QString by) override;
+    void answer(QJsonObject frame) override;
+    void resume(Cursor cursor, Replica replica) override;
+    void replicated(QJsonObject ack) override;
+    void failQueued(QString code, QString message) override;
+    void detach() override;
+    void withdraw() override;
+    void abandonLaunch() override;
+    void end() override;
+    void shutdown(std::function<void(bool clean)> done) override;
+
+    // The session's settings from Vudi; an empty object when there are none or they are not a
+    // JSON object.
+    QJsonObject config() const;
+    // Records a session event under `generation` (the current one when absent) and relays it
+    // once Vudi's cursor is known.
+    void note(const QJsonObject& event, std::optional<qint64> generation = std::nullopt);
+    // One event the agent printed, other than an answer to the host's own requests.
+    void event(const QString& type, const QJsonObject& event);
+    // Starts a replication pass of the agent's journal when one is due and possible.
+    void replicate();
+    // Hands the next queued prompt to the agent when it is ready and nothing else is in flight.
+    void deliver();
+    // The marker watch for one "message_end" event of the agent.
+    void watchMarker(const QJsonObject& event);
+
+    const std::deque<Entry>& journal() const { return m_journal; }
+    std::optional<Cursor> cursor() const { return m_cursor; }
+    bool replicating() const { return m_replicating; }
+    const QSet<QString>& lost() const { return m_lost; }
+    const QList<Prompt>& prompts() const { return m_prompts; }
+    std::optional<QString> inFlight() const { return m_inFlight; }
+
+protected:
+    using Answer = std::function<void(const QJsonObject& answer)>;
+
+    // Starts the agent; nothing while a start is under way or an agent exists. Without an agent
+    // runtime the prompts stay queued.
+    virtual void startEngine();
+    // Sends the agent one request and hands its answer, or a failed answer of the same shape
+    // after `timeout`, to `answer` exactly once.
+    virtual void call(QJsonObject request, std::chrono::milliseconds timeout, Answer answer);
+    // The agent finished its handshake: delivery may go on.
+    void becomeReady();
+
+    SessionHost& host() { return m_host; }
+
+private:
+    void save();
+    bool trySave();
+    void relay(qint64 generation, qint64 seq, const QJsonObject& event);
+    std::optional<HostError> refusal(bool tavro) const;
+    void receipt(const QString& id, bool given);
+    void fail(const QString& id, const QString& code, const QString& message);
+    void resend(const QString& id);
+    void settle(const QString& id, const QJsonObject& answer);
+    SessionMeta::Command* find(const QString& id);
+    QString journalPath() const;
+    QCoro::Task<void> lookForMarker(QString id, QString nonce, QByteArray line, qint64 generation);
+
+    SessionHost& m_host;
+    SessionMeta m_meta;
+    QString m_dir;
+    QHash<qint64, qint64> m_seq;
+    std::deque<Entry> m_journal;
+    std::optional<Cursor> m_cursor;
+    bool m_replicating = false;
+    qint64 m_launchToken = 0;
+    bool m_resumed = false;
+    bool m_ready = false;
+    bool m_starting = false;
+    QList<Prompt> m_prompts;
+    std::optional<QString> m_inFlight;
+    QList<std::function<void()>> m_answered;
+    QSet<QString> m_lost;
+    bool m_running = false;
+    QHash<QString, Question> m_questions;
+    std::optional<QJsonObject> m_controller;
+    std::optional<QString> m_lastError;
+    // Cancelled when the session goes away, ending its timers.
+    Cancellation m_life;
+};
