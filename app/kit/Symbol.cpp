@@ -10,17 +10,21 @@ const QHash<QString, QString>& themeNames()
     static const QHash<QString, QString> names{
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
         {QStringLiteral("calendar"), QStringLiteral("x-office-calendar")},
-        {QStringLiteral("checkmark.circle"), QStringLiteral("emblem-ok")},
+        {QStringLiteral("checkmark.circle"), QStringLiteral("emblem-ok-symbolic")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok-symbolic")},
         {QStringLiteral("chevron.down"), QStringLiteral("go-down")},
         {QStringLiteral("chevron.left"), QStringLiteral("go-previous")},
         {QStringLiteral("chevron.left.forwardslash.chevron.right"),
          QStringLiteral("text-x-script")},
         {QStringLiteral("chevron.up"), QStringLiteral("go-up")},
+        {QStringLiteral("circle"), QStringLiteral("radio-symbolic")},
         {QStringLiteral("desktopcomputer"), QStringLiteral("computer")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},
         {QStringLiteral("doc.plaintext"), QStringLiteral("text-x-generic")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        {QStringLiteral("function"), QStringLiteral("accessories-calculator")},
         {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
         {QStringLiteral("globe"), QStringLiteral("applications-internet")},
         {QStringLiteral("hand.raised"), QStringLiteral("security-medium")},
@@ -36,6 +40,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("terminal.fill"), QStringLiteral("utilities-terminal")},
         {QStringLiteral("testtube.2"), QStringLiteral("applications-science")},
         {QStringLiteral("wifi.exclamationmark"), QStringLiteral("network-offline")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("window-close-symbolic")},
     };
     return names;
 }

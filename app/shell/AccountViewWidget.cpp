@@ -5,10 +5,10 @@
 #include "app/demo/WorkspaceViewWidget.h"
 #include "app/kit/Symbol.h"
 #include "app/shell/AccountView.h"
-#include "app/shell/ClientViewWidget.h"
 #include "app/shell/Look.h"
 #include "app/shell/RecoveryViewWidget.h"
 #include "app/shell/SignInFormWidget.h"
+#include "app/window/ClientViewWidget.h"
 #include "app/workspace/Workspace.h"
 #include "client/async/TaskSlot.h"
 

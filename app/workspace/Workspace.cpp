@@ -27,6 +27,12 @@ Workspace::Workspace(std::shared_ptr<VudiAPI> api, Record account, Controller co
       m_indexTask(QStringLiteral("The list reload"))
 {
     m_liveAlerts = m_preferences.value(alertKey()).toBool();
+    m_resend = [this] {
+        return resend();
+    };
+    m_resumeVoda = [this](std::optional<QString> chat) {
+        resumeVoda(std::move(chat));
+    };
 }
 
 Workspace::~Workspace()

@@ -14,12 +14,14 @@
 #include "client/stores/Link.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -53,6 +55,9 @@ public:
     VudiAPI& api() const { return *m_api; }
     const std::shared_ptr<VudiAPI>& sharedApi() const { return m_api; }
     const Controller& controller() const { return m_controller; }
+    // What the screens of this account keep between launches, and the time they run on.
+    Preferences& preferences() const { return m_preferences; }
+    Clock& clock() const { return m_clock; }
 
     const Record& account() const { return m_account; }
     void setAccount(Record account);
@@ -214,11 +219,41 @@ public:
     bool canControl(const Record& chat) const;
     // Takes (or returns) control of the chat's Voda session; failures go to the error line.
     QCoro::Task<void> control(Record chat, bool take);
-    // Prompt delivery as the live feed reaches it: `resend` sends the outbox's pending prompts
-    // again; `resumeVoda` sends the prompts held for a chat's Voda session (every chat's, given
-    // none). Installed by the delivery side; unset, they do nothing.
+    // Prompt delivery as the live feed and the refresh reach it: resend() and resumeVoda() below
+    // unless replaced (tests watch the calls this way); unset, they do nothing.
     void setResend(std::function<QCoro::Task<void>()> resend);
     void setResumeVoda(std::function<void(std::optional<QString>)> resumeVoda);
+
+    // Prompt delivery.
+    // Delivers the chat's draft as one prompt; with `expecting`, only while the draft still has
+    // that message key. Every attempt of one key posts the same body. Never throws: the outcome
+    // is in the drafts, `status`, the outbox and the error line.
+    QCoro::Task<void> send(Record chat, std::optional<QString> expecting = std::nullopt);
+    // Sends every delivery the outbox still holds once more, one after the other.
+    QCoro::Task<void> resend();
+    // Sends the prompts held in `waiting` whose Voda session can be driven again: the given
+    // chat's only, or every chat's. Returns at once; the sends run on their own.
+    void resumeVoda(std::optional<QString> chat = std::nullopt);
+
+    // Chat operations. None of them throws: failures go to report().
+    // Fills `hits` for the current `query` after a quiet 0.35 s; cancel it when the query
+    // changes. Queries under 2 characters only empty `hits`.
+    QCoro::Task<void> search(Cancellation cancellation = {});
+    // Deletes the chat on the server, then drops it here.
+    QCoro::Task<void> deleteChat(Record chat);
+    // Patches the chat with `fields` (pinning: {"pinned": bool}) and takes the answer's chat.
+    // Nothing is sent for a chat that cannot be driven or is managed.
+    QCoro::Task<void> modify(Record chat, QJsonObject fields);
+    // Archives or restores an independent Voda session; nothing while Voda is off.
+    QCoro::Task<void> toggleArchive(Record chat);
+    // Posts "/api/chats/<id>/<path>" with `body`; one action at a time across all chats
+    // (`busy`). For the open chat the status shows the answer's stop text and the chat reloads.
+    QCoro::Task<void> action(Record chat, QString path, QJsonObject body);
+    // Changes the chat's draft in place (a new one when it has none) at its controller revision.
+    void edit(const Record& chat, const std::function<void(PromptDraft&)>& change);
+    // The composer's text for the chat; ignored while the chat is sending or when `editor` is
+    // not the chat's current composer epoch.
+    void typeMessage(const QString& text, const Record& chat, qint64 editor);
 
 Q_SIGNALS:
     void accountChanged();
@@ -297,6 +332,25 @@ private:
     void finishDraftsWrite(const DraftsWrite& write, bool ok);
     QCoro::Task<void> confirm(QString chat, QUuid stamp);
     QCoro::Task<void> refreshLists(QUuid token, Cancellation cancellation);
+
+    // Prompt delivery: the steps of send() after admission, and what settles it.
+    QCoro::Task<void> deliver(Record chat, QString key);
+    // The files with their stored names; nothing when the sign-in ended on the way.
+    QCoro::Task<std::optional<QList<DraftFile>>> uploadFiles(Record chat, QString key,
+                                                             QList<DraftFile> files);
+    void accepted(const QString& chat, const QString& key);
+    void failed(const QString& chat, const QString& key, std::exception_ptr error);
+    void reportDelivery(const QString& chat, std::exception_ptr error);
+    void finishSending(const QString& chat);
+    // Changes the chat's draft in place when it still has `key`; false when it has not.
+    bool changeSentDraft(const QString& chat, const QString& key,
+                         const std::function<void(PromptDraft&)>& change);
+    void scheduleRetry(const QString& chat, const QString& key, std::chrono::seconds delay);
+    QCoro::Task<void> retryAfter(QString chat, QString key, std::chrono::seconds delay,
+                                 Cancellation cancellation);
+    // Whether the outbox and the chat's draft both still stand for this delivery.
+    bool deliveryStands(const QString& chat, const QString& key) const;
+    std::optional<Record> listedChat(const QString& chat) const;
 
     std::shared_ptr<VudiAPI> m_api;
     Record m_account;

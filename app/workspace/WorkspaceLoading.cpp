@@ -186,6 +186,9 @@ QCoro::Task<void> Workspace::refreshLists(QUuid token, Cancellation cancellation
     setDevices(vodaAnswers[0].records(QStringLiteral("devices")));
     setFolders(vodaAnswers[1].records(QStringLiteral("workspaces")));
     setVodaModels(vodaAnswers[2].records(QStringLiteral("models")));
+    // Prompts held for sessions that could not be driven may go now.
+    if (m_resumeVoda)
+        m_resumeVoda(std::nullopt);
 }
 
 QCoro::Task<void> Workspace::load(QString chat, bool older, Cancellation cancellation)

@@ -1,8 +1,8 @@
 #include "host/session/AgentSession.h"
 
+#include "client/api/JsonInteger.h"
 #include "host/files/Folders.h"
 #include "host/session/Graphemes.h"
-#include "host/session/JsonInteger.h"
 #include "host/session/SessionHost.h"
 
 #include <QRegularExpression>

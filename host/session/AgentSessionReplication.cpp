@@ -1,7 +1,7 @@
 #include "host/session/AgentSession.h"
 
+#include "client/api/JsonInteger.h"
 #include "host/channel/Wire.h"
-#include "host/session/JsonInteger.h"
 #include "host/session/SessionHost.h"
 
 #include <QFile>

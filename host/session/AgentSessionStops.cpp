@@ -1,6 +1,6 @@
 #include "host/session/AgentSession.h"
 
-#include "host/session/JsonInteger.h"
+#include "client/api/JsonInteger.h"
 #include "host/session/SessionHost.h"
 
 #include <QUuid>

@@ -1,7 +1,7 @@
 #include "host/session/SessionMeta.h"
 
-#include "host/session/JsonInteger.h"
 #include "host/signing/Sha256Hex.h"
+#include "host/store/StrictJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,57 +10,10 @@
 
 namespace {
 
-// Thrown inside decode() for the first key that is missing or of another type.
-struct Malformed
-{};
+using namespace StrictJson;
 
 // 2001-01-01 00:00:00 UTC in milliseconds since 1970.
 constexpr qint64 referenceMillis = 978307200000;
-
-std::optional<QJsonValue> optional(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    return value;
-}
-
-QJsonValue required(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        throw Malformed();
-    return value;
-}
-
-QString text(const QJsonValue& value)
-{
-    if (!value.isString())
-        throw Malformed();
-    return value.toString();
-}
-
-bool flag(const QJsonValue& value)
-{
-    if (!value.isBool())
-        throw Malformed();
-    return value.toBool();
-}
-
-QJsonObject object(const QJsonValue& value)
-{
-    if (!value.isObject())
-        throw Malformed();
-    return value.toObject();
-}
-
-qint64 integer(const QJsonValue& value)
-{
-    const auto number = jsonInteger(value);
-    if (!number)
-        throw Malformed();
-    return *number;
-}
 
 double number(const QJsonValue& value)
 {

@@ -1,16 +1,15 @@
 #include "host/store/HostStateJson.h"
 
+#include "host/store/StrictJson.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QVariant>
 #include <cmath>
 
 namespace {
 
-// Thrown inside decode() for the first key that is missing or of another type.
-struct Malformed
-{};
+using namespace StrictJson;
 
 QJsonValue millis(const QDateTime& time)
 {
@@ -45,44 +44,6 @@ QJsonObject encodeDenial(const HostState::Denial& denial)
     return object;
 }
 
-// A key that may be left out; JSON null counts as left out.
-std::optional<QJsonValue> optional(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    return value;
-}
-
-QJsonValue required(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        throw Malformed();
-    return value;
-}
-
-QString text(const QJsonValue& value)
-{
-    if (!value.isString())
-        throw Malformed();
-    return value.toString();
-}
-
-bool flag(const QJsonValue& value)
-{
-    if (!value.isBool())
-        throw Malformed();
-    return value.toBool();
-}
-
-QJsonObject object(const QJsonValue& value)
-{
-    if (!value.isObject())
-        throw Malformed();
-    return value.toObject();
-}
-
 QByteArray bytes(const QJsonValue& value)
 {
     auto decoded = QByteArray::fromBase64Encoding(text(value).toLatin1(),
@@ -90,19 +51,6 @@ QByteArray bytes(const QJsonValue& value)
     if (!decoded)
         throw Malformed();
     return std::move(*decoded);
-}
-
-qint64 integer(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        throw Malformed();
-    const QVariant variant = value.toVariant();
-    if (variant.typeId() == QMetaType::LongLong)
-        return variant.toLongLong();
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || std::fabs(number) >= 9.2e18)
-        throw Malformed();
-    return qint64(number);
 }
 
 QDateTime time(const QJsonValue& value)

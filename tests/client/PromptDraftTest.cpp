@@ -363,6 +363,11 @@ struct ControlCase
     QString refusal;
 };
 
+void PrintTo(const ControlCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class PromptDraftControl : public testing::TestWithParam<ControlCase>
 {};
 

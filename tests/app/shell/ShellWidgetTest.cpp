@@ -3,6 +3,7 @@
 #include "app/shell/AccountView.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/VelquarinVodaApp.h"
+#include "app/window/ClientViewWidget.h"
 #include "app/workspace/Workspace.h"
 #include "tests/app/AccountFixture.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -85,6 +87,24 @@ protected:
             waitUntil([&] { return app.root().screen() == AccountView::Screen::workspace; }));
     }
 
+    // The lists the signed-in window loads, holding `chats`.
+    void serveLists(const QJsonArray& chats)
+    {
+        server.on("GET", u"/api/chats",
+                  FakeReply::json(200, QJsonObject{{QStringLiteral("chats"), chats}}));
+        server.on("GET", u"/api/projects",
+                  FakeReply::json(200, QJsonObject{{QStringLiteral("projects"), QJsonArray()}}));
+        server.on("GET", u"/api/models",
+                  FakeReply::json(200, QJsonObject{{QStringLiteral("models"), QJsonArray()}}));
+        server.on("GET", u"/api/voda/status",
+                  FakeReply::json(200, QJsonObject{{QStringLiteral("enabled"), false}}));
+    }
+
+    Workspace& signedInWorkspace() const
+    {
+        return find<ClientViewWidget>(QStringLiteral("client-view")).view().workspace();
+    }
+
     VelquarinVodaApp app;
 };
 
@@ -104,6 +124,7 @@ TEST_F(ShellWidgetTest, OpensTheMainWindowWithTheSignInForm)
 
 TEST_F(ShellWidgetTest, SignsInAgainstTheServerAndShowsTheSignedInWindow)
 {
+    serveLists(QJsonArray());
     launch();
     signInThroughTheForm();
 
@@ -111,12 +132,16 @@ TEST_F(ShellWidgetTest, SignsInAgainstTheServerAndShowsTheSignedInWindow)
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json().value(QStringLiteral("password")).toString(), password());
     EXPECT_TRUE(find(QStringLiteral("client-view")).isVisible());
-    EXPECT_EQ(find<QLabel>(QStringLiteral("signed-in-account")).text(),
+    EXPECT_EQ(find<QAction>(QStringLiteral("account-email")).text(),
               QStringLiteral("ada@example.com"));
     // The form's password went with the submission.
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("password")).text().isEmpty());
 
-    find<QAbstractButton>(QStringLiteral("sign-out")).click();
+    find<QAction>(QStringLiteral("sign-out")).trigger();
+    auto& question = find<QMessageBox>(QStringLiteral("sign-out-question"));
+    EXPECT_TRUE(question.isVisible());
+    EXPECT_EQ(app.root().screen(), AccountView::Screen::workspace);
+    question.findChild<QAbstractButton*>(QStringLiteral("confirm-sign-out"))->click();
     ASSERT_TRUE(waitUntil([&] { return app.root().screen() == AccountView::Screen::form; }));
     EXPECT_TRUE(find(QStringLiteral("sign-in")).isVisible());
 }
@@ -231,20 +256,37 @@ TEST_F(ShellWidgetTest, ARelaunchHandsItsLinkToTheOpenWindow)
     SingleInstance running(folder.filePath(QStringLiteral("instance")));
     ASSERT_EQ(awaitTask(running.claim({})), SingleInstance::Role::running);
     QObject::connect(&running, &SingleInstance::received, &app, &VelquarinVodaApp::open);
+    const QString id = QStringLiteral("7f1c2a4e-5b3d-4c6f-8a9e-0d1b2c3e4f5a");
+    const QJsonObject chat{{QStringLiteral("id"), id},
+                           {QStringLiteral("title"), QStringLiteral("Plan")}};
+    serveLists(QJsonArray{chat});
+    server.on("GET", QStringLiteral("/api/chats/") + id,
+              FakeReply::json(200, QJsonObject{{QStringLiteral("chat"), chat},
+                                               {QStringLiteral("posts"), QJsonArray()}}));
     launch();
     signInThroughTheForm();
     mainWindow().close();
 
-    const QUrl link(QStringLiteral("VELQUARIN-CODE://chat/7f1c"));
+    // The scheme and the id in capitals, as a person may type them.
+    QUrl link(server.originText() + QStringLiteral("/c/") + id.toUpper());
+    link.setScheme(QStringLiteral("VELQUARIN-CODE"));
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/home/ada/plan.md"));
     SingleInstance relaunch(folder.filePath(QStringLiteral("instance")));
     ASSERT_EQ(awaitTask(relaunch.claim({link, file})), SingleInstance::Role::handedOver);
 
     EXPECT_TRUE(mainWindow().isVisible());
-    EXPECT_EQ(find<QLabel>(QStringLiteral("pending-link")).text(),
-              QStringLiteral("Opened link: velquarin-code://chat/7f1c"));
     EXPECT_EQ(app.root().incoming(), std::nullopt);
     EXPECT_EQ(shared.opened, QList<QUrl>{file});
+    ASSERT_TRUE(waitUntil([&] {
+        return mainWindow().findChild<QPlainTextEdit*>(QStringLiteral("link-address")) != nullptr;
+    }));
+    EXPECT_EQ(find<QPlainTextEdit>(QStringLiteral("link-address")).toPlainText(),
+              link.toString(QUrl::FullyEncoded));
+
+    find<QAbstractButton>(QStringLiteral("link-open")).click();
+    ASSERT_TRUE(waitUntil([&] { return signedInWorkspace().selected() == id; }));
+    EXPECT_EQ(find<ClientViewWidget>(QStringLiteral("client-view")).view().sheet(), std::nullopt);
+    EXPECT_TRUE(find(QStringLiteral("conversation-view")).isVisible());
 }
 
 TEST_F(ShellWidgetTest, ClosingTheWindowsLeavesTheApplicationAndThisMac)
@@ -285,8 +327,9 @@ TEST_F(ShellWidgetTest, AppearanceAppliesToTheMainWindowOnly)
         EXPECT_EQ(app.window(QStringLiteral("this-mac"))->palette().color(QPalette::Window),
                   desktop);
         if (QString::fromUtf8(row.stored) == QLatin1String("system") ||
-            QString::fromUtf8(row.stored) == QLatin1String("sepia"))
+            QString::fromUtf8(row.stored) == QLatin1String("sepia")) {
             EXPECT_EQ(window, desktop);
+        }
     }
     preferences.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
     app.applyAppearance();

@@ -1,0 +1,290 @@
+#include "app/conversation/TranscriptList.h"
+
+#include <QColor>
+#include <QEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+// Rows built beyond the visible part, so a short scroll finds them ready.
+constexpr int overscan = 400;
+
+} // namespace
+
+TranscriptList::TranscriptList(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setSingleStep(24);
+    computeTops();
+}
+
+void TranscriptList::setRows(QList<Row> rows)
+{
+    QHash<QString, int> index;
+    index.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        index.insert(rows.at(i).key, i);
+    // Widgets of rows that left or changed go; their measured height goes with a change.
+    for (auto it = m_built.begin(); it != m_built.end();) {
+        const auto found = index.constFind(it.key());
+        if (found == index.constEnd() || rows.at(*found).changed) {
+            delete it.value();
+            it = m_built.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Row& row : std::as_const(rows)) {
+        if (row.changed)
+            m_heights.remove(row.key);
+    }
+    if (m_heights.size() > 2 * rows.size() + 64) {
+        for (auto it = m_heights.begin(); it != m_heights.end();)
+            it = index.contains(it.key()) ? std::next(it) : m_heights.erase(it);
+    }
+    m_rows = std::move(rows);
+    m_index = std::move(index);
+    relayout();
+}
+
+void TranscriptList::setHighlighted(const QString& key)
+{
+    if (key == m_highlighted)
+        return;
+    m_highlighted = key;
+    viewport()->update();
+}
+
+QWidget* TranscriptList::built(const QString& key) const
+{
+    return m_built.value(key, nullptr);
+}
+
+int TranscriptList::rowTop(const QString& key) const
+{
+    const auto found = m_index.constFind(key);
+    return found == m_index.constEnd() ? -1 : m_tops.at(size_t(*found));
+}
+
+int TranscriptList::contentHeight() const
+{
+    return m_tops.empty() ? 0 : m_tops.back() + padding;
+}
+
+int TranscriptList::rowWidth() const
+{
+    return std::max(0, std::min(columnWidth, viewport()->width() - 2 * padding));
+}
+
+int TranscriptList::measure(QWidget* widget) const
+{
+    const int width = rowWidth();
+    if (widget->hasHeightForWidth())
+        return std::max(0, widget->heightForWidth(width));
+    return std::max(0, widget->sizeHint().height());
+}
+
+void TranscriptList::computeTops()
+{
+    m_tops.resize(size_t(m_rows.size()) + 1);
+    int y = padding;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        m_tops[size_t(i)] = y;
+        y += m_heights.value(m_rows.at(i).key, m_rows.at(i).estimate) + spacing;
+    }
+    m_tops[size_t(m_rows.size())] = m_rows.isEmpty() ? y : y - spacing;
+}
+
+int TranscriptList::indexAt(int y) const
+{
+    // The last row whose top is at or above y.
+    const auto last = m_tops.begin() + m_rows.size();
+    const auto found = std::upper_bound(m_tops.begin(), last, y);
+    return std::max(0, int(found - m_tops.begin()) - 1);
+}
+
+void TranscriptList::relayout()
+{
+    if (m_layingOut)
+        return;
+    m_layingOut = true;
+    if (m_measuredWidth != rowWidth()) {
+        m_measuredWidth = rowWidth();
+        m_heights.clear();
+    }
+    // Keeps the first visible row where it is while heights above it settle.
+    computeTops();
+    QString anchor;
+    int offset = 0;
+    if (!m_rows.isEmpty()) {
+        const int y = verticalScrollBar()->value();
+        const int first = indexAt(y);
+        anchor = m_rows.at(first).key;
+        offset = y - m_tops.at(size_t(first));
+    }
+    for (int pass = 0; pass < 4; ++pass) {
+        layoutOnce();
+        const int top = rowTop(anchor);
+        if (top < 0)
+            break;
+        const int wanted = top + offset;
+        if (wanted == verticalScrollBar()->value())
+            break;
+        QSignalBlocker quiet(verticalScrollBar());
+        verticalScrollBar()->setValue(wanted);
+    }
+    place();
+    m_layingOut = false;
+}
+
+void TranscriptList::layoutOnce()
+{
+    computeTops();
+    const int viewHeight = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    {
+        QSignalBlocker quiet(bar);
+        bar->setPageStep(viewHeight);
+        bar->setRange(0, std::max(0, contentHeight() - viewHeight));
+    }
+    if (m_rows.isEmpty())
+        return;
+    const int from = indexAt(bar->value() - overscan);
+    const int to = indexAt(bar->value() + viewHeight + overscan);
+    bool grew = false;
+    QSet<QString> wanted;
+    for (int i = from; i <= to; ++i) {
+        const Row& row = m_rows.at(i);
+        wanted.insert(row.key);
+        QWidget* widget = m_built.value(row.key, nullptr);
+        if (!widget) {
+            widget = row.make(viewport());
+            widget->setProperty("rowKey", row.key);
+            widget->installEventFilter(this);
+            m_built.insert(row.key, widget);
+            widget->show();
+        }
+        if (!m_heights.contains(row.key)) {
+            m_heights.insert(row.key, measure(widget));
+            grew = true;
+        }
+    }
+    for (auto it = m_built.begin(); it != m_built.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        delete it.value();
+        it = m_built.erase(it);
+    }
+    if (grew) {
+        computeTops();
+        QSignalBlocker quiet(bar);
+        bar->setRange(0, std::max(0, contentHeight() - viewHeight));
+    }
+}
+
+void TranscriptList::place()
+{
+    const int y = verticalScrollBar()->value();
+    const int width = rowWidth();
+    const int left = std::max(padding, (viewport()->width() - width) / 2);
+    for (auto it = m_built.constBegin(); it != m_built.constEnd(); ++it) {
+        const int index = m_index.value(it.key());
+        it.value()->setGeometry(left, m_tops.at(size_t(index)) - y, width,
+                                m_heights.value(it.key()));
+    }
+    viewport()->update();
+}
+
+void TranscriptList::scrollToEnd()
+{
+    for (int pass = 0; pass < 4; ++pass) {
+        const int end = std::max(0, contentHeight() - viewport()->height());
+        if (verticalScrollBar()->value() == end && pass > 0)
+            break;
+        {
+            QSignalBlocker quiet(verticalScrollBar());
+            verticalScrollBar()->setValue(end);
+        }
+        layoutOnce();
+    }
+    {
+        QSignalBlocker quiet(verticalScrollBar());
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
+    place();
+}
+
+void TranscriptList::centre(const QString& key)
+{
+    for (int pass = 0; pass < 4; ++pass) {
+        const auto found = m_index.constFind(key);
+        if (found == m_index.constEnd())
+            return;
+        const Row& row = m_rows.at(*found);
+        const int height = m_heights.value(key, row.estimate);
+        const int wanted = m_tops.at(size_t(*found)) + height / 2 - viewport()->height() / 2;
+        const int clamped = std::clamp(wanted, 0, verticalScrollBar()->maximum());
+        if (clamped == verticalScrollBar()->value() && pass > 0)
+            break;
+        {
+            QSignalBlocker quiet(verticalScrollBar());
+            verticalScrollBar()->setValue(clamped);
+        }
+        layoutOnce();
+    }
+    place();
+}
+
+void TranscriptList::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void TranscriptList::scrollContentsBy(int, int)
+{
+    relayout();
+}
+
+bool TranscriptList::eventFilter(QObject* watched, QEvent* event)
+{
+    // A row whose content changed its size (a photo arrived, a block expanded) is measured
+    // again on the next turn of the loop, once for all rows that asked.
+    if (event->type() == QEvent::LayoutRequest) {
+        const QString key = watched->property("rowKey").toString();
+        if (m_built.value(key) == watched && m_heights.remove(key) && !m_relayoutQueued) {
+            m_relayoutQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_relayoutQueued = false;
+                    relayout();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+bool TranscriptList::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !m_highlighted.isEmpty()) {
+        const auto found = m_index.constFind(m_highlighted);
+        if (found != m_index.constEnd()) {
+            QPainter painter(viewport());
+            QColor band(Qt::yellow);
+            band.setAlphaF(0.18);
+            const int top = m_tops.at(size_t(*found)) - verticalScrollBar()->value();
+            const int height = m_heights.value(m_highlighted, m_rows.at(*found).estimate);
+            painter.fillRect(0, top - spacing / 2, viewport()->width(), height + spacing, band);
+        }
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}

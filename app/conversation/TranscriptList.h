@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <vector>
+
+// A vertical list that builds only the rows near the visible part: every row is described
+// by a key and a maker, and its widget exists only while it is (nearly) in view. Rows never
+// built count with an estimated height until they are measured. Long transcripts stay cheap
+// to update and to lay out.
+class TranscriptList : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    struct Row
+    {
+        QString key;
+        // Builds the row's widget (parented to the list's viewport).
+        std::function<QWidget*(QWidget* parent)> make;
+        // Height to assume before the row is built.
+        int estimate = 40;
+        // Rebuild the built widget when this row replaces one with the same key.
+        bool changed = false;
+    };
+
+    explicit TranscriptList(QWidget* parent = nullptr);
+
+    // Rows keep their built widgets and measured heights by key unless marked changed.
+    void setRows(QList<Row> rows);
+    const QList<Row>& rows() const { return m_rows; }
+    // The row drawn on a tinted band; none for an empty key.
+    void setHighlighted(const QString& key);
+
+    void scrollToEnd();
+    void centre(const QString& key);
+
+    // The row's widget while it is built, else null.
+    QWidget* built(const QString& key) const;
+    int builtCount() const { return int(m_built.size()); }
+    // The distance from the list's top to the top of the row, -1 for an unknown key.
+    int rowTop(const QString& key) const;
+    int contentHeight() const;
+
+    static constexpr int spacing = 20;
+    static constexpr int padding = 18;
+    static constexpr int columnWidth = 780;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void relayout();
+    void layoutOnce();
+    void computeTops();
+    int indexAt(int y) const;
+    int measure(QWidget* widget) const;
+    int rowWidth() const;
+    void place();
+
+    QList<Row> m_rows;
+    QHash<QString, int> m_index;
+    // Measured heights by key; estimates stand in for the rest.
+    QHash<QString, int> m_heights;
+    int m_measuredWidth = -1;
+    std::vector<int> m_tops;
+    QHash<QString, QWidget*> m_built;
+    QString m_highlighted;
+    bool m_layingOut = false;
+    bool m_relayoutQueued = false;
+};

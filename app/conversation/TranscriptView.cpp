@@ -1,0 +1,57 @@
+#include "app/conversation/TranscriptView.h"
+
+#include "app/conversation/ConversationView.h"
+#include "app/workspace/Workspace.h"
+#include "client/text/TextRules.h"
+
+bool TranscriptView::showsLoadEarlier() const
+{
+    return m_screen.workspace().timeline().before().has_value();
+}
+
+bool TranscriptView::showsProgress() const
+{
+    return m_screen.workspace().historyLoading();
+}
+
+bool TranscriptView::showsEmptyState() const
+{
+    const Workspace& workspace = m_screen.workspace();
+    const Transcript& timeline = workspace.timeline();
+    return !workspace.historyLoading() && timeline.history().isEmpty() && timeline.live().isEmpty();
+}
+
+QString TranscriptView::emptyDescription() const
+{
+    return m_screen.model();
+}
+
+QList<Post> TranscriptView::posts() const
+{
+    return m_screen.workspace().timeline().posts();
+}
+
+std::optional<QString> TranscriptView::runningText() const
+{
+    if (!m_screen.running())
+        return std::nullopt;
+    const QString activity = m_screen.workspace().timeline().activity();
+    if (TextRules::trimmed(activity).isEmpty())
+        return tr("Working\u2026");
+    return TextRules::capitalizedWords(activity);
+}
+
+QString TranscriptView::lastError() const
+{
+    return m_screen.chat().text(QStringLiteral("lastError"));
+}
+
+bool TranscriptView::highlighted(const QString& post) const
+{
+    return m_screen.matchID() == post;
+}
+
+void TranscriptView::loadEarlier()
+{
+    m_screen.loadEarlier();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/conversation/TranscriptView.h"
+#include "client/conversation/Post.h"
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+class ConversationView;
+class FindBarWidget;
+class TranscriptList;
+
+// The middle of the conversation screen: the find bar while finding, and the list of posts
+// with "Load earlier messages", loading, the empty state, the running indicator, the chat's
+// last error and the end marker. Bursts of changes are drawn once, on the next turn of the
+// event loop, and the list then follows the end, or centres the current match.
+class TranscriptViewWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TranscriptViewWidget(ConversationView& screen, QWidget* parent = nullptr);
+
+    TranscriptList* list() const { return m_list; }
+    // Draws what is pending now instead of on the next turn of the loop.
+    void flush();
+
+private:
+    enum class Scroll
+    {
+        None,
+        End,
+        Match
+    };
+
+    void schedule(bool rows, Scroll scroll);
+    void rebuild();
+
+    ConversationView& m_screen;
+    TranscriptView m_view;
+    FindBarWidget* m_findBar;
+    TranscriptList* m_list;
+    // What the list shows now: the posts by position, and the text of each fixed entry.
+    QList<Post> m_posts;
+    QHash<QString, QString> m_fixed;
+    bool m_rowsDirty = true;
+    Scroll m_scroll = Scroll::None;
+    bool m_queued = false;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "client/api/Record.h"
+#include "client/conversation/DraftFile.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <qcorotask.h>
+
+class Workspace;
+
+// The attachment menu left of the composer: which sources a chat offers, and the preparation
+// of a picked photo or file into the chat's draft. Conversions run off the GUI thread; a pick
+// that is being prepared finishes even when the menu goes away.
+class AttachmentButton : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Producer = std::function<QCoro::Task<DraftFile>()>;
+
+    AttachmentButton(Workspace& workspace, Record chat, QObject* parent = nullptr);
+
+    // "Photos" always; "Files" unless the chat is a Voda session on a computer.
+    QStringList entries() const;
+    // Files other than images must be small UTF-8 text unless this is an agent chat.
+    bool textOnly() const;
+    bool preparing() const { return m_preparing; }
+    QString symbolName() const;
+
+    // A photo or file the person picked, by path.
+    QCoro::Task<void> attachPhoto(QString path);
+    QCoro::Task<void> attachFile(QString path);
+    // Awaits `producer` and adds its file to the chat's draft, if the chat is still listed;
+    // every failure goes to the workspace's error line.
+    QCoro::Task<void> prepare(Producer producer);
+
+Q_SIGNALS:
+    void preparingChanged();
+
+private:
+    static QCoro::Task<void> attach(QPointer<Workspace> workspace, Record chat, Producer producer);
+    void setPreparing(bool preparing);
+
+    QPointer<Workspace> m_workspace;
+    Record m_chat;
+    bool m_preparing = false;
+};

@@ -1,0 +1,58 @@
+#include "app/conversation/attachments/AttachmentButtonWidget.h"
+
+#include "app/kit/Symbol.h"
+#include "client/async/TaskSlot.h"
+
+#include <QFileDialog>
+#include <QMenu>
+
+AttachmentButtonWidget::AttachmentButtonWidget(Workspace& workspace, Record chat, QWidget* parent)
+    : QToolButton(parent), m_button(workspace, std::move(chat))
+{
+    setObjectName(QStringLiteral("add-attachment"));
+    setAccessibleName(QStringLiteral("Add attachment"));
+    setToolTip(QStringLiteral("Add attachment"));
+    setFixedSize(38, 44);
+    setIconSize(QSize(24, 24));
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+
+    auto* menu = new QMenu(this);
+    const QStringList entries = m_button.entries();
+    QAction* photos =
+        menu->addAction(symbol(QStringLiteral("photo.on.rectangle")), QStringLiteral("Photos"));
+    connect(photos, &QAction::triggered, this, &AttachmentButtonWidget::pickPhoto);
+    if (entries.contains(QStringLiteral("Files"))) {
+        QAction* files = menu->addAction(symbol(QStringLiteral("doc")), QStringLiteral("Files"));
+        connect(files, &QAction::triggered, this, &AttachmentButtonWidget::pickFile);
+    }
+    setMenu(menu);
+
+    connect(&m_button, &AttachmentButton::preparingChanged, this, &AttachmentButtonWidget::redraw);
+    redraw();
+}
+
+void AttachmentButtonWidget::redraw()
+{
+    const QIcon icon = symbol(m_button.symbolName());
+    setIcon(icon);
+    setText(icon.isNull() ? (m_button.preparing() ? QStringLiteral("…") : QStringLiteral("+"))
+                          : QString());
+    setEnabled(!m_button.preparing());
+}
+
+void AttachmentButtonWidget::pickPhoto()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Photos"), QString(),
+        QStringLiteral("Images (*.jpg *.jpeg *.png *.gif *.bmp *.webp *.heic *.tif *.tiff)"));
+    if (!path.isEmpty())
+        runDetached(m_button.attachPhoto(path), QStringLiteral("attaching a photo"));
+}
+
+void AttachmentButtonWidget::pickFile()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Files"));
+    if (!path.isEmpty())
+        runDetached(m_button.attachFile(path), QStringLiteral("attaching a file"));
+}

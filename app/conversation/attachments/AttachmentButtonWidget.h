@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/conversation/attachments/AttachmentButton.h"
+
+#include <QToolButton>
+
+// The "Add attachment" menu button: picks a photo or a file with the desktop's file chooser and
+// hands it to its AttachmentButton.
+class AttachmentButtonWidget : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    AttachmentButtonWidget(Workspace& workspace, Record chat, QWidget* parent = nullptr);
+
+    AttachmentButton& button() { return m_button; }
+
+private:
+    void redraw();
+    void pickPhoto();
+    void pickFile();
+
+    AttachmentButton m_button;
+};

@@ -1,0 +1,33 @@
+#include "app/conversation/blocks/ChoicesBlockWidget.h"
+
+#include "app/conversation/blocks/PlainLabel.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ChoicesBlockWidget::ChoicesBlockWidget(const Record& block, VisualView::Choose choose,
+                                       QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("block-choices"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const QString prompt = block.text(QStringLiteral("prompt"));
+    if (!prompt.isEmpty())
+        column->addWidget(plainLabel(prompt, font(), this));
+    for (const QString& option : block.strings(QStringLiteral("options"))) {
+        auto* button = new QPushButton(this);
+        // A button's text treats "&" as a shortcut mark; the option must read as written.
+        button->setText(QString(option).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        button->setObjectName(QStringLiteral("choice"));
+        button->setProperty("option", option);
+        connect(button, &QPushButton::clicked, this, [choose, option] {
+            if (choose)
+                choose(option);
+        });
+        column->addWidget(button, 0, Qt::AlignLeft);
+    }
+}

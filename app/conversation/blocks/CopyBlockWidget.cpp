@@ -1,0 +1,48 @@
+#include "app/conversation/blocks/CopyBlockWidget.h"
+
+#include "app/conversation/blocks/BlockFonts.h"
+#include "app/conversation/blocks/PlainLabel.h"
+#include "app/kit/Symbol.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CopyBlockWidget::CopyBlockWidget(const Record& block, VisualBlockState& state, QWidget* parent)
+    : QWidget(parent), m_block(block), m_state(state), m_button(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("block-copy"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QLabel* text = plainLabel(block.text(QStringLiteral("text")), BlockFonts::monospaced(), this);
+    text->setObjectName(QStringLiteral("copy-text"));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(text);
+    m_button->setObjectName(QStringLiteral("copy-button"));
+    m_button->setIcon(symbol(QStringLiteral("doc.on.doc")));
+    m_button->setProperty("symbol", QStringLiteral("doc.on.doc"));
+    connect(m_button, &QPushButton::clicked, this, &CopyBlockWidget::copy);
+    column->addWidget(m_button, 0, Qt::AlignLeft);
+    showLabel();
+}
+
+void CopyBlockWidget::copy()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(m_block.text(QStringLiteral("text")));
+    m_state.copied = true;
+    showLabel();
+}
+
+void CopyBlockWidget::showLabel()
+{
+    const QString label = m_state.copied
+                              ? QStringLiteral("Copied")
+                              : m_block.text(QStringLiteral("label"), QStringLiteral("Copy"));
+    m_button->setText(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}

@@ -1,0 +1,196 @@
+#include "app/conversation/links/LinkView.h"
+
+#include "app/kit/ErrorText.h"
+#include "app/workspace/Workspace.h"
+#include "client/api/PathSegment.h"
+#include "client/api/VudiAPI.h"
+#include "client/async/TaskSlot.h"
+#include "client/text/TextRules.h"
+
+#include <QPointer>
+
+namespace {
+
+QString unavailable()
+{
+    return QStringLiteral("Conversation unavailable.");
+}
+
+QString draftSaved()
+{
+    return QStringLiteral("A draft is already saved in this conversation.");
+}
+
+// Built outside the coroutines: string literals inside their bodies trip the compiler.
+QString chatPath(const QString& id)
+{
+    return QStringLiteral("/api/chats/") + pathSegment(id);
+}
+
+QueryItems latestOnly()
+{
+    return {{QStringLiteral("limit"), QStringLiteral("1")}};
+}
+
+QJsonObject draftChatBody(const QMap<QString, QString>& options)
+{
+    QJsonObject body{{QStringLiteral("mode"), QStringLiteral("chat")},
+                     {QStringLiteral("harness"), QStringLiteral("pi")}};
+    for (auto option = options.constBegin(); option != options.constEnd(); ++option)
+        body.insert(option.key(), option.value());
+    return body;
+}
+
+QString chatsPath()
+{
+    return QStringLiteral("/api/chats");
+}
+
+QString chatKey()
+{
+    return QStringLiteral("chat");
+}
+
+} // namespace
+
+LinkView::LinkView(Workspace& workspace, Finish finish, QString address, QObject* parent)
+    : QObject(parent), m_workspace(workspace), m_finish(std::move(finish)),
+      m_address(std::move(address))
+{}
+
+void LinkView::setAddress(QString address)
+{
+    if (address == m_address)
+        return;
+    m_address = std::move(address);
+    Q_EMIT changed();
+}
+
+std::optional<ChatLink> LinkView::link() const
+{
+    try {
+        return ChatLink(m_address, m_workspace.api().origin());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool LinkView::invalid() const
+{
+    return !m_address.isEmpty() && !link();
+}
+
+QString LinkView::server() const
+{
+    return m_workspace.api().origin().text();
+}
+
+QMap<QString, QString> LinkView::options(const ChatLink& link) const
+{
+    return link.options(m_workspace.models());
+}
+
+QString LinkView::model() const
+{
+    const std::optional<ChatLink> parsed = link();
+    const QString chosen = parsed ? options(*parsed).value(QStringLiteral("model")) : QString();
+    return chosen.isEmpty() ? QStringLiteral("Account default") : chosen;
+}
+
+std::optional<QString> LinkView::reasoning() const
+{
+    const std::optional<ChatLink> parsed = link();
+    if (!parsed)
+        return std::nullopt;
+    const QMap<QString, QString> chosen = options(*parsed);
+    const auto thinking = chosen.constFind(QStringLiteral("thinking"));
+    if (thinking == chosen.constEnd())
+        return std::nullopt;
+    return TextRules::capitalizedWords(*thinking);
+}
+
+void LinkView::open()
+{
+    if (m_busy || !link())
+        return;
+    runDetached(opening(), QStringLiteral("opening a link"));
+}
+
+void LinkView::cancel()
+{
+    if (!m_busy)
+        m_finish(std::nullopt);
+}
+
+QCoro::Task<void> LinkView::opening()
+{
+    const std::optional<ChatLink> parsed = link();
+    if (m_busy || !parsed)
+        co_return;
+    QPointer<LinkView> self(this);
+    setBusy(true);
+    std::optional<QString> failure;
+    try {
+        if (parsed->isDraft())
+            co_await createDraftChat(*parsed);
+        else
+            co_await openChat(*parsed);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        setProblem(*failure);
+    setBusy(false);
+}
+
+QCoro::Task<void> LinkView::openChat(ChatLink link)
+{
+    const QString path = chatPath(link.id());
+    const QueryItems query = latestOnly();
+    const QString method = QString::fromLatin1("GET");
+    QPointer<LinkView> self(this);
+    const Record answer = co_await m_workspace.api().call(path, method, std::nullopt, query);
+    if (!self)
+        co_return;
+    const Record chat = answer.object(chatKey());
+    if (chat.id() != link.id()) {
+        setProblem(unavailable());
+        co_return;
+    }
+    m_finish(chat);
+}
+
+QCoro::Task<void> LinkView::createDraftChat(ChatLink link)
+{
+    const QJsonObject body = draftChatBody(options(link));
+    const QString path = chatsPath();
+    const QString method = QString::fromLatin1("POST");
+    QPointer<LinkView> self(this);
+    const Record answer = co_await m_workspace.api().call(path, method, body);
+    if (!self)
+        co_return;
+    const Record chat = answer.object(chatKey());
+    if (chat.id().isEmpty() || m_workspace.drafts().contains(chat.id())) {
+        setProblem(draftSaved());
+        co_return;
+    }
+    const QString text = link.text();
+    m_workspace.edit(chat, [text](PromptDraft& draft) { draft.text = text; });
+    m_finish(chat);
+}
+
+void LinkView::setProblem(QString problem)
+{
+    m_problem = std::move(problem);
+    Q_EMIT changed();
+}
+
+void LinkView::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    Q_EMIT changed();
+}

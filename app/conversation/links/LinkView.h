@@ -1,0 +1,63 @@
+#pragma once
+
+#include "client/api/Record.h"
+#include "client/links/ChatLink.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcorotask.h>
+
+class Workspace;
+
+// The "Open link" sheet: a pasted chat link opens that conversation; a draft link creates a
+// personal chat and leaves its prompt in the chat's local draft, unsent. Failures stay in the
+// sheet's own line; the chat goes to `finish`.
+class LinkView : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Finish = std::function<void(std::optional<Record>)>;
+
+    LinkView(Workspace& workspace, Finish finish, QString address = {}, QObject* parent = nullptr);
+
+    const QString& address() const { return m_address; }
+    void setAddress(QString address);
+    const std::optional<QString>& problem() const { return m_problem; }
+    bool busy() const { return m_busy; }
+
+    // The address as a link of the signed-in server, if it is one.
+    std::optional<ChatLink> link() const;
+    // "Use a link from this server." is shown.
+    bool invalid() const;
+    // The server's address, shown under the field.
+    QString server() const;
+    // The model the draft's chat gets, or "Account default".
+    QString model() const;
+    // The draft's reasoning effort in title case, when the model offers it.
+    std::optional<QString> reasoning() const;
+
+    // "Open conversation" / "Create chat with draft": opens the parsed link.
+    void open();
+    void cancel();
+    // The work of open(), for whoever wants to await it.
+    QCoro::Task<void> opening();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<void> openChat(ChatLink link);
+    QCoro::Task<void> createDraftChat(ChatLink link);
+    QMap<QString, QString> options(const ChatLink& link) const;
+    void setProblem(QString problem);
+    void setBusy(bool busy);
+
+    Workspace& m_workspace;
+    Finish m_finish;
+    QString m_address;
+    std::optional<QString> m_problem;
+    bool m_busy = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/conversation/posts/RoundedPanel.h"
+
+class QLabel;
+class QScrollArea;
+
+// One fenced code block of a post: monospaced, selectable, never wrapped; long lines scroll
+// sideways.
+class CodeBlock : public RoundedPanel
+{
+    Q_OBJECT
+
+public:
+    explicit CodeBlock(const QString& code, QWidget* parent = nullptr);
+
+    QLabel* label() const { return m_label; }
+    QScrollArea* scroller() const { return m_scroller; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitHeight();
+
+    QScrollArea* m_scroller;
+    QLabel* m_label;
+};

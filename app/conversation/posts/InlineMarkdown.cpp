@@ -1,0 +1,319 @@
+#include "app/conversation/posts/InlineMarkdown.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+bool isPunctuation(QChar c)
+{
+    return c.unicode() < 128 && c.isPrint() && !c.isLetterOrNumber() && c != QLatin1Char(' ');
+}
+
+// Renders text[from, to) as HTML. Links are not nested inside links.
+class Renderer
+{
+public:
+    explicit Renderer(const QString& text) : m_text(text) {}
+
+    QString render(qsizetype from, qsizetype to, bool inLink) const
+    {
+        QString out;
+        qsizetype i = from;
+        while (i < to) {
+            const QChar c = m_text.at(i);
+            if (c == QLatin1Char('\\') && i + 1 < to && isPunctuation(m_text.at(i + 1))) {
+                out += escaped(m_text.at(i + 1));
+                i += 2;
+            } else if (c == QLatin1Char('`')) {
+                i = codeSpan(i, to, out);
+            } else if (c == QLatin1Char('[') && !inLink) {
+                i = link(i, to, out);
+            } else if (c == QLatin1Char('<') && !inLink) {
+                i = autolink(i, to, out);
+            } else if (c == QLatin1Char('*') || c == QLatin1Char('_') || c == QLatin1Char('~')) {
+                i = emphasis(i, to, inLink, out);
+            } else if (c == QLatin1Char('\n')) {
+                out += QLatin1String("<br>");
+                ++i;
+            } else {
+                out += escaped(c);
+                ++i;
+            }
+        }
+        return out;
+    }
+
+private:
+    static QString escaped(QChar c)
+    {
+        switch (c.unicode()) {
+        case '<':
+            return QStringLiteral("&lt;");
+        case '>':
+            return QStringLiteral("&gt;");
+        case '&':
+            return QStringLiteral("&amp;");
+        case '"':
+            return QStringLiteral("&quot;");
+        case '\r':
+            return {};
+        default:
+            return QString(c);
+        }
+    }
+
+    static QString escaped(const QString& text)
+    {
+        QString out;
+        for (const QChar c : text)
+            out += c == QLatin1Char('\n') ? QStringLiteral("<br>") : escaped(c);
+        return out;
+    }
+
+    qsizetype runLength(qsizetype at, qsizetype to) const
+    {
+        qsizetype end = at;
+        while (end < to && m_text.at(end) == m_text.at(at))
+            ++end;
+        return end - at;
+    }
+
+    // The end of the code span opened at `at`, or -1: a backtick run closes only a run of the
+    // same length.
+    qsizetype codeSpanEnd(qsizetype at, qsizetype to) const
+    {
+        const qsizetype length = runLength(at, to);
+        // A run that found no partner finds none from further on either; remembering that
+        // keeps a text full of stray marks from being searched over and over.
+        const Search key{QLatin1Char('`'), length, to};
+        if (const auto failed = m_failed.constFind(key);
+            failed != m_failed.constEnd() && *failed <= at)
+            return -1;
+        qsizetype i = at + length;
+        while (i < to) {
+            if (m_text.at(i) == QLatin1Char('`')) {
+                const qsizetype closing = runLength(i, to);
+                if (closing == length)
+                    return i + closing;
+                i += closing;
+            } else {
+                ++i;
+            }
+        }
+        m_failed.insert(key, at);
+        return -1;
+    }
+
+    qsizetype codeSpan(qsizetype at, qsizetype to, QString& out) const
+    {
+        const qsizetype length = runLength(at, to);
+        const qsizetype end = codeSpanEnd(at, to);
+        if (end < 0) {
+            out += m_text.mid(at, length);
+            return at + length;
+        }
+        QString content = m_text.mid(at + length, end - length - at - length);
+        if (content.size() >= 2 && content.front() == QLatin1Char(' ') &&
+            content.back() == QLatin1Char(' ') && !content.trimmed().isEmpty())
+            content = content.mid(1, content.size() - 2);
+        out += QLatin1String("<code>") + escaped(content) + QLatin1String("</code>");
+        return end;
+    }
+
+    // Skips what a delimiter search must not look into: escapes and code spans.
+    qsizetype skipOpaque(qsizetype i, qsizetype to) const
+    {
+        if (m_text.at(i) == QLatin1Char('\\') && i + 1 < to && isPunctuation(m_text.at(i + 1)))
+            return i + 2;
+        if (m_text.at(i) == QLatin1Char('`')) {
+            const qsizetype end = codeSpanEnd(i, to);
+            return end < 0 ? i + runLength(i, to) : end;
+        }
+        return i;
+    }
+
+    qsizetype link(qsizetype at, qsizetype to, QString& out) const
+    {
+        const qsizetype close = closingBracket(at);
+        if (close < 0 || close + 1 >= to || m_text.at(close + 1) != QLatin1Char('(')) {
+            out += QLatin1Char('[');
+            return at + 1;
+        }
+        // The destination: no white space, parentheses balanced.
+        qsizetype i = close + 2;
+        int parens = 0;
+        while (i < to) {
+            const QChar c = m_text.at(i);
+            if (c.isSpace())
+                break;
+            if (c == QLatin1Char('('))
+                ++parens;
+            if (c == QLatin1Char(')') && parens-- == 0)
+                break;
+            ++i;
+        }
+        if (i >= to || m_text.at(i) != QLatin1Char(')')) {
+            out += QLatin1Char('[');
+            return at + 1;
+        }
+        const QString target = m_text.mid(close + 2, i - close - 2);
+        out += QLatin1String("<a href=\"") + escaped(target) + QLatin1String("\">") +
+               render(at + 1, close, true) + QLatin1String("</a>");
+        return i + 1;
+    }
+
+    qsizetype autolink(qsizetype at, qsizetype to, QString& out) const
+    {
+        static const QRegularExpression pattern(
+            QStringLiteral("<([A-Za-z][A-Za-z0-9+.-]{1,31}:[^\\s<>]*)>"));
+        const QRegularExpressionMatch match =
+            pattern.match(m_text, at, QRegularExpression::NormalMatch,
+                          QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!match.hasMatch() || match.capturedEnd(0) > to) {
+            out += escaped(QLatin1Char('<'));
+            return at + 1;
+        }
+        const QString target = match.captured(1);
+        out += QLatin1String("<a href=\"") + escaped(target) + QLatin1String("\">") +
+               escaped(target) + QLatin1String("</a>");
+        return match.capturedEnd(0);
+    }
+
+    bool opensAt(qsizetype at, qsizetype length, qsizetype to) const
+    {
+        const qsizetype after = at + length;
+        if (after >= to || m_text.at(after).isSpace())
+            return false;
+        // "_" inside a word (snake_case) is no emphasis.
+        return m_text.at(at) != QLatin1Char('_') || at == 0 ||
+               !m_text.at(at - 1).isLetterOrNumber();
+    }
+
+    bool closesAt(qsizetype at, qsizetype length, qsizetype from, qsizetype to) const
+    {
+        if (at <= from || m_text.at(at - 1).isSpace())
+            return false;
+        const qsizetype after = at + length;
+        return m_text.at(at) != QLatin1Char('_') || after >= to ||
+               !m_text.at(after).isLetterOrNumber();
+    }
+
+    qsizetype emphasis(qsizetype at, qsizetype to, bool inLink, QString& out) const
+    {
+        const QChar mark = m_text.at(at);
+        const qsizetype run = runLength(at, to);
+        const bool strike = mark == QLatin1Char('~');
+        if ((strike && run != 2) || !opensAt(at, run, to)) {
+            out += escaped(m_text.mid(at, run));
+            return at + run;
+        }
+        // The nearest run of the same mark and length that can close; longer openers of "*"
+        // and "_" pair with the three-mark form.
+        const qsizetype length = strike ? 2 : std::min<qsizetype>(run, 3);
+        const qsizetype lead = run - length;
+        const qsizetype start = at + lead;
+        const Search key{mark, length, to};
+        if (const auto failed = m_failed.constFind(key);
+            failed != m_failed.constEnd() && *failed <= start) {
+            out += escaped(m_text.mid(at, run));
+            return at + run;
+        }
+        for (qsizetype i = start + length; i < to;) {
+            const qsizetype skipped = skipOpaque(i, to);
+            if (skipped != i) {
+                i = skipped;
+                continue;
+            }
+            if (m_text.at(i) != mark) {
+                ++i;
+                continue;
+            }
+            const qsizetype closing = runLength(i, to);
+            if (closing == length && closesAt(i, closing, start + length, to)) {
+                out += escaped(m_text.mid(at, lead));
+                out += open(mark, length) + render(start + length, i, inLink) + close(mark, length);
+                return i + closing;
+            }
+            i += closing;
+        }
+        m_failed.insert(key, start);
+        out += escaped(m_text.mid(at, run));
+        return at + run;
+    }
+
+    static QString open(QChar mark, qsizetype length)
+    {
+        if (mark == QLatin1Char('~'))
+            return QStringLiteral("<s>");
+        return length == 1   ? QStringLiteral("<em>")
+               : length == 2 ? QStringLiteral("<strong>")
+                             : QStringLiteral("<em><strong>");
+    }
+
+    static QString close(QChar mark, qsizetype length)
+    {
+        if (mark == QLatin1Char('~'))
+            return QStringLiteral("</s>");
+        return length == 1   ? QStringLiteral("</em>")
+               : length == 2 ? QStringLiteral("</strong>")
+                             : QStringLiteral("</strong></em>");
+    }
+
+    // The "]" that closes the "[" at `at`, counting nested brackets, or -1. Matched once for
+    // the whole text, so that many unclosed brackets cost one pass.
+    qsizetype closingBracket(qsizetype at) const
+    {
+        if (!m_bracketsMatched) {
+            m_bracketsMatched = true;
+            QList<qsizetype> open;
+            for (qsizetype i = 0; i < m_text.size();) {
+                const qsizetype skipped = skipOpaque(i, m_text.size());
+                if (skipped != i) {
+                    i = skipped;
+                    continue;
+                }
+                if (m_text.at(i) == QLatin1Char('['))
+                    open.append(i);
+                else if (m_text.at(i) == QLatin1Char(']') && !open.isEmpty())
+                    m_brackets.insert(open.takeLast(), i);
+                ++i;
+            }
+        }
+        return m_brackets.value(at, -1);
+    }
+
+    // A delimiter search: the mark, its run length and the end of the range searched.
+    struct Search
+    {
+        QChar mark;
+        qsizetype length;
+        qsizetype to;
+        friend bool operator==(const Search&, const Search&) = default;
+        friend size_t qHash(const Search& search, size_t seed = 0)
+        {
+            return qHashMulti(seed, search.mark, search.length, search.to);
+        }
+    };
+
+    const QString& m_text;
+    // Where a search found no partner, per search.
+    mutable QHash<Search, qsizetype> m_failed;
+    mutable bool m_bracketsMatched = false;
+    mutable QHash<qsizetype, qsizetype> m_brackets;
+};
+
+} // namespace
+
+QString InlineMarkdown::html(const QString& text)
+{
+    return Renderer(text).render(0, text.size(), false);
+}
+
+bool InlineMarkdown::opens(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                             scheme == QLatin1String("mailto"));
+}

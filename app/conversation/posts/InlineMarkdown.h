@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QUrl;
+
+// Inline markdown (emphasis, strong, code spans, strikethrough, links) as rich text for a label.
+// Every character of the source is escaped before it becomes HTML, line breaks stay line breaks
+// and block syntax (headings, lists, quotes) is left as typed. Delimiters that do not pair up
+// are shown as they are.
+namespace InlineMarkdown {
+
+QString html(const QString& text);
+
+// Whether a link of a post may be opened: web and mail links only.
+bool opens(const QUrl& url);
+
+} // namespace InlineMarkdown

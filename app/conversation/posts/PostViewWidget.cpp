@@ -1,0 +1,174 @@
+#include "app/conversation/posts/PostViewWidget.h"
+
+#include "app/conversation/blocks/VisualViewWidget.h"
+#include "app/conversation/posts/ConversationImageWidget.h"
+#include "app/conversation/posts/FormattedTextWidget.h"
+#include "app/conversation/posts/RoundedPanel.h"
+#include "app/kit/Symbol.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor indigo()
+{
+    return QColor(88, 86, 214);
+}
+
+QLabel* iconLabel(const QString& name, int side)
+{
+    auto* icon = new QLabel;
+    icon->setPixmap(symbol(name).pixmap(side, side));
+    return icon;
+}
+
+} // namespace
+
+PostViewWidget::PostViewWidget(VudiAPI& api, Post post, Choose choose, QWidget* parent)
+    : QWidget(parent), m_api(api), m_view(std::move(post)), m_choose(std::move(choose))
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(7);
+    rebuild();
+}
+
+void PostViewWidget::setPost(Post post)
+{
+    if (post == m_view.post())
+        return;
+    m_view = PostView(std::move(post));
+    rebuild();
+}
+
+void PostViewWidget::rebuild()
+{
+    m_visuals.clear();
+    // Photos survive a rebuild by position; the others are drawn anew.
+    for (ConversationImageWidget* photo : std::as_const(m_photos))
+        m_column->removeWidget(photo);
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            delete widget;
+        delete item->layout();
+        delete item;
+    }
+    if (m_view.isTool())
+        drawTool();
+    else
+        drawPost();
+}
+
+void PostViewWidget::drawTool()
+{
+    qDeleteAll(std::exchange(m_photos, {}));
+    auto* panel = new RoundedPanel(10, 0.4);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(10, 10, 10, 10);
+
+    auto* disclosure = new QToolButton;
+    disclosure->setObjectName(QStringLiteral("post-tool"));
+    disclosure->setText(m_view.post().tool);
+    disclosure->setCheckable(true);
+    disclosure->setChecked(false);
+    disclosure->setArrowType(Qt::RightArrow);
+    disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure->setAutoRaise(true);
+    column->addWidget(disclosure);
+
+    auto* output = new QLabel(m_view.post().text);
+    output->setObjectName(QStringLiteral("post-tool-text"));
+    output->setTextFormat(Qt::PlainText);
+    output->setWordWrap(true);
+    output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(mono.pointSizeF() * 0.85);
+    output->setFont(mono);
+    output->setVisible(false);
+    column->addWidget(output);
+
+    connect(disclosure, &QToolButton::toggled, output, [disclosure, output](bool open) {
+        disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        output->setVisible(open);
+    });
+    m_column->addWidget(panel);
+}
+
+void PostViewWidget::drawPost()
+{
+    const Post& post = m_view.post();
+    m_column->addWidget(roleLabel());
+
+    while (m_photos.size() > post.photos.size())
+        delete m_photos.takeLast();
+    for (qsizetype i = 0; i < post.photos.size(); ++i) {
+        if (i < m_photos.size())
+            m_photos.at(i)->image().setSource(post.photos.at(i));
+        else
+            m_photos.append(new ConversationImageWidget(m_api, post.photos.at(i)));
+        m_column->addWidget(m_photos.at(i));
+    }
+
+    if (m_view.showsText()) {
+        for (QWidget* segment : FormattedTextWidget::widgets(post.text, m_view.red()))
+            m_column->addWidget(segment);
+        m_column->addWidget(shareButton(), 0, Qt::AlignLeft);
+    }
+
+    for (const Record& spec : post.visuals) {
+        QWidget* visual = new VisualViewWidget(spec, m_choose);
+        m_visuals.append(visual);
+        m_column->addWidget(visual);
+    }
+}
+
+QWidget* PostViewWidget::roleLabel() const
+{
+    auto* label = new QWidget;
+    auto* row = new QHBoxLayout(label);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    const int side = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    auto* icon = iconLabel(m_view.roleSymbol(), side);
+    icon->setObjectName(QStringLiteral("post-role-symbol"));
+    row->addWidget(icon);
+    auto* title = new QLabel(m_view.roleTitle());
+    title->setObjectName(QStringLiteral("post-role"));
+    title->setTextFormat(Qt::PlainText);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    QPalette tone = title->palette();
+    tone.setColor(QPalette::WindowText, m_view.roleTone() == PostView::Tone::indigo
+                                            ? indigo()
+                                            : tone.color(QPalette::PlaceholderText));
+    title->setPalette(tone);
+    row->addWidget(title);
+    row->addStretch();
+    return label;
+}
+
+QWidget* PostViewWidget::shareButton() const
+{
+    auto* share = new QToolButton;
+    share->setObjectName(QStringLiteral("post-share"));
+    share->setText(QStringLiteral("Share"));
+    share->setIcon(symbol(QStringLiteral("square.and.arrow.up")));
+    share->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    share->setAutoRaise(true);
+    QFont caption = share->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    share->setFont(caption);
+    // The markdown source, as written, goes to the clipboard: there is no share sheet here.
+    const QString text = m_view.post().text;
+    connect(share, &QToolButton::clicked, share,
+            [text] { QGuiApplication::clipboard()->setText(text); });
+    return share;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/conversation/posts/PostView.h"
+
+#include <QWidget>
+#include <functional>
+
+class ConversationImageWidget;
+class QVBoxLayout;
+class VudiAPI;
+
+// Draws one transcript entry. Rebuilt in place by setPost; photos whose source stays are kept,
+// so a redraw of the transcript does not fetch them again.
+class PostViewWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Choose = std::function<void(const QString&)>;
+
+    PostViewWidget(VudiAPI& api, Post post, Choose choose, QWidget* parent = nullptr);
+
+    const PostView& view() const { return m_view; }
+    void setPost(Post post);
+    // The widgets of the post's visual blocks, in order.
+    const QList<QWidget*>& visuals() const { return m_visuals; }
+
+private:
+    void rebuild();
+    void drawTool();
+    void drawPost();
+    QWidget* roleLabel() const;
+    QWidget* shareButton() const;
+
+    VudiAPI& m_api;
+    PostView m_view;
+    Choose m_choose;
+    QVBoxLayout* m_column;
+    QList<ConversationImageWidget*> m_photos;
+    QList<QWidget*> m_visuals;
+};

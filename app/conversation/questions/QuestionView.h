@@ -1,0 +1,67 @@
+#pragma once
+
+#include "client/api/Record.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Workspace;
+
+// One question an agent stopped to ask: which controls it offers, the typed answer, and the
+// answer or take-over sent through the workspace's chat action. Holds no copy of the answer's
+// outcome: the question stays until the transcript drops it.
+class QuestionView : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Controls
+    {
+        // Another party supervises the question; the person can only take it over.
+        takeOver,
+        confirm,
+        select,
+        typed
+    };
+
+    QuestionView(Workspace& workspace, Record chat, Record question, QObject* parent = nullptr);
+
+    const Record& chat() const { return m_chat; }
+    const Record& question() const { return m_question; }
+
+    QString title() const;
+    QString message() const;
+    Controls controls() const;
+    QStringList options() const;
+    QString placeholder() const;
+
+    const QString& answer() const { return m_answer; }
+    void setAnswer(QString answer);
+    // Every control is disabled while any chat action of the workspace is in flight.
+    bool enabled() const;
+    bool canSubmit() const;
+
+    // The view came on screen: the answer starts over from the question's prefill.
+    void appear();
+
+    // Sends {"id": the question's id} plus `pairs` as the chat's ui-response.
+    void respond(QJsonObject pairs);
+    void confirm(bool yes);
+    void choose(const QString& option);
+    void submit();
+    void cancelQuestion();
+    void takeOver();
+
+Q_SIGNALS:
+    void answerChanged();
+    // The workspace became busy or idle.
+    void enabledChanged();
+
+private:
+    Workspace& m_workspace;
+    Record m_chat;
+    Record m_question;
+    QString m_answer;
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "client/api/Record.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcorotask.h>
+
+class Workspace;
+
+// The form that creates a chat or a project, or changes a chat's settings. Each confirmation
+// sends one request and hands the server's answer to `done`; the form never closes itself.
+class ChatForm : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ saving NOTIFY savingChanged)
+
+public:
+    using Done = std::function<void(std::optional<Record>)>;
+    enum class Mode
+    {
+        newProject,
+        settings,
+        newChat
+    };
+    // One entry of a picker: what it shows and the value it stands for.
+    struct Choice
+    {
+        QString label;
+        QString value;
+        friend bool operator==(const Choice&, const Choice&) = default;
+    };
+
+    ChatForm(Workspace& workspace, std::optional<QString> projectID, std::optional<Record> chat,
+             bool createProject, Done done, QObject* parent = nullptr);
+
+    Workspace& workspace() const { return m_workspace; }
+    const std::optional<Record>& chat() const { return m_chat; }
+    Mode mode() const;
+    QString title() const;
+    QString confirmTitle() const;
+    bool canConfirm() const;
+    // The chat being edited is a Voda session.
+    bool vodaChat() const;
+
+    // Fields.
+    const QString& name() const { return m_name; }
+    void setName(const QString& name);
+    const QString& chatMode() const { return m_mode; }
+    void setChatMode(const QString& mode);
+    const QString& engine() const { return m_engine; }
+    void setEngine(const QString& engine);
+    const QString& model() const { return m_model; }
+    // Another model resets the reasoning level, unless it is the chat's own model again.
+    void setModel(const QString& model);
+    const QString& thinking() const { return m_thinking; }
+    void setThinking(const QString& thinking);
+    bool memory() const { return m_memory; }
+    void setMemory(bool memory);
+    bool rurur() const { return m_rurur; }
+    void setRurur(bool rurur);
+    const QString& project() const { return m_project; }
+    void setProject(const QString& project);
+    bool saving() const { return m_saving; }
+    const std::optional<QString>& failure() const { return m_failure; }
+    bool confirmMove() const { return m_confirmMove; }
+    void setConfirmMove(bool confirmMove);
+
+    // What the form offers.
+    QList<Record> options() const;
+    std::optional<Record> selectedModel() const;
+    QList<Choice> projectChoices() const;
+    QList<Choice> modelChoices() const;
+    QList<Choice> thinkingChoices() const;
+    bool showsProject() const;
+    bool showsMemory() const;
+    bool showsRurur() const;
+    bool showsRururUpdate() const;
+
+    // The request body of a chat save, with only what changed.
+    QJsonObject chatBody() const;
+
+    void cancel();
+    // "Create" or "Save": a move into or out of a project asks first.
+    void confirm();
+    // "Move chat" in that question.
+    void move();
+
+Q_SIGNALS:
+    void changed();
+    void savingChanged();
+
+private:
+    void setSaving(bool saving);
+    QCoro::Task<void> save();
+    // Throws "This conversation is now read-only." when the chat may not be changed any more.
+    void checkWritable() const;
+
+    Workspace& m_workspace;
+    std::optional<QString> m_projectID;
+    std::optional<Record> m_chat;
+    bool m_createProject;
+    Done m_done;
+
+    QString m_name;
+    QString m_mode = QStringLiteral("chat");
+    QString m_engine = QStringLiteral("pi");
+    QString m_model;
+    QString m_thinking;
+    bool m_memory = true;
+    bool m_rurur = false;
+    QString m_project;
+    bool m_saving = false;
+    std::optional<QString> m_failure;
+    bool m_confirmMove = false;
+};

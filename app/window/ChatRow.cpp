@@ -1,0 +1,31 @@
+#include "app/window/ChatRow.h"
+
+#include "app/workspace/Workspace.h"
+
+ChatRow ChatRow::of(const Workspace& workspace, const Record& chat)
+{
+    ChatRow row;
+    row.title = chat.title();
+    row.pinned = chat.flag(QStringLiteral("pinned"));
+    row.unread = chat.flag(QStringLiteral("unread"));
+    if (chat.isVoda())
+        row.symbol = QStringLiteral("terminal");
+    else if (chat.text(QStringLiteral("mode")) == QLatin1String("agent"))
+        row.symbol = QStringLiteral("sparkles");
+    else
+        row.symbol = QStringLiteral("bubble.left");
+    const auto draft = workspace.drafts().constFind(chat.id());
+    row.draft = draft != workspace.drafts().constEnd() && !draft->empty();
+    if (chat.isVoda()) {
+        const std::optional<Record> folder = workspace.folder(chat);
+        row.subtitle = folder ? folder->text(QStringLiteral("name")) : QStringLiteral("Voda");
+    } else {
+        row.subtitle = chat.text(QStringLiteral("model"), QStringLiteral("Chat"));
+    }
+    const QString status = chat.text(QStringLiteral("status"));
+    if (status == QLatin1String("needs_input"))
+        row.status = QStringLiteral("Needs you");
+    else if (status != QLatin1String("idle"))
+        row.status = status;
+    return row;
+}

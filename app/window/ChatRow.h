@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class Record;
+class Workspace;
+
+// What the sidebar's row of one chat shows: derived from the chat and the workspace each time
+// the row is drawn.
+struct ChatRow
+{
+    static ChatRow of(const Workspace& workspace, const Record& chat);
+
+    QString title;
+    bool pinned = false;
+    bool unread = false;
+    // "terminal", "sparkles" or "bubble.left".
+    QString symbol;
+    // The chat has a draft that is not empty.
+    bool draft = false;
+    QString subtitle;
+    // Empty for an idle chat.
+    QString status;
+};

@@ -1,0 +1,370 @@
+#include "app/window/ClientView.h"
+
+#include "app/workspace/Workspace.h"
+#include "client/api/VudiAPI.h"
+#include "client/links/ChatLink.h"
+#include "client/stores/NetworkPath.h"
+#include "client/stores/Preferences.h"
+
+#include <chrono>
+
+namespace {
+
+bool isProject(const Record& record)
+{
+    return record.fields().contains(QStringLiteral("name")) &&
+           !record.fields().contains(QStringLiteral("mode"));
+}
+
+QString all()
+{
+    return QStringLiteral("All");
+}
+
+} // namespace
+
+ClientView::ClientView(Workspace& workspace, TakeIncoming takeIncoming,
+                       std::function<void()> logout, std::unique_ptr<NetworkPath> path,
+                       std::function<void(QString)> openWindow, QObject* parent)
+    : QObject(parent), m_workspace(workspace), m_alive(&workspace),
+      m_takeIncoming(std::move(takeIncoming)), m_logout(std::move(logout)), m_path(std::move(path)),
+      m_openWindow(std::move(openWindow))
+{
+    for (auto signal :
+         {&Workspace::noticeIDChanged, &Workspace::linkChanged, &Workspace::selectedChanged,
+          &Workspace::watchedDeviceChanged, &Workspace::queryChanged})
+        connect(&workspace, signal, this, &ClientView::rekey);
+    connect(this, &ClientView::phaseChanged, this, &ClientView::rekey);
+    connect(m_path.get(), &NetworkPath::updated, this,
+            [this](bool satisfied, const QStringList& interfaces) {
+                if (!m_alive)
+                    return;
+                Link link = m_workspace.link();
+                link.update(satisfied, interfaces);
+                m_workspace.setLink(link);
+            });
+}
+
+ClientView::~ClientView() = default;
+
+void ClientView::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_path->start();
+    rekey();
+    showLinkIfReady();
+}
+
+void ClientView::setPhase(Phase phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void ClientView::setColumn(Column column)
+{
+    if (m_column == column)
+        return;
+    m_column = column;
+    Q_EMIT columnChanged();
+}
+
+void ClientView::rekey()
+{
+    if (!m_started || !m_alive)
+        return;
+    QPointer<Workspace> workspace = &m_workspace;
+    const QString generation = QString::number(m_workspace.link().generation());
+
+    if (m_noticeTimer.rekey(m_workspace.noticeID().toString()))
+        m_noticeTimer.start(
+            [this](Cancellation cancellation) { return expireNotice(std::move(cancellation)); });
+
+    if (m_lists.rekey(QString::number(int(m_phase)) + QLatin1Char('/') + generation)) {
+        if (m_phase == Phase::active)
+            m_lists.start([workspace](Cancellation cancellation) {
+                return workspace->refresh(std::move(cancellation));
+            });
+        else if (m_phase == Phase::inactive)
+            m_workspace.flushDrafts();
+    }
+
+    const bool active = m_phase == Phase::active;
+    const QStringList feedKey{m_workspace.selected().value_or(QString()),
+                              m_workspace.watchedDevice().value_or(QString()),
+                              active ? QStringLiteral("on") : QStringLiteral("off"), generation};
+    if (m_feed.rekey(feedKey.join(QChar(0))) && active)
+        m_feed.start([workspace](Cancellation cancellation) {
+            return workspace->follow(workspace->selected(), workspace->watchedDevice(),
+                                     std::move(cancellation));
+        });
+
+    if (m_search.rekey(m_workspace.query()))
+        m_search.start([workspace](Cancellation cancellation) {
+            return workspace->search(std::move(cancellation));
+        });
+}
+
+QCoro::Task<void> ClientView::expireNotice(Cancellation cancellation)
+{
+    QPointer<Workspace> workspace = &m_workspace;
+    if (!workspace->notice())
+        co_return;
+    co_await workspace->clock().sleep(std::chrono::seconds(8), cancellation);
+    if (!workspace || cancellation.isCancelled())
+        co_return;
+    if (workspace->notice())
+        workspace->setNotice(std::nullopt);
+}
+
+void ClientView::setSheet(std::optional<Sheet> sheet)
+{
+    const std::optional<QString> before = m_sheet ? std::optional(m_sheet->id()) : std::nullopt;
+    if (m_sheet == sheet)
+        return;
+    m_sheet = std::move(sheet);
+    const std::optional<QString> after = m_sheet ? std::optional(m_sheet->id()) : std::nullopt;
+    Q_EMIT sheetChanged();
+    if (before != after)
+        showLinkIfReady();
+}
+
+void ClientView::finish(std::optional<Record> record)
+{
+    setSheet(std::nullopt);
+    if (!record || !m_alive)
+        return;
+    // Nothing to open or narrow to: the answer lacked its record, so the lists are reloaded to
+    // show whatever the server made.
+    if (record->id().isEmpty()) {
+        refresh();
+        return;
+    }
+    setDeviceFilter(std::nullopt);
+    m_workspace.setFilter(all());
+    if (isProject(*record)) {
+        const QString id = record->id();
+        setProject(id);
+        for (const Record& project : m_workspace.projects())
+            if (project.id() == id)
+                return;
+        m_workspace.setProjects(m_workspace.projects() + QList<Record>{*record});
+        return;
+    }
+    setProject(std::nullopt);
+    m_workspace.setQuery(QString());
+    m_workspace.update(*record);
+    m_workspace.setSelected(record->id());
+    setColumn(Column::detail);
+}
+
+void ClientView::closeSheet()
+{
+    setSheet(std::nullopt);
+    setColumn(Column::detail);
+}
+
+void ClientView::showLinkIfReady()
+{
+    if (m_sheet || !m_takeIncoming || !m_alive)
+        return;
+    const std::optional<QUrl> url = m_takeIncoming();
+    if (!url)
+        return;
+    const QString address = url->toString(QUrl::FullyEncoded);
+    try {
+        ChatLink(address, m_workspace.api().origin());
+    } catch (...) {
+        m_workspace.report(std::current_exception());
+        return;
+    }
+    setSheet(Sheet::openLink(address));
+}
+
+void ClientView::viewSessions(const QString& device)
+{
+    setSheet(std::nullopt);
+    setProject(std::nullopt);
+    setDeviceFilter(device);
+    m_workspace.setFilter(QStringLiteral("Voda"));
+    m_workspace.setQuery(QString());
+}
+
+void ClientView::newChat()
+{
+    setSheet(Sheet::newChat(m_project));
+}
+
+bool ClientView::covered() const
+{
+    const std::optional<QString>& selected = m_workspace.selected();
+    return selected &&
+           (selected == m_workspace.transfersOpen() || selected == m_workspace.toolsOpen());
+}
+
+bool ClientView::modal() const
+{
+    return m_sheet.has_value() || covered();
+}
+
+void ClientView::setDeletion(std::optional<Record> chat)
+{
+    if (m_deletion == chat)
+        return;
+    m_deletion = std::move(chat);
+    Q_EMIT deletionChanged();
+}
+
+QString ClientView::deletionMessage(const Record& chat)
+{
+    return QStringLiteral("Delete \u201C") + chat.title() +
+           QStringLiteral("\u201D and any workspace files owned by this chat? This cannot be "
+                          "undone.");
+}
+
+void ClientView::confirmDeletion()
+{
+    const std::optional<Record> chat = m_deletion;
+    setDeletion(std::nullopt);
+    if (chat && m_alive)
+        runDetached(m_workspace.deleteChat(*chat), QStringLiteral("Deleting a chat"));
+}
+
+void ClientView::setLogoutPrompt(bool logoutPrompt)
+{
+    if (m_logoutPrompt == logoutPrompt)
+        return;
+    m_logoutPrompt = logoutPrompt;
+    Q_EMIT logoutPromptChanged();
+}
+
+void ClientView::confirmLogout()
+{
+    setLogoutPrompt(false);
+    if (m_logout)
+        m_logout();
+}
+
+void ClientView::dismissError()
+{
+    if (m_alive)
+        m_workspace.setError(std::nullopt);
+}
+
+void ClientView::refresh()
+{
+    if (m_alive)
+        runDetached(m_workspace.refresh(), QStringLiteral("Reloading the account's lists"));
+}
+
+std::optional<Record> ClientView::noticeChat() const
+{
+    if (!m_workspace.notice() || !m_workspace.noticeChat())
+        return std::nullopt;
+    for (const Record& chat : m_workspace.chats())
+        if (chat.id() == *m_workspace.noticeChat())
+            return chat;
+    return std::nullopt;
+}
+
+void ClientView::openNotice()
+{
+    const std::optional<Record> chat = noticeChat();
+    dismissNotice();
+    if (chat)
+        finish(*chat);
+}
+
+void ClientView::dismissNotice()
+{
+    if (m_workspace.notice())
+        m_workspace.setNotice(std::nullopt);
+}
+
+void ClientView::setProject(std::optional<QString> project)
+{
+    if (m_project == project)
+        return;
+    m_project = std::move(project);
+    Q_EMIT projectChanged();
+}
+
+void ClientView::setDeviceFilter(std::optional<QString> deviceFilter)
+{
+    if (m_deviceFilter == deviceFilter)
+        return;
+    m_deviceFilter = std::move(deviceFilter);
+    Q_EMIT deviceFilterChanged();
+}
+
+void ClientView::showAll()
+{
+    setProject(std::nullopt);
+    setDeviceFilter(std::nullopt);
+    m_workspace.setFilter(all());
+    m_workspace.setQuery(QString());
+}
+
+void ClientView::showVoda()
+{
+    setDeviceFilter(std::nullopt);
+    setProject(std::nullopt);
+    m_workspace.setFilter(QStringLiteral("Voda"));
+}
+
+void ClientView::chooseProject(const QString& project)
+{
+    setProject(project);
+    setDeviceFilter(std::nullopt);
+    m_workspace.setFilter(all());
+    m_workspace.setQuery(QString());
+}
+
+int ClientView::onlineComputers() const
+{
+    int online = 0;
+    for (const Record& device : m_workspace.devices())
+        online += device.flag(QStringLiteral("online")) ? 1 : 0;
+    return online;
+}
+
+void ClientView::openThisMac()
+{
+    if (m_openWindow)
+        m_openWindow(QStringLiteral("this-mac"));
+}
+
+void ClientView::setProjectsOpen(bool open)
+{
+    if (m_alive)
+        m_workspace.preferences().setValue(projectsKey(), open);
+    if (m_projectsOpen == open)
+        return;
+    m_projectsOpen = open;
+    Q_EMIT projectsOpenChanged();
+}
+
+QString ClientView::projectsKey() const
+{
+    return QStringLiteral("sidebar.projects.") + m_workspace.api().origin().text() +
+           QLatin1Char('.') + m_workspace.account().id();
+}
+
+void ClientView::restoreProjectsOpen()
+{
+    const QVariant stored = m_workspace.preferences().value(projectsKey());
+    // The settings file hands a stored Boolean back as its text.
+    const bool isBool =
+        stored.typeId() == QMetaType::Bool ||
+        (stored.typeId() == QMetaType::QString && (stored.toString() == QLatin1String("true") ||
+                                                   stored.toString() == QLatin1String("false")));
+    const bool open = isBool ? stored.toBool() : true;
+    if (m_projectsOpen == open)
+        return;
+    m_projectsOpen = open;
+    Q_EMIT projectsOpenChanged();
+}

@@ -1,0 +1,410 @@
+#include "app/window/ClientViewWidget.h"
+
+#include "app/conversation/ConversationViewWidget.h"
+#include "app/conversation/links/LinkViewWidget.h"
+#include "app/kit/SheetHost.h"
+#include "app/kit/SheetRegistry.h"
+#include "app/kit/Symbol.h"
+#include "app/kit/ToolsViewWidget.h"
+#include "app/shell/AccountView.h"
+#include "app/shell/Look.h"
+#include "app/shell/MainWindow.h"
+#include "app/window/ChatFormWidget.h"
+#include "app/window/NoticeBarWidget.h"
+#include "app/window/SidebarWidget.h"
+#include "app/workspace/Workspace.h"
+#include "client/api/VudiAPI.h"
+#include "platform/SystemNetworkPath.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+ClientView::Phase phaseOf(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive:
+        return ClientView::Phase::active;
+    case Qt::ApplicationInactive:
+        return ClientView::Phase::inactive;
+    case Qt::ApplicationHidden:
+    case Qt::ApplicationSuspended:
+        break;
+    }
+    return ClientView::Phase::background;
+}
+
+QToolButton* toolButton(const QString& text, const QString& symbolName, const QString& name,
+                        QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setIcon(symbol(symbolName));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QMessageBox* alert(const QString& name, const QString& title, const QString& message,
+                   QWidget* parent)
+{
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Velquarin"));
+    box->setText(title);
+    box->setInformativeText(message);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+} // namespace
+
+ClientViewWidget::ClientViewWidget(Workspace& workspace, AccountView& root, QWidget* parent)
+    : ClientViewWidget(
+          workspace, [&root] { return root.takeIncoming(); },
+          [&root] { runDetached(root.signOut(), QStringLiteral("Signing out")); },
+          std::make_unique<SystemNetworkPath>(), parent)
+{
+    connect(&root, &AccountView::incomingChanged, m_view, &ClientView::showLinkIfReady);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_view,
+            [this](Qt::ApplicationState state) { m_view->setPhase(phaseOf(state)); });
+    m_view->setPhase(phaseOf(QGuiApplication::applicationState()));
+    m_view->start();
+}
+
+ClientViewWidget::ClientViewWidget(Workspace& workspace, ClientView::TakeIncoming takeIncoming,
+                                   std::function<void()> logout, std::unique_ptr<NetworkPath> path,
+                                   QWidget* parent, const SheetRegistry& registry)
+    : QWidget(parent), m_registry(registry)
+{
+    m_view = new ClientView(
+        workspace, std::move(takeIncoming), std::move(logout), std::move(path),
+        [this](const QString&) {
+            if (auto* main = qobject_cast<MainWindow*>(window()))
+                Q_EMIT main->openThisMac();
+        },
+        this);
+    build();
+}
+
+const SheetRegistry& ClientViewWidget::defaultRegistry()
+{
+    return SheetRegistry::shared();
+}
+
+void ClientViewWidget::build()
+{
+    Workspace& workspace = m_view->workspace();
+    setObjectName(QStringLiteral("client-view"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("toolbar"));
+    auto* tools = new QHBoxLayout(bar);
+    tools->setContentsMargins(12, 6, 12, 6);
+    auto* product = new QLabel(QStringLiteral("Velquarin"), bar);
+    product->setObjectName(QStringLiteral("sidebar-title"));
+    product->setFont(Look::scaled(font(), 1.15, QFont::DemiBold));
+    tools->addWidget(product);
+    tools->addStretch(1);
+
+    auto* account = toolButton(QStringLiteral("Account"), QStringLiteral("person.crop.circle"),
+                               QStringLiteral("account-menu"), bar);
+    account->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(account);
+    menu->setObjectName(QStringLiteral("account-entries"));
+    QAction* email = menu->addAction(workspace.account().text(QStringLiteral("email")));
+    email->setObjectName(QStringLiteral("account-email"));
+    email->setEnabled(false);
+    QAction* server = menu->addAction(workspace.api().origin().url().toString(QUrl::FullyEncoded));
+    server->setObjectName(QStringLiteral("account-server"));
+    server->setEnabled(false);
+    menu->addSeparator();
+    const auto entry = [menu](const QString& text, const QString& symbolName, const char* name) {
+        QAction* action = menu->addAction(symbol(symbolName), text);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    ClientView* view = m_view;
+    connect(entry(QStringLiteral("Open link"), QStringLiteral("link"), "open-link"),
+            &QAction::triggered, view, [view] { view->setSheet(Sheet::openLink(QString())); });
+    connect(
+        entry(QStringLiteral("Account settings"), QStringLiteral("gearshape"), "account-settings"),
+        &QAction::triggered, view, [view] { view->setSheet(Sheet::preferences); });
+    connect(entry(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), "refresh"),
+            &QAction::triggered, view, &ClientView::refresh);
+    connect(entry(QStringLiteral("New project"), QStringLiteral("folder.badge.plus"),
+                  "menu-new-project"),
+            &QAction::triggered, view, [view] { view->setSheet(Sheet::newProject); });
+    connect(entry(QStringLiteral("Manage projects"), QStringLiteral("person.2"),
+                  "menu-manage-projects"),
+            &QAction::triggered, view, [view] { view->setSheet(Sheet::projects); });
+    connect(entry(QStringLiteral("Sign out"), QStringLiteral("rectangle.portrait.and.arrow.right"),
+                  "sign-out"),
+            &QAction::triggered, view, [view] { view->setLogoutPrompt(true); });
+    account->setMenu(menu);
+    tools->addWidget(account);
+
+    auto* newChat =
+        new QAction(symbol(QStringLiteral("square.and.pencil")), QStringLiteral("New chat"), this);
+    newChat->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    newChat->setShortcutContext(Qt::WindowShortcut);
+    addAction(newChat);
+    auto* newChatButton = new QToolButton(bar);
+    newChatButton->setObjectName(QStringLiteral("new-chat"));
+    newChatButton->setDefaultAction(newChat);
+    newChatButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    newChatButton->setAutoRaise(true);
+    tools->addWidget(newChatButton);
+    connect(newChat, &QAction::triggered, view, &ClientView::newChat);
+    layout->addWidget(bar);
+
+    auto* notice = new NoticeBarWidget(*m_view, this);
+    layout->addWidget(notice, 0, Qt::AlignHCenter);
+
+    auto* split = new QSplitter(this);
+    split->setChildrenCollapsible(false);
+    auto* sidebar = new SidebarWidget(*m_view, split);
+    sidebar->setMinimumWidth(245);
+    sidebar->setMaximumWidth(410);
+    m_detail = new QStackedWidget(split);
+    m_placeholder = placeholder();
+    m_detail->addWidget(m_placeholder);
+    split->addWidget(sidebar);
+    split->addWidget(m_detail);
+    split->setStretchFactor(1, 1);
+    split->setSizes({300, 740});
+    layout->addWidget(split, 1);
+
+    connect(m_view, &ClientView::sheetChanged, this, &ClientViewWidget::showSheet);
+    connect(m_view, &ClientView::logoutPromptChanged, this, &ClientViewWidget::showLogoutPrompt);
+    connect(m_view, &ClientView::deletionChanged, this, &ClientViewWidget::showDeletion);
+    connect(&workspace, &Workspace::errorChanged, this, &ClientViewWidget::showError);
+    connect(&workspace, &Workspace::chatsChanged, this, &ClientViewWidget::showDetail);
+    connect(&workspace, &Workspace::selectedChanged, this, &ClientViewWidget::showDetail);
+    connect(&workspace, &Workspace::accountChanged, this, [email, &workspace] {
+        email->setText(workspace.account().text(QStringLiteral("email")));
+    });
+    showDetail();
+    showError();
+}
+
+QWidget* ClientViewWidget::placeholder()
+{
+    auto* page = new QWidget(m_detail);
+    page->setObjectName(QStringLiteral("choose-chat"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    auto* icon = new QLabel(page);
+    icon->setPixmap(symbol(QStringLiteral("bubble.left.and.bubble.right")).pixmap(44, 44));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(QStringLiteral("Choose a chat"), page);
+    title->setFont(Look::scaled(font(), 1.4, QFont::DemiBold));
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    auto* text =
+        new QLabel(QStringLiteral("Continue a conversation or start one from the sidebar."), page);
+    Look::makeSecondary(*text);
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+void ClientViewWidget::showDetail()
+{
+    const Workspace& workspace = m_view->workspace();
+    QString shown;
+    if (const std::optional<QString>& selected = workspace.selected())
+        for (const Record& chat : workspace.chats())
+            if (chat.id() == *selected) {
+                shown = chat.id();
+                break;
+            }
+    if (m_screen && shown == m_screenChat)
+        return;
+    if (m_screen) {
+        m_detail->removeWidget(m_screen);
+        m_screen->deleteLater();
+    }
+    m_screenChat = shown;
+    if (shown.isEmpty()) {
+        m_detail->setCurrentWidget(m_placeholder);
+        return;
+    }
+    auto* screen = new ConversationViewWidget(m_view->workspace(), shown, m_detail);
+    connect(screen, &ConversationViewWidget::settingsRequested, this, [this](const Record& chat) {
+        Workspace& workspace = m_view->workspace();
+        ChatFormWidget::present(
+            workspace, chat.text(QStringLiteral("projectId")), chat, false,
+            [&workspace](std::optional<Record> answer) {
+                if (answer)
+                    workspace.update(*answer);
+            },
+            QSize(500, 470), this);
+    });
+    m_screen = screen;
+    m_detail->addWidget(m_screen);
+    m_detail->setCurrentWidget(m_screen);
+}
+
+void ClientViewWidget::showSheet()
+{
+    const std::optional<Sheet>& sheet = m_view->sheet();
+    const QString id = sheet ? sheet->id() : QString();
+    if (m_host && sheet && id == m_hostId)
+        return;
+    if (m_host) {
+        // The host is going; its closing must not clear the sheet that replaces it.
+        SheetHost* old = m_host;
+        m_host = nullptr;
+        old->dismiss();
+    }
+    if (!sheet)
+        return;
+    QWidget* content = sheetContent(*sheet);
+    m_hostId = id;
+    m_host = SheetHost::present(content, QString(), this);
+    m_host->setFixedSize(540, 525);
+    if (auto* form = qobject_cast<ChatFormWidget*>(content))
+        m_host->follow(&form->form());
+    SheetHost* host = m_host;
+    connect(host, &QDialog::finished, m_view, [this, host] {
+        if (m_host == host) {
+            m_host = nullptr;
+            m_view->setSheet(std::nullopt);
+        }
+    });
+}
+
+QWidget* ClientViewWidget::sheetContent(const Sheet& sheet)
+{
+    Workspace& workspace = m_view->workspace();
+    QPointer<ClientView> view = m_view;
+    const ScreenRequest::Finish finish = [view](std::optional<Record> record) {
+        if (view)
+            view->finish(std::move(record));
+    };
+    ScreenRequest request;
+    request.workspace = &workspace;
+    request.finish = finish;
+    switch (sheet.kind()) {
+    case Sheet::create:
+        return new ChatFormWidget(workspace, sheet.project(), std::nullopt, false, finish);
+    case Sheet::modify:
+        return new ChatFormWidget(workspace, sheet.record().text(QStringLiteral("projectId")),
+                                  sheet.record(), false, finish);
+    case Sheet::newProject:
+        return new ChatFormWidget(workspace, std::nullopt, std::nullopt, true, finish);
+    case Sheet::manage:
+        request.record = sheet.record();
+        return m_registry.make(Screen::ProjectEditor, request, nullptr);
+    case Sheet::link:
+        return new LinkViewWidget(workspace, finish, sheet.address());
+    case Sheet::computers:
+        return m_registry.make(Screen::Computers, request, nullptr);
+    case Sheet::preferences:
+        return m_registry.make(Screen::Preferences, request, nullptr);
+    case Sheet::projects:
+        return m_registry.make(Screen::Projects, request, nullptr);
+    case Sheet::library:
+        request.place = LibraryLocation{};
+        request.title = QStringLiteral("My files");
+        return m_registry.make(Screen::Library, request, nullptr);
+    case Sheet::team:
+        request.panel = 0;
+        return m_registry.make(Screen::Team, request, nullptr);
+    case Sheet::tools:
+        return new ToolsViewWidget(workspace);
+    case Sheet::inbox:
+        request.panel = 1;
+        return m_registry.make(Screen::Team, request, nullptr);
+    }
+    return nullptr;
+}
+
+void ClientViewWidget::showLogoutPrompt()
+{
+    if (!m_view->logoutPrompt() || m_logoutAlert)
+        return;
+    m_logoutAlert =
+        alert(QStringLiteral("sign-out-question"), QStringLiteral("Sign out of this account?"),
+              QStringLiteral("Local drafts will be cleared. Connected computers stay "
+                             "signed in."),
+              this);
+    QPushButton* signOut =
+        m_logoutAlert->addButton(QStringLiteral("Sign out"), QMessageBox::DestructiveRole);
+    signOut->setObjectName(QStringLiteral("confirm-sign-out"));
+    m_logoutAlert->addButton(QMessageBox::Cancel);
+    QPointer<ClientView> view = m_view;
+    connect(m_logoutAlert, &QMessageBox::buttonClicked, m_view,
+            [view, signOut](QAbstractButton* button) {
+                if (button == signOut)
+                    view->confirmLogout();
+            });
+    connect(m_logoutAlert, &QDialog::finished, m_view, [view] { view->setLogoutPrompt(false); });
+    m_logoutAlert->open();
+}
+
+void ClientViewWidget::showDeletion()
+{
+    const std::optional<Record>& chat = m_view->deletion();
+    if (!chat) {
+        if (m_deletionAlert)
+            m_deletionAlert->close();
+        return;
+    }
+    if (m_deletionAlert)
+        m_deletionAlert->close();
+    m_deletionAlert =
+        alert(QStringLiteral("delete-question"), QStringLiteral("Delete conversation?"),
+              ClientView::deletionMessage(*chat), this);
+    QPushButton* remove =
+        m_deletionAlert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("confirm-delete"));
+    m_deletionAlert->addButton(QMessageBox::Cancel);
+    QPointer<ClientView> view = m_view;
+    connect(m_deletionAlert, &QMessageBox::buttonClicked, m_view,
+            [view, remove](QAbstractButton* button) {
+                if (button == remove)
+                    view->confirmDeletion();
+            });
+    connect(m_deletionAlert, &QDialog::finished, m_view,
+            [view] { view->setDeletion(std::nullopt); });
+    m_deletionAlert->open();
+}
+
+void ClientViewWidget::showError()
+{
+    const std::optional<QString> error = m_view->workspace().error();
+    if (!error) {
+        if (m_errorAlert)
+            m_errorAlert->close();
+        return;
+    }
+    if (m_errorAlert) {
+        m_errorAlert->setText(*error);
+        return;
+    }
+    m_errorAlert = new QMessageBox(this);
+    m_errorAlert->setObjectName(QStringLiteral("error-alert"));
+    m_errorAlert->setAttribute(Qt::WA_DeleteOnClose);
+    m_errorAlert->setWindowTitle(QStringLiteral("Velquarin"));
+    m_errorAlert->setTextFormat(Qt::PlainText);
+    m_errorAlert->setText(*error);
+    m_errorAlert->addButton(QMessageBox::Ok);
+    QPointer<ClientView> view = m_view;
+    connect(m_errorAlert, &QDialog::finished, m_view, [view] { view->dismissError(); });
+    m_errorAlert->open();
+}

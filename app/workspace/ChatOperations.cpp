@@ -1,0 +1,174 @@
+#include "app/workspace/Workspace.h"
+
+#include "client/actions/ArchiveChange.h"
+#include "client/api/Change.h"
+#include "client/api/PathSegment.h"
+#include "client/api/VudiAPI.h"
+#include "client/text/TextRules.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr std::chrono::milliseconds searchQuiet{350};
+constexpr qsizetype shortestQuery = 2;
+constexpr qsizetype longestQuery = 160;
+
+QString searchPath()
+{
+    return QStringLiteral("/api/chats/search");
+}
+
+QJsonObject searchBody(const QString& query)
+{
+    return {{QStringLiteral("query"), TextRules::graphemePrefix(query, longestQuery)}};
+}
+
+QSet<QString> matchedChats(const Record& answer)
+{
+    QSet<QString> hits;
+    for (const Record& match : answer.records(QStringLiteral("matches")))
+        hits.insert(match.text(QStringLiteral("chatId")));
+    return hits;
+}
+
+QString method(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+// Every segment of an action's path stays one segment: an id inside it cannot reach another
+// endpoint.
+QString actionPath(const QString& chatPath, const QString& path)
+{
+    QString joined = chatPath;
+    for (const QString& segment : path.split(QLatin1Char('/')))
+        joined += QLatin1Char('/') + pathSegment(segment);
+    return joined;
+}
+
+QString stopStatus(const Record& answer)
+{
+    const QString stop = answer.text(QStringLiteral("stop"));
+    return stop.isEmpty() ? QString() : QStringLiteral("Stop request · ") + stop;
+}
+
+} // namespace
+
+QCoro::Task<void> Workspace::search(Cancellation cancellation)
+{
+    setHits({});
+    const QString query = m_query;
+    if (TextRules::graphemeCount(query) < shortestQuery)
+        co_return;
+    QPointer<Workspace> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await m_clock.sleep(searchQuiet, cancellation);
+        if (!self)
+            co_return;
+        cancellation.check();
+        const QString path = searchPath();
+        const QString post = method("POST");
+        const std::optional<QJsonObject> body = searchBody(query);
+        const Record answer = co_await m_api->call(path, post, body, {}, cancellation);
+        if (!self || cancellation.isCancelled() || m_query != query)
+            co_return;
+        setHits(matchedChats(answer));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        report(failure, cancellation);
+}
+
+QCoro::Task<void> Workspace::deleteChat(Record chat)
+{
+    QPointer<Workspace> self(this);
+    const QString id = chat.id();
+    std::exception_ptr failure;
+    try {
+        const QString path = chatPath(id);
+        const QString deletion = method("DELETE");
+        co_await m_api->call(path, deletion);
+        if (!self)
+            co_return;
+        remove(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        report(failure);
+}
+
+QCoro::Task<void> Workspace::modify(Record chat, QJsonObject fields)
+{
+    if (!canControl(chat) || chat.managed())
+        co_return;
+    QPointer<Workspace> self(this);
+    std::exception_ptr failure;
+    try {
+        const QString path = chatPath(chat.id());
+        const QString patch = method("PATCH");
+        const std::optional<QJsonObject> body = fields;
+        const Record answer = co_await m_api->call(path, patch, body);
+        if (!self)
+            co_return;
+        update(answer.object(QStringLiteral("chat")));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        report(failure);
+}
+
+QCoro::Task<void> Workspace::toggleArchive(Record chat)
+{
+    if (!m_vodaEnabled)
+        co_return;
+    QPointer<Workspace> self(this);
+    std::exception_ptr failure;
+    try {
+        const Change change = archiveChange(chat);
+        const Record answer = co_await change.send(*m_api);
+        if (!self)
+            co_return;
+        update(answer.object(QStringLiteral("chat")));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        report(failure);
+}
+
+QCoro::Task<void> Workspace::action(Record chat, QString path, QJsonObject body)
+{
+    if (m_busy || !canControl(chat))
+        co_return;
+    setBusy(true);
+    QPointer<Workspace> self(this);
+    const QString id = chat.id();
+    std::exception_ptr failure;
+    try {
+        const QString target = actionPath(chatPath(id), path);
+        const QString post = method("POST");
+        const std::optional<QJsonObject> sent = body;
+        const Record answer = co_await m_api->call(target, post, sent);
+        if (!self)
+            co_return;
+        if (m_selected == id) {
+            setStatus(stopStatus(answer));
+            reconcile(id);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        report(failure);
+        if (!self)
+            co_return;
+    }
+    setBusy(false);
+}

@@ -1,0 +1,111 @@
+#include "app/workspace/Workspace.h"
+
+#include "client/api/VudiError.h"
+
+#include <QPointer>
+
+namespace {
+
+QString lostStatus()
+{
+    return QStringLiteral(
+        "Connection lost while sending. It will be retried once you are back online.");
+}
+
+// The server's code of a failed answer; empty for every other error.
+QString codeOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VudiError& vudi) {
+        return vudi.voda();
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+void Workspace::accepted(const QString& chat, const QString& key)
+{
+    m_outbox.settle(chat, key, nullptr);
+    Q_EMIT outboxChanged();
+    const auto draft = m_drafts.constFind(chat);
+    if (draft != m_drafts.constEnd() && draft->key == key) {
+        QHash<QString, qint64> epochs = m_composerEpoch;
+        epochs.insert(chat, epochs.value(chat, 0) + 1);
+        setComposerEpoch(std::move(epochs));
+        std::optional<qint64> revision;
+        if (const std::optional<Record> listed = listedChat(chat))
+            revision = listed->execution().number(QStringLiteral("controllerRevision"));
+        if (std::optional<PromptDraft> next = draft->next(revision))
+            m_drafts.insert(chat, std::move(*next));
+        else
+            m_drafts.remove(chat);
+        draftsChangedByWrite();
+        flushDrafts();
+    }
+    if (m_selected == chat) {
+        setStatus(QString());
+        reconcile(chat);
+    }
+}
+
+void Workspace::failed(const QString& chat, const QString& key, std::exception_ptr error)
+{
+    const bool keep = m_outbox.settle(chat, key, error);
+    Q_EMIT outboxChanged();
+    if (keep) {
+        changeSentDraft(chat, key, [](PromptDraft& draft) { draft.lost(); });
+        if (m_selected == chat)
+            setStatus(lostStatus());
+        const std::optional<std::chrono::seconds> delay = m_outbox.backoff(chat, key);
+        Q_EMIT outboxChanged();
+        if (delay)
+            scheduleRetry(chat, key, *delay);
+        return;
+    }
+    if (codeOf(error) == QLatin1String("request_key_reused") &&
+        changeSentDraft(chat, key, [](PromptDraft& draft) { draft.reused(); }))
+        return;
+    changeSentDraft(chat, key, [](PromptDraft& draft) { draft.refused(); });
+    reportDelivery(chat, error);
+}
+
+void Workspace::reportDelivery(const QString& chat, std::exception_ptr error)
+{
+    QPointer<Workspace> self(this);
+    report(error);
+    // Ending the session may have retired this workspace.
+    if (self && codeOf(error).startsWith(QLatin1String("controller_")))
+        reconcile(chat);
+}
+
+void Workspace::finishSending(const QString& chat)
+{
+    QSet<QString> sending = m_sending;
+    sending.remove(chat);
+    setSending(std::move(sending));
+    const auto draft = m_drafts.constFind(chat);
+    if (draft != m_drafts.constEnd() && draft->holding())
+        changeDraft(chat, [](PromptDraft& held) { held.release(); });
+}
+
+bool Workspace::changeSentDraft(const QString& chat, const QString& key,
+                                const std::function<void(PromptDraft&)>& change)
+{
+    const auto draft = m_drafts.constFind(chat);
+    if (draft == m_drafts.constEnd() || draft->key != key)
+        return false;
+    changeDraft(chat, change);
+    return true;
+}
+
+std::optional<Record> Workspace::listedChat(const QString& chat) const
+{
+    for (const Record& listed : m_chats) {
+        if (listed.id() == chat)
+            return listed;
+    }
+    return std::nullopt;
+}

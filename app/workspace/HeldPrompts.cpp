@@ -1,0 +1,32 @@
+#include "app/workspace/Workspace.h"
+
+namespace {
+
+QString resumeWhat()
+{
+    return QStringLiteral("The send of a held Voda prompt");
+}
+
+} // namespace
+
+void Workspace::resumeVoda(std::optional<QString> chat)
+{
+    const QMap<QString, QString> held = m_waiting;
+    for (auto entry = held.cbegin(); entry != held.cend(); ++entry) {
+        if (chat && *chat != entry.key())
+            continue;
+        const std::optional<Record> listed = listedChat(entry.key());
+        if (!listed || !canControl(*listed))
+            continue;
+        QMap<QString, QString> waiting = m_waiting;
+        waiting.remove(entry.key());
+        setWaiting(std::move(waiting));
+        // Sent from the event loop, not from inside whoever reported the change of control.
+        QMetaObject::invokeMethod(
+            this,
+            [this, record = *listed, key = entry.value()] {
+                runDetached(send(record, key), resumeWhat());
+            },
+            Qt::QueuedConnection);
+    }
+}

@@ -1,0 +1,137 @@
+#include "app/conversation/ConversationViewWidget.h"
+#include "app/conversation/TranscriptList.h"
+#include "app/conversation/TranscriptViewWidget.h"
+#include "app/workspace/Workspace.h"
+#include "client/api/Origin.h"
+#include "client/api/VudiAPI.h"
+#include "client/stores/Preferences.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScrollBar>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+// Settings that live only as long as the benchmark.
+class NoPreferences : public Preferences
+{
+public:
+    QVariant value(const QString&) const override { return {}; }
+    void setValue(const QString&, const QVariant&) override {}
+    void remove(const QString&) override {}
+};
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "transcript-bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+QJsonObject historyEntry(int i)
+{
+    const bool mine = i % 2;
+    return {{QStringLiteral("entryId"), QStringLiteral("e%1").arg(i)},
+            {QStringLiteral("message"),
+             QJsonObject{{QStringLiteral("role"),
+                          mine ? QStringLiteral("user") : QStringLiteral("assistant")},
+                         {QStringLiteral("content"),
+                          QStringLiteral("Entry %1. ").arg(i).repeated(mine ? 4 : 30)},
+                         {QStringLiteral("timestamp"), i}}}};
+}
+
+QJsonObject piFrame(const QJsonObject& event)
+{
+    return {{QStringLiteral("type"), QStringLiteral("pi")},
+            {QStringLiteral("chatId"), QStringLiteral("c1")},
+            {QStringLiteral("event"), event}};
+}
+
+// An open chat of 10,000 posts with a streaming answer at its end, on a screen of 900 by 700.
+struct Screen
+{
+    explicit Screen(int posts)
+    {
+        ensureApplication();
+        api = std::make_shared<VudiAPI>(Origin(QStringLiteral("https://vudi.example")),
+                                        QStringLiteral("cookie"));
+        workspace = std::make_unique<Workspace>(
+            api, Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")}}),
+            Controller::application(QStringLiteral("client-1")), preferences);
+        const QJsonObject chat{{QStringLiteral("id"), QStringLiteral("c1")},
+                               {QStringLiteral("title"), QStringLiteral("Long chat")}};
+        workspace->setChats({Record(chat)});
+        workspace->setSelected(QStringLiteral("c1"));
+        QJsonArray messages;
+        for (int i = 1; i <= posts; ++i)
+            messages.append(historyEntry(i));
+        Transcript transcript;
+        transcript.page(Record(QJsonObject{{QStringLiteral("messages"), messages}}), false, true);
+        workspace->setTimeline(transcript);
+        widget = std::make_unique<ConversationViewWidget>(*workspace, QStringLiteral("c1"));
+        widget->resize(900, 700);
+        widget->show();
+        QCoreApplication::processEvents();
+        workspace->receive(Record(
+            piFrame(QJsonObject{{QStringLiteral("type"), QStringLiteral("message_start")},
+                                {QStringLiteral("message"),
+                                 QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
+                                             {QStringLiteral("timestamp"), posts + 1}}}})));
+        widget->transcript()->flush();
+    }
+
+    ~Screen()
+    {
+        widget.reset();
+        workspace.reset();
+    }
+
+    NoPreferences preferences;
+    std::shared_ptr<VudiAPI> api;
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<ConversationViewWidget> widget;
+};
+
+// One streamed word of the answer: the frame applied to the transcript and the list redrawn
+// and kept at its end.
+void applyLiveFrame(benchmark::State& state)
+{
+    Screen screen(int(state.range(0)));
+    const Record delta(
+        piFrame(QJsonObject{{QStringLiteral("type"), QStringLiteral("message_update")},
+                            {QStringLiteral("assistantMessageEvent"),
+                             QJsonObject{{QStringLiteral("type"), QStringLiteral("text_delta")},
+                                         {QStringLiteral("contentIndex"), 0},
+                                         {QStringLiteral("delta"), QStringLiteral("word ")}}}}));
+    for (auto _ : state) {
+        screen.workspace->receive(delta);
+        screen.widget->transcript()->flush();
+    }
+}
+
+// Scrolling a page: the rows that come into view are built and laid out.
+void layOutVisibleRows(benchmark::State& state)
+{
+    Screen screen(int(state.range(0)));
+    TranscriptList* list = screen.widget->transcript()->list();
+    QScrollBar* bar = list->verticalScrollBar();
+    int page = 0;
+    for (auto _ : state) {
+        page = (page + 1) % 50;
+        bar->setValue(bar->maximum() - page * bar->pageStep());
+    }
+    benchmark::DoNotOptimize(list->builtCount());
+}
+
+} // namespace
+
+BENCHMARK(applyLiveFrame)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(layOutVisibleRows)->Arg(10'000)->Unit(benchmark::kMicrosecond);

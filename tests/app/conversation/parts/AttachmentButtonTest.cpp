@@ -1,0 +1,192 @@
+#include "app/conversation/attachments/AttachmentButton.h"
+#include "app/conversation/attachments/AttachmentButtonWidget.h"
+#include "tests/app/WorkspaceFixture.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <ostream>
+
+namespace {
+
+QJsonObject object(const char* json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+QByteArray png()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+class AttachmentButtonTest : public WorkspaceFixture
+{
+protected:
+    AttachmentButtonTest() { workspace->setChats({chat}); }
+
+    QString write(const QString& name, const QByteArray& data)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return path;
+    }
+
+    QList<DraftFile> draftFiles() const { return workspace->drafts().value(chat.id()).files; }
+
+    Record chat = Record(object(R"({"id": "c1", "mode": "agent"})"));
+    QTemporaryDir folder;
+};
+
+struct KindCase
+{
+    const char* name;
+    const char* chat;
+    QStringList entries;
+    bool textOnly;
+};
+
+void PrintTo(const KindCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class AttachmentKindTest : public AttachmentButtonTest, public testing::WithParamInterface<KindCase>
+{};
+
+} // namespace
+
+TEST_P(AttachmentKindTest, OffersTheSourcesOfItsKindOfChat)
+{
+    const KindCase& row = GetParam();
+    AttachmentButtonWidget widget(*workspace, Record(object(row.chat)));
+    EXPECT_EQ(widget.button().entries(), row.entries);
+    EXPECT_EQ(widget.button().textOnly(), row.textOnly);
+    QStringList shown;
+    for (QAction* action : widget.menu()->actions())
+        shown.append(action->text());
+    EXPECT_EQ(shown, row.entries);
+    EXPECT_EQ(widget.accessibleName(), QStringLiteral("Add attachment"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chats, AttachmentKindTest,
+    testing::Values(KindCase{"voda_session_on_a_device",
+                             R"({"id": "c1", "mode": "agent", "execution": {"kind": "device"}})",
+                             {QStringLiteral("Photos")},
+                             false},
+                    KindCase{"agent_chat",
+                             R"({"id": "c1", "mode": "agent"})",
+                             {QStringLiteral("Photos"), QStringLiteral("Files")},
+                             false},
+                    KindCase{"plain_chat",
+                             R"({"id": "c1", "mode": "chat"})",
+                             {QStringLiteral("Photos"), QStringLiteral("Files")},
+                             true},
+                    KindCase{"chat_without_mode",
+                             R"({"id": "c1"})",
+                             {QStringLiteral("Photos"), QStringLiteral("Files")},
+                             true},
+                    KindCase{"mode_in_other_case",
+                             R"({"id": "c1", "mode": "Agent"})",
+                             {QStringLiteral("Photos"), QStringLiteral("Files")},
+                             true}));
+
+TEST_F(AttachmentButtonTest, APickedFileJoinsTheDraftAndTheButtonIsBusyMeanwhile)
+{
+    AttachmentButton button(*workspace, chat);
+    QList<bool> preparing;
+    QObject::connect(&button, &AttachmentButton::preparingChanged, &button,
+                     [&] { preparing.append(button.preparing()); });
+    awaitTask(button.attachFile(write(QStringLiteral("report.pdf"), QByteArray("%PDF-1.7"))));
+    EXPECT_EQ(preparing, (QList<bool>{true, false}));
+    ASSERT_EQ(draftFiles().size(), 1);
+    EXPECT_EQ(draftFiles().first().name(), QStringLiteral("report.pdf"));
+    EXPECT_FALSE(draftFiles().first().image());
+    EXPECT_FALSE(workspace->error());
+}
+
+TEST_F(AttachmentButtonTest, TheSamePhotoTwiceIsAttachedTwice)
+{
+    AttachmentButton button(*workspace, chat);
+    const QString path = write(QStringLiteral("cat.png"), png());
+    awaitTask(button.attachPhoto(path));
+    awaitTask(button.attachPhoto(path));
+    ASSERT_EQ(draftFiles().size(), 2);
+    EXPECT_NE(draftFiles().at(0).id(), draftFiles().at(1).id());
+    EXPECT_EQ(draftFiles().at(1).name(), QStringLiteral("Photo.jpg"));
+    EXPECT_TRUE(draftFiles().at(1).image());
+}
+
+TEST_F(AttachmentButtonTest, TheNinthPhotoIsRefusedAndTheDraftKeepsEight)
+{
+    AttachmentButton button(*workspace, chat);
+    const QString path = write(QStringLiteral("cat.png"), png());
+    for (int i = 0; i < 8; ++i)
+        awaitTask(button.attachPhoto(path));
+    EXPECT_FALSE(workspace->error());
+    awaitTask(button.attachPhoto(path));
+    EXPECT_EQ(workspace->error(), QStringLiteral("Send fewer attachments in this message."));
+    EXPECT_EQ(draftFiles().size(), 8);
+    EXPECT_FALSE(button.preparing());
+}
+
+TEST_F(AttachmentButtonTest, FailuresReachTheErrorLineAndLeaveTheDraftAlone)
+{
+    struct Row
+    {
+        const char* name;
+        bool photo;
+        QByteArray data;
+        QString error;
+    };
+    const Row rows[] = {
+        {"empty photo", true, QByteArray(), QStringLiteral("Could not load the photo.")},
+        {"photo that is no image", true, QByteArray("text"),
+         QStringLiteral("Could not read the selected photo.")},
+    };
+    for (const Row& row : rows) {
+        workspace->setError(std::nullopt);
+        AttachmentButton button(*workspace, chat);
+        const QString path = write(QStringLiteral("picked"), row.data);
+        awaitTask(row.photo ? button.attachPhoto(path) : button.attachFile(path));
+        EXPECT_EQ(workspace->error(), row.error) << row.name;
+        EXPECT_FALSE(button.preparing());
+    }
+    workspace->setError(std::nullopt);
+    AttachmentButton plain(*workspace, Record(object(R"({"id": "c1"})")));
+    awaitTask(plain.attachFile(write(QStringLiteral("blob.bin"), QByteArray("\0\1", 2))));
+    EXPECT_EQ(workspace->error(),
+              QStringLiteral("Chat accepts photos and text files up to 200 KB. Use an Agent chat "
+                             "for other documents."));
+    EXPECT_TRUE(draftFiles().isEmpty());
+}
+
+TEST_F(AttachmentButtonTest, AChatDeletedMeanwhileReceivesNothingAndNothingIsShown)
+{
+    AttachmentButton button(*workspace, chat);
+    QCoro::Task<void> preparing = button.attachFile(write(QStringLiteral("a.txt"), "hello"));
+    workspace->setChats({});
+    awaitTask(std::move(preparing));
+    EXPECT_FALSE(workspace->drafts().contains(chat.id()));
+    EXPECT_FALSE(workspace->error());
+}
+
+TEST_F(AttachmentButtonTest, APickOutlivesItsMenu)
+{
+    auto button = std::make_unique<AttachmentButton>(*workspace, chat);
+    QCoro::Task<void> preparing = button->attachFile(write(QStringLiteral("a.txt"), "hello"));
+    button.reset();
+    awaitTask(std::move(preparing));
+    EXPECT_EQ(draftFiles().size(), 1);
+}

@@ -1,0 +1,106 @@
+#include "app/conversation/posts/InlineMarkdown.h"
+
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <ostream>
+
+namespace {
+
+struct Case
+{
+    const char* name;
+    QString markdown;
+    QString html;
+};
+
+void PrintTo(const Case& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PostMarkdownTest : public testing::TestWithParam<Case>
+{};
+
+} // namespace
+
+TEST_P(PostMarkdownTest, StylesInlineSyntaxOverEscapedText)
+{
+    EXPECT_EQ(InlineMarkdown::html(GetParam().markdown), GetParam().html);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inline, PostMarkdownTest,
+    testing::Values(
+        Case{"markup_is_escaped", QStringLiteral("<b>x</b> & \"q\""),
+             QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &quot;q&quot;")},
+        Case{"emphasis_star", QStringLiteral("an *odd* one"),
+             QStringLiteral("an <em>odd</em> one")},
+        Case{"emphasis_underscore", QStringLiteral("_odd_"), QStringLiteral("<em>odd</em>")},
+        Case{"strong", QStringLiteral("**bold** and __too__"),
+             QStringLiteral("<strong>bold</strong> and <strong>too</strong>")},
+        Case{"strong_emphasis", QStringLiteral("***both***"),
+             QStringLiteral("<em><strong>both</strong></em>")},
+        Case{"nested", QStringLiteral("**bold *it* more**"),
+             QStringLiteral("<strong>bold <em>it</em> more</strong>")},
+        Case{"strikethrough", QStringLiteral("~~gone~~ ~kept~"),
+             QStringLiteral("<s>gone</s> ~kept~")},
+        Case{"code_span", QStringLiteral("run `a < b && c`"),
+             QStringLiteral("run <code>a &lt; b &amp;&amp; c</code>")},
+        Case{"code_span_keeps_marks", QStringLiteral("`**not bold**`"),
+             QStringLiteral("<code>**not bold**</code>")},
+        Case{"double_backtick_span", QStringLiteral("`` a`b ``"),
+             QStringLiteral("<code>a`b</code>")},
+        Case{"unclosed_backtick", QStringLiteral("a ` b"), QStringLiteral("a ` b")},
+        Case{"link", QStringLiteral("see [the docs](https://x.test/a?b=1&c=2)"),
+             QStringLiteral("see <a href=\"https://x.test/a?b=1&amp;c=2\">the docs</a>")},
+        Case{"link_text_is_styled_and_escaped", QStringLiteral("[**<go>**](https://x.test)"),
+             QStringLiteral("<a href=\"https://x.test\"><strong>&lt;go&gt;</strong></a>")},
+        Case{"link_target_cannot_break_the_attribute",
+             QStringLiteral("[x](https://x.test/\"onclick=\"y)"),
+             QStringLiteral("<a href=\"https://x.test/&quot;onclick=&quot;y\">x</a>")},
+        Case{"link_with_parentheses", QStringLiteral("[w](https://x.test/a_(b))"),
+             QStringLiteral("<a href=\"https://x.test/a_(b)\">w</a>")},
+        Case{"brackets_without_target", QStringLiteral("[1] and [x] (y)"),
+             QStringLiteral("[1] and [x] (y)")},
+        Case{"autolink", QStringLiteral("<https://x.test/p>"),
+             QStringLiteral("<a href=\"https://x.test/p\">https://x.test/p</a>")},
+        Case{"angle_text_is_no_link", QStringLiteral("<not a link>"),
+             QStringLiteral("&lt;not a link&gt;")},
+        Case{"snake_case_stays", QStringLiteral("call snake_case_name now"),
+             QStringLiteral("call snake_case_name now")},
+        Case{"spaced_stars_stay", QStringLiteral("2 * 3 * 4"), QStringLiteral("2 * 3 * 4")},
+        Case{"unclosed_strong", QStringLiteral("**open"), QStringLiteral("**open")},
+        Case{"escaped_marks", QStringLiteral("\\*not\\* \\\\"), QStringLiteral("*not* \\")},
+        Case{"block_syntax_as_typed", QStringLiteral("# Title\n- item\n> quote"),
+             QStringLiteral("# Title<br>- item<br>&gt; quote")},
+        Case{"line_breaks_stay", QStringLiteral("a\n\nb"), QStringLiteral("a<br><br>b")},
+        Case{"emphasis_across_lines", QStringLiteral("*a\nb*"),
+             QStringLiteral("<em>a<br>b</em>")}));
+
+TEST(PostMarkdown, OnlyWebAndMailLinksOpen)
+{
+    struct Row
+    {
+        const char* url;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"https://x.test/a", true},    {"http://x.test", true},
+        {"mailto:a@x.test", true},     {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false}, {"ftp://x.test", false},
+        {"relative/path", false},      {"data:text/html,x", false},
+        {"velquarin-code://x", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(InlineMarkdown::opens(QUrl(QString::fromUtf8(row.url))), row.opens) << row.url;
+}
+
+TEST(PostMarkdown, StrayMarksInALongTextStayAsTyped)
+{
+    // Every opener fails to find a partner; the text comes back escaped, unchanged.
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("**a _b ~~c [d *e ");
+    text += QLatin1Char('`');
+    EXPECT_EQ(InlineMarkdown::html(text), text);
+}

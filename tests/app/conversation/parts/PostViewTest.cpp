@@ -1,0 +1,212 @@
+#include "app/conversation/posts/PostView.h"
+#include "app/conversation/posts/CodeBlock.h"
+#include "app/conversation/posts/ConversationImageWidget.h"
+#include "app/conversation/posts/PostViewWidget.h"
+#include "app/kit/Palette.h"
+#include "client/api/Origin.h"
+#include "client/api/VudiAPI.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <ostream>
+
+namespace {
+
+Post makePost(const QString& role, const QString& text)
+{
+    Post post(Record(), QStringLiteral("p1"));
+    post.role = role;
+    post.text = text;
+    return post;
+}
+
+struct RoleCase
+{
+    const char* role;
+    const char* title;
+    const char* symbol;
+    PostView::Tone tone;
+};
+
+void PrintTo(const RoleCase& row, std::ostream* out)
+{
+    *out << '"' << row.role << '"';
+}
+
+class RoleTest : public testing::TestWithParam<RoleCase>
+{};
+
+class PostViewWidgetTest : public testing::Test
+{
+protected:
+    template <typename T> QList<T*> find(const QString& name) const
+    {
+        return widget->findChildren<T*>(name);
+    }
+
+    void draw(Post post)
+    {
+        widget = std::make_unique<PostViewWidget>(
+            api, std::move(post), [this](const QString& picked) { chosen.append(picked); });
+        widget->resize(400, 600);
+        widget->show();
+        QApplication::processEvents();
+    }
+
+    // Never contacted: its port is closed and the posts here have no server photos.
+    VudiAPI api{Origin(QStringLiteral("https://127.0.0.1:9")), QStringLiteral("cookie")};
+    std::unique_ptr<PostViewWidget> widget;
+    QStringList chosen;
+};
+
+} // namespace
+
+TEST_P(RoleTest, LabelsTheRole)
+{
+    const RoleCase& row = GetParam();
+    const PostView view(makePost(QString::fromUtf8(row.role), QStringLiteral("x")));
+    EXPECT_EQ(view.roleTitle(), QString::fromUtf8(row.title));
+    EXPECT_EQ(view.roleSymbol(), QString::fromUtf8(row.symbol));
+    EXPECT_EQ(view.roleTone(), row.tone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, RoleTest,
+    testing::Values(RoleCase{"user", "You", "person", PostView::Tone::secondary},
+                    RoleCase{"assistant", "Velquarin", "sparkles", PostView::Tone::indigo},
+                    RoleCase{"system", "System", "sparkles", PostView::Tone::indigo},
+                    RoleCase{"customRole", "Customrole", "sparkles", PostView::Tone::indigo},
+                    RoleCase{"User", "User", "sparkles", PostView::Tone::indigo},
+                    RoleCase{"needs input", "Needs Input", "sparkles", PostView::Tone::indigo},
+                    RoleCase{"", "", "sparkles", PostView::Tone::indigo}));
+
+TEST_F(PostViewWidgetTest, AFailedToolPostShowsOnlyItsDisclosure)
+{
+    Post post = makePost(QStringLiteral("toolResult"), QStringLiteral("exit 1\nno such file"));
+    post.tool = QStringLiteral("bash ls /nowhere");
+    post.failed = true;
+    post.photos = {QStringLiteral("aGVsbG8=")};
+    post.visuals = {Record(QJsonObject{{QStringLiteral("title"), QStringLiteral("Chart")}})};
+    draw(post);
+
+    const auto disclosure = find<QToolButton>(QStringLiteral("post-tool"));
+    ASSERT_EQ(disclosure.size(), 1);
+    EXPECT_EQ(disclosure.first()->text(), post.tool);
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("post-role")).isEmpty());
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("post-photo")).isEmpty());
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("post-share")).isEmpty());
+    EXPECT_TRUE(widget->visuals().isEmpty());
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("post-prose")).isEmpty());
+
+    QLabel* output = find<QLabel>(QStringLiteral("post-tool-text")).value(0);
+    ASSERT_NE(output, nullptr);
+    EXPECT_FALSE(output->isVisible());
+    disclosure.first()->click();
+    EXPECT_TRUE(output->isVisible());
+    EXPECT_EQ(output->text(), post.text);
+    EXPECT_EQ(output->textFormat(), Qt::PlainText);
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    EXPECT_EQ(output->font().family(), mono.family());
+    EXPECT_LT(output->font().pointSizeF(), mono.pointSizeF());
+    EXPECT_NE(output->palette().color(QPalette::WindowText), Palette::failure());
+}
+
+TEST_F(PostViewWidgetTest, AnAnswerWithoutTextShowsPhotosAndVisualsButNoShare)
+{
+    Post post = makePost(QStringLiteral("assistant"), QString());
+    post.photos = {QStringLiteral("aGVsbG8="), QStringLiteral("d29ybGQ=")};
+    post.visuals = {Record(QJsonObject{{QStringLiteral("title"), QStringLiteral("Plan")}})};
+    draw(post);
+
+    EXPECT_EQ(find<QLabel>(QStringLiteral("post-role")).value(0)->text(),
+              QStringLiteral("Velquarin"));
+    EXPECT_EQ(find<ConversationImageWidget>(QStringLiteral("post-photo")).size(), 2);
+    ASSERT_EQ(widget->visuals().size(), 1);
+    EXPECT_TRUE(widget->visuals().first()->isVisible());
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("post-share")).isEmpty());
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("post-prose")).isEmpty());
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("post-code")).isEmpty());
+}
+
+TEST_F(PostViewWidgetTest, TextIsDrawnAsProseAndCodeWithAShareOfTheSource)
+{
+    const QString text = QStringLiteral("Try **this**:\n```sh\nls -la\n```\nthen <b>stop</b>.");
+    draw(makePost(QStringLiteral("user"), text));
+
+    EXPECT_EQ(find<QLabel>(QStringLiteral("post-role")).value(0)->text(), QStringLiteral("You"));
+    const auto prose = find<QLabel>(QStringLiteral("post-prose"));
+    ASSERT_EQ(prose.size(), 2);
+    EXPECT_TRUE(prose.at(0)->text().contains(QStringLiteral("<strong>this</strong>")));
+    EXPECT_TRUE(prose.at(1)->text().contains(QStringLiteral("&lt;b&gt;stop&lt;/b&gt;")));
+    EXPECT_FALSE(prose.at(0)->openExternalLinks());
+    const auto code = find<QLabel>(QStringLiteral("post-code-text"));
+    ASSERT_EQ(code.size(), 1);
+    EXPECT_EQ(code.first()->text(), QStringLiteral("ls -la"));
+
+    QToolButton* share = find<QToolButton>(QStringLiteral("post-share")).value(0);
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->text(), QStringLiteral("Share"));
+    share->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+}
+
+TEST_F(PostViewWidgetTest, AFailedPostIsRedInProseAndCodeOnly)
+{
+    draw(makePost(QStringLiteral("assistant"), QStringLiteral("Failed\n```\nstack\n```")));
+    Post failed = widget->view().post();
+    failed.failed = true;
+    widget->setPost(failed);
+
+    const QColor red = Palette::failure();
+    EXPECT_EQ(
+        find<QLabel>(QStringLiteral("post-prose")).value(0)->palette().color(QPalette::WindowText),
+        red);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("post-code-text"))
+                  .value(0)
+                  ->palette()
+                  .color(QPalette::WindowText),
+              red);
+    EXPECT_NE(find<QToolButton>(QStringLiteral("post-share"))
+                  .value(0)
+                  ->palette()
+                  .color(QPalette::ButtonText),
+              red);
+    EXPECT_NE(
+        find<QLabel>(QStringLiteral("post-role")).value(0)->palette().color(QPalette::WindowText),
+        red);
+}
+
+TEST_F(PostViewWidgetTest, LongCodeScrollsSidewaysAndLongProseWraps)
+{
+    const QString longLine(600, QLatin1Char('x'));
+    const QString words = QStringLiteral("word ").repeated(200);
+    draw(makePost(QStringLiteral("assistant"),
+                  words + QStringLiteral("\n```\n") + longLine + QStringLiteral("\n```")));
+
+    auto* scroller = find<QScrollArea>(QStringLiteral("post-code")).value(0);
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_GT(scroller->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(scroller->width(), widget->width());
+    QLabel* prose = find<QLabel>(QStringLiteral("post-prose")).value(0);
+    EXPECT_TRUE(prose->wordWrap());
+    EXPECT_LE(prose->width(), widget->width());
+    EXPECT_GT(prose->height(), 3 * prose->fontMetrics().lineSpacing());
+}
+
+TEST_F(PostViewWidgetTest, ARedrawKeepsPhotosWhoseSourceStays)
+{
+    Post post = makePost(QStringLiteral("assistant"), QStringLiteral("one"));
+    post.photos = {QStringLiteral("aGVsbG8=")};
+    draw(post);
+    auto* photo = find<ConversationImageWidget>(QStringLiteral("post-photo")).value(0);
+    post.text = QStringLiteral("one two");
+    widget->setPost(post);
+    EXPECT_EQ(find<ConversationImageWidget>(QStringLiteral("post-photo")).value(0), photo);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("post-prose")).size(), 1);
+}

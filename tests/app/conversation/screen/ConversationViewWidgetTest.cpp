@@ -1,0 +1,278 @@
+#include "tests/app/conversation/screen/ScreenFixture.h"
+
+#include "app/conversation/ComposerWidget.h"
+#include "app/conversation/ConversationViewWidget.h"
+#include "app/conversation/TranscriptList.h"
+#include "app/conversation/TranscriptViewWidget.h"
+#include "app/workspace/Workspace.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+
+using namespace ScreenRecords;
+
+// Saved under the build folder, so a person can look at the screen after a run.
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
+}
+
+// Types each character into the widget as key presses.
+void typeInto(QWidget* target, const QString& text)
+{
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(target, &press);
+    }
+}
+
+void pressControlReturn(QWidget* target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+QJsonArray conversation(int count)
+{
+    QJsonArray messages;
+    for (int i = 1; i <= count; ++i) {
+        const bool mine = i % 2;
+        messages.append(entry(
+            mine ? QStringLiteral("user") : QStringLiteral("assistant"),
+            mine ? QStringLiteral("Question %1: how do I deploy the site?").arg(i)
+                 : QStringLiteral("Answer %1: run the build, then copy the output folder to the "
+                                  "server and restart the service so it picks up the new files.")
+                       .arg(i),
+            i));
+    }
+    return messages;
+}
+
+class ConversationViewWidgetTest : public ScreenFixture
+{
+protected:
+    // The open chat, so live frames reach its transcript.
+    ConversationViewWidgetTest() { workspace->setSelected(QStringLiteral("c1")); }
+
+    ConversationViewWidget& show(const QJsonObject& chat, QSize size = {900, 700})
+    {
+        workspace->setChats({Record(chat)});
+        widget = std::make_unique<ConversationViewWidget>(
+            *workspace, chat.value(QStringLiteral("id")).toString());
+        widget->resize(size);
+        widget->show();
+        settle();
+        return *widget;
+    }
+
+    // Lets the coalesced redraw of the list happen.
+    void settle()
+    {
+        widget->transcript()->flush();
+        QCoreApplication::processEvents();
+    }
+
+    TranscriptList& list() const { return *widget->transcript()->list(); }
+    QScrollBar& bar() const { return *list().verticalScrollBar(); }
+
+    template <typename T = QWidget> T* find(const QString& name) const
+    {
+        return widget->findChild<T*>(name);
+    }
+
+    void pushDelta(const QString& delta)
+    {
+        workspace->receive(Record(QJsonObject{
+            {QStringLiteral("type"), QStringLiteral("pi")},
+            {QStringLiteral("chatId"), QStringLiteral("c1")},
+            {QStringLiteral("event"),
+             QJsonObject{{QStringLiteral("type"), QStringLiteral("message_start")},
+                         {QStringLiteral("message"),
+                          QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
+                                      {QStringLiteral("content"), delta},
+                                      {QStringLiteral("timestamp"), 100000 + ++m_pushed}}}}}}));
+    }
+
+    static QJsonObject chat()
+    {
+        return {{QStringLiteral("id"), QStringLiteral("c1")},
+                {QStringLiteral("title"), QStringLiteral("Deploying the site")},
+                {QStringLiteral("model"), QStringLiteral("gpt-5")}};
+    }
+
+    std::unique_ptr<ConversationViewWidget> widget;
+    int m_pushed = 0;
+};
+
+TEST_F(ConversationViewWidgetTest, LongTranscriptsBuildOnlyTheRowsInView)
+{
+    showHistory(conversation(10'000));
+    show(chat());
+    EXPECT_EQ(list().rows().size(), 10'001);
+    EXPECT_LT(list().builtCount(), 100);
+    EXPECT_EQ(bar().value(), bar().maximum());
+    EXPECT_TRUE(list().built(QStringLiteral("end")));
+    EXPECT_FALSE(list().built(QStringLiteral("post:user:1")));
+    bar().setValue(0);
+    EXPECT_TRUE(list().built(QStringLiteral("post:user:1")));
+    EXPECT_LT(list().builtCount(), 100);
+}
+
+TEST_F(ConversationViewWidgetTest, FollowsNewContentOnlyWhileFollowing)
+{
+    showHistory(conversation(60));
+    show(chat());
+    ASSERT_GT(bar().maximum(), 0);
+    EXPECT_EQ(bar().value(), bar().maximum());
+    pushDelta(QStringLiteral("first live post"));
+    settle();
+    EXPECT_EQ(bar().value(), bar().maximum());
+
+    widget->view().findInConversation();
+    bar().setValue(bar().maximum() / 2);
+    const int kept = bar().value();
+    pushDelta(QStringLiteral("second live post"));
+    settle();
+    EXPECT_EQ(bar().value(), kept);
+
+    widget->view().setFollow(true);
+    settle();
+    EXPECT_EQ(bar().value(), bar().maximum());
+}
+
+TEST_F(ConversationViewWidgetTest, FindCentresAndHighlightsTheNewestMatch)
+{
+    showHistory(conversation(200));
+    show(chat());
+    ConversationView& view = widget->view();
+    view.findInConversation();
+    auto* field = find<QLineEdit>(QStringLiteral("find-field"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("find-bar"))->isVisible());
+    typeInto(field, QStringLiteral("Answer 10:"));
+    settle();
+    ASSERT_EQ(view.matchID(), QStringLiteral("assistant:10"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("find-count"))->text(), QStringLiteral("1/1"));
+    QWidget* row = list().built(QStringLiteral("post:assistant:10"));
+    ASSERT_TRUE(row);
+    const int middle = row->geometry().center().y();
+    EXPECT_NEAR(middle, list().viewport()->height() / 2, row->height() / 2 + 2);
+
+    find<QToolButton>(QStringLiteral("find-close"))->click();
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("find-bar"))->isVisible());
+    EXPECT_TRUE(field->text().isEmpty());
+}
+
+TEST_F(ConversationViewWidgetTest, EmptyLoadingRunningAndErrorEntries)
+{
+    QJsonObject failing = chat();
+    failing.insert(QStringLiteral("status"), QStringLiteral("running"));
+    failing.insert(QStringLiteral("lastError"), QStringLiteral("The model is unavailable."));
+    show(failing);
+    ASSERT_TRUE(list().built(QStringLiteral("empty")));
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("running-text")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("running-text"))->text(),
+              QStringLiteral("Working\u2026"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("last-error"))->text(),
+              QStringLiteral("The model is unavailable."));
+
+    workspace->setHistoryLoading(true);
+    showHistory({}, QJsonObject{{QStringLiteral("running"), true},
+                                {QStringLiteral("phase"), QStringLiteral("Using a tool")}});
+    settle();
+    EXPECT_FALSE(list().built(QStringLiteral("empty")));
+    EXPECT_TRUE(list().built(QStringLiteral("loading")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("running-text"))->text(), QStringLiteral("Using A Tool"));
+}
+
+TEST_F(ConversationViewWidgetTest, LowerAreaSwitchesBetweenQuestionComposerAndNotice)
+{
+    show(chat());
+    auto* lower = widget->composer()->parentWidget();
+    auto* stack = qobject_cast<QStackedWidget*>(lower);
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->currentWidget(), widget->composer());
+
+    showHistory({}, runWithQuestion(QStringLiteral("q1")));
+    EXPECT_EQ(stack->currentWidget()->metaObject()->className(), QByteArray("QuestionViewWidget"));
+
+    showHistory({});
+    QJsonObject managed = chat();
+    managed.insert(QStringLiteral("agentTaskId"), QStringLiteral("t1"));
+    relist(managed);
+    EXPECT_EQ(stack->currentWidget()->objectName(), QStringLiteral("read-only-notice"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("read-only-reason"))->text(),
+              QStringLiteral("This conversation is managed by its task."));
+}
+
+TEST_F(ConversationViewWidgetTest, SendFollowsTheDraftAndItsShortcutHonoursDisabling)
+{
+    show(chat());
+    workspace->setConnected(true);
+    auto* send = find<QToolButton>(QStringLiteral("send-message"));
+    auto* field = find<QPlainTextEdit>(QStringLiteral("composer"));
+    ASSERT_TRUE(send && field);
+    EXPECT_FALSE(send->isEnabled());
+    typeInto(field, QStringLiteral("  "));
+    EXPECT_FALSE(send->isEnabled());
+    pressControlReturn(field);
+    EXPECT_TRUE(workspace->sending().isEmpty());
+    typeInto(field, QStringLiteral("hi"));
+    EXPECT_EQ(workspace->drafts().value(QStringLiteral("c1")).text, QStringLiteral("  hi"));
+    EXPECT_TRUE(send->isEnabled());
+    workspace->setConnected(false);
+    EXPECT_FALSE(send->isEnabled());
+}
+
+TEST_F(ConversationViewWidgetTest, ConnectionAndStatusLines)
+{
+    show(chat());
+    auto* connection = find<QWidget>(QStringLiteral("connection-state"));
+    workspace->setConnected(false);
+    EXPECT_TRUE(connection->isVisible());
+    workspace->setConnected(true);
+    EXPECT_FALSE(connection->isVisible());
+    workspace->setStatus(QStringLiteral("Stop request \u00b7 requested"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("chat-status"))->text(),
+              QStringLiteral("Stop request \u00b7 requested"));
+}
+
+TEST_F(ConversationViewWidgetTest, ScreenshotOfAConversationWithAQuestion)
+{
+    QJsonArray messages = conversation(6);
+    showHistory(messages, runWithQuestion(QStringLiteral("q1")));
+    workspace->setConnected(true);
+    show(chat(), {900, 720});
+    saveScreenshot(*widget, QStringLiteral("conversation-question"));
+}
+
+TEST_F(ConversationViewWidgetTest, ScreenshotOfAVodaSessionWithTheComposer)
+{
+    listDriveable();
+    QJsonObject session = vodaChat();
+    setExecution(session, QStringLiteral("controller"), me());
+    setExecution(session, QStringLiteral("queue"), QJsonObject{{QStringLiteral("ahead"), 1}});
+    showHistory(conversation(6));
+    workspace->setConnected(true);
+    workspace->changeDraft(QStringLiteral("c1"), [](PromptDraft& draft) {
+        draft.text = QStringLiteral("Now add a test for the deploy script.");
+        draft.revision = 3;
+        draft.files.append(DraftFile(QStringLiteral("deploy.sh"), QByteArray("#!/bin/sh"), false));
+    });
+    show(session, {900, 720});
+    saveScreenshot(*widget, QStringLiteral("conversation-composer"));
+}
+
+} // namespace

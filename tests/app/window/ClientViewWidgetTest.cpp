@@ -1,0 +1,249 @@
+#include "app/window/ClientViewWidget.h"
+#include "app/kit/SheetHost.h"
+#include "app/shell/AccountView.h"
+#include "app/shell/VelquarinVodaApp.h"
+#include "app/window/ChatFormWidget.h"
+#include "app/window/SidebarWidget.h"
+#include "app/workspace/Workspace.h"
+#include "tests/app/AccountFixture.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void type(QWidget& field, const QString& text)
+{
+    field.setFocus();
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(&field, &press);
+    }
+}
+
+void saveScreenshot(QWidget& window, const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window.grab().save(folder + u'/' + name + u".png"_s));
+}
+
+QJsonObject chat(const QString& id, const QString& title, const QString& status, const QString& at)
+{
+    return {{u"id"_s, id},
+            {u"title"_s, title},
+            {u"status"_s, status},
+            {u"lastMessageAt"_s, at},
+            {u"model"_s, u"m1"_s}};
+}
+
+class ClientViewWidgetTest : public AccountFixture
+{
+protected:
+    ClientViewWidgetTest() : app(services())
+    {
+        server.on(
+            "GET", u"/api/chats",
+            FakeReply::json(
+                200,
+                QJsonObject{
+                    {u"chats"_s,
+                     QJsonArray{chat(u"c1"_s, u"Plan the trip"_s, u"idle"_s, u"2026-03-02"_s),
+                                chat(u"c2"_s, u"Budget"_s, u"needs_input"_s, u"2026-03-01"_s)}}}));
+        server.on(
+            "GET", u"/api/projects",
+            FakeReply::json(200, QJsonObject{{u"projects"_s,
+                                              QJsonArray{QJsonObject{{u"id"_s, u"p1"_s},
+                                                                     {u"name"_s, u"Trips"_s}}}}}));
+        server.on(
+            "GET", u"/api/models",
+            FakeReply::json(
+                200, QJsonObject{{u"models"_s, QJsonArray{QJsonObject{{u"id"_s, u"m1"_s},
+                                                                      {u"label"_s, u"Small"_s}}}},
+                                 {u"defaults"_s, QJsonObject{{u"chat"_s, u"m1"_s}}}}));
+        server.on("GET", u"/api/voda/status",
+                  FakeReply::json(200, QJsonObject{{u"enabled"_s, false}}));
+    }
+
+    QWidget& mainWindow() const { return *app.window(u"main"_s); }
+
+    template <typename T = QWidget> T& find(const QString& name) const
+    {
+        auto* found = mainWindow().findChild<T*>(name);
+        if (!found)
+            throw std::runtime_error("no widget named " + name.toStdString());
+        return *found;
+    }
+
+    // Signs in and brings the window to the front, where it loads the account's lists.
+    ClientViewWidget& signInAndActivate()
+    {
+        app.start();
+        mainWindow().resize(1040, 730);
+        signIn(app.root().session());
+        auto* window = mainWindow().findChild<ClientViewWidget*>();
+        if (!window)
+            throw std::runtime_error("no signed-in window");
+        window->view().setPhase(ClientView::Phase::active);
+        EXPECT_TRUE(waitUntil([&] { return listed().size() == 2; }));
+        return *window;
+    }
+
+    QStringList listed() const
+    {
+        QStringList titles;
+        auto* list = mainWindow().findChild<QListWidget*>(u"chat-list"_s);
+        if (!list)
+            return titles;
+        for (int row = 0; row < list->count(); ++row)
+            titles.append(
+                list->itemWidget(list->item(row))->findChild<QLabel*>(u"chat-title"_s)->text());
+        return titles;
+    }
+
+    ChatFormWidget& openForm(ClientViewWidget& window) const
+    {
+        if (!waitUntil([&] { return window.sheetHost() && window.sheetHost()->isVisible(); }))
+            throw std::runtime_error("no sheet");
+        auto* form = window.sheetHost()->findChild<ChatFormWidget*>();
+        if (!form)
+            throw std::runtime_error("no chat form");
+        return *form;
+    }
+
+    VelquarinVodaApp app;
+};
+
+TEST_F(ClientViewWidgetTest, SignsInListsFiltersCreatesAndRenamesAChat)
+{
+    ClientViewWidget& window = signInAndActivate();
+    EXPECT_EQ(listed(), (QStringList{u"Plan the trip"_s, u"Budget"_s}));
+    EXPECT_EQ(find<QLabel>(u"conversation-scope"_s).text(), u"Conversations"_s);
+    EXPECT_TRUE(find(u"choose-chat"_s).isVisible());
+    saveScreenshot(mainWindow(), u"main-window"_s);
+
+    auto& filter = find<QComboBox>(u"chat-filter"_s);
+    const int needsYou = filter.findText(u"Needs you"_s);
+    filter.setCurrentIndex(needsYou);
+    Q_EMIT filter.activated(needsYou);
+    ASSERT_TRUE(waitUntil([&] { return listed() == QStringList{u"Budget"_s}; }));
+    EXPECT_EQ(find<QLabel>(u"conversation-scope"_s).text(), u"Needs you"_s);
+
+    type(find<QLineEdit>(u"search-chats"_s), u"trip"_s);
+    // The list empties before the empty-state line is shown; wait for both.
+    EXPECT_TRUE(waitUntil([&] { return listed().isEmpty() && find(u"no-chats"_s).isVisible(); }));
+    find<QAbstractButton>(u"show-all"_s).click();
+    ASSERT_TRUE(waitUntil([&] { return listed().size() == 2; }));
+    EXPECT_TRUE(find<QLineEdit>(u"search-chats"_s).text().isEmpty());
+
+    server.on("POST", u"/api/chats",
+              FakeReply::json(200, QJsonObject{{u"chat"_s, chat(u"c3"_s, u"Fresh"_s, u"idle"_s,
+                                                                u"2026-03-03"_s)}}));
+    find<QAbstractButton>(u"new-chat"_s).click();
+    ChatFormWidget& created = openForm(window);
+    EXPECT_EQ(created.form().mode(), ChatForm::Mode::newChat);
+    EXPECT_EQ(find<QComboBox>(u"form-project"_s).currentText(), u"Personal"_s);
+    saveScreenshot(*window.sheetHost(), u"new-chat"_s);
+    created.findChild<QAbstractButton*>(u"form-confirm"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !window.sheetHost() && listed().size() == 3; }));
+    EXPECT_EQ(listed().first(), u"Fresh"_s);
+    EXPECT_EQ(window.view().workspace().selected(), u"c3"_s);
+    EXPECT_TRUE(find(u"conversation-view"_s).isVisible());
+    EXPECT_EQ(
+        server.requestsTo(u"/api/chats").last().json(),
+        (QJsonObject{{u"mode"_s, u"chat"_s}, {u"harness"_s, u"pi"_s}, {u"memoryEnabled"_s, true}}));
+
+    server.on("PATCH", u"/api/chats/c3",
+              FakeReply::json(200, QJsonObject{{u"chat"_s, chat(u"c3"_s, u"Renamed"_s, u"idle"_s,
+                                                                u"2026-03-03"_s)}}));
+    auto& sidebar = find<SidebarWidget>(u"sidebar"_s);
+    QMenu* menu = sidebar.rowMenu(window.view().workspace().chats().first(), &sidebar);
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries.append(action->text());
+    EXPECT_EQ(entries, (QStringList{u"Pin"_s, u"Chat settings"_s, u"Delete"_s}));
+    menu->actions().at(1)->trigger();
+    ChatFormWidget& settings = openForm(window);
+    EXPECT_EQ(settings.form().mode(), ChatForm::Mode::settings);
+    auto* name = settings.findChild<QLineEdit*>(u"form-name"_s);
+    name->selectAll();
+    type(*name, u"Renamed"_s);
+    settings.findChild<QAbstractButton*>(u"form-confirm"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !window.sheetHost() && listed().first() == u"Renamed"_s; }));
+    EXPECT_EQ(server.requestsTo(u"/api/chats/c3").last().json(),
+              (QJsonObject{{u"title"_s, u"Renamed"_s}}));
+    saveScreenshot(mainWindow(), u"main-window-renamed"_s);
+}
+
+TEST_F(ClientViewWidgetTest, DeletingAsksWithTheChatsName)
+{
+    ClientViewWidget& window = signInAndActivate();
+    server.on("DELETE", u"/api/chats/c2", FakeReply::json(200, QJsonObject{}));
+    window.view().perform(RowMenu::remove, window.view().workspace().chats().at(1));
+    auto* question = mainWindow().findChild<QMessageBox*>(u"delete-question"_s);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), u"Delete conversation?"_s);
+    EXPECT_EQ(question->informativeText(),
+              u"Delete \u201CBudget\u201D and any workspace files owned by this chat? This "
+              u"cannot be undone."_s);
+    question->findChild<QAbstractButton*>(u"confirm-delete"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return listed() == QStringList{u"Plan the trip"_s}; }));
+    EXPECT_EQ(window.view().deletion(), std::nullopt);
+}
+
+TEST_F(ClientViewWidgetTest, ALinkFromAnotherServerShowsTheErrorAlert)
+{
+    ClientViewWidget& window = signInAndActivate();
+    app.open(
+        {QUrl(u"velquarin-code://elsewhere.example/c/0b6f7d3e-1c2a-4f5b-9d8e-7a6b5c4d3e2f"_s)});
+    ASSERT_TRUE(waitUntil(
+        [&] { return mainWindow().findChild<QMessageBox*>(u"error-alert"_s) != nullptr; }));
+    auto* alert = mainWindow().findChild<QMessageBox*>(u"error-alert"_s);
+    EXPECT_EQ(alert->text(), u"Use a chat or draft link from your signed-in server."_s);
+    EXPECT_EQ(window.sheetHost(), nullptr);
+    EXPECT_EQ(app.root().incoming(), std::nullopt);
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_EQ(window.view().workspace().error(), std::nullopt);
+}
+
+TEST_F(ClientViewWidgetTest, SigningOutAsksThenLeavesForTheForm)
+{
+    ClientViewWidget& window = signInAndActivate();
+    window.view().setLogoutPrompt(true);
+    auto* question = mainWindow().findChild<QMessageBox*>(u"sign-out-question"_s);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), u"Sign out of this account?"_s);
+    question->findChild<QAbstractButton*>(u"confirm-sign-out"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return app.root().screen() == AccountView::Screen::form; }));
+}
+
+TEST_F(ClientViewWidgetTest, TheNoticeBarOpensItsChat)
+{
+    ClientViewWidget& window = signInAndActivate();
+    Workspace& workspace = window.view().workspace();
+    auto& bar = find(u"notice-bar"_s);
+    EXPECT_TRUE(bar.isHidden());
+    workspace.setNoticeChat(u"c2"_s);
+    workspace.setNotice(ChatNotice::waiting);
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(find<QAbstractButton>(u"notice-open"_s).text(),
+              u"A conversation needs your input."_s);
+    saveScreenshot(mainWindow(), u"notice-bar"_s);
+    find<QAbstractButton>(u"notice-open"_s).click();
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(workspace.selected(), u"c2"_s);
+    EXPECT_EQ(workspace.notice(), std::nullopt);
+}
+
+} // namespace
