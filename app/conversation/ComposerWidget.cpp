@@ -1,6 +1,7 @@
 #include "app/conversation/ComposerWidget.h"
 
 #include "app/conversation/ConversationView.h"
+#include "app/conversation/attachments/AttachmentButtonWidget.h"
 #include "app/conversation/attachments/ImagePreview.h"
 #include "app/kit/Symbol.h"
 #include "app/shell/Look.h"
@@ -94,6 +95,8 @@ ComposerWidget::ComposerWidget(ConversationView& screen, QWidget* parent)
 
     auto* input = new QHBoxLayout;
     input->setSpacing(6);
+    input->addWidget(new AttachmentButtonWidget(m_screen.workspace(), m_screen.chat(), m_column), 0,
+                     Qt::AlignBottom);
     m_field = new QPlainTextEdit(m_column);
     m_field->setObjectName(QStringLiteral("composer"));
     m_field->setPlaceholderText(tr("Message"));
