@@ -24,6 +24,12 @@ QString stopped()
     return QStringLiteral("Stopped");
 }
 
+HostError stoppedHosting()
+{
+    return HostError(QStringLiteral("device_offline"),
+                     QStringLiteral("This computer stopped hosting Voda work."));
+}
+
 QString timeOutName()
 {
     return QStringLiteral("host shutdown time-out");
@@ -246,6 +252,9 @@ QCoro::Task<bool> VodaHost::shutdown(std::chrono::milliseconds timeout)
     runDetached(timeOut(m_clock, timeout, answer), timeOutName());
 
     m_closing = true;
+    for (const auto& [chatId, start] : std::exchange(m_starting, {}))
+        for (const StartReply& reply : start.replies)
+            reply(stoppedHosting());
     if (m_sessions.empty()) {
         answer->give(true);
     } else {

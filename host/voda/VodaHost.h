@@ -13,6 +13,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -21,12 +22,15 @@
 #include <memory>
 #include <optional>
 #include <qcorotask.h>
+#include <variant>
 
 class Clock;
 class FolderHost;
 class Gateway;
+struct PreparedFolder;
 class RegisteredFolders;
 class VudiLink;
+struct SessionStart;
 
 // The one object through which this computer hosts Voda work: it owns the device channel, the
 // loopback gateway, one session per chat and the registered folders with their grants, dispatches
@@ -42,6 +46,10 @@ public:
     using FolderStatus = VodaHostFolderStatus;
     // Installs the agent runtime for a host home.
     using Installer = std::function<QCoro::Task<PiRuntime>(QString home)>;
+
+    // What a session start answers: the call's result, or why it failed.
+    using StartOutcome = std::variant<QJsonObject, HostError>;
+    using StartReply = std::function<void(const StartOutcome&)>;
 
     static constexpr std::chrono::seconds shutdownTimeout{10};
 
@@ -148,6 +156,21 @@ private:
                std::function<void(HostError)> fail);
     void command(const QJsonObject& frame);
 
+    // Session starts: `reply` is called once, on the host's thread. Starts of one chat with the
+    // same target share one outcome.
+    struct Starting
+    {
+        QString target;
+        QList<StartReply> replies;
+    };
+    void startSession(const QString& chatId, const QJsonObject& params, StartReply reply);
+    static QCoro::Task<void> prepareStart(QPointer<VodaHost> host, SessionStart start);
+    // Makes the started session; throws when it cannot be made.
+    std::shared_ptr<Session> create(const SessionStart& start, const PreparedFolder& folder);
+    // Holds the new session, answers its start and announces it.
+    void open(const QString& chatId, std::shared_ptr<Session> session);
+    void finishStart(const QString& chatId, const StartOutcome& outcome);
+
     bool sessionAllowed(const Session& session) const;
     Session* session(const QJsonObject& frame) const;
 
@@ -161,6 +184,7 @@ private:
     std::unique_ptr<Gateway> m_gateway;
     std::map<QString, std::shared_ptr<Session>> m_sessions;
     CommandChunks m_commandChunks;
+    std::map<QString, Starting> m_starting;
     QList<HostState::Folder> m_folders;
     std::unique_ptr<FolderHost> m_folderHost;
     std::unique_ptr<RegisteredFolders> m_registered;

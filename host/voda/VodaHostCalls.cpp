@@ -78,6 +78,17 @@ void VodaHost::request(const QJsonObject& frame)
                 false);
     };
 
+    if (method == QLatin1String("session/start")) {
+        const QJsonValue chatId = frame.value(QLatin1String("chatId"));
+        startSession(chatId.isString() ? chatId.toString() : QString(), params,
+                     [succeed, fail](const StartOutcome& outcome) {
+                         if (const auto* result = std::get_if<QJsonObject>(&outcome))
+                             succeed(*result);
+                         else
+                             fail(std::get<HostError>(outcome));
+                     });
+        return;
+    }
     if (method == QLatin1String("files/get") || method == QLatin1String("files/diff") ||
         method == QLatin1String("files/changes")) {
         const auto found = m_sessions.find(frame.value(QLatin1String("chatId")).toString());
