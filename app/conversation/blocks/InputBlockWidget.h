@@ -8,7 +8,7 @@
 class QLabel;
 
 // A toggle, a pop-up of options, or a number stepper (with a slider for the kind "slider").
-// Its value is the block's own: it reports nothing, and returns to the spec's value each time
+// Its value is the block's own: it reports nothing, and returns to the visual's own value each time
 // it comes on screen.
 class InputBlockWidget : public QWidget
 {

@@ -4,7 +4,7 @@
 #include <QString>
 
 // What a block remembers while it is shown: every block has all of it, each type uses its own
-// part. It stays with the block's position when the spec is drawn again, and is never stored.
+// part. It stays with the block's position when the visual is drawn again, and is never stored.
 struct VisualBlockState
 {
     // The selected tab.
