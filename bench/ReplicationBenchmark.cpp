@@ -28,6 +28,7 @@ public:
     VudiLink& link() override { throw std::logic_error("no link"); }
     QCoro::Task<PiRuntime> runtime() override { throw std::logic_error("no runtime"); }
     QCoro::Task<QString> extensionPath() override { throw std::logic_error("no extension"); }
+    QCoro::Task<void> syncFolders() override { co_return; }
 
 private:
     QTemporaryDir m_root;

@@ -18,9 +18,10 @@ function(velquarin_library name)
 endfunction()
 
 # One test program per folder under tests/, made of every *Test.cpp in it. WRAPPER names a
-# program that every run of the tests goes through (a private Secret Service, say).
+# program that every run of the tests goes through (a private Secret Service, say). LABEL tags
+# every test of the program for ctest -L; TIMEOUT (seconds, 300 unless given) bounds each test.
 function(velquarin_test_folder name)
-    cmake_parse_arguments(ARG "" "WRAPPER" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "WRAPPER;LABEL;TIMEOUT" "LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
     if(NOT sources)
         return()
@@ -32,9 +33,15 @@ function(velquarin_test_folder name)
     if(ARG_WRAPPER)
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_WRAPPER}")
     endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_LABEL)
+        list(APPEND properties LABELS ${ARG_LABEL})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                   TIMEOUT 300)
+        PROPERTIES ${properties})
 endfunction()

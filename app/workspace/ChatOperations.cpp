@@ -55,6 +55,13 @@ QString stopStatus(const Record& answer)
 
 } // namespace
 
+Workspace::Answered Workspace::mergeChat()
+{
+    return [this](const Record& answer) {
+        update(answer.object(QStringLiteral("chat")));
+    };
+}
+
 QCoro::Task<void> Workspace::search(Cancellation cancellation)
 {
     setHits({});
@@ -105,70 +112,68 @@ QCoro::Task<void> Workspace::modify(Record chat, QJsonObject fields)
 {
     if (!canControl(chat) || chat.managed())
         co_return;
-    QPointer<Workspace> self(this);
-    std::exception_ptr failure;
-    try {
-        const QString path = chatPath(chat.id());
-        const QString patch = method("PATCH");
-        const std::optional<QJsonObject> body = fields;
-        const Record answer = co_await m_api->call(path, patch, body);
-        if (!self)
-            co_return;
-        update(answer.object(QStringLiteral("chat")));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure)
-        report(failure);
+    std::function<Change()> prepare = [id = chat.id(), fields] {
+        return Change{chatPath(id), method("PATCH"), fields, {}};
+    };
+    Answered answered = mergeChat();
+    co_await sendChange(std::move(prepare), std::move(answered));
 }
 
 QCoro::Task<void> Workspace::toggleArchive(Record chat)
 {
     if (!m_vodaEnabled)
         co_return;
-    QPointer<Workspace> self(this);
-    std::exception_ptr failure;
-    try {
-        const Change change = archiveChange(chat);
-        const Record answer = co_await change.send(*m_api);
-        if (!self)
-            co_return;
-        update(answer.object(QStringLiteral("chat")));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure)
-        report(failure);
+    std::function<Change()> prepare = [chat] {
+        return archiveChange(chat);
+    };
+    Answered answered = mergeChat();
+    co_await sendChange(std::move(prepare), std::move(answered));
 }
 
 QCoro::Task<void> Workspace::action(Record chat, QString path, QJsonObject body)
 {
     if (m_busy || !canControl(chat))
         co_return;
-    setBusy(true);
-    QPointer<Workspace> self(this);
     const QString id = chat.id();
-    std::exception_ptr failure;
-    try {
-        const QString target = actionPath(chatPath(id), path);
-        const QString post = method("POST");
-        const std::optional<QJsonObject> sent = body;
-        const Record answer = co_await m_api->call(target, post, sent);
-        if (!self)
-            co_return;
+    std::function<Change()> prepare = [id, path, body] {
+        return Change{actionPath(chatPath(id), path), method("POST"), body, {}};
+    };
+    Answered answered = [this, id](const Record& answer) {
         if (m_selected == id) {
             setStatus(stopStatus(answer));
             reconcile(id);
         }
+    };
+    co_await whileBusy(std::move(prepare), std::move(answered));
+}
+
+QCoro::Task<void> Workspace::sendChange(std::function<Change()> prepare, Answered answered,
+                                        std::function<void()> failed)
+{
+    QPointer<Workspace> self(this);
+    std::exception_ptr failure;
+    try {
+        const Change change = prepare();
+        const Record answer = co_await change.send(*m_api);
+        if (!self)
+            co_return;
+        answered(answer);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || !failure)
         co_return;
-    if (failure) {
-        report(failure);
-        if (!self)
-            co_return;
-    }
-    setBusy(false);
+    report(failure);
+    if (self && failed)
+        failed();
+}
+
+QCoro::Task<void> Workspace::whileBusy(std::function<Change()> prepare, Answered answered,
+                                       std::function<void()> failed)
+{
+    setBusy(true);
+    QPointer<Workspace> self(this);
+    co_await sendChange(std::move(prepare), std::move(answered), std::move(failed));
+    if (self)
+        setBusy(false);
 }

@@ -1,10 +1,8 @@
 #include "app/workspace/Workspace.h"
 
+#include "client/api/Change.h"
 #include "client/api/JsonInteger.h"
 #include "client/api/PathSegment.h"
-#include "client/api/VudiAPI.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -65,28 +63,16 @@ QCoro::Task<void> Workspace::control(Record chat, bool take)
     const std::optional<qint64> revision = controllerRevision(chat);
     if (!revision || !canControl(chat) || m_busy)
         co_return;
-    setBusy(true);
-    QPointer<Workspace> self(this);
-    std::exception_ptr failure;
-    try {
-        const QString path = controlPath(chat.id());
-        const QString method = postMethod();
-        const std::optional<QJsonObject> body = controlBody(take, *revision, m_controller);
-        const Record answer = co_await m_api->call(path, method, body);
-        if (!self)
-            co_return;
+    const QString id = chat.id();
+    std::function<Change()> prepare = [id, body = controlBody(take, *revision, m_controller)] {
+        return Change{controlPath(id), postMethod(), body, {}};
+    };
+    Answered answered = [this](const Record& answer) {
         receive(sessionEvent(answer));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        report(failure);
-        if (!self)
-            co_return;
-        // Shows whoever holds control now.
-        reconcile(chat.id());
-    }
-    setBusy(false);
+    };
+    // Shows whoever holds control now.
+    std::function<void()> failed = [this, id] {
+        reconcile(id);
+    };
+    co_await whileBusy(std::move(prepare), std::move(answered), std::move(failed));
 }

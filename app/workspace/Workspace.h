@@ -333,6 +333,18 @@ private:
     QCoro::Task<void> confirm(QString chat, QUuid stamp);
     QCoro::Task<void> refreshLists(QUuid token, Cancellation cancellation);
 
+    // One request of a chat operation: the change is prepared and sent, `answered` takes the
+    // answer; a failure (also of the preparation) is reported, then `failed` runs. Neither runs
+    // once the workspace is gone.
+    using Answered = std::function<void(const Record&)>;
+    QCoro::Task<void> sendChange(std::function<struct Change()> prepare, Answered answered,
+                                 std::function<void()> failed = {});
+    // The same with `busy` set while it runs: one such request at a time.
+    QCoro::Task<void> whileBusy(std::function<struct Change()> prepare, Answered answered,
+                                std::function<void()> failed = {});
+    // Takes the answer's chat into `chats`.
+    Answered mergeChat();
+
     // Prompt delivery: the steps of send() after admission, and what settles it.
     QCoro::Task<void> deliver(Record chat, QString key);
     // The files with their stored names; nothing when the sign-in ended on the way.

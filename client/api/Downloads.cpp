@@ -6,6 +6,8 @@
 #include "client/library/LibraryLocation.h"
 #include "client/text/TextRules.h"
 
+#include <algorithm>
+
 bool withinDownloadLimit(const Record& file)
 {
     const std::optional<qint64> size = file.number(QStringLiteral("size"));
@@ -29,9 +31,25 @@ QCoro::Task<QByteArray> boundedDownload(VudiAPI& api, QString path, QueryItems q
     co_return bytes;
 }
 
-QCoro::Task<QByteArray> image(VudiAPI& api, QString path, Cancellation cancellation)
+namespace {
+
+// The path comes from the server's record: every segment must name something, so that none can
+// step out of the chat's media.
+bool isMediaPath(const QString& path)
 {
     if (!path.startsWith(QLatin1String("/api/chats/")) || !path.contains(QLatin1String("/media/")))
+        return false;
+    const QStringList segments = path.mid(1).split(QLatin1Char('/'));
+    return std::none_of(segments.cbegin(), segments.cend(), [](const QString& segment) {
+        return segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..");
+    });
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> image(VudiAPI& api, QString path, Cancellation cancellation)
+{
+    if (!isMediaPath(path))
         throw VudiError(QStringLiteral("Invalid media."));
     const HttpAnswer answer =
         co_await api.perform(api.request(path), "GET", {}, std::move(cancellation));

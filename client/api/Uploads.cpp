@@ -1,5 +1,6 @@
 #include "client/api/Uploads.h"
 
+#include "client/api/JsonInteger.h"
 #include "client/api/MultipartUpload.h"
 #include "client/api/PathSegment.h"
 #include "client/api/VudiError.h"
@@ -65,6 +66,7 @@ QCoro::Task<void> workspaceUpload(VudiAPI& api, DraftFile file, QString chat, QS
     const QueryItems query{{QStringLiteral("path"), path}};
     const Record answer =
         co_await multipartUpload(api, std::move(file), target, query, std::move(cancellation));
-    if (first(answer, QStringLiteral("files")).number(QStringLiteral("size")) != sent)
+    const Record stored = first(answer, QStringLiteral("files"));
+    if (jsonInteger(stored.fields().value(QStringLiteral("size"))) != sent)
         throw VudiError(QStringLiteral("Upload not confirmed."));
 }

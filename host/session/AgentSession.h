@@ -5,18 +5,24 @@
 #include "host/session/Session.h"
 #include "host/session/SessionMeta.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
+#include <QProcess>
 #include <QSet>
 #include <QString>
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcorotask.h>
 
+class PiInput;
 class SessionHost;
+struct PiRuntime;
 
 // The agent session of one chat hosted on this computer: its folder with "meta.json" and the
 // agent's journal "session.jsonl", the numbered session events and their relay to Vudi, the
@@ -48,6 +54,37 @@ public:
         qint64 generation = 0;
     };
 
+    // How a question was settled: by an answer (its request key and response), a stop or the
+    // agent's exit (no key, no response).
+    struct Resolution
+    {
+        QString key;
+        // "answered", "cancelled" or "expired".
+        QString outcome;
+        // "vudi", "tavro" or "host".
+        QString by;
+        std::optional<QJsonObject> response;
+    };
+
+    // A stop waiting for its finish; stops arriving meanwhile join the first one.
+    struct PendingStop
+    {
+        // Vudi's frame; empty for a stop the host makes itself.
+        QJsonObject frame;
+        QString key;
+        QString by;
+    };
+
+    // The two loopback keys of one launch.
+    struct Keys
+    {
+        QString model;
+        QString internal;
+    };
+
+    // Reports how a sweep of marked processes ended: whether none is left, how many were killed.
+    using SweepDone = std::function<void(bool clean, int killed)>;
+
     // Events kept for resends; older ones are lost.
     static constexpr qsizetype journalLimit = 20'000;
     // Commands remembered in "meta.json".
@@ -57,6 +94,19 @@ public:
     static constexpr std::chrono::seconds promptTimeout{1800};
     static constexpr std::chrono::milliseconds markerInterval{100};
     static constexpr int markerRetries = 20;
+    // Time-outs of the handshake's requests and of an abort.
+    static constexpr std::chrono::seconds requestTimeout{30};
+    static constexpr std::chrono::seconds authTimeout{630};
+    // A stop waits this long for the in-flight prompt's answer, and sweeps early after this.
+    static constexpr std::chrono::seconds stopPatience{30};
+    static constexpr std::chrono::seconds earlySweep{5};
+    // A terminated agent that still runs after this is killed.
+    static constexpr std::chrono::seconds killDelay{3};
+    // Resolved questions remembered for repeated answers.
+    static constexpr qsizetype resolvedLimit = 256;
+    // Key prefixes: letters, digits and "_" only, as the agent reads "$" and "!" in keys itself.
+    static constexpr const char* modelKeyPrefix = "vmk_";
+    static constexpr const char* internalKeyPrefix = "vik_";
 
     // Creates the session folder <home>/"sessions"/<chat id> (mode 0700) and, when `fresh`,
     // writes "meta.json". Either failure is thrown.
@@ -121,6 +171,8 @@ public:
     void deliver();
     // The marker watch for one "message_end" event of the agent.
     void watchMarker(const QJsonObject& event);
+    // A chunk of the agent's standard output: complete lines are answers or events.
+    void read(const QByteArray& data);
 
     const std::deque<Entry>& journal() const { return m_journal; }
     std::optional<Cursor> cursor() const { return m_cursor; }
@@ -128,16 +180,31 @@ public:
     const QSet<QString>& lost() const { return m_lost; }
     const QList<Prompt>& prompts() const { return m_prompts; }
     std::optional<QString> inFlight() const { return m_inFlight; }
+    const QHash<QString, Resolution>& resolved() const { return m_resolved; }
+    bool cleaning() const { return m_cleaning; }
+    const QSet<QString>& unresolved() const { return m_unresolved; }
+    // The loopback keys of the latest launch.
+    const Keys& keys() const { return m_keys; }
 
 protected:
     using Answer = std::function<void(const QJsonObject& answer)>;
 
-    // Starts the agent; nothing while a start is under way or an agent exists. Without an agent
-    // runtime the prompts stay queued.
+    // Starts the agent: runtime, extension, folder sync and grant check, then the launch.
+    // Nothing while a start is under way, an exit is being cleaned up after or an agent exists.
     virtual void startEngine();
     // Sends the agent one request and hands its answer, or a failed answer of the same shape
-    // after `timeout`, to `answer` exactly once.
+    // (time-out, withdrawn, exited), to `answer` exactly once, on the host's thread.
     virtual void call(QJsonObject request, std::chrono::milliseconds timeout, Answer answer);
+    // Sends the agent one command without awaiting an answer; nothing when no agent runs.
+    virtual void write(QJsonObject command);
+    // Ends the processes carrying `marker` except `keep`, without blocking the host's thread,
+    // and reports on it.
+    virtual void sweep(QString marker, std::optional<qint64> keep, SweepDone done);
+    // The running agent's process id; absent when no agent process exists.
+    virtual std::optional<qint64> agentPid() const;
+    // Sweeps the markers one after another, each sparing nothing; a clean one leaves
+    // `unresolved`. `done` gets `clean` and `killed` combined with every sweep's.
+    void recheck(QStringList markers, bool clean, int killed, SweepDone done);
     // The agent finished its handshake: delivery may go on.
     void becomeReady();
 
@@ -155,6 +222,21 @@ private:
     SessionMeta::Command* find(const QString& id);
     QString journalPath() const;
     QCoro::Task<void> lookForMarker(QString id, QString nonce, QByteArray line, qint64 generation);
+
+    // The agent's start and launch.
+    QCoro::Task<void> prepare(qint64 token);
+    void launch(const PiRuntime& runtime, const QString& extension);
+    void failStart(const QString& message);
+    // The handshake of the launch with engine number `engine`.
+    void handshake(qint64 engine);
+    // The agent process of the launch with this generation and marker ended.
+    void exited(QProcess* process, qint64 generation, const QString& marker);
+
+    // Questions settled by an answer, a stop or an exit; the oldest is forgotten past the limit.
+    void resolve(const QString& id, Resolution resolution);
+    // The clean-up and the finish of the pending stops.
+    void cleanUp(const QString& by);
+    void finishStops(bool abortAcked, bool idle, bool clean, int killed);
 
     SessionHost& m_host;
     SessionMeta m_meta;
@@ -175,6 +257,41 @@ private:
     QHash<QString, Question> m_questions;
     std::optional<QJsonObject> m_controller;
     std::optional<QString> m_lastError;
+
+    // The agent process and its pipes.
+    QPointer<QProcess> m_process;
+    std::shared_ptr<PiInput> m_input;
+    QByteArray m_buffer;
+    QByteArray m_stderrTail;
+    qint64 m_rpcNext = 0;
+    QHash<QString, Answer> m_waiting;
+    qint64 m_engine = 0;
+    QString m_marker;
+    Keys m_keys;
+    bool m_cleaning = false;
+    QList<SweepDone> m_afterExit;
+    QSet<QString> m_unresolved;
+    // A stop, a shutdown or the host itself asked the current process to end.
+    bool m_ending = false;
+
+    // Questions resolved lately, and their ids oldest first.
+    QHash<QString, Resolution> m_resolved;
+    std::deque<QString> m_resolvedOrder;
+    QList<PendingStop> m_stops;
+    // The generation the pending stops report.
+    qint64 m_stopGeneration = 0;
+
     // Cancelled when the session goes away, ending its timers.
     Cancellation m_life;
+
+    // agentcore
+    QCoro::Task<void> expire(QString id, std::chrono::milliseconds timeout);
+    QCoro::Task<void> killLater(QPointer<QProcess> process, qint64 pid);
+    // Parent of this session's agent processes and context of their callbacks: when the session
+    // goes, the callbacks go first, then the processes are killed.
+    struct Reaper
+    {
+        void operator()(QObject* owner) const;
+    };
+    std::unique_ptr<QObject, Reaper> m_processes{new QObject};
 };

@@ -177,7 +177,7 @@ void AgentSession::failQueued(QString code, QString message)
 
 void AgentSession::deliver()
 {
-    if (m_inFlight || m_prompts.isEmpty())
+    if (m_inFlight || !m_stops.isEmpty() || m_prompts.isEmpty())
         return;
     if (const auto refused = refusal(m_prompts.first().tavro)) {
         failQueued(refused->voda(), refused->message());

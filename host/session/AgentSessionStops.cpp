@@ -1,20 +1,48 @@
 #include "host/session/AgentSession.h"
 
 #include "client/api/JsonInteger.h"
+#include "client/async/Cancelled.h"
+#include "client/async/Clock.h"
 #include "host/session/SessionHost.h"
 
 #include <QUuid>
 
-// This session runs no agent process yet: a stop has nothing to abort or sweep and settles at
-// once, an answer finds no ready agent, and a shutdown is clean as soon as the queue failed.
-
 namespace {
 
-QString text(const QJsonObject& frame, const QString& key)
+QJsonObject typed(const char* type)
 {
-    const QJsonValue value = frame.value(key);
-    return value.isString() ? value.toString() : QString();
+    return QJsonObject{{QStringLiteral("type"), QLatin1String(type)}};
 }
+
+// Runs `then` after `delay` unless `cancel` fires first or the session (`life`) ends.
+QCoro::Task<void> later(Clock& clock, std::chrono::milliseconds delay, Cancellation life,
+                        Cancellation cancel, std::function<void()> then)
+{
+    const CancelHook ended = life.onCancel([cancel] { cancel.cancel(); });
+    try {
+        co_await clock.sleep(delay, cancel);
+    } catch (const Cancelled&) {
+        co_return;
+    }
+    then();
+}
+
+// The race between the in-flight prompt's answer and a stop's patience, or between an abort's
+// answer and the early sweep: whichever comes first settles it and stops the other's timer.
+struct Race
+{
+    bool settled = false;
+    Cancellation timer;
+
+    bool settle()
+    {
+        if (settled)
+            return false;
+        settled = true;
+        timer.cancel();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -37,90 +65,123 @@ void AgentSession::stop(QJsonObject frame, QString by)
         {QStringLiteral("requestKey"), key},
     });
     failQueued(QStringLiteral("stopped"), QStringLiteral("Stopped before it reached Pi."));
-    const qint64 generation = m_meta.generation;
-    note(QJsonObject{
-        {QStringLiteral("type"), QStringLiteral("stop_result")},
-        {QStringLiteral("by"), by},
-        {QStringLiteral("requestKey"), key},
-        {QStringLiteral("generation"), generation},
-        {QStringLiteral("confirmed"), true},
-        {QStringLiteral("cleanup"), QStringLiteral("unconfirmed")},
-        {QStringLiteral("abortAcked"), false},
-        {QStringLiteral("killed"), 0},
-    });
-    if (fromVudi)
-        m_host.send(QJsonObject{
-            {QStringLiteral("type"), QStringLiteral("stop.ack")},
-            {QStringLiteral("chatId"), m_meta.chatId},
-            {QStringLiteral("generation"), generation},
-            {QStringLiteral("requestKey"), key},
-            {QStringLiteral("confirmed"), true},
-            {QStringLiteral("cleanup"), QStringLiteral("unconfirmed")},
-        });
-    m_running = false;
-    m_host.publish();
-    deliver();
-}
-
-void AgentSession::answer(QJsonObject frame)
-{
-    const QString questionId = text(frame, QStringLiteral("questionId"));
-    const QString key = text(frame, QStringLiteral("requestKey"));
-    if (frame.value(QStringLiteral("tavro")) == QJsonValue(true)) {
-        if (!m_meta.tavro) {
-            m_host.refuse(key, QStringLiteral("forbidden"),
-                          QStringLiteral("Tavro never answers this session's questions; they "
-                                         "come to you."));
-            return;
-        }
-        if (const auto refused = m_host.allowed(m_meta.workspaceId, true)) {
-            m_host.refuse(key, refused->voda(), refused->message());
-            return;
-        }
+    const bool underWay = !m_stops.isEmpty();
+    m_stops.append({frame, key, by});
+    if (underWay)
+        return;
+    m_stopGeneration = m_meta.generation;
+    if (!m_inFlight) {
+        cleanUp(by);
+        return;
     }
-    m_host.send(QJsonObject{
-        {QStringLiteral("type"), QStringLiteral("answer.ack")},
-        {QStringLiteral("chatId"), m_meta.chatId},
-        {QStringLiteral("questionId"), questionId},
-        {QStringLiteral("requestKey"), key},
-        {QStringLiteral("status"), QStringLiteral("invalid")},
+    call(typed("abort"), requestTimeout, [](const QJsonObject&) {});
+    const auto race = std::make_shared<Race>();
+    m_answered.append([this, race, by] {
+        if (race->settle())
+            cleanUp(by);
+    });
+    later(m_host.clock(), stopPatience, m_life, race->timer, [this, race] {
+        if (!race->settle())
+            return;
+        finishStops(false, false, false, 0);
+        // The turn may still end: then clear what the agent queued and abort it after all.
+        m_answered.prepend([this] {
+            write(typed("clear_queue"));
+            call(typed("abort"), requestTimeout, [](const QJsonObject&) {});
+        });
     });
 }
 
-void AgentSession::withdraw()
-{}
-
-void AgentSession::abandonLaunch()
+void AgentSession::cleanUp(const QString& by)
 {
+    const std::optional<qint64> pid = agentPid();
+    if (m_ready && pid) {
+        const QString marker = m_marker;
+        write(typed("clear_queue"));
+        QStringList open;
+        for (auto it = m_questions.cbegin(); it != m_questions.cend(); ++it)
+            if (it->generation == m_meta.generation)
+                open.append(it.key());
+        open.sort();
+        for (const QString& id : open) {
+            write(QJsonObject{
+                {QStringLiteral("type"), QStringLiteral("extension_ui_response")},
+                {QStringLiteral("id"), id},
+                {QStringLiteral("cancelled"), true},
+            });
+            m_questions.remove(id);
+            note(QJsonObject{
+                {QStringLiteral("type"), QStringLiteral("question_resolved")},
+                {QStringLiteral("id"), id},
+                {QStringLiteral("outcome"), QStringLiteral("cancelled")},
+                {QStringLiteral("by"), by},
+                {QStringLiteral("reason"), QStringLiteral("stop")},
+            });
+            resolve(id, {QString(), QStringLiteral("cancelled"), by, std::nullopt});
+        }
+        const auto race = std::make_shared<Race>();
+        call(typed("abort"), requestTimeout, [this, race, marker, pid](const QJsonObject& answer) {
+            race->settle();
+            const QJsonValue success = answer.value(QStringLiteral("success"));
+            const bool acked = success.isBool() && success.toBool();
+            sweep(marker, pid, [this, acked](bool clean, int killed) {
+                finishStops(acked, false, clean, killed);
+            });
+        });
+        // Only the sweep after the abort's answer decides; this one just ends the strays early.
+        later(m_host.clock(), earlySweep, m_life, race->timer, [this, race, marker, pid] {
+            if (race->settle())
+                sweep(marker, pid, [](bool, int) {});
+        });
+        return;
+    }
+    if (pid) {
+        sweep(m_marker, pid,
+              [this](bool clean, int killed) { finishStops(false, true, clean, killed); });
+        return;
+    }
     ++m_launchToken;
     m_starting = false;
+    if (m_cleaning) {
+        m_afterExit.append(
+            [this](bool clean, int killed) { finishStops(false, true, clean, killed); });
+    } else if (!m_unresolved.isEmpty()) {
+        QStringList markers = m_unresolved.values();
+        markers.sort();
+        recheck(markers, true, 0,
+                [this](bool clean, int killed) { finishStops(false, true, clean, killed); });
+    } else {
+        finishStops(false, true, true, 0);
+    }
 }
 
-void AgentSession::end()
-{}
-
-void AgentSession::shutdown(std::function<void(bool clean)> done)
+void AgentSession::finishStops(bool abortAcked, bool idle, bool clean, int killed)
 {
-    failQueued(QStringLiteral("stopped"),
-               QStringLiteral("This computer stopped hosting Voda work."));
-    abandonLaunch();
-    done(true);
-}
-
-void AgentSession::startEngine()
-{}
-
-void AgentSession::call(QJsonObject, std::chrono::milliseconds, Answer answer)
-{
-    answer(QJsonObject{
-        {QStringLiteral("type"), QStringLiteral("response")},
-        {QStringLiteral("success"), false},
-        {QStringLiteral("error"), QStringLiteral("Pi is not running.")},
-    });
-}
-
-void AgentSession::becomeReady()
-{
-    m_ready = true;
+    const bool confirmed = (abortAcked || idle) && clean;
+    const QList<PendingStop> stops = std::exchange(m_stops, {});
+    for (const PendingStop& stop : stops) {
+        note(QJsonObject{
+            {QStringLiteral("type"), QStringLiteral("stop_result")},
+            {QStringLiteral("by"), stop.by},
+            {QStringLiteral("requestKey"), stop.key},
+            {QStringLiteral("generation"), m_stopGeneration},
+            {QStringLiteral("confirmed"), confirmed},
+            {QStringLiteral("cleanup"), QStringLiteral("unconfirmed")},
+            {QStringLiteral("abortAcked"), abortAcked},
+            {QStringLiteral("killed"), killed},
+        });
+        if (stop.frame.contains(QStringLiteral("type")))
+            m_host.send(QJsonObject{
+                {QStringLiteral("type"), QStringLiteral("stop.ack")},
+                {QStringLiteral("chatId"), m_meta.chatId},
+                {QStringLiteral("generation"), m_stopGeneration},
+                {QStringLiteral("requestKey"), stop.key},
+                {QStringLiteral("confirmed"), confirmed},
+                {QStringLiteral("cleanup"), QStringLiteral("unconfirmed")},
+            });
+    }
+    if (confirmed)
+        m_running = false;
+    m_host.publish();
     deliver();
 }

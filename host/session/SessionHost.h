@@ -49,4 +49,6 @@ public:
     virtual QCoro::Task<PiRuntime> runtime() = 0;
     // The installed host extension's "index.ts".
     virtual QCoro::Task<QString> extensionPath() = 0;
+    // Brings the registered folders and their grants up to date with Vudi; throws its failure.
+    virtual QCoro::Task<void> syncFolders() = 0;
 };

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QPointer>
 #include <cstdio>
+#include <qcorotimer.h>
 
 namespace {
 
@@ -103,9 +104,11 @@ const QStringList& VodaHost::capabilities()
 VodaHost::VodaHost(VudiLink& link, QString version, Session::Factory factory, Clock& clock,
                    Channel::Draw draw, QObject* parent)
     : QObject(parent), m_link(link), m_version(std::move(version)), m_home(HostPaths::home()),
-      m_factory(std::move(factory)), m_clock(clock),
-      installer([](QString home) { return PiRuntime::ensure(std::move(home)); })
+      m_factory(std::move(factory)), m_clock(clock)
 {
+    installer = [](QString home) {
+        return PiRuntime::ensure(std::move(home));
+    };
     const HostState state = link.state();
     if (!state.accepted())
         throw HostError(
@@ -271,6 +274,9 @@ QCoro::Task<bool> VodaHost::shutdown(std::chrono::milliseconds timeout)
 
     QPointer<VodaHost> self(this);
     co_await answer->given.wait();
+    // The last report comes from inside a session's own callback, which must return before the
+    // session goes.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (self)
         teardown();
     co_return bool(answer->clean);
@@ -327,6 +333,11 @@ QCoro::Task<QString> VodaHost::extensionPath()
     const QString home = m_home;
     const QJsonObject answer = co_await m_link.device(get(), extensionRoute());
     co_return PiExtension::install(answer, home);
+}
+
+QCoro::Task<void> VodaHost::syncFolders()
+{
+    co_await m_registered->sync();
 }
 
 void VodaHost::send(const QJsonObject& frame)

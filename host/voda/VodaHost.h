@@ -123,6 +123,7 @@ public:
     VudiLink& link() override { return m_link; }
     QCoro::Task<PiRuntime> runtime() override;
     QCoro::Task<QString> extensionPath() override;
+    QCoro::Task<void> syncFolders() override;
 
     // RemoteCalls: the channel is online.
     bool online() const override;

@@ -38,7 +38,7 @@ QCoro::Task<void> answerFiles(QPointer<VodaHost> host, QString method, QJsonObje
         fail(*error);
 }
 
-QCoro::Task<void> syncFolders(QPointer<VodaHost> host)
+QCoro::Task<void> syncRegistered(QPointer<VodaHost> host)
 {
     if (host)
         co_await host->registered().sync();
@@ -123,7 +123,7 @@ void VodaHost::files(const QString& method, const QString& id, std::shared_ptr<S
     const std::weak_ptr<Session> started = session;
     FileRequestHost host;
     host.sync = [self] {
-        return syncFolders(self);
+        return syncRegistered(self);
     };
     host.allowed = [self, folderId]() -> std::optional<HostError> {
         if (!self)

@@ -296,8 +296,11 @@ TEST_F(DownloadsTest, ImagesComeWholeFromChatMediaOnly)
     server.on("GET", u"/api/chats/c1/media/p.jpg", FakeReply::json(200, large));
     EXPECT_EQ(awaitTask(image(*api, QStringLiteral("/api/chats/c1/media/p.jpg"))), large);
 
-    for (const char* path : {"/api/chats/c1/files/p.jpg", "/api/rooms/r/media/p.jpg",
-                             "/api/chats/media", "https://elsewhere/api/chats/c1/media/p.jpg"})
+    for (const char* path :
+         {"/api/chats/c1/files/p.jpg", "/api/rooms/r/media/p.jpg", "/api/chats/media",
+          "https://elsewhere/api/chats/c1/media/p.jpg", "/api/chats/c1/media/../../c2/media/p.jpg",
+          "/api/chats/c1/media/..", "/api/chats/./media/p.jpg", "/api/chats/c1/media/./p.jpg",
+          "/api/chats//media/p.jpg", "/api/chats/c1/media//p.jpg", "/api/chats/c1/media/"})
         EXPECT_EQ(sentence(image(*api, QString::fromUtf8(path))), QStringLiteral("Invalid media."))
             << path;
     EXPECT_EQ(server.requests().size(), 1);

@@ -177,6 +177,20 @@ TEST_F(UploadsTest, WorkspaceUploadNeedsEveryByteReported)
     }
     EXPECT_EQ(server.requests().value(0).rawTarget, path.toUtf8() + "?path=docs%2Fa%20b%2Bc");
 
+    // A flag is no size, even where it would read as the right one.
+    const struct
+    {
+        QByteArray data;
+        const char* answer;
+    } flags[] = {{"x", R"({"files":[{"size":true}]})"}, {"", R"({"files":[{"size":false}]})"}};
+    for (const auto& row : flags) {
+        server.on("POST", path, FakeReply::json(200, QByteArray(row.answer)));
+        const DraftFile file(QStringLiteral("flag.txt"), row.data, false);
+        EXPECT_EQ(sentence(workspaceUpload(*api, file, chat, QString())),
+                  QStringLiteral("Upload not confirmed."))
+            << row.answer;
+    }
+
     const qsizetype before = server.requests().size();
     for (const QString& bad : {QStringLiteral("c1"), QString(), chat + QStringLiteral("/x")})
         EXPECT_EQ(sentence(workspaceUpload(*api, tenBytes(), bad, QString())),

@@ -25,12 +25,27 @@ public:
         Answer answer;
     };
 
+    // A sweep the session asked for; the test reports its result through `done`.
+    struct Sweep
+    {
+        QString marker;
+        std::optional<qint64> keep;
+        SweepDone done;
+    };
+
     void makeReady() { becomeReady(); }
     // Answers the oldest open request.
     void answerNext(const QJsonObject& answer) { calls.takeFirst().answer(answer); }
+    // Reports the oldest pending sweep.
+    void sweepNext(bool clean, int killed) { sweeps.takeFirst().done(clean, killed); }
 
     int starts = 0;
     QList<Call> calls;
+    // Commands written to the agent without awaiting an answer, in order.
+    QList<QJsonObject> writes;
+    QList<Sweep> sweeps;
+    // The agent's process id; absent while no agent process exists.
+    std::optional<qint64> pid;
 
 protected:
     void startEngine() override { ++starts; }
@@ -38,6 +53,12 @@ protected:
     {
         calls.append({std::move(request), timeout, std::move(answer)});
     }
+    void write(QJsonObject command) override { writes.append(std::move(command)); }
+    void sweep(QString marker, std::optional<qint64> keep, SweepDone done) override
+    {
+        sweeps.append({std::move(marker), keep, std::move(done)});
+    }
+    std::optional<qint64> agentPid() const override { return pid; }
 };
 
 class SessionFixture : public ::testing::Test

@@ -1,0 +1,195 @@
+#include "host/session/AgentSession.h"
+
+#include "client/async/Cancelled.h"
+#include "client/async/Clock.h"
+#include "client/async/TaskSlot.h"
+#include "host/runtime/Sweep.h"
+#include "host/session/PiInput.h"
+#include "host/session/SessionHost.h"
+
+#include <csignal>
+
+namespace {
+
+// Runs off the caller's stack, so that `done` always comes from the event loop.
+QCoro::Task<void> sweeping(QString marker, std::optional<int> keep, Cancellation life,
+                           AgentSession::SweepDone done)
+{
+    try {
+        co_await Clock::system().sleep(std::chrono::milliseconds(0), life);
+    } catch (const Cancelled&) {
+        co_return;
+    }
+    const Sweep::Result result = co_await Sweep::sweep(std::move(marker), keep);
+    if (!life.isCancelled())
+        done(result.empty, result.killed);
+}
+
+} // namespace
+
+void AgentSession::exited(QProcess* process, qint64 generation, const QString& marker)
+{
+    if (!m_process || m_process != process)
+        return;
+    const QString tail = QString::fromUtf8(m_stderrTail.right(1000));
+    const bool signalled = process->exitStatus() == QProcess::CrashExit;
+    // After a crash the code is the number of the signal that ended the process.
+    const int status = process->exitCode();
+    const bool asked = std::exchange(m_ending, false);
+
+    m_process.clear();
+    m_input.reset();
+    m_ready = false;
+    m_starting = false;
+    m_cleaning = true;
+    m_host.unregister(*this);
+
+    const QJsonObject gone{
+        {QStringLiteral("type"), QStringLiteral("response")},
+        {QStringLiteral("success"), false},
+        {QStringLiteral("error"), QStringLiteral("Pi exited.")},
+    };
+    for (const Answer& answer : std::exchange(m_waiting, {}))
+        answer(gone);
+
+    // An end the host asked for is no failure, whatever status the agent gives on its way out.
+    if (!m_lastError && !asked && (m_running || status != 0))
+        m_lastError =
+            QStringLiteral("Pi exited (") + QString::number(status) + QStringLiteral("). ") + tail;
+    m_running = false;
+
+    for (const QString& id : m_questions.keys()) {
+        m_questions.remove(id);
+        note(QJsonObject{
+            {QStringLiteral("type"), QStringLiteral("question_resolved")},
+            {QStringLiteral("id"), id},
+            {QStringLiteral("outcome"), QStringLiteral("expired")},
+            {QStringLiteral("by"), QStringLiteral("host")},
+            {QStringLiteral("reason"), QStringLiteral("engine_exited")},
+        });
+        resolve(id, Resolution{QString(), QStringLiteral("expired"), QStringLiteral("host"),
+                               std::nullopt});
+    }
+
+    const QString reason = signalled ? QStringLiteral("signal") : QStringLiteral("exit");
+    sweep(marker, std::nullopt, [this, generation, marker, reason, status](bool clean, int killed) {
+        if (!clean)
+            m_unresolved.insert(marker);
+        note(
+            QJsonObject{
+                {QStringLiteral("type"), QStringLiteral("engine_exited")},
+                {QStringLiteral("reason"), reason},
+                {QStringLiteral("voda"), status},
+                {QStringLiteral("cleanup"), QStringLiteral("unconfirmed")},
+                {QStringLiteral("empty"), clean},
+            },
+            generation);
+        m_cleaning = false;
+        for (const SweepDone& action : std::exchange(m_afterExit, {}))
+            action(clean, killed);
+        replicate();
+        m_host.publish();
+        deliver();
+    });
+}
+
+void AgentSession::end()
+{
+    if (!m_process)
+        return;
+    m_ending = true;
+    const qint64 pid = m_process->processId();
+    m_process->terminate();
+    killLater(m_process, pid);
+}
+
+QCoro::Task<void> AgentSession::killLater(QPointer<QProcess> process, qint64 pid)
+{
+    const Cancellation life = m_life;
+    try {
+        co_await m_host.clock().sleep(killDelay, life);
+    } catch (const Cancelled&) {
+        co_return;
+    }
+    // Once its exit is reported the process is gone and its id may belong to another.
+    if (process && process->state() != QProcess::NotRunning)
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+void AgentSession::withdraw()
+{
+    if (m_input && m_input->withdraw())
+        end();
+}
+
+void AgentSession::abandonLaunch()
+{
+    ++m_launchToken;
+    if (!m_process)
+        m_starting = false;
+}
+
+void AgentSession::shutdown(std::function<void(bool clean)> done)
+{
+    failQueued(QStringLiteral("stopped"),
+               QStringLiteral("This computer stopped hosting Voda work."));
+    ++m_launchToken;
+    if (m_process)
+        end();
+    else
+        m_starting = false;
+    const QStringList markers = m_unresolved.values();
+    if (m_process || m_cleaning) {
+        m_afterExit.append([this, markers, done](bool clean, int) {
+            if (markers.isEmpty()) {
+                done(clean);
+                return;
+            }
+            recheck(markers, true, 0, [done, clean](bool again, int) { done(clean && again); });
+        });
+    } else if (!markers.isEmpty()) {
+        recheck(markers, true, 0, [done](bool clean, int) { done(clean); });
+    } else {
+        done(true);
+    }
+}
+
+void AgentSession::sweep(QString marker, std::optional<qint64> keep, SweepDone done)
+{
+    const std::optional<int> spared = keep ? std::optional<int>(int(*keep)) : std::nullopt;
+    runDetached(sweeping(std::move(marker), spared, m_life, std::move(done)),
+                QStringLiteral("agent sweep"));
+}
+
+void AgentSession::recheck(QStringList markers, bool clean, int killed, SweepDone done)
+{
+    if (markers.isEmpty()) {
+        done(clean, killed);
+        return;
+    }
+    const QString first = markers.takeFirst();
+    sweep(first, std::nullopt, [this, first, markers, clean, killed, done](bool swept, int more) {
+        if (swept)
+            m_unresolved.remove(first);
+        recheck(markers, clean && swept, killed + more, done);
+    });
+}
+
+void AgentSession::Reaper::operator()(QObject* owner) const
+{
+    for (QProcess* process : owner->findChildren<QProcess*>()) {
+        QObject::disconnect(process, nullptr, owner, nullptr);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+    delete owner;
+}
+
+std::optional<qint64> AgentSession::agentPid() const
+{
+    if (!m_process)
+        return std::nullopt;
+    return m_process->processId();
+}
