@@ -1,6 +1,7 @@
 #include "client/api/Downloads.h"
 
 #include "client/api/AnswerTooLarge.h"
+#include "client/api/JsonInteger.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
 #include "client/library/LibraryLocation.h"
@@ -10,7 +11,7 @@
 
 bool withinDownloadLimit(const Record& file)
 {
-    const std::optional<qint64> size = file.number(QStringLiteral("size"));
+    const std::optional<qint64> size = jsonInteger(file.fields().value(QStringLiteral("size")));
     return size && *size >= 0 && *size <= downloadLimit;
 }
 

@@ -148,7 +148,7 @@ public:
     void command(QJsonObject frame, QJsonObject payload) override;
     void stop(QJsonObject frame, QString by) override;
     void answer(QJsonObject frame) override;
-    void resume(Cursor cursor, Replica replica) override;
+    void resume(Cursor cursor, SessionMeta::Replica replica) override;
     void replicated(QJsonObject ack) override;
     void failQueued(QString code, QString message) override;
     void detach() override;

@@ -34,7 +34,7 @@ void AgentSession::relay(qint64 generation, qint64 seq, const QJsonObject& event
     });
 }
 
-void AgentSession::resume(Cursor cursor, Replica replica)
+void AgentSession::resume(Cursor cursor, SessionMeta::Replica replica)
 {
     if (!m_resumed) {
         m_resumed = true;
@@ -47,7 +47,7 @@ void AgentSession::resume(Cursor cursor, Replica replica)
         }
     }
     m_cursor = cursor;
-    m_meta.replica = {replica.generation, replica.offset, replica.sha256};
+    m_meta.replica = std::move(replica);
     m_replicating = false;
     for (const Entry& entry : m_journal)
         if ((entry.generation == cursor.generation && entry.seq > cursor.seq) ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/gateway/KeyHolder.h"
+#include "host/session/SessionMeta.h"
 #include "host/signing/Base64URL.h"
 
 #include <QByteArray>
@@ -13,7 +14,6 @@
 #include <optional>
 
 class SessionHost;
-struct SessionMeta;
 
 // One agent session of a chat on this computer, as the host holds it: the host keeps one per
 // chat id, hands it Vudi's frames and reads what its status shows. Lives on the host's thread;
@@ -27,14 +27,6 @@ public:
     {
         qint64 generation = 0;
         qint64 seq = 0;
-    };
-
-    // A position in the session's journal as Vudi holds it.
-    struct Replica
-    {
-        qint64 generation = 0;
-        qint64 offset = 0;
-        QString sha256;
     };
 
     // Makes the session of a stored or new record; with `fresh`, writes its "meta.json". Creates
@@ -84,7 +76,7 @@ public:
     // Vudi's "answer" to one of the agent's open questions.
     virtual void answer(QJsonObject frame) = 0;
     // Vudi's "session.resume": resend the events after the cursor, replicate from the replica.
-    virtual void resume(Cursor cursor, Replica replica) = 0;
+    virtual void resume(Cursor cursor, SessionMeta::Replica replica) = 0;
     // Vudi's "replicate.ack" frame, or all zeros with an empty digest when Vudi holds nothing.
     virtual void replicated(QJsonObject ack) = 0;
     // Fails every prompt still queued, each reported to Vudi and recorded.

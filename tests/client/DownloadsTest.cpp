@@ -111,6 +111,11 @@ TEST_F(DownloadsTest, RefusesBeforeAnyRequestWhatIsNotAReadyFileWithinTheLimit)
                                       room);
          },
          groupRefusal},
+        {"group: size as a Boolean",
+         [](VudiAPI& api) {
+             return downloadGroupFile(api, fields(groupFile(), with("size", true)), room);
+         },
+         groupRefusal},
         {"group: no size",
          [](VudiAPI& api) {
              return downloadGroupFile(api, Record(without(groupFile(), "size")), room);

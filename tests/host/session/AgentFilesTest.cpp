@@ -1,6 +1,7 @@
 #include "host/session/AgentFiles.h"
 
 #include "host/HostError.h"
+#include "tests/host/runtime/RuntimeFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -9,9 +10,10 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
+
+using namespace RuntimeFiles;
 
 namespace {
 
@@ -26,27 +28,6 @@ QJsonObject json(const char* text)
     return document.object();
 }
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void put(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
-int mode(const QString& path)
-{
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return info.st_mode & 07777;
-}
-
 class AgentFilesTest : public ::testing::Test
 {
 protected:
@@ -58,7 +39,7 @@ protected:
     QJsonObject written(const char* name) const
     {
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(contents(file(name)), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(read(file(name)), &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError) << name;
         EXPECT_TRUE(document.isObject()) << name;
         return document.object();
@@ -112,8 +93,8 @@ TEST_F(AgentFilesTest, ReplacesEarlierFilesWithPrivateOnes)
     write(json(R"({"model": "m1"})"));
 
     for (const char* name : {"models.json", "settings.json"}) {
-        EXPECT_EQ(mode(file(name)), 0600) << name;
-        EXPECT_FALSE(contents(file(name)).contains('\n')) << name;
+        EXPECT_EQ(modeOf(file(name)), 0600) << name;
+        EXPECT_FALSE(read(file(name)).contains('\n')) << name;
     }
     EXPECT_EQ(written("settings.json").value(QLatin1String("defaultModel")),
               QJsonValue(QStringLiteral("m1")));
@@ -256,7 +237,7 @@ TEST_P(AppendSystemTest, WritesOrDeletesTheExtraInstructions)
     write(json(row.config));
 
     if (row.expected) {
-        EXPECT_EQ(contents(file("APPEND_SYSTEM.md")), QByteArray(row.expected));
+        EXPECT_EQ(read(file("APPEND_SYSTEM.md")), QByteArray(row.expected));
     } else {
         EXPECT_FALSE(QFile::exists(file("APPEND_SYSTEM.md")));
     }

@@ -66,11 +66,7 @@ protected:
 
     QList<QJsonObject> journaled(const QString& type) const
     {
-        QList<QJsonObject> events;
-        for (const AgentSession::Entry& entry : session->journal())
-            if (entry.event.value(QStringLiteral("type")).toString() == type)
-                events.append(entry.event);
-        return events;
+        return eventsOf(*session, type);
     }
 
     std::unique_ptr<ScriptedSession> session;

@@ -61,6 +61,16 @@ protected:
     std::optional<qint64> agentPid() const override { return pid; }
 };
 
+// The session's recorded events of one type, oldest first.
+inline QList<QJsonObject> eventsOf(const AgentSession& session, const QString& type)
+{
+    QList<QJsonObject> events;
+    for (const AgentSession::Entry& entry : session.journal())
+        if (entry.event.value(QStringLiteral("type")).toString() == type)
+            events.append(entry.event);
+    return events;
+}
+
 class SessionFixture : public ::testing::Test
 {
 protected:

@@ -47,7 +47,10 @@ public:
     }
     void stop(QJsonObject frame, QString by) override { stops.append({frame, by}); }
     void answer(QJsonObject frame) override { answers.append(frame); }
-    void resume(Cursor cursor, Replica replica) override { resumes.append({cursor, replica}); }
+    void resume(Cursor cursor, SessionMeta::Replica replica) override
+    {
+        resumes.append({cursor, replica});
+    }
     void replicated(QJsonObject ack) override { acks.append(ack); }
     void failQueued(QString code, QString message) override
     {
@@ -81,7 +84,7 @@ public:
     QList<std::pair<QJsonObject, QJsonObject>> commands;
     QList<Stop> stops;
     QList<QJsonObject> answers;
-    QList<std::pair<Cursor, Replica>> resumes;
+    QList<std::pair<Cursor, SessionMeta::Replica>> resumes;
     QList<QJsonObject> acks;
     QStringList calls;
 
