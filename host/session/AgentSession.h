@@ -264,7 +264,13 @@ private:
     QByteArray m_buffer;
     QByteArray m_stderrTail;
     qint64 m_rpcNext = 0;
-    QHash<QString, Answer> m_waiting;
+    // A request waiting for its answer, and the cancellation of its time-out.
+    struct Waiting
+    {
+        Answer answer;
+        Cancellation timeout;
+    };
+    QHash<QString, Waiting> m_waiting;
     qint64 m_engine = 0;
     QString m_marker;
     Keys m_keys;
@@ -285,7 +291,9 @@ private:
     Cancellation m_life;
 
     // agentcore
-    QCoro::Task<void> expire(QString id, std::chrono::milliseconds timeout);
+    QCoro::Task<void> expire(QString id, std::chrono::milliseconds timeout, Cancellation timer);
+    // Takes the request's callback, ending its time-out; empty when it was settled already.
+    Answer settleRequest(const QString& id);
     QCoro::Task<void> killLater(QPointer<QProcess> process, qint64 pid);
     // Parent of this session's agent processes and context of their callbacks: when the session
     // goes, the callbacks go first, then the processes are killed.

@@ -49,8 +49,10 @@ void AgentSession::exited(QProcess* process, qint64 generation, const QString& m
         {QStringLiteral("success"), false},
         {QStringLiteral("error"), QStringLiteral("Pi exited.")},
     };
-    for (const Answer& answer : std::exchange(m_waiting, {}))
-        answer(gone);
+    for (const Waiting& waiting : std::exchange(m_waiting, {})) {
+        waiting.timeout.cancel();
+        waiting.answer(gone);
+    }
 
     // An end the host asked for is no failure, whatever status the agent gives on its way out.
     if (!m_lastError && !asked && (m_running || status != 0))

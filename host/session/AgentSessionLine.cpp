@@ -42,7 +42,7 @@ void AgentSession::write(QJsonObject command)
         dropped = [this, life = m_life, id = id.toString()] {
             if (life.isCancelled())
                 return;
-            if (const Answer answer = m_waiting.take(id))
+            if (const Answer answer = settleRequest(id))
                 answer(withdrawnAnswer(id));
         };
     m_input->write(line, std::move(dropped));
@@ -51,23 +51,37 @@ void AgentSession::write(QJsonObject command)
 void AgentSession::call(QJsonObject request, std::chrono::milliseconds timeout, Answer answer)
 {
     const QString id = QStringLiteral("r") + QString::number(++m_rpcNext);
-    m_waiting.insert(id, std::move(answer));
+    const Cancellation timer;
+    m_waiting.insert(id, Waiting{std::move(answer), timer});
     request.insert(QStringLiteral("id"), id);
     write(request);
-    expire(id, timeout);
+    expire(id, timeout, timer);
 }
 
-QCoro::Task<void> AgentSession::expire(QString id, std::chrono::milliseconds timeout)
+QCoro::Task<void> AgentSession::expire(QString id, std::chrono::milliseconds timeout,
+                                       Cancellation timer)
 {
     const Cancellation life = m_life;
+    const CancelHook gone = life.onCancel([timer] { timer.cancel(); });
     try {
-        co_await m_host.clock().sleep(timeout, life);
+        co_await m_host.clock().sleep(timeout, timer);
     } catch (const Cancelled&) {
-        // The session is gone.
+        // Answered meanwhile, or the session is gone.
         co_return;
     }
-    if (const Answer answer = m_waiting.take(id))
+    if (const Answer answer = settleRequest(id))
         answer(lateAnswer(id));
+}
+
+AgentSession::Answer AgentSession::settleRequest(const QString& id)
+{
+    const auto found = m_waiting.constFind(id);
+    if (found == m_waiting.constEnd())
+        return {};
+    const Waiting waiting = *found;
+    m_waiting.erase(found);
+    waiting.timeout.cancel();
+    return waiting.answer;
 }
 
 void AgentSession::read(const QByteArray& data)
@@ -92,7 +106,7 @@ void AgentSession::read(const QByteArray& data)
             continue;
         const QJsonValue id = object.value(QStringLiteral("id"));
         if (type.toString() == QStringLiteral("response") && id.isString()) {
-            if (const Answer answer = m_waiting.take(id.toString()))
+            if (const Answer answer = settleRequest(id.toString()))
                 answer(object);
             continue;
         }

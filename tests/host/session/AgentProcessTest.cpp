@@ -109,6 +109,16 @@ TEST_F(AgentProcessTest, RequestIdsKeepRisingAcrossLaunches)
     EXPECT_EQ(second->next().value(QStringLiteral("id")).toString(), QStringLiteral("r5"));
 }
 
+TEST_F(AgentProcessTest, AnAnsweredRequestLeavesNoTimeOutWaiting)
+{
+    FakeAgent& agent = readyAgent();
+    const QList<std::chrono::milliseconds> before = host.manualClock.pendingDelays();
+    request(QStringLiteral("abort"), 1800s);
+    agent.answer(agent.next(), true);
+    ASSERT_TRUE(waitUntil([this] { return answers.size() == 1; }));
+    EXPECT_EQ(host.manualClock.pendingDelays(), before);
+}
+
 TEST_F(AgentProcessTest, AnswerAfterTheTimeOutIsDropped)
 {
     FakeAgent& agent = readyAgent();
