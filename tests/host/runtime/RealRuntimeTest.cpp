@@ -193,7 +193,8 @@ TEST(RealRuntime, InstallsNodeAndPiThenFindsThemInPlace)
     const Sweep::Result swept = awaitTask(Sweep::sweep(marker, std::nullopt));
     EXPECT_TRUE(swept.empty);
     EXPECT_GE(swept.killed, 1);
-    EXPECT_TRUE(agent.waitForFinished());
+    // The sweep's own waits may already have let the process report its end.
+    EXPECT_TRUE(agent.state() == QProcess::NotRunning || agent.waitForFinished());
 }
 
 } // namespace
