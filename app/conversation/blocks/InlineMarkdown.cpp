@@ -1,5 +1,7 @@
 #include "app/conversation/blocks/InlineMarkdown.h"
 
+#include "app/conversation/posts/InlineMarkdown.h"
+
 #include <QLabel>
 #include <QStringList>
 #include <QTextDocument>
@@ -90,7 +92,8 @@ QLabel* markdownLabel(const QString& text, QWidget* parent)
     label->setText(document.toHtml());
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    label->setOpenExternalLinks(true);
+    // The agent writes these links: only web and mail ones open.
+    InlineMarkdown::guardLinks(*label);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     label->setAccessibleName(text);
     return label;

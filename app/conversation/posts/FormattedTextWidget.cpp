@@ -5,9 +5,7 @@
 #include "app/conversation/posts/InlineMarkdown.h"
 #include "app/kit/Palette.h"
 
-#include <QDesktopServices>
 #include <QLabel>
-#include <QUrl>
 
 namespace {
 
@@ -20,13 +18,8 @@ QLabel* prose(const QString& markdown)
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    label->setOpenExternalLinks(false);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QObject::connect(label, &QLabel::linkActivated, label, [](const QString& target) {
-        const QUrl url(target);
-        if (InlineMarkdown::opens(url))
-            QDesktopServices::openUrl(url);
-    });
+    InlineMarkdown::guardLinks(*label);
     return label;
 }
 

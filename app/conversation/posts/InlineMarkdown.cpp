@@ -1,6 +1,8 @@
 #include "app/conversation/posts/InlineMarkdown.h"
 
+#include <QDesktopServices>
 #include <QHash>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -316,4 +318,14 @@ bool InlineMarkdown::opens(const QUrl& url)
     const QString scheme = url.scheme();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
                              scheme == QLatin1String("mailto"));
+}
+
+void InlineMarkdown::guardLinks(QLabel& label)
+{
+    label.setOpenExternalLinks(false);
+    QObject::connect(&label, &QLabel::linkActivated, &label, [](const QString& target) {
+        const QUrl url(target);
+        if (opens(url))
+            QDesktopServices::openUrl(url);
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QLabel;
 class QUrl;
 
 // Inline markdown (emphasis, strong, code spans, strikethrough, links) as rich text for a label.
@@ -14,5 +15,8 @@ QString html(const QString& text);
 
 // Whether a link of a post may be opened: web and mail links only.
 bool opens(const QUrl& url);
+
+// Lets the label's links open through the desktop only when `opens` allows them.
+void guardLinks(QLabel& label);
 
 } // namespace InlineMarkdown
