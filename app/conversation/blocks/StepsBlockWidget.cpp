@@ -1,7 +1,7 @@
 #include "app/conversation/blocks/StepsBlockWidget.h"
 
 #include "app/conversation/blocks/BlockFonts.h"
-#include "app/conversation/blocks/InlineMarkdown.h"
+#include "app/conversation/blocks/MarkdownLabel.h"
 #include "app/conversation/blocks/PlainLabel.h"
 
 #include <QApplication>

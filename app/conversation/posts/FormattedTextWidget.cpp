@@ -1,8 +1,8 @@
 #include "app/conversation/posts/FormattedTextWidget.h"
 
+#include "app/conversation/markdown/InlineMarkdown.h"
 #include "app/conversation/posts/CodeBlock.h"
 #include "app/conversation/posts/FormattedText.h"
-#include "app/conversation/posts/InlineMarkdown.h"
 #include "app/kit/Palette.h"
 
 #include <QLabel>
@@ -11,15 +11,9 @@ namespace {
 
 QLabel* prose(const QString& markdown)
 {
-    // pre-wrap keeps runs of spaces and tabs as typed while long lines still wrap.
-    auto* label = new QLabel(QLatin1String("<div style=\"white-space: pre-wrap\">") +
-                             InlineMarkdown::html(markdown) + QLatin1String("</div>"));
+    QLabel* label = InlineMarkdown::label(markdown);
     label->setObjectName(QStringLiteral("post-prose"));
-    label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    InlineMarkdown::guardLinks(*label);
     return label;
 }
 

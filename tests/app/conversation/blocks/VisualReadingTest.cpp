@@ -1,14 +1,16 @@
 #include "app/conversation/blocks/Cell.h"
-#include "app/conversation/blocks/InlineMarkdown.h"
+#include "app/conversation/blocks/MarkdownLabel.h"
 #include "app/conversation/blocks/VisualBlock.h"
 #include "app/conversation/blocks/VisualView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -231,10 +233,17 @@ void PrintTo(const MarkdownRow& row, std::ostream* out)
 class InlineMarkdownTest : public testing::TestWithParam<MarkdownRow>
 {};
 
+// What a block shows of the text: its label's rich text, laid out as the label lays it out.
+void showInBlock(QTextDocument& document, const QString& text)
+{
+    const std::unique_ptr<QLabel> label(markdownLabel(text, nullptr));
+    document.setHtml(label->text());
+}
+
 TEST_P(InlineMarkdownTest, BlockSyntaxShowsAsTyped)
 {
     QTextDocument document;
-    setInlineMarkdown(document, QString::fromUtf8(GetParam().source));
+    showInBlock(document, QString::fromUtf8(GetParam().source));
     // Line breaks inside a paragraph are U+2028 in a document; paragraphs are blocks.
     QString plain = document.toPlainText();
     plain.replace(QChar(0x2028), QLatin1Char('\n'));
@@ -263,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InlineMarkdownTest, StylesInlineSyntax)
 {
     QTextDocument document;
-    setInlineMarkdown(document, QStringLiteral("plain **bold** ~~gone~~ [link](https://e.test)"));
+    showInBlock(document, QStringLiteral("plain **bold** ~~gone~~ [link](https://e.test)"));
     bool bold = false, struck = false, linked = false;
     for (QTextBlock::iterator it = document.begin().begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();

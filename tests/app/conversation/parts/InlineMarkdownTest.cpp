@@ -1,4 +1,4 @@
-#include "app/conversation/posts/InlineMarkdown.h"
+#include "app/conversation/markdown/InlineMarkdown.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -64,6 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
              QStringLiteral("[1] and [x] (y)")},
         Case{"autolink", QStringLiteral("<https://x.test/p>"),
              QStringLiteral("<a href=\"https://x.test/p\">https://x.test/p</a>")},
+        Case{"links_that_would_not_open_stay_as_typed",
+             QStringLiteral("[x](javascript:alert(1)) [f](file:///etc/passwd) [r](docs/a)"),
+             QStringLiteral("[x](javascript:alert(1)) [f](file:///etc/passwd) [r](docs/a)")},
+        Case{"inner_link_of_a_refused_one", QStringLiteral("[a [b](https://x.test)](data:x)"),
+             QStringLiteral("[a <a href=\"https://x.test\">b</a>](data:x)")},
+        Case{"mail_link", QStringLiteral("[me](mailto:a@x.test)"),
+             QStringLiteral("<a href=\"mailto:a@x.test\">me</a>")},
+        Case{"autolink_that_would_not_open", QStringLiteral("<javascript:alert(1)>"),
+             QStringLiteral("&lt;javascript:alert(1)&gt;")},
         Case{"angle_text_is_no_link", QStringLiteral("<not a link>"),
              QStringLiteral("&lt;not a link&gt;")},
         Case{"snake_case_stays", QStringLiteral("call snake_case_name now"),
@@ -73,6 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"escaped_marks", QStringLiteral("\\*not\\* \\\\"), QStringLiteral("*not* \\")},
         Case{"block_syntax_as_typed", QStringLiteral("# Title\n- item\n> quote"),
              QStringLiteral("# Title<br>- item<br>&gt; quote")},
+        Case{"fence_lines_as_typed", QStringLiteral("```\ncode\n  ```"),
+             QStringLiteral("```<br>code<br>  ```")},
+        Case{"fence_closes_no_span", QStringLiteral("a ```b\n```"),
+             QStringLiteral("a ```b<br>```")},
+        Case{"triple_backticks_inside_a_line", QStringLiteral("a ```b``` c"),
+             QStringLiteral("a <code>b</code> c")},
         Case{"line_breaks_stay", QStringLiteral("a\n\nb"), QStringLiteral("a<br><br>b")},
         Case{"emphasis_across_lines", QStringLiteral("*a\nb*"),
              QStringLiteral("<em>a<br>b</em>")}));

@@ -1,4 +1,4 @@
-#include "app/conversation/posts/InlineMarkdown.h"
+#include "app/conversation/markdown/InlineMarkdown.h"
 
 #include <QDesktopServices>
 #include <QHash>
@@ -82,10 +82,25 @@ private:
         return end - at;
     }
 
+    // Three or more backticks that open a line (after blanks) would fence a code block; like
+    // all block syntax they stay as typed and neither open nor close a code span.
+    bool fenceAt(qsizetype at) const
+    {
+        if (runLength(at, m_text.size()) < 3)
+            return false;
+        qsizetype i = at;
+        while (i > 0 &&
+               (m_text.at(i - 1) == QLatin1Char(' ') || m_text.at(i - 1) == QLatin1Char('\t')))
+            --i;
+        return i == 0 || m_text.at(i - 1) == QLatin1Char('\n');
+    }
+
     // The end of the code span opened at `at`, or -1: a backtick run closes only a run of the
     // same length.
     qsizetype codeSpanEnd(qsizetype at, qsizetype to) const
     {
+        if (fenceAt(at))
+            return -1;
         const qsizetype length = runLength(at, to);
         // A run that found no partner finds none from further on either; remembering that
         // keeps a text full of stray marks from being searched over and over.
@@ -97,7 +112,7 @@ private:
         while (i < to) {
             if (m_text.at(i) == QLatin1Char('`')) {
                 const qsizetype closing = runLength(i, to);
-                if (closing == length)
+                if (closing == length && !fenceAt(i))
                     return i + closing;
                 i += closing;
             } else {
@@ -161,6 +176,10 @@ private:
             return at + 1;
         }
         const QString target = m_text.mid(close + 2, i - close - 2);
+        if (!InlineMarkdown::opens(QUrl(target))) {
+            out += QLatin1Char('[');
+            return at + 1;
+        }
         out += QLatin1String("<a href=\"") + escaped(target) + QLatin1String("\">") +
                render(at + 1, close, true) + QLatin1String("</a>");
         return i + 1;
@@ -173,11 +192,12 @@ private:
         const QRegularExpressionMatch match =
             pattern.match(m_text, at, QRegularExpression::NormalMatch,
                           QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!match.hasMatch() || match.capturedEnd(0) > to) {
+        const QString target = match.captured(1);
+        if (!match.hasMatch() || match.capturedEnd(0) > to ||
+            !InlineMarkdown::opens(QUrl(target))) {
             out += escaped(QLatin1Char('<'));
             return at + 1;
         }
-        const QString target = match.captured(1);
         out += QLatin1String("<a href=\"") + escaped(target) + QLatin1String("\">") +
                escaped(target) + QLatin1String("</a>");
         return match.capturedEnd(0);
@@ -320,12 +340,22 @@ bool InlineMarkdown::opens(const QUrl& url)
                              scheme == QLatin1String("mailto"));
 }
 
-void InlineMarkdown::guardLinks(QLabel& label)
+QLabel* InlineMarkdown::label(const QString& text, QWidget* parent)
 {
-    label.setOpenExternalLinks(false);
-    QObject::connect(&label, &QLabel::linkActivated, &label, [](const QString& target) {
+    // pre-wrap keeps runs of spaces and tabs as typed while long lines still wrap.
+    auto* label = new QLabel(QLatin1String("<div style=\"white-space: pre-wrap\">") + html(text) +
+                                 QLatin1String("</div>"),
+                             parent);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // The agent writes these links: the renderer links only what `opens` allows, and a click is
+    // checked again before the desktop sees it.
+    label->setOpenExternalLinks(false);
+    QObject::connect(label, &QLabel::linkActivated, label, [](const QString& target) {
         const QUrl url(target);
         if (opens(url))
             QDesktopServices::openUrl(url);
     });
+    return label;
 }

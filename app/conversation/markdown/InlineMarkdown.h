@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QUrl;
+class QWidget;
+
+// Inline markdown (emphasis, strong, code spans, strikethrough, links) of agent text, as posts
+// and visual blocks show it. Every character of the source is escaped before it becomes HTML,
+// line breaks stay line breaks and block syntax (headings, lists, quotes, fences) is left as
+// typed. Delimiters that do not pair up, and links that would not open, are shown as they are.
+namespace InlineMarkdown {
+
+QString html(const QString& text);
+
+// Whether a link of agent text may be opened: web and mail links only.
+bool opens(const QUrl& url);
+
+// A selectable, wrapping label of the text that keeps spaces as typed and opens its links
+// through the desktop only when `opens` allows them.
+QLabel* label(const QString& text, QWidget* parent = nullptr);
+
+} // namespace InlineMarkdown
