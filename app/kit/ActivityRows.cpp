@@ -1,8 +1,8 @@
 #include "app/kit/ActivityRows.h"
 
-#include "app/kit/Activity.h"
 #include "app/kit/Palette.h"
 #include "app/kit/Problem.h"
+#include "app/kit/ScreenActivity.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-ActivityRows::ActivityRows(Activity& activity, QWidget* parent)
+ActivityRows::ActivityRows(ScreenActivity& activity, QWidget* parent)
     : QWidget(parent), m_activity(activity), m_progress(new QProgressBar(this)),
       m_problem(new Problem(this)), m_done(new QWidget(this)), m_doneText(new QLabel(m_done))
 {
@@ -36,9 +36,9 @@ ActivityRows::ActivityRows(Activity& activity, QWidget* parent)
     rows->addWidget(m_problem);
     rows->addWidget(m_done);
 
-    connect(&activity, &Activity::busyChanged, this, &ActivityRows::redraw);
-    connect(&activity, &Activity::problemChanged, this, &ActivityRows::redraw);
-    connect(&activity, &Activity::doneChanged, this, &ActivityRows::redraw);
+    connect(&activity, &ScreenActivity::busyChanged, this, &ActivityRows::redraw);
+    connect(&activity, &ScreenActivity::problemChanged, this, &ActivityRows::redraw);
+    connect(&activity, &ScreenActivity::doneChanged, this, &ActivityRows::redraw);
     redraw();
 }
 

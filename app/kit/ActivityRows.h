@@ -2,12 +2,12 @@
 
 #include <QWidget>
 
-class Activity;
 class QLabel;
 class QProgressBar;
 class Problem;
+class ScreenActivity;
 
-// The rows under a form that show an Activity: a progress bar while busy, the problem in red,
+// The rows under a form that show a ScreenActivity: a progress bar while busy, the problem in red,
 // the done line in green with a check mark. Each row shows only while it has something to
 // show; with nothing at all the rows take no space.
 class ActivityRows : public QWidget
@@ -15,12 +15,12 @@ class ActivityRows : public QWidget
     Q_OBJECT
 
 public:
-    explicit ActivityRows(Activity& activity, QWidget* parent = nullptr);
+    explicit ActivityRows(ScreenActivity& activity, QWidget* parent = nullptr);
 
 private:
     void redraw();
 
-    Activity& m_activity;
+    ScreenActivity& m_activity;
     QProgressBar* m_progress;
     Problem* m_problem;
     QWidget* m_done;

@@ -1,31 +1,14 @@
 #include "app/kit/ScreenActivity.h"
 
 #include "app/kit/ErrorText.h"
-#include "client/async/TaskSlot.h"
 
 #include <QPointer>
 
-namespace {
-
-// `work` lives in this frame, so a lambda's captures outlive the task it returns.
-QCoro::Task<void> perform(QPointer<ScreenActivity> activity, ScreenActivity::Work work)
-{
-    std::optional<QString> failure;
-    try {
-        co_await work();
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!activity)
-        co_return;
-    if (failure)
-        activity->setProblem(failure);
-    activity->setBusy(false);
-}
-
-} // namespace
-
 ScreenActivity::ScreenActivity(QObject* parent) : QObject(parent)
+{}
+
+ScreenActivity::ScreenActivity(WhileBusy whileBusy, QObject* parent)
+    : QObject(parent), m_whileBusy(whileBusy)
 {}
 
 void ScreenActivity::setBusy(bool busy)
@@ -44,12 +27,48 @@ void ScreenActivity::setProblem(std::optional<QString> problem)
     Q_EMIT problemChanged();
 }
 
+void ScreenActivity::setDone(std::optional<QString> done)
+{
+    if (m_done == done)
+        return;
+    m_done = std::move(done);
+    Q_EMIT doneChanged();
+}
+
 void ScreenActivity::run(Work work)
 {
-    if (m_busy)
-        return;
+    // A run never throws and its frame frees itself when it ends, so its handle may go.
+    [[maybe_unused]] const QCoro::Task<Outcome> running =
+        run(Keep::nothing, std::nullopt, std::move(work));
+}
+
+// `work` lives in this frame, so a lambda's captures outlive the task it returns.
+QCoro::Task<ScreenActivity::Outcome> ScreenActivity::run(Keep keep, std::optional<QString> success,
+                                                         Work work)
+{
+    if (m_busy && m_whileBusy == WhileBusy::drop)
+        co_return Outcome{};
+    // The screen holding this runner may close while the work runs.
+    const QPointer<ScreenActivity> self(this);
     setBusy(true);
-    setProblem(std::nullopt);
-    runDetached(perform(QPointer<ScreenActivity>(this), std::move(work)),
-                QStringLiteral("screen activity"));
+    if (keep == Keep::nothing) {
+        setProblem(std::nullopt);
+        setDone(std::nullopt);
+    }
+    std::exception_ptr failure;
+    try {
+        co_await work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return Outcome{failure};
+    if (!failure) {
+        if (success)
+            setDone(success);
+    } else if (keep != Keep::oldProblem || !m_problem) {
+        setProblem(errorText(failure));
+    }
+    setBusy(false);
+    co_return Outcome{failure};
 }

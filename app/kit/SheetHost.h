@@ -21,7 +21,7 @@ public:
 
     bool busy() const { return m_busy; }
     void setBusy(bool busy);
-    // Follows the "busy" property of a runner (Activity, ScreenActivity or any object with a
+    // Follows the "busy" property of a runner (a ScreenActivity or any object with a
     // notifying "busy" property) for as long as both exist.
     void follow(QObject* runner);
 

@@ -1,4 +1,3 @@
-#include "app/kit/Activity.h"
 #include "app/kit/ScreenActivity.h"
 #include "client/api/VudiError.h"
 #include "client/async/Cancelled.h"
@@ -112,7 +111,7 @@ struct ActivityRow
     const char* name;
     std::optional<QString> problemBefore;
     std::optional<QString> doneBefore;
-    bool keeping;
+    ScreenActivity::Keep keep;
     std::optional<QString> success;
     // Fails with "New." when set.
     bool fails;
@@ -134,20 +133,21 @@ class ActivityRunTest : public testing::TestWithParam<ActivityRow>
 const QString old = QStringLiteral("Old.");
 const QString saved = QStringLiteral("Saved");
 const QString fresh = QStringLiteral("New.");
+using Keep = ScreenActivity::Keep;
 
 } // namespace
 
 TEST_P(ActivityRunTest, SetsTheLinesAsTheRunEnds)
 {
     const ActivityRow& row = GetParam();
-    Activity activity;
+    ScreenActivity activity(ScreenActivity::WhileBusy::overlap);
     activity.setProblem(row.problemBefore);
     activity.setDone(row.doneBefore);
     HeldWork work;
     if (row.fails)
         *work.failure = std::make_exception_ptr(VudiError(fresh));
 
-    QCoro::Task<void> run = activity.run(row.success, row.keeping, work.work());
+    QCoro::Task<ScreenActivity::Outcome> run = activity.run(row.keep, row.success, work.work());
     EXPECT_TRUE(activity.busy());
     EXPECT_EQ(activity.problem(), row.problemDuring);
     EXPECT_EQ(activity.done(), row.doneDuring);
@@ -161,29 +161,35 @@ TEST_P(ActivityRunTest, SetsTheLinesAsTheRunEnds)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ActivityRunTest,
-    testing::Values(ActivityRow{"success_message_sets_done", std::nullopt, std::nullopt, false,
-                                saved, false, std::nullopt, saved, std::nullopt, std::nullopt},
-                    ActivityRow{"not_keeping_clears_old_lines_even_without_message", old, saved,
-                                false, std::nullopt, false, std::nullopt, std::nullopt,
-                                std::nullopt, std::nullopt},
-                    ActivityRow{"keeping_keeps_done_during_and_after", std::nullopt, saved, true,
-                                std::nullopt, false, std::nullopt, saved, std::nullopt, saved},
-                    ActivityRow{"keeping_failure_keeps_the_old_problem", old, std::nullopt, true,
-                                std::nullopt, true, old, std::nullopt, old, std::nullopt},
-                    ActivityRow{"keeping_failure_without_problem_shows_the_new_one", std::nullopt,
-                                std::nullopt, true, std::nullopt, true, fresh, std::nullopt,
-                                std::nullopt, std::nullopt},
-                    ActivityRow{"not_keeping_failure_replaces_the_problem", old, saved, false,
-                                saved, true, fresh, std::nullopt, std::nullopt, std::nullopt}),
+    testing::Values(
+        ActivityRow{"success_message_sets_done", std::nullopt, std::nullopt, Keep::nothing, saved,
+                    false, std::nullopt, saved, std::nullopt, std::nullopt},
+        ActivityRow{"not_keeping_clears_old_lines_even_without_message", old, saved, Keep::nothing,
+                    std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        ActivityRow{"keeping_keeps_done_during_and_after", std::nullopt, saved, Keep::oldProblem,
+                    std::nullopt, false, std::nullopt, saved, std::nullopt, saved},
+        ActivityRow{"keeping_failure_keeps_the_old_problem", old, std::nullopt, Keep::oldProblem,
+                    std::nullopt, true, old, std::nullopt, old, std::nullopt},
+        ActivityRow{"keeping_failure_without_problem_shows_the_new_one", std::nullopt, std::nullopt,
+                    Keep::oldProblem, std::nullopt, true, fresh, std::nullopt, std::nullopt,
+                    std::nullopt},
+        ActivityRow{"not_keeping_failure_replaces_the_problem", old, saved, Keep::nothing, saved,
+                    true, fresh, std::nullopt, std::nullopt, std::nullopt},
+        ActivityRow{"kept_lines_stay_up_and_a_failure_replaces_the_problem", old, saved,
+                    Keep::lines, std::nullopt, true, fresh, saved, old, saved},
+        ActivityRow{"kept_lines_keep_the_problem_through_a_success", old, std::nullopt, Keep::lines,
+                    saved, false, old, saved, old, std::nullopt}),
     [](const testing::TestParamInfo<ActivityRow>& info) { return std::string(info.param.name); });
 
 TEST(ActivityTest, HasNoBusyGuardAndTheFirstRunToEndClearsBusy)
 {
-    Activity activity;
+    ScreenActivity activity(ScreenActivity::WhileBusy::overlap);
     HeldWork first;
     HeldWork second;
-    QCoro::Task<void> one = activity.run(std::nullopt, false, first.work());
-    QCoro::Task<void> two = activity.run(std::nullopt, false, second.work());
+    QCoro::Task<ScreenActivity::Outcome> one =
+        activity.run(Keep::nothing, std::nullopt, first.work());
+    QCoro::Task<ScreenActivity::Outcome> two =
+        activity.run(Keep::nothing, std::nullopt, second.work());
     EXPECT_EQ(*second.runs, 1);
     second.release->fire();
     awaitTask(std::move(two));
@@ -194,11 +200,30 @@ TEST(ActivityTest, HasNoBusyGuardAndTheFirstRunToEndClearsBusy)
 
 TEST(ActivityTest, ACancellationBecomesTheProblem)
 {
-    Activity activity;
-    awaitTask(activity.run(saved, false, failingWith(std::make_exception_ptr(Cancelled()))));
+    ScreenActivity activity(ScreenActivity::WhileBusy::overlap);
+    awaitTask(
+        activity.run(Keep::nothing, saved, failingWith(std::make_exception_ptr(Cancelled()))));
     EXPECT_EQ(activity.problem(), QStringLiteral("The operation was cancelled."));
     EXPECT_FALSE(activity.done());
-    awaitTask(activity.run(saved, false, [] { return succeed(); }));
+    awaitTask(activity.run(Keep::nothing, saved, [] { return succeed(); }));
     EXPECT_FALSE(activity.problem());
     EXPECT_EQ(activity.done(), saved);
+}
+
+TEST(ScreenActivityTest, AnAwaitedRunGivesItsFailureAndADroppedCallGivesNone)
+{
+    ScreenActivity activity;
+    HeldWork first;
+    HeldWork second;
+    const auto refusal = std::make_exception_ptr(VudiError(fresh));
+    *first.failure = refusal;
+    QCoro::Task<ScreenActivity::Outcome> one =
+        activity.run(Keep::lines, std::nullopt, first.work());
+    EXPECT_FALSE(awaitTask(activity.run(Keep::nothing, std::nullopt, second.work())).failure);
+    EXPECT_EQ(*second.runs, 0);
+    EXPECT_TRUE(activity.busy());
+    first.release->fire();
+    EXPECT_EQ(awaitTask(std::move(one)).failure, refusal);
+    EXPECT_EQ(activity.problem(), fresh);
+    EXPECT_FALSE(activity.busy());
 }

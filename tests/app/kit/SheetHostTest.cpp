@@ -1,5 +1,4 @@
 #include "app/kit/SheetHost.h"
-#include "app/kit/Activity.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Problem.h"
@@ -87,7 +86,7 @@ TEST(KitViewsTest, ActivityRowsShowOnlyWhatTheRunnerHolds)
 {
     QWidget screen;
     auto* layout = new QVBoxLayout(&screen);
-    Activity activity;
+    ScreenActivity activity;
     auto* rows = new ActivityRows(activity, &screen);
     layout->addWidget(rows);
     screen.show();
