@@ -1,10 +1,8 @@
 #include "app/account/RecoveryView.h"
 
-#include "app/account/FailureText.h"
 #include "client/api/Origin.h"
 #include "client/api/Record.h"
 #include "client/api/VudiAPI.h"
-#include "client/async/Cancelled.h"
 #include "client/async/DeleteLater.h"
 #include "client/text/TextRules.h"
 
@@ -64,74 +62,92 @@ RecoveryView::RecoveryView(QString address, QString email, SessionConfiguration 
                            QObject* parent)
     : QObject(parent), m_address(std::move(address)), m_email(std::move(email)),
       m_network(std::move(network))
-{}
+{
+    connect(&m_activity, &ScreenActivity::busyChanged, this, &RecoveryView::busyChanged);
+    connect(&m_activity, &ScreenActivity::problemChanged, this, &RecoveryView::problemChanged);
+    connect(&m_activity, &ScreenActivity::problemChanged, this, &RecoveryView::messageChanged);
+    connect(&m_activity, &ScreenActivity::doneChanged, this, &RecoveryView::messageChanged);
+}
 
 RecoveryView::~RecoveryView()
 {
+    // Ending the request ends its run at once; the sheet going away must not hear of that.
+    m_activity.disconnect(this);
     m_ended.cancel();
 }
 
 void RecoveryView::setEmail(const QString& email)
 {
-    if (!m_busy)
+    if (!busy())
         storeEmail(email);
 }
 
 void RecoveryView::setLink(const QString& link)
 {
-    if (!m_busy)
+    if (!busy())
         storeLink(link);
 }
 
 void RecoveryView::setPassword(const QString& password)
 {
-    if (!m_busy)
+    if (!busy())
         storePassword(password);
+}
+
+QString RecoveryView::message() const
+{
+    return m_activity.problem().value_or(m_activity.done().value_or(QString()));
 }
 
 bool RecoveryView::canRequestLink() const
 {
-    return !m_busy && !m_email.isEmpty();
+    return !busy() && !m_email.isEmpty();
 }
 
 bool RecoveryView::canReset() const
 {
-    return !m_busy && !m_link.isEmpty() && TextRules::graphemeCount(m_password) >= shortestPassword;
+    return !busy() && !m_link.isEmpty() && TextRules::graphemeCount(m_password) >= shortestPassword;
 }
 
 QCoro::Task<void> RecoveryView::submit(bool reset)
 {
     if (reset ? !canReset() : !canRequestLink())
         co_return;
-    setBusy(true);
-    try {
-        const Origin origin(m_address);
-        const LaterPtr<VudiAPI> api(new VudiAPI(origin, QString(), m_network));
-        const QueryItems noQuery;
-        if (reset) {
-            const QString token = origin.resetToken(m_link);
-            const QJsonObject body = resetPasswordBody(token, m_password);
-            QCoro::Task<Record> request =
-                api->call(resetPasswordPath(), post(), body, noQuery, m_ended);
-            const Record answer = co_await std::move(request);
-            storeLink(QString());
-            storePassword(QString());
-            setFinished(true);
-            setMessage(statusOf(answer));
-        } else {
-            const QJsonObject body = forgotPasswordBody(m_email);
-            QCoro::Task<Record> request =
-                api->call(forgotPasswordPath(), post(), body, noQuery, m_ended);
-            const Record answer = co_await std::move(request);
-            setMessage(statusOf(answer));
-        }
-    } catch (const Cancelled&) {
-        // The sheet is gone; nothing of it may be touched.
-        co_return;
-    } catch (const std::exception& error) {
-        setMessage(failureText(error));
+    const std::optional<QString> noDoneLine;
+    const ScreenActivity::Work work = [this, reset] {
+        return send(reset);
+    };
+    co_await m_activity.run(ScreenActivity::Keep::lines, noDoneLine, work);
+}
+
+QCoro::Task<void> RecoveryView::send(bool reset)
+{
+    const Origin origin(m_address);
+    const LaterPtr<VudiAPI> api(new VudiAPI(origin, QString(), m_network));
+    const QueryItems noQuery;
+    if (reset) {
+        const QString token = origin.resetToken(m_link);
+        const QJsonObject body = resetPasswordBody(token, m_password);
+        QCoro::Task<Record> request =
+            api->call(resetPasswordPath(), post(), body, noQuery, m_ended);
+        const Record answer = co_await std::move(request);
+        storeLink(QString());
+        storePassword(QString());
+        setFinished(true);
+        showStatus(statusOf(answer));
+    } else {
+        const QJsonObject body = forgotPasswordBody(m_email);
+        QCoro::Task<Record> request =
+            api->call(forgotPasswordPath(), post(), body, noQuery, m_ended);
+        const Record answer = co_await std::move(request);
+        showStatus(statusOf(answer));
     }
-    setBusy(false);
+}
+
+void RecoveryView::showStatus(const QString& status)
+{
+    m_activity.setDone(status);
+    m_activity.setProblem(std::nullopt);
 }
 
 void RecoveryView::storeEmail(const QString& email)
@@ -147,16 +163,6 @@ void RecoveryView::storeLink(const QString& link)
 void RecoveryView::storePassword(const QString& password)
 {
     assign(this, m_password, password, &RecoveryView::passwordChanged);
-}
-
-void RecoveryView::setBusy(bool busy)
-{
-    assign(this, m_busy, busy, &RecoveryView::busyChanged);
-}
-
-void RecoveryView::setMessage(const QString& message)
-{
-    assign(this, m_message, message, &RecoveryView::messageChanged);
 }
 
 void RecoveryView::setFinished(bool finished)

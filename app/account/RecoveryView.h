@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ScreenActivity.h"
 #include "client/api/SessionConfiguration.h"
 #include "client/async/Cancellation.h"
 
@@ -30,9 +31,11 @@ public:
     const QString& password() const { return m_password; }
     void setPassword(const QString& password);
 
-    bool busy() const { return m_busy; }
-    // The status line; empty shows nothing.
-    const QString& message() const { return m_message; }
+    bool busy() const { return m_activity.busy(); }
+    // The last request's failure.
+    const std::optional<QString>& problem() const { return m_activity.problem(); }
+    // The status line: the last request's failure or the server's answer; empty shows nothing.
+    QString message() const;
     // A reset succeeded: only the address, the status line and "Done" remain.
     bool finished() const { return m_finished; }
 
@@ -51,6 +54,7 @@ Q_SIGNALS:
     void linkChanged();
     void passwordChanged();
     void busyChanged();
+    void problemChanged();
     void messageChanged();
     void finishedChanged();
 
@@ -58,16 +62,17 @@ private:
     void storeEmail(const QString& email);
     void storeLink(const QString& link);
     void storePassword(const QString& password);
-    void setBusy(bool busy);
-    void setMessage(const QString& message);
+    QCoro::Task<void> send(bool reset);
+    // A success replaces whatever the status line showed.
+    void showStatus(const QString& status);
     void setFinished(bool finished);
 
     QString m_address;
     QString m_email;
     QString m_link;
     QString m_password;
-    bool m_busy = false;
-    QString m_message;
+    // A request while one runs is dropped; the status line stays up until the next outcome.
+    ScreenActivity m_activity;
     bool m_finished = false;
     SessionConfiguration m_network;
     // Cancelled when the sheet goes away, which ends its request.

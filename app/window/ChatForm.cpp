@@ -1,6 +1,5 @@
 #include "app/window/ChatForm.h"
 
-#include "app/kit/ErrorText.h"
 #include "app/workspace/Workspace.h"
 #include "client/api/PathSegment.h"
 #include "client/api/VudiAPI.h"
@@ -95,6 +94,9 @@ ChatForm::ChatForm(Workspace& workspace, std::optional<QString> projectID,
     for (auto signal : {&Workspace::modelsChanged, &Workspace::vodaModelsChanged,
                         &Workspace::defaultsChanged, &Workspace::projectsChanged})
         connect(&workspace, signal, this, &ChatForm::changed);
+    connect(&m_activity, &ScreenActivity::busyChanged, this, &ChatForm::busyChanged);
+    connect(&m_activity, &ScreenActivity::busyChanged, this, &ChatForm::changed);
+    connect(&m_activity, &ScreenActivity::problemChanged, this, &ChatForm::changed);
 }
 
 ChatForm::Mode ChatForm::mode() const
@@ -124,7 +126,7 @@ QString ChatForm::confirmTitle() const
 
 bool ChatForm::canConfirm() const
 {
-    if (m_saving)
+    if (busy())
         return false;
     return mode() != Mode::newProject || !m_name.trimmed().isEmpty();
 }
@@ -204,15 +206,6 @@ void ChatForm::setConfirmMove(bool confirmMove)
     if (m_confirmMove == confirmMove)
         return;
     m_confirmMove = confirmMove;
-    Q_EMIT changed();
-}
-
-void ChatForm::setSaving(bool saving)
-{
-    if (m_saving == saving)
-        return;
-    m_saving = saving;
-    Q_EMIT savingChanged();
     Q_EMIT changed();
 }
 
@@ -318,7 +311,7 @@ QJsonObject ChatForm::chatBody() const
 
 void ChatForm::cancel()
 {
-    if (m_saving)
+    if (busy())
         return;
     m_done(std::nullopt);
 }
@@ -339,7 +332,6 @@ void ChatForm::move()
     setConfirmMove(false);
     if (!canConfirm())
         return;
-    setSaving(true);
     runDetached(save(), QStringLiteral("Saving the chat form"));
 }
 
@@ -359,43 +351,46 @@ QCoro::Task<void> ChatForm::save()
     QPointer<ChatForm> self(this);
     QPointer<Workspace> workspace(&m_workspace);
     const Done done = m_done;
-    std::exception_ptr failure;
-    try {
-        Record answer;
-        std::optional<Record> result;
-        switch (mode()) {
-        case Mode::newProject: {
-            const QJsonObject body = projectBody(m_name);
-            answer = co_await workspace->api().call(projectsPath(), postMethod(), body);
-            result = answer.object(key("project"));
-            break;
-        }
-        case Mode::settings: {
-            checkWritable();
-            const QJsonObject body = chatBody();
-            const QString path = chatPath(m_chat->id());
-            answer = co_await workspace->api().call(path, patchMethod(), body);
-            result = answer.object(key("chat"));
-            break;
-        }
-        case Mode::newChat: {
-            const QJsonObject body = chatBody();
-            answer = co_await workspace->api().call(chatsPath(), postMethod(), body);
-            result = answer.object(key("chat"));
-            break;
-        }
-        }
-        if (self)
-            self->setSaving(false);
-        done(result);
+    std::optional<Record> result;
+    const std::optional<QString> noDoneLine;
+    const ScreenActivity::Work work = [this, &result] {
+        return send(result);
+    };
+    const ScreenActivity::Outcome outcome =
+        co_await m_activity.run(ScreenActivity::Keep::lines, noDoneLine, work);
+    // The opener hears of the answer once the form is no longer busy, even when it has gone.
+    if (!outcome.failure) {
+        if (result)
+            done(result);
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    m_failure = errorText(failure);
-    setSaving(false);
-    if (workspace)
-        workspace->report(failure);
+    if (self && workspace)
+        workspace->report(outcome.failure);
+}
+
+QCoro::Task<void> ChatForm::send(std::optional<Record>& result)
+{
+    Record answer;
+    switch (mode()) {
+    case Mode::newProject: {
+        const QJsonObject body = projectBody(m_name);
+        answer = co_await m_workspace.api().call(projectsPath(), postMethod(), body);
+        result = answer.object(key("project"));
+        break;
+    }
+    case Mode::settings: {
+        checkWritable();
+        const QJsonObject body = chatBody();
+        const QString path = chatPath(m_chat->id());
+        answer = co_await m_workspace.api().call(path, patchMethod(), body);
+        result = answer.object(key("chat"));
+        break;
+    }
+    case Mode::newChat: {
+        const QJsonObject body = chatBody();
+        answer = co_await m_workspace.api().call(chatsPath(), postMethod(), body);
+        result = answer.object(key("chat"));
+        break;
+    }
+    }
 }

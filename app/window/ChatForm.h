@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ScreenActivity.h"
 #include "client/api/Record.h"
 
 #include <QJsonObject>
@@ -17,7 +18,7 @@ class Workspace;
 class ChatForm : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool busy READ saving NOTIFY savingChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
     using Done = std::function<void(std::optional<Record>)>;
@@ -65,8 +66,10 @@ public:
     void setRurur(bool rurur);
     const QString& project() const { return m_project; }
     void setProject(const QString& project);
-    bool saving() const { return m_saving; }
-    const std::optional<QString>& failure() const { return m_failure; }
+    // A save is running.
+    bool busy() const { return m_activity.busy(); }
+    // The last save's failure, shown at the top of the form until another one replaces it.
+    const std::optional<QString>& problem() const { return m_activity.problem(); }
     bool confirmMove() const { return m_confirmMove; }
     void setConfirmMove(bool confirmMove);
 
@@ -92,11 +95,12 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void savingChanged();
+    void busyChanged();
 
 private:
-    void setSaving(bool saving);
     QCoro::Task<void> save();
+    // Sends the form's request; `result` belongs to the save awaiting it.
+    QCoro::Task<void> send(std::optional<Record>& result);
     // Throws "This conversation is now read-only." when the chat may not be changed any more.
     void checkWritable() const;
 
@@ -114,7 +118,7 @@ private:
     bool m_memory = true;
     bool m_rurur = false;
     QString m_project;
-    bool m_saving = false;
-    std::optional<QString> m_failure;
     bool m_confirmMove = false;
+    // The lines of the last save stay up while the next one runs.
+    ScreenActivity m_activity;
 };

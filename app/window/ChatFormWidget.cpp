@@ -50,9 +50,9 @@ ChatFormWidget::ChatFormWidget(Workspace& workspace, std::optional<QString> proj
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
     layout->addWidget(heading);
-    m_failure = new Problem(this);
-    m_failure->setObjectName(QStringLiteral("form-failure"));
-    layout->addWidget(m_failure);
+    m_problem = new Problem(this);
+    m_problem->setObjectName(QStringLiteral("form-failure"));
+    layout->addWidget(m_problem);
 
     auto* form = new QFormLayout;
     layout->addLayout(form);
@@ -195,7 +195,7 @@ void ChatFormWidget::fill(QComboBox& picker, const QList<ChatForm::Choice>& choi
 void ChatFormWidget::redraw()
 {
     const ChatForm& form = *m_form;
-    m_failure->setText(form.failure());
+    m_problem->setText(form.problem());
     if (m_name->text() != form.name())
         m_name->setText(form.name());
     m_chatMode->setChecked(form.chatMode() == QLatin1String("chat"));
@@ -210,12 +210,12 @@ void ChatFormWidget::redraw()
     m_rururUpdate->setVisible(chatForm && form.showsRururUpdate());
     m_memory->setChecked(form.memory());
     m_confirm->setEnabled(form.canConfirm());
-    m_cancel->setEnabled(!form.saving());
+    m_cancel->setEnabled(!form.busy());
     for (QWidget* field : {static_cast<QWidget*>(m_name), m_modeRow,
                            static_cast<QWidget*>(m_engine), static_cast<QWidget*>(m_project),
                            static_cast<QWidget*>(m_model), static_cast<QWidget*>(m_thinking),
                            static_cast<QWidget*>(m_rurur), static_cast<QWidget*>(m_memory)})
-        field->setEnabled(!form.saving());
+        field->setEnabled(!form.busy());
     if (form.confirmMove())
         showMoveQuestion();
 }

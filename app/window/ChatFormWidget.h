@@ -39,7 +39,7 @@ private:
     void showMoveQuestion();
 
     ChatForm* m_form;
-    Problem* m_failure;
+    Problem* m_problem;
     QLineEdit* m_name;
     QWidget* m_modeRow;
     QAbstractButton* m_chatMode;

@@ -158,6 +158,30 @@ TEST_F(RecoveryViewTest, FailuresBecomeTheStatusLineAndKeepTheFields)
     EXPECT_FALSE(badAddress.busy());
 }
 
+TEST_F(RecoveryViewTest, TheStatusLineStaysUpUntilTheNextOutcomeReplacesIt)
+{
+    const QString refused = QStringLiteral("Try again in a minute.");
+    const QString sent = QStringLiteral("A link is on its way.");
+    server.on("POST", forgotPath, FakeReply::error(400, refused, QStringLiteral("rate_limited")));
+    auto recovery = sheet(QStringLiteral("ada@example.com"));
+    awaitTask(recovery->submit(false));
+    EXPECT_EQ(recovery->problem(), refused);
+
+    server.on("POST", forgotPath,
+              FakeReply::json(200, QJsonObject{{QStringLiteral("message"), sent}}).held());
+    QCoro::Task<void> request = recovery->submit(false);
+    ASSERT_TRUE(server.waitForRequests(2));
+    EXPECT_EQ(recovery->message(), refused);
+    server.releaseAll();
+    awaitTask(std::move(request));
+    EXPECT_EQ(recovery->message(), sent);
+    EXPECT_FALSE(recovery->problem());
+
+    server.on("POST", forgotPath, FakeReply::error(400, refused, QStringLiteral("rate_limited")));
+    awaitTask(recovery->submit(false));
+    EXPECT_EQ(recovery->message(), refused);
+}
+
 TEST_F(RecoveryViewTest, IgnoresInputWhileARequestRuns)
 {
     server.on("POST", forgotPath, FakeReply::json(200, QJsonObject{}).held());

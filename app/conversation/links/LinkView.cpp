@@ -1,6 +1,5 @@
 #include "app/conversation/links/LinkView.h"
 
-#include "app/kit/ErrorText.h"
 #include "app/workspace/Workspace.h"
 #include "client/api/PathSegment.h"
 #include "client/api/VudiAPI.h"
@@ -56,7 +55,10 @@ QString chatKey()
 LinkView::LinkView(Workspace& workspace, Finish finish, QString address, QObject* parent)
     : QObject(parent), m_workspace(workspace), m_finish(std::move(finish)),
       m_address(std::move(address))
-{}
+{
+    connect(&m_activity, &ScreenActivity::busyChanged, this, &LinkView::changed);
+    connect(&m_activity, &ScreenActivity::problemChanged, this, &LinkView::changed);
+}
 
 void LinkView::setAddress(QString address)
 {
@@ -111,38 +113,36 @@ std::optional<QString> LinkView::reasoning() const
 
 void LinkView::open()
 {
-    if (m_busy || !link())
+    if (busy() || !link())
         return;
     runDetached(opening(), QStringLiteral("opening a link"));
 }
 
 void LinkView::cancel()
 {
-    if (!m_busy)
+    if (!busy())
         m_finish(std::nullopt);
 }
 
 QCoro::Task<void> LinkView::opening()
 {
     const std::optional<ChatLink> parsed = link();
-    if (m_busy || !parsed)
+    if (busy() || !parsed)
         co_return;
-    QPointer<LinkView> self(this);
-    setBusy(true);
-    std::optional<QString> failure;
-    try {
-        if (parsed->isDraft())
-            co_await createDraftChat(*parsed);
-        else
-            co_await openChat(*parsed);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        setProblem(*failure);
-    setBusy(false);
+    const std::optional<QString> noDoneLine;
+    const ChatLink chosen = *parsed;
+    const ScreenActivity::Work work = [this, chosen] {
+        return openLink(chosen);
+    };
+    co_await m_activity.run(ScreenActivity::Keep::lines, noDoneLine, work);
+}
+
+QCoro::Task<void> LinkView::openLink(ChatLink link)
+{
+    if (link.isDraft())
+        co_await createDraftChat(link);
+    else
+        co_await openChat(link);
 }
 
 QCoro::Task<void> LinkView::openChat(ChatLink link)
@@ -156,7 +156,7 @@ QCoro::Task<void> LinkView::openChat(ChatLink link)
         co_return;
     const Record chat = answer.object(chatKey());
     if (chat.id() != link.id()) {
-        setProblem(unavailable());
+        m_activity.setProblem(unavailable());
         co_return;
     }
     m_finish(chat);
@@ -173,24 +173,10 @@ QCoro::Task<void> LinkView::createDraftChat(ChatLink link)
         co_return;
     const Record chat = answer.object(chatKey());
     if (chat.id().isEmpty() || m_workspace.drafts().contains(chat.id())) {
-        setProblem(draftSaved());
+        m_activity.setProblem(draftSaved());
         co_return;
     }
     const QString text = link.text();
     m_workspace.edit(chat, [text](PromptDraft& draft) { draft.text = text; });
     m_finish(chat);
-}
-
-void LinkView::setProblem(QString problem)
-{
-    m_problem = std::move(problem);
-    Q_EMIT changed();
-}
-
-void LinkView::setBusy(bool busy)
-{
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    Q_EMIT changed();
 }

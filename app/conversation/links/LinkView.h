@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ScreenActivity.h"
 #include "client/api/Record.h"
 #include "client/links/ChatLink.h"
 
@@ -25,8 +26,8 @@ public:
 
     const QString& address() const { return m_address; }
     void setAddress(QString address);
-    const std::optional<QString>& problem() const { return m_problem; }
-    bool busy() const { return m_busy; }
+    const std::optional<QString>& problem() const { return m_activity.problem(); }
+    bool busy() const { return m_activity.busy(); }
 
     // The address as a link of the signed-in server, if it is one.
     std::optional<ChatLink> link() const;
@@ -49,15 +50,14 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<void> openLink(ChatLink link);
     QCoro::Task<void> openChat(ChatLink link);
     QCoro::Task<void> createDraftChat(ChatLink link);
     QMap<QString, QString> options(const ChatLink& link) const;
-    void setProblem(QString problem);
-    void setBusy(bool busy);
 
     Workspace& m_workspace;
     Finish m_finish;
     QString m_address;
-    std::optional<QString> m_problem;
-    bool m_busy = false;
+    // A second open while one runs is dropped; the last problem stays up until another one.
+    ScreenActivity m_activity;
 };

@@ -260,10 +260,10 @@ TEST_F(ChatFormTest, ABlankProjectNameCannotBeCreatedAndANameIsSentUntrimmed)
     project->setName(u" Ops "_s);
     ASSERT_TRUE(project->canConfirm());
     project->confirm();
-    EXPECT_TRUE(project->saving());
+    EXPECT_TRUE(project->busy());
     EXPECT_FALSE(project->canConfirm());
     ASSERT_TRUE(waitUntil([&] { return !done.isEmpty(); }));
-    EXPECT_FALSE(project->saving());
+    EXPECT_FALSE(project->busy());
     ASSERT_TRUE(done.first().has_value());
     EXPECT_EQ(done.first()->id(), u"p3"_s);
     const QList<FakeRequest> sent = vudi.requestsTo(u"/api/projects");
@@ -280,7 +280,7 @@ TEST_F(ChatFormTest, AMoveAsksFirstThenSendsPersonalAsNull)
     edit->setProject(QString());
     edit->confirm();
     EXPECT_TRUE(edit->confirmMove());
-    EXPECT_FALSE(edit->saving());
+    EXPECT_FALSE(edit->busy());
     settle();
     EXPECT_TRUE(vudi.requests().isEmpty());
 
@@ -343,8 +343,8 @@ TEST_F(ChatFormTest, AChatThatMayNoLongerChangeIsReadOnlyWithoutARequest)
         auto edit = settings();
         edit->setName(u"Renamed"_s);
         edit->confirm();
-        ASSERT_TRUE(waitUntil([&] { return !edit->saving(); }));
-        EXPECT_EQ(edit->failure(), u"This conversation is now read-only."_s);
+        ASSERT_TRUE(waitUntil([&] { return !edit->busy(); }));
+        EXPECT_EQ(edit->problem(), u"This conversation is now read-only."_s);
         EXPECT_EQ(workspace->error(), u"This conversation is now read-only."_s);
         EXPECT_EQ(edit->name(), u"Renamed"_s);
     }
@@ -360,10 +360,10 @@ TEST_F(ChatFormTest, AServerRefusalStaysInTheFormAndTheErrorLine)
     auto created = form(std::nullopt, std::nullopt);
     created->setModel(u"m2"_s);
     created->confirm();
-    ASSERT_TRUE(waitUntil([&] { return created->failure().has_value(); }));
-    EXPECT_EQ(created->failure(), u"That model is retired."_s);
+    ASSERT_TRUE(waitUntil([&] { return created->problem().has_value(); }));
+    EXPECT_EQ(created->problem(), u"That model is retired."_s);
     EXPECT_EQ(workspace->error(), u"That model is retired."_s);
-    EXPECT_FALSE(created->saving());
+    EXPECT_FALSE(created->busy());
     EXPECT_EQ(created->model(), u"m2"_s);
     EXPECT_TRUE(done.isEmpty());
 }
