@@ -3,7 +3,6 @@
 #include "app/conversation/ConversationView.h"
 #include "app/kit/Symbol.h"
 #include "app/shell/Look.h"
-#include "app/workspace/Workspace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,7 +7,11 @@
 WebPanel::WebPanel(Workspace& workspace, ServerPage page, QObject* parent)
     : QObject(parent), m_workspace(&workspace), m_page(std::move(page)),
       m_session(new PageSession(this))
-{}
+{
+    connect(m_session, &PageSession::loadingChanged, this, &WebPanel::busyChanged);
+    connect(m_session, &PageSession::problemChanged, this, &WebPanel::problemChanged);
+    connect(m_session, &PageSession::backChanged, this, &WebPanel::backChanged);
+}
 
 WebPanel::~WebPanel()
 {
@@ -18,6 +22,26 @@ QString WebPanel::host() const
 {
     const QString host = m_workspace ? m_workspace->api().origin().url().host() : QString();
     return host.isEmpty() ? QStringLiteral("Velquarin") : host;
+}
+
+bool WebPanel::busy() const
+{
+    return m_session->loading();
+}
+
+const std::optional<QString>& WebPanel::problem() const
+{
+    return m_session->problem();
+}
+
+bool WebPanel::back() const
+{
+    return m_session->back();
+}
+
+QWebEnginePage* WebPanel::webPage() const
+{
+    return m_session->page();
 }
 
 void WebPanel::appear()

@@ -5,8 +5,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
 class PageSession;
+class QWebEnginePage;
 class Workspace;
 
 // One server page shown in the application, signed in as the workspace's account. Its
@@ -25,11 +27,22 @@ public:
     PageSession& session() const { return *m_session; }
     // The server's host name, or "Velquarin" when the origin has none.
     QString host() const;
+    // A page load is in progress.
+    bool busy() const;
+    const std::optional<QString>& problem() const;
+    // The page can go back.
+    bool back() const;
+    QWebEnginePage* webPage() const;
 
     void appear();
     void reload();
     // Ends the session and reloads the lists; only the first call does anything.
     void disappear();
+
+Q_SIGNALS:
+    void busyChanged();
+    void problemChanged();
+    void backChanged();
 
 private:
     QPointer<Workspace> m_workspace;

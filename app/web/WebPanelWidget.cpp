@@ -3,7 +3,6 @@
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Problem.h"
 #include "app/kit/Symbol.h"
-#include "app/web/PageSession.h"
 #include "app/web/WebPanel.h"
 
 #include <QFrame>
@@ -46,7 +45,7 @@ WebPanelWidget::WebPanelWidget(Workspace& workspace, ServerPage page, QWidget* p
     m_progress->setTextVisible(false);
     m_problem->setObjectName(QStringLiteral("web-problem"));
     m_view->setObjectName(QStringLiteral("web-page"));
-    m_view->setPage(m_panel->session().page());
+    m_view->setPage(m_panel->webPage());
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(16);
@@ -79,10 +78,9 @@ WebPanelWidget::WebPanelWidget(Workspace& workspace, ServerPage page, QWidget* p
     connect(m_back, &QToolButton::clicked, m_view, &QWebEngineView::back);
     connect(m_reload, &QToolButton::clicked, m_panel, &WebPanel::reload);
     connect(m_done, &QPushButton::clicked, this, [this] { closeSheet(this); });
-    const PageSession& session = m_panel->session();
-    connect(&session, &PageSession::loadingChanged, this, &WebPanelWidget::redraw);
-    connect(&session, &PageSession::problemChanged, this, &WebPanelWidget::redraw);
-    connect(&session, &PageSession::backChanged, this, &WebPanelWidget::redraw);
+    connect(m_panel, &WebPanel::busyChanged, this, &WebPanelWidget::redraw);
+    connect(m_panel, &WebPanel::problemChanged, this, &WebPanelWidget::redraw);
+    connect(m_panel, &WebPanel::backChanged, this, &WebPanelWidget::redraw);
     redraw();
 }
 
@@ -102,8 +100,7 @@ void WebPanelWidget::showEvent(QShowEvent* event)
 
 void WebPanelWidget::redraw()
 {
-    const PageSession& session = m_panel->session();
-    m_back->setEnabled(session.back());
-    m_progress->parentWidget()->setVisible(session.loading());
-    m_problem->setText(session.problem());
+    m_back->setEnabled(m_panel->back());
+    m_progress->parentWidget()->setVisible(m_panel->busy());
+    m_problem->setText(m_panel->problem());
 }
