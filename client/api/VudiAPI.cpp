@@ -1,6 +1,8 @@
 #include "client/api/VudiAPI.h"
 
+#include "client/Logging.h"
 #include "client/api/AnswerTooLarge.h"
+#include "client/api/RequestLog.h"
 #include "client/api/TransportError.h"
 #include "client/api/VudiError.h"
 #include "client/api/WebSocketTask.h"
@@ -126,6 +128,7 @@ QCoro::Task<HttpAnswer> VudiAPI::perform(QNetworkRequest request, QByteArray met
         throw Cancelled();
     cancellation.check();
 
+    RequestLog log(lcApi(), method, request.url());
     LaterPtr<QNetworkReply> reply(m_network->sendCustomRequest(request, method, body));
     m_running.insert(reply.get());
     bool cancelled = false;
@@ -161,10 +164,13 @@ QCoro::Task<HttpAnswer> VudiAPI::perform(QNetworkRequest request, QByteArray met
     m_running.remove(reply.get());
     if (deadline)
         deadline->stop();
-    if (cancelled || m_closed)
+    if (cancelled || m_closed) {
+        log.cancelled();
         throw Cancelled();
+    }
     if (overflowed) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        log.tooLarge(status);
         if (status >= 200 && status <= 299)
             throw AnswerTooLarge();
         throw VudiError::fromAnswer(status, {});
@@ -173,16 +179,21 @@ QCoro::Task<HttpAnswer> VudiAPI::perform(QNetworkRequest request, QByteArray met
     // Errors below the proxy range are the connection's own: no (whole) answer came.
     const QNetworkReply::NetworkError error = reply->error();
     if (timedOut || error == QNetworkReply::OperationCanceledError ||
-        error == QNetworkReply::TimeoutError)
+        error == QNetworkReply::TimeoutError) {
+        log.timedOut();
         throw TransportError(QStringLiteral("The request timed out."), QNetworkReply::TimeoutError);
-    if (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)
+    }
+    if (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError) {
+        log.failed(error);
         throw TransportError(reply->errorString(), error);
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw VudiError(QStringLiteral("No HTTP response."));
 
     HttpAnswer answer;
     answer.status = status.toInt();
+    log.answered(answer.status);
     answer.body = reply->readAll();
     answer.headers = reply->rawHeaderPairs();
     if (answer.status < 200 || answer.status > 299)

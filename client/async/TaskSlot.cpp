@@ -1,10 +1,7 @@
 #include "client/async/TaskSlot.h"
 
+#include "client/Logging.h"
 #include "client/async/Cancelled.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcTasks, "velquarin.client.tasks")
 
 namespace {
 
