@@ -5,6 +5,7 @@
 #include "client/async/Cancelled.h"
 #include "client/async/TaskSlot.h"
 #include "host/HostError.h"
+#include "host/Logging.h"
 #include "host/channel/Wire.h"
 #include "host/link/VudiLink.h"
 
@@ -76,12 +77,14 @@ void Channel::stop(const QString& reason)
         retire(QWebSocketProtocol::CloseCodeNormal);
     timersOff();
     m_onlineSince.reset();
+    qCInfo(lcChannel).noquote() << "stopped:" << reason;
     setState(State::stopped(reason));
 }
 
 void Channel::connectSocket()
 {
     const quint64 epoch = raiseEpoch();
+    qCDebug(lcChannel) << "connecting, attempt" << m_attempt + 1;
     setState(State::connecting());
     runDetached(request(epoch), channelTask());
 }
@@ -187,7 +190,8 @@ void Channel::take(const QString& text, quint64 epoch)
     try {
         frame =
             Wire::decode(text, isOnline ? std::optional<int>(Wire::protocolVersion) : std::nullopt);
-    } catch (const Wire::Refused&) {
+    } catch (const Wire::Refused& refused) {
+        qCWarning(lcChannel).noquote() << "refused a frame from Vudi:" << refused.reason();
         retire(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("protocol error"));
         lost(epoch, QWebSocketProtocol::CloseCodePolicyViolated, std::nullopt);
         return;
@@ -229,6 +233,9 @@ void Channel::online(const QJsonObject& ack, quint64 epoch)
                   {QStringLiteral("sessions"), summaries}});
     }
     m_onlineSince = m_clock.now();
+    QStringList agreed = m_agreed.values();
+    agreed.sort();
+    qCInfo(lcChannel).noquote() << "online; agreed:" << agreed.join(QLatin1String(", "));
     setState(State::online());
     if (epoch != m_epoch)
         return;

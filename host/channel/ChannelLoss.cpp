@@ -3,6 +3,7 @@
 #include "client/api/WebSocketTask.h"
 #include "client/async/TaskSlot.h"
 #include "host/HostError.h"
+#include "host/Logging.h"
 #include "host/channel/Wire.h"
 
 #include <QWebSocket>
@@ -32,6 +33,8 @@ void Channel::lost(quint64 epoch, std::optional<int> code, const std::optional<H
 {
     if (epoch != m_epoch)
         return;
+    if (code)
+        qCInfo(lcChannel) << "closed with code" << *code;
     raiseEpoch();
     if (m_task)
         retire(QWebSocketProtocol::CloseCodeGoingAway);
@@ -72,6 +75,8 @@ void Channel::lost(quint64 epoch, std::optional<int> code, const std::optional<H
     else
         reason = QStringLiteral("Disconnected.");
     const quint64 current = m_epoch;
+    qCInfo(lcChannel).noquote() << "offline:" << reason << "- reconnecting in" << delay.count()
+                                << "ms";
     setState(State::offline(reason));
     if (current != m_epoch)
         return;

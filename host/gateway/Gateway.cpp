@@ -1,5 +1,6 @@
 #include "host/gateway/Gateway.h"
 
+#include "host/Logging.h"
 #include "host/gateway/KeyHolder.h"
 #include "host/gateway/LoopbackReply.h"
 #include "host/gateway/ModelRelay.h"
@@ -42,6 +43,14 @@ QString bearerKey(const LoopbackRequest& request)
     return authorization.startsWith(scheme) ? authorization.mid(scheme.size()) : QString();
 }
 
+// The agent's text as one printable line: what is neither printable ASCII nor a space is
+// percent-encoded, so the agent cannot write lines of its own into the log.
+QString printable(const QString& text)
+{
+    return QString::fromLatin1(
+        QUrl::toPercentEncoding(text, QByteArrayLiteral("!#$%&'()*+,/:;=?@[]~")));
+}
+
 std::optional<LoopbackKeys::Kind> wantedKind(const QString& path)
 {
     if (path == modelRoute)
@@ -79,6 +88,8 @@ bool Gateway::allowedMethod(const QString& method)
 
 void Gateway::gate(LoopbackRequest request, std::shared_ptr<LoopbackReply> reply)
 {
+    if (lcGateway().isDebugEnabled())
+        reply->describe(printable(request.method) + QLatin1Char(' ') + printable(request.path));
     const std::optional<LoopbackKeys::Kind> wanted = wantedKind(request.path);
     const std::optional<LoopbackKeys::Entry> entry = m_keys.find(bearerKey(request));
     if (!wanted || !entry || entry->kind != *wanted) {

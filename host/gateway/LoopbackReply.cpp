@@ -1,6 +1,7 @@
 #include "host/gateway/LoopbackReply.h"
 
 #include "client/async/DeleteLater.h"
+#include "host/Logging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,8 +69,10 @@ QByteArray LoopbackReply::headText(int status, const Headers& headers)
 
 void LoopbackReply::head(int status, const Headers& headers)
 {
-    if (m_open)
-        send(headText(status, headers));
+    if (!m_open)
+        return;
+    logStatus(status);
+    send(headText(status, headers));
 }
 
 bool LoopbackReply::write(QByteArrayView bytes)
@@ -84,6 +87,7 @@ void LoopbackReply::json(int status, const QJsonValue& value)
 {
     if (!m_open)
         return;
+    logStatus(status);
     const QByteArray body = encode(value);
     // One send for the whole answer.
     send(headText(status,
@@ -91,6 +95,11 @@ void LoopbackReply::json(int status, const QJsonValue& value)
                    {QByteArrayLiteral("Content-Length"), QByteArray::number(body.size())}}) +
          body);
     close();
+}
+
+void LoopbackReply::logStatus(int status) const
+{
+    qCDebug(lcGateway).noquote() << m_request << status;
 }
 
 void LoopbackReply::close()

@@ -33,6 +33,8 @@ public:
     void json(int status, const QJsonValue& value);
     // Ends the connection once what was written has gone out; a second call does nothing.
     void close();
+    // Names the request in the debug line of the answer's status.
+    void describe(const QString& request) { m_request = request; }
 
     bool isOpen() const { return m_open; }
     int descriptor() const { return m_descriptor; }
@@ -52,7 +54,9 @@ private:
     void flush();
     void fail();
     void release();
+    void logStatus(int status) const;
 
+    QString m_request = QStringLiteral("unread request");
     int m_descriptor;
     bool m_open = true;
     bool m_broken = false;

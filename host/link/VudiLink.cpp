@@ -1,11 +1,13 @@
 #include "host/link/VudiLink.h"
 
+#include "client/api/RequestLog.h"
 #include "client/api/TransportError.h"
 #include "client/async/Cancelled.h"
 #include "client/async/Clock.h"
 #include "client/async/DeleteLater.h"
 #include "client/async/TaskSlot.h"
 #include "host/HostError.h"
+#include "host/Logging.h"
 #include "host/link/HttpDate.h"
 #include "host/link/ServerAddress.h"
 #include "host/link/TurnQueue.h"
@@ -190,6 +192,7 @@ QCoro::Task<VudiLink::Reply> VudiLink::send(QNetworkRequest request, QByteArray 
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
+    RequestLog log(lcLink(), method, request.url());
     LaterPtr<QNetworkReply> reply(network()->sendCustomRequest(request, method, body));
     const QPointer<QNetworkReply> watched(reply.get());
     const auto abort = [watched] {
@@ -205,19 +208,26 @@ QCoro::Task<VudiLink::Reply> VudiLink::send(QNetworkRequest request, QByteArray 
     co_await reply.get();
     deadline.cancel();
 
-    if (closing.isCancelled() || cancellation.isCancelled())
+    if (closing.isCancelled() || cancellation.isCancelled()) {
+        log.cancelled();
         throw Cancelled();
-    if (*expired)
+    }
+    if (*expired) {
+        log.timedOut();
         throw TransportError(timedOut(), QNetworkReply::TimeoutError);
+    }
     // Errors below the proxy range are the connection's own: no whole answer came.
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() ||
-        (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError))
+        (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)) {
+        log.failed(error);
         throw TransportError(reply->errorString(), error);
+    }
 
     Reply answer;
     answer.status = status.toInt();
+    log.answered(answer.status);
     answer.body = reply->readAll();
     answer.date = reply->rawHeader(QByteArray("Date"));
     co_return answer;

@@ -2,6 +2,7 @@
 
 #include "client/api/JsonParseError.h"
 #include "host/HostError.h"
+#include "host/Logging.h"
 #include "host/runtime/InstallFiles.h"
 #include "host/store/HostPaths.h"
 
@@ -61,6 +62,16 @@ QString plain(const QJsonValue& version)
     return QStringLiteral("none");
 }
 
+// The slow steps go to the log as well as to whoever listens.
+PiRuntime::Log alsoLogged(PiRuntime::Log log)
+{
+    return [log = std::move(log)](const QString& step) {
+        qCInfo(lcRuntime).noquote() << step;
+        if (log)
+            log(step);
+    };
+}
+
 } // namespace
 
 QString PiRuntime::entry() const
@@ -73,17 +84,19 @@ QCoro::Task<PiRuntime> PiRuntime::ensure(QString home, Log log, NodeRelease rele
     const QString nodeOverride = variable("VELQUARIN_NODE");
     const QString piOverride = variable("VELQUARIN_PI_ROOT");
     const QString runtime = HostPaths::directory(runtimeFolder(home));
+    const Log steps = alsoLogged(std::move(log));
 
     PiRuntime result;
     if (nodeOverride.isEmpty())
-        result.node = co_await installNode(runtime, log, std::move(release));
+        result.node = co_await installNode(runtime, steps, std::move(release));
     else
         result.node = nodeOverride;
     if (piOverride.isEmpty())
-        result.pi = co_await installPi(runtime, result.node, log);
+        result.pi = co_await installPi(runtime, result.node, steps);
     else
         result.pi = piOverride;
     checkVersion(result.pi);
+    qCInfo(lcRuntime).noquote() << "agent runtime: Node" << result.node << "and Pi" << result.pi;
     co_return result;
 }
 

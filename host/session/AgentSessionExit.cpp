@@ -3,6 +3,7 @@
 #include "client/async/Cancelled.h"
 #include "client/async/Clock.h"
 #include "client/async/TaskSlot.h"
+#include "host/Logging.h"
 #include "host/runtime/Sweep.h"
 #include "host/session/PiInput.h"
 #include "host/session/SessionHost.h"
@@ -36,6 +37,13 @@ void AgentSession::exited(QProcess* process, qint64 generation, const QString& m
     // After a crash the code is the number of the signal that ended the process.
     const int status = process->exitCode();
     const bool asked = std::exchange(m_ending, false);
+    // A warning for the ends that count as failures below; never the agent's error output,
+    // which can quote the prompt.
+    const char* end = signalled ? "ended by signal" : "exited with code";
+    if (asked || (!m_running && status == 0))
+        qCInfo(lcSession).noquote() << "agent of chat" << m_meta.chatId << end << status;
+    else
+        qCWarning(lcSession).noquote() << "agent of chat" << m_meta.chatId << end << status;
 
     m_process.clear();
     m_input.reset();

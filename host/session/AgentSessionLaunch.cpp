@@ -2,6 +2,7 @@
 
 #include "client/api/VudiError.h"
 #include "client/async/TaskSlot.h"
+#include "host/Logging.h"
 #include "host/runtime/PiRuntime.h"
 #include "host/session/AgentFiles.h"
 #include "host/session/PiInput.h"
@@ -150,6 +151,8 @@ void AgentSession::launch(const PiRuntime& runtime, const QString& extension)
     m_process = process;
     m_input = std::make_shared<PiInput>(process);
     m_host.enterKeys(*this, m_keys.model, m_keys.internal);
+    qCInfo(lcSession).noquote() << "agent of chat" << m_meta.chatId << "started, generation"
+                                << generation << "pid" << process->processId();
     note(QJsonObject{
         {QStringLiteral("type"), QStringLiteral("engine_started")},
         {QStringLiteral("pid"), process->processId()},
@@ -160,6 +163,8 @@ void AgentSession::launch(const PiRuntime& runtime, const QString& extension)
 
 void AgentSession::failStart(const QString& message)
 {
+    qCWarning(lcSession).noquote()
+        << "agent of chat" << m_meta.chatId << "did not start:" << message;
     m_starting = false;
     m_lastError = message;
     failQueued(QStringLiteral("engine_failed"), message);
