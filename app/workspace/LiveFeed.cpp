@@ -4,6 +4,7 @@
 #include "app/workspace/LiveFeedFrames.h"
 #include "app/workspace/LiveFeedPing.h"
 #include "app/workspace/LiveFeedSocket.h"
+#include "app/workspace/Logging.h"
 #include "app/workspace/Workspace.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
@@ -124,6 +125,7 @@ QCoro::Task<void> LiveFeed::read(std::shared_ptr<LiveFeedSocket> socket)
     if (!current())
         co_return;
     m_workspace->setConnected(true);
+    qCInfo(lcLiveFeed) << "connected";
     if (m_backoff.recovering()) {
         m_workspace->indexChanged();
         if (m_chat)
@@ -168,10 +170,12 @@ QCoro::Task<bool> LiveFeed::recover()
         if (m_cancellation.isCancelled() || !m_workspace)
             co_return false;
         if (expired) {
+            qCInfo(lcLiveFeed) << "the sign-in expired; the feed stops";
             m_workspace->m_onExpiry();
             co_return false;
         }
     }
+    qCInfo(lcLiveFeed) << "reconnecting in" << m_backoff.delay().count() << "s";
     try {
         co_await m_clock.sleep(m_backoff.delay(), m_cancellation);
     } catch (...) {

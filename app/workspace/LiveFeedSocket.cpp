@@ -1,6 +1,7 @@
 #include "app/workspace/LiveFeedSocket.h"
 
 #include "app/workspace/LiveFeedBroken.h"
+#include "app/workspace/Logging.h"
 #include "client/async/Wakeup.h"
 
 #include <QJsonDocument>
@@ -91,6 +92,14 @@ void LiveFeedSocket::changed()
 
 void LiveFeedSocket::ended()
 {
+    if (!m_ended) {
+        const QWebSocket* socket = m_task.socket();
+        const QString error = socket->error() == QAbstractSocket::UnknownSocketError
+                                  ? QString()
+                                  : QStringLiteral(", ") + socket->errorString();
+        qCInfo(lcLiveFeed).noquote().nospace()
+            << "connection ended with close code " << int(socket->closeCode()) << error;
+    }
     m_ended = true;
     changed();
 }

@@ -1,0 +1,3 @@
+#include "app/workspace/Logging.h"
+
+Q_LOGGING_CATEGORY(lcLiveFeed, "velquarin.app.livefeed", QtWarningMsg)
