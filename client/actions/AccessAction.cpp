@@ -138,19 +138,15 @@ Change AccessAction::change(const QTimeZone& zone) const
     case Kind::Rule:
         return ruleChange(zone);
     case Kind::Pause:
-        return Change{QStringLiteral("/api/access/pause"),
-                      QStringLiteral("PUT"),
-                      QJsonObject{{QStringLiteral("paused"), m_flag},
-                                  {QStringLiteral("expectedRevision"), m_revision}},
-                      {}};
+        return Change::put(QStringLiteral("/api/access/pause"),
+                           QJsonObject{{QStringLiteral("paused"), m_flag},
+                                       {QStringLiteral("expectedRevision"), m_revision}});
     case Kind::Retention:
         require(m_days == 1 || m_days == 7 || m_days == 30,
                 QStringLiteral("Choose 1, 7 or 30 days."));
-        return Change{QStringLiteral("/api/access/files"),
-                      QStringLiteral("PUT"),
-                      QJsonObject{{QStringLiteral("retentionDays"), m_days},
-                                  {QStringLiteral("expectedRevision"), m_revision}},
-                      {}};
+        return Change::put(QStringLiteral("/api/access/files"),
+                           QJsonObject{{QStringLiteral("retentionDays"), m_days},
+                                       {QStringLiteral("expectedRevision"), m_revision}});
     }
     Q_UNREACHABLE();
 }
@@ -189,5 +185,5 @@ Change AccessAction::ruleChange(const QTimeZone& zone) const
         require(m_flag, QStringLiteral("Confirm this first."));
         body.insert(QStringLiteral("confirmed"), QJsonArray{confirmation().value(permission)});
     }
-    return Change{QStringLiteral("/api/access/rule"), QStringLiteral("PUT"), body, {}};
+    return Change::put(QStringLiteral("/api/access/rule"), body);
 }

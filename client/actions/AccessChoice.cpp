@@ -80,7 +80,7 @@ Change AccessChoice::change(const Record& rule, const QString& coworker, bool co
     else if (!ruleId.isEmpty())
         body.insert(QStringLiteral("ruleId"),
                     revision > 0 ? QJsonValue(ruleId) : QJsonValue(QJsonValue::Null));
-    return Change{QStringLiteral("/api/access/rule"), QStringLiteral("PUT"), body, {}};
+    return Change::put(QStringLiteral("/api/access/rule"), body);
 }
 
 QList<AccessChoice::Labelled> AccessChoice::coworker(const Record& rule)

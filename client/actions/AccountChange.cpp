@@ -27,7 +27,7 @@ Change me(const QJsonObject& fields)
     require(!fields.isEmpty(), QStringLiteral("Nothing to save."));
     require(!fields.contains(QStringLiteral("currentPassword")),
             QStringLiteral("Change the password with its own form."));
-    return Change{mePath, QStringLiteral("PATCH"), fields, {}};
+    return Change::patch(mePath, fields);
 }
 
 Change password(const QString& current, const QString& newPassword, const QString& confirm,
@@ -37,12 +37,9 @@ Change password(const QString& current, const QString& newPassword, const QStrin
     require(TextRules::graphemeCount(newPassword) >= 10,
             QStringLiteral("Use at least 10 characters."));
     require(newPassword == confirm, QStringLiteral("The new passwords do not match."));
-    return Change{mePath,
-                  QStringLiteral("PATCH"),
-                  QJsonObject{{QStringLiteral("currentPassword"), current},
-                              {QStringLiteral("newPassword"), newPassword},
-                              {QStringLiteral("signOutDevices"), signOutDevices}},
-                  {}};
+    return Change::patch(mePath, QJsonObject{{QStringLiteral("currentPassword"), current},
+                                             {QStringLiteral("newPassword"), newPassword},
+                                             {QStringLiteral("signOutDevices"), signOutDevices}});
 }
 
 Change email(const Record& settings, const QString& key, bool value)
@@ -61,7 +58,7 @@ Change email(const Record& settings, const QString& key, bool value)
     for (const QString& name : switches())
         body.insert(name, ActionKit::isTrue(settings, name));
     body.insert(key, value);
-    return Change{QStringLiteral("/api/notifications/email"), QStringLiteral("PUT"), body, {}};
+    return Change::put(QStringLiteral("/api/notifications/email"), body);
 }
 
 } // namespace AccountChange

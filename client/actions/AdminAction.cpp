@@ -27,16 +27,6 @@ bool within(const std::optional<qint64>& value, qint64 low, qint64 high)
     return !value || (*value >= low && *value <= high);
 }
 
-Change bodiless(QString method, QString path)
-{
-    return Change{std::move(path), std::move(method), std::nullopt, {}};
-}
-
-Change with(QString method, QString path, QJsonObject body)
-{
-    return Change{std::move(path), std::move(method), std::move(body), {}};
-}
-
 } // namespace
 
 AdminAction AdminAction::createUser(QString name, QString email, QString password, bool admin)
@@ -173,8 +163,6 @@ const QList<AdminAction::Level>& AdminAction::reachLevels()
 
 Change AdminAction::change() const
 {
-    const QString post = QStringLiteral("POST");
-    const QString patch = QStringLiteral("PATCH");
     switch (m_kind) {
     case Kind::CreateUser:
         return createUserChange();
@@ -183,49 +171,48 @@ Change AdminAction::change() const
     case Kind::Password: {
         const QString id = targetSegment(m_person.id());
         requireLongPassword(m_password);
-        return with(patch, users + id, QJsonObject{{QStringLiteral("password"), m_password}});
+        return Change::patch(users + id, QJsonObject{{QStringLiteral("password"), m_password}});
     }
     case Kind::SignOut:
-        return bodiless(post, users + targetSegment(m_person.id()) + QStringLiteral("/sign-out"));
+        return Change::post(users + targetSegment(m_person.id()) + QStringLiteral("/sign-out"));
     case Kind::DeleteUser:
-        return bodiless(QStringLiteral("DELETE"), users + targetSegment(m_person.id()));
+        return Change::remove(users + targetSegment(m_person.id()));
     case Kind::StopSandbox:
-        return bodiless(post, QStringLiteral("/api/admin/sandboxes/") + targetSegment(m_text) +
-                                  QStringLiteral("/stop"));
+        return Change::post(QStringLiteral("/api/admin/sandboxes/") + targetSegment(m_text) +
+                            QStringLiteral("/stop"));
     case Kind::SandboxLimit:
         require(m_number >= 1 && m_number <= 50, QStringLiteral("Enter 1 to 50."));
-        return with(patch, QStringLiteral("/api/admin/server-limits"),
-                    QJsonObject{{QStringLiteral("agentSandboxes"), m_number}});
+        return Change::patch(QStringLiteral("/api/admin/server-limits"),
+                             QJsonObject{{QStringLiteral("agentSandboxes"), m_number}});
     case Kind::TavroReach:
         require(std::any_of(reachLevels().begin(), reachLevels().end(),
                             [&](const Level& level) { return level.value == m_text; }),
                 QStringLiteral("Choose a level."));
-        return with(patch, QStringLiteral("/api/admin/tavro"),
-                    QJsonObject{{QStringLiteral("reach"), m_text},
-                                {QStringLiteral("expectedRevision"), m_number}});
+        return Change::patch(QStringLiteral("/api/admin/tavro"),
+                             QJsonObject{{QStringLiteral("reach"), m_text},
+                                         {QStringLiteral("expectedRevision"), m_number}});
     case Kind::VodaReplies:
     case Kind::ApiPolicy:
         return limitsChange();
     case Kind::Premium:
-        return with(QStringLiteral("PUT"),
-                    QStringLiteral("/api/admin/premium/users/") + targetSegment(m_text),
-                    QJsonObject{{QStringLiteral("premium"), m_flag}});
+        return Change::put(QStringLiteral("/api/admin/premium/users/") + targetSegment(m_text),
+                           QJsonObject{{QStringLiteral("premium"), m_flag}});
     case Kind::Verified:
-        return with(patch, users + targetSegment(m_text) + QStringLiteral("/verified"),
-                    QJsonObject{{QStringLiteral("verified"), m_flag}});
+        return Change::patch(users + targetSegment(m_text) + QStringLiteral("/verified"),
+                             QJsonObject{{QStringLiteral("verified"), m_flag}});
     case Kind::Vantry:
-        return with(patch, QStringLiteral("/api/admin/research"),
-                    QJsonObject{{QStringLiteral("enabled"), m_flag}});
+        return Change::patch(QStringLiteral("/api/admin/research"),
+                             QJsonObject{{QStringLiteral("enabled"), m_flag}});
     case Kind::Lookup: {
         const QString reference = TextRules::trimmed(m_text);
         const qsizetype length = TextRules::graphemeCount(reference);
         require(length >= 1 && length <= 64,
                 QStringLiteral("Enter an error reference, such as VQ-\u2026."));
-        return with(post, QStringLiteral("/api/admin/diagnostics/lookup"),
-                    QJsonObject{{QStringLiteral("reference"), reference}});
+        return Change::post(QStringLiteral("/api/admin/diagnostics/lookup"),
+                            QJsonObject{{QStringLiteral("reference"), reference}});
     }
     case Kind::VantryTest:
-        return bodiless(post, QStringLiteral("/api/admin/research/test"));
+        return Change::post(QStringLiteral("/api/admin/research/test"));
     }
     Q_UNREACHABLE();
 }
@@ -237,11 +224,11 @@ Change AdminAction::createUserChange() const
     require(!name.isEmpty() && email.contains(QLatin1Char('@')),
             QStringLiteral("Enter a name and a valid email address."));
     requireLongPassword(m_password);
-    return with(QStringLiteral("POST"), QStringLiteral("/api/admin/users"),
-                QJsonObject{{QStringLiteral("name"), name},
-                            {QStringLiteral("email"), email},
-                            {QStringLiteral("password"), m_password},
-                            {QStringLiteral("isAdmin"), m_flag}});
+    return Change::post(QStringLiteral("/api/admin/users"),
+                        QJsonObject{{QStringLiteral("name"), name},
+                                    {QStringLiteral("email"), email},
+                                    {QStringLiteral("password"), m_password},
+                                    {QStringLiteral("isAdmin"), m_flag}});
 }
 
 Change AdminAction::updateChange() const
@@ -262,7 +249,7 @@ Change AdminAction::updateChange() const
     if (!m_enabled != ActionKit::isTrue(m_person, QStringLiteral("disabled")))
         body.insert(QStringLiteral("disabled"), !m_enabled);
     require(!body.isEmpty(), QStringLiteral("Nothing to save."));
-    return with(QStringLiteral("PATCH"), users + targetSegment(m_person.id()), body);
+    return Change::patch(users + targetSegment(m_person.id()), body);
 }
 
 Change AdminAction::limitsChange() const
@@ -276,7 +263,7 @@ Change AdminAction::limitsChange() const
             body.insert(QStringLiteral("repliesPerAccount"), *m_first);
         if (m_second)
             body.insert(QStringLiteral("repliesServer"), *m_second);
-        return with(QStringLiteral("PATCH"), QStringLiteral("/api/admin/voda"), body);
+        return Change::patch(QStringLiteral("/api/admin/voda"), body);
     }
     require(within(m_first, 0, 100), QStringLiteral("Enter 0 to 100."));
     require(m_optionalFlag || m_first, QStringLiteral("Nothing to save."));
@@ -284,5 +271,5 @@ Change AdminAction::limitsChange() const
         body.insert(QStringLiteral("enabled"), *m_optionalFlag);
     if (m_first)
         body.insert(QStringLiteral("maxKeysPerAccount"), *m_first);
-    return with(QStringLiteral("PATCH"), QStringLiteral("/api/admin/api-keys"), body);
+    return Change::patch(QStringLiteral("/api/admin/api-keys"), body);
 }

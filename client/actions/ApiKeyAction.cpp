@@ -84,18 +84,13 @@ Change ApiKeyAction::change(const Record& key) const
     case Kind::Create:
         break;
     case Kind::Rename:
-        return Change{path,
-                      QStringLiteral("PATCH"),
-                      QJsonObject{{QStringLiteral("expectedRevision"), *revision},
-                                  {QStringLiteral("name"), checkedName(m_name)}},
-                      {}};
+        return Change::patch(path, QJsonObject{{QStringLiteral("expectedRevision"), *revision},
+                                               {QStringLiteral("name"), checkedName(m_name)}});
     case Kind::Rotate:
-        return Change{path + QStringLiteral("/rotate"),
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("expectedRevision"), *revision}},
-                      {}};
+        return Change::post(path + QStringLiteral("/rotate"),
+                            QJsonObject{{QStringLiteral("expectedRevision"), *revision}});
     case Kind::Revoke:
-        return Change{path, QStringLiteral("DELETE"), std::nullopt, {}};
+        return Change::remove(path);
     }
     Q_UNREACHABLE();
 }
@@ -115,7 +110,7 @@ Change ApiKeyAction::createChange() const
         body.insert(QStringLiteral("allowedModelIds"), QJsonArray::fromStringList(*m_models));
     if (m_expiryDays)
         body.insert(QStringLiteral("expiryDays"), *m_expiryDays);
-    return Change{QStringLiteral("/api/me/api-keys"), QStringLiteral("POST"), body, {}};
+    return Change::post(QStringLiteral("/api/me/api-keys"), body);
 }
 
 ApiKeyAction::Issued ApiKeyAction::secret(const Record& answer)

@@ -9,8 +9,6 @@ Change archiveChange(const Record& chat)
     ActionKit::require(chat.isVoda(), refusal);
     ActionKit::require(!chat.managed(), refusal);
     const QString id = ActionKit::uuidSegment(chat.id(), refusal);
-    return Change{QStringLiteral("/api/voda/sessions/") + id,
-                  QStringLiteral("PATCH"),
-                  QJsonObject{{QStringLiteral("archived"), !chat.archived()}},
-                  {}};
+    return Change::patch(QStringLiteral("/api/voda/sessions/") + id,
+                         QJsonObject{{QStringLiteral("archived"), !chat.archived()}});
 }

@@ -79,9 +79,8 @@ Change Assignment::change(const Record& coworker, const QList<Record>& folders,
                                                                   : QStringLiteral("direct")}});
     }
 
-    return Change{QStringLiteral("/api/agents/") + ActionKit::uuidSegment(coworker.id(), unready) +
-                      QStringLiteral("/tasks"),
-                  QStringLiteral("POST"),
-                  body,
-                  {}};
+    return Change::post(QStringLiteral("/api/agents/") +
+                            ActionKit::uuidSegment(coworker.id(), unready) +
+                            QStringLiteral("/tasks"),
+                        body);
 }

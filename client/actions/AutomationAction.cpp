@@ -5,15 +5,6 @@
 
 using ActionKit::require;
 
-namespace {
-
-Change bodiless(const QString& method, const QString& path)
-{
-    return Change{path, method, std::nullopt, {}};
-}
-
-} // namespace
-
 AutomationAction AutomationAction::toggle(bool on)
 {
     AutomationAction action(Kind::Toggle);
@@ -52,24 +43,23 @@ Change AutomationAction::change(const Record& automation) const
 
     switch (m_kind) {
     case Kind::Toggle:
-        return Change{
-            base, QStringLiteral("PATCH"), QJsonObject{{QStringLiteral("enabled"), m_on}}, {}};
+        return Change::patch(base, QJsonObject{{QStringLiteral("enabled"), m_on}});
     case Kind::Cancel: {
         const QString sentence = QStringLiteral("Only a queued prompt can be cancelled.");
         const QString run = ActionKit::uuidSegment(m_run.text(QStringLiteral("id")), sentence);
         require(m_run.text(QStringLiteral("status")) == QLatin1String("queued"), sentence);
-        return bodiless(QStringLiteral("DELETE"), base + QStringLiteral("/runs/") + run);
+        return Change::remove(base + QStringLiteral("/runs/") + run);
     }
     case Kind::Run:
         require(!TextRules::trimmed(automation.text(QStringLiteral("prompt"))).isEmpty(),
                 QStringLiteral("This automation has no saved prompt."));
-        return bodiless(QStringLiteral("POST"), base + QStringLiteral("/run"));
+        return Change::post(base + QStringLiteral("/run"));
     case Kind::Remove:
-        return bodiless(QStringLiteral("DELETE"), base);
+        return Change::remove(base);
     case Kind::NewToken:
         require(automation.text(QStringLiteral("kind")) == QLatin1String("webhook"),
                 QStringLiteral("Only a webhook has a token."));
-        return bodiless(QStringLiteral("POST"), base + QStringLiteral("/token"));
+        return Change::post(base + QStringLiteral("/token"));
     }
     Q_UNREACHABLE();
 }

@@ -124,7 +124,7 @@ Change AutomationForm::change(const std::optional<Record>& editing, const Clock&
     }
 
     if (!editing)
-        return Change{QStringLiteral("/api/automations"), QStringLiteral("POST"), body, {}};
+        return Change::post(QStringLiteral("/api/automations"), body);
 
     const QString refusal = QStringLiteral("Only its creator or the project owner changes it.");
     const QString id = ActionKit::uuidSegment(editing->text(QStringLiteral("id")), refusal);
@@ -132,7 +132,7 @@ Change AutomationForm::change(const std::optional<Record>& editing, const Clock&
     require(editing->text(QStringLiteral("chatId")) == chatId &&
                 editing->text(QStringLiteral("kind")) == kind,
             QStringLiteral("The chat and trigger stay as saved."));
-    return Change{QStringLiteral("/api/automations/") + id, QStringLiteral("PUT"), body, {}};
+    return Change::put(QStringLiteral("/api/automations/") + id, body);
 }
 
 Change AutomationForm::change(const std::optional<Record>& editing) const

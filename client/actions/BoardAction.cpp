@@ -18,17 +18,15 @@ bool allowed(const Record& item, const QString& flag)
 // A step of the item's work; every one carries the revision and the request key.
 Change control(const QString& base, const QString& action, qint64 revision, const QString& key)
 {
-    return Change{base + QStringLiteral("/control"),
-                  QStringLiteral("POST"),
-                  QJsonObject{{QStringLiteral("action"), action},
-                              {QStringLiteral("expectedRevision"), revision},
-                              {QStringLiteral("requestKey"), key}},
-                  {}};
+    return Change::post(base + QStringLiteral("/control"),
+                        QJsonObject{{QStringLiteral("action"), action},
+                                    {QStringLiteral("expectedRevision"), revision},
+                                    {QStringLiteral("requestKey"), key}});
 }
 
 Change emptyPost(const QString& path)
 {
-    return Change{path, QStringLiteral("POST"), QJsonObject{}, {}};
+    return Change::post(path, QJsonObject{});
 }
 
 } // namespace
@@ -114,19 +112,15 @@ Change BoardAction::change(const Record& item, const QString& key) const
         require(allowed(item, QStringLiteral("bump")) &&
                     (state == QLatin1String("queued") || state == QLatin1String("next")),
                 QStringLiteral("Only the project owner can move queued work."));
-        return Change{base + QStringLiteral("/priority"),
-                      QStringLiteral("PATCH"),
-                      QJsonObject{{QStringLiteral("priority"), m_priority},
-                                  {QStringLiteral("expectedRevision"), *revision}},
-                      {}};
+        return Change::patch(base + QStringLiteral("/priority"),
+                             QJsonObject{{QStringLiteral("priority"), m_priority},
+                                         {QStringLiteral("expectedRevision"), *revision}});
     }
     case Kind::Start:
         require(allowed(item, QStringLiteral("accept")),
                 QStringLiteral("This offer can no longer be started."));
-        return Change{base + QStringLiteral("/accept"),
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("requestKey"), key}},
-                      {}};
+        return Change::post(base + QStringLiteral("/accept"),
+                            QJsonObject{{QStringLiteral("requestKey"), key}});
     case Kind::Dismiss:
         require(allowed(item, QStringLiteral("dismiss")),
                 QStringLiteral("This offer can no longer be dismissed."));

@@ -76,12 +76,10 @@ Change ChatCommand::regenerateChange(const Record& read, const QString& base, bo
     require(!entryId.isEmpty(), stale);
     require(revision && *revision >= 0, stale);
 
-    return Change{base + QStringLiteral("/regenerate"),
-                  QStringLiteral("POST"),
-                  QJsonObject{{QStringLiteral("entryId"), entryId},
-                              {QStringLiteral("requestKey"), m_text},
-                              {QStringLiteral("expectedHistoryRevision"), *revision}},
-                  {}};
+    return Change::post(base + QStringLiteral("/regenerate"),
+                        QJsonObject{{QStringLiteral("entryId"), entryId},
+                                    {QStringLiteral("requestKey"), m_text},
+                                    {QStringLiteral("expectedHistoryRevision"), *revision}});
 }
 
 Change ChatCommand::goalChange(const Record& read, const QString& base, const QString& expected,
@@ -103,12 +101,10 @@ Change ChatCommand::goalChange(const Record& read, const QString& base, const QS
                     TextRules::graphemeCount(objective) <= maxObjective && m_turns >= 1 &&
                     m_turns <= maxTurns && m_tokens >= 1 && m_tokens <= maxTokens,
                 QStringLiteral("Review the objective and limits, and wait for any active run."));
-        return Change{base + QStringLiteral("/goal"),
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("objective"), objective},
-                                  {QStringLiteral("turnLimit"), m_turns},
-                                  {QStringLiteral("tokenBudget"), m_tokens}},
-                      {}};
+        return Change::post(base + QStringLiteral("/goal"),
+                            QJsonObject{{QStringLiteral("objective"), objective},
+                                        {QStringLiteral("turnLimit"), m_turns},
+                                        {QStringLiteral("tokenBudget"), m_tokens}});
     }
 
     require(!goalId.isEmpty() && !finished(goal) && TextRules::isUuid(goalId) &&
@@ -120,8 +116,6 @@ Change ChatCommand::goalChange(const Record& read, const QString& base, const QS
     const QString word = m_kind == Kind::Pause    ? QStringLiteral("pause")
                          : m_kind == Kind::Resume ? QStringLiteral("resume")
                                                   : QStringLiteral("cancel");
-    return Change{base + QStringLiteral("/goal/") + word,
-                  QStringLiteral("POST"),
-                  QJsonObject{{QStringLiteral("goalId"), goalId}},
-                  {}};
+    return Change::post(base + QStringLiteral("/goal/") + word,
+                        QJsonObject{{QStringLiteral("goalId"), goalId}});
 }

@@ -85,16 +85,14 @@ Change ContinuousAction::change(const QString& project, const Record& run) const
     if (m_kind == Kind::Remove) {
         require(offered.contains(QLatin1String("delete")),
                 QStringLiteral("Stop the run before deleting it."));
-        return Change{base, QStringLiteral("DELETE"), std::nullopt, {}};
+        return Change::remove(base);
     }
     require(offered.contains(m_word) && m_word != QLatin1String("delete"),
             QStringLiteral("This run no longer offers that."));
     // A stalled run is retried by resuming it.
     const QString pathWord = m_word == QLatin1String("retry") ? QStringLiteral("resume") : m_word;
-    return Change{base + QLatin1Char('/') + pathWord,
-                  QStringLiteral("POST"),
-                  QJsonObject{{QStringLiteral("expectedRevision"), *revision}},
-                  {}};
+    return Change::post(base + QLatin1Char('/') + pathWord,
+                        QJsonObject{{QStringLiteral("expectedRevision"), *revision}});
 }
 
 Change ContinuousAction::createChange(const QString& project) const
@@ -116,8 +114,6 @@ Change ContinuousAction::createChange(const QString& project) const
                      {QStringLiteral("start"), m_start}};
     if (!title.isEmpty())
         body.insert(QStringLiteral("title"), title);
-    return Change{QStringLiteral("/api/projects/") + project + QStringLiteral("/continuous"),
-                  QStringLiteral("POST"),
-                  body,
-                  {}};
+    return Change::post(QStringLiteral("/api/projects/") + project + QStringLiteral("/continuous"),
+                        body);
 }

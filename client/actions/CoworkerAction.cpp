@@ -26,10 +26,8 @@ Change CoworkerAction::change(const Record& coworker) const
         QStringLiteral("/api/agents/") +
         ActionKit::uuidSegment(coworker.id(), QStringLiteral("Coworker unavailable."));
     if (m_kind == Kind::Mute)
-        return Change{path + QStringLiteral("/prefs"),
-                      QStringLiteral("PUT"),
-                      QJsonObject{{QStringLiteral("muted"), m_flag}},
-                      {}};
+        return Change::put(path + QStringLiteral("/prefs"),
+                           QJsonObject{{QStringLiteral("muted"), m_flag}});
 
     require(ActionKit::isTrue(coworker, QStringLiteral("canManage")),
             QStringLiteral("Only its manager changes this coworker."));
@@ -37,18 +35,15 @@ Change CoworkerAction::change(const Record& coworker) const
         const std::optional<qint64> revision =
             ActionKit::wholeNumber(coworker, QStringLiteral("revision"));
         require(revision && *revision > 0, QStringLiteral("Reload this coworker first."));
-        return Change{path + (m_flag ? QStringLiteral("/archive") : QStringLiteral("/unarchive")),
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("expectedRevision"), *revision}},
-                      {}};
+        return Change::post(
+            path + (m_flag ? QStringLiteral("/archive") : QStringLiteral("/unarchive")),
+            QJsonObject{{QStringLiteral("expectedRevision"), *revision}});
     }
 
     require(coworker.text(QStringLiteral("kind")) == QLatin1String("specialist") && m_revision > 0,
             QStringLiteral("Only a specialist can be deleted."));
-    return Change{
-        path,
-        QStringLiteral("DELETE"),
-        std::nullopt,
+    return Change::remove(
+        path, std::nullopt,
         {{QStringLiteral("expectedRevision"), QString::number(m_revision)},
-         {QStringLiteral("homes"), m_flag ? QStringLiteral("keep") : QStringLiteral("delete")}}};
+         {QStringLiteral("homes"), m_flag ? QStringLiteral("keep") : QStringLiteral("delete")}});
 }

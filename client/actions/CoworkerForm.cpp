@@ -44,7 +44,7 @@ Change CoworkerForm::create() const
         require(TextRules::isUuid(projectId), QStringLiteral("Choose a project you own."));
         body.insert(QStringLiteral("projectId"), projectId);
     }
-    return Change{QStringLiteral("/api/agents"), QStringLiteral("POST"), body, {}};
+    return Change::post(QStringLiteral("/api/agents"), body);
 }
 
 Change CoworkerForm::save(const Record& coworker) const
@@ -78,9 +78,6 @@ Change CoworkerForm::save(const Record& coworker) const
     }
     // A coworker's project never changes, so projectId is not sent.
     require(body.size() > 1, QStringLiteral("Nothing changed."));
-    return Change{QStringLiteral("/api/agents/") +
-                      ActionKit::uuidSegment(coworker.id(), notManager),
-                  QStringLiteral("PATCH"),
-                  body,
-                  {}};
+    return Change::patch(
+        QStringLiteral("/api/agents/") + ActionKit::uuidSegment(coworker.id(), notManager), body);
 }

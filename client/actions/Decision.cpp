@@ -77,8 +77,6 @@ Change Decision::change(const Record& task, const ConsentPackage& package, const
         }
         body.insert(QStringLiteral("rememberProjects"), remembered);
     }
-    return Change{QStringLiteral("/api/agent-tasks/") + id + QStringLiteral("/consent"),
-                  QStringLiteral("POST"),
-                  body,
-                  {}};
+    return Change::post(QStringLiteral("/api/agent-tasks/") + id + QStringLiteral("/consent"),
+                        body);
 }

@@ -40,15 +40,13 @@ Change DeviceAction::change(const Record& computer) const
         const qsizetype length = TextRules::graphemeCount(name);
         require(length >= 1 && length <= maxName,
                 QStringLiteral("Enter a name up to 100 characters."));
-        return Change{
-            path, QStringLiteral("PATCH"), QJsonObject{{QStringLiteral("name"), name}}, {}};
+        return Change::patch(path, QJsonObject{{QStringLiteral("name"), name}});
     }
     case Kind::StopAll:
         // The server expects an empty object here, not a request without a body.
-        return Change{
-            path + QStringLiteral("/stop-all"), QStringLiteral("POST"), QJsonObject{}, {}};
+        return Change::post(path + QStringLiteral("/stop-all"), QJsonObject{});
     case Kind::Remove:
-        return Change{path, QStringLiteral("DELETE"), std::nullopt, {}};
+        return Change::remove(path);
     }
     Q_UNREACHABLE();
 }

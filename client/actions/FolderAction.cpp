@@ -14,7 +14,7 @@ bool isPolicy(const QString& policy)
 
 Change grantOff(const QString& path, const QString& grant)
 {
-    return Change{path, QStringLiteral("PATCH"), QJsonObject{{grant, false}}, {}};
+    return Change::patch(path, QJsonObject{{grant, false}});
 }
 
 } // namespace
@@ -64,9 +64,7 @@ Change FolderAction::projectChange(const QString& path) const
         ActionKit::uuidSegment(m_entry.text(QStringLiteral("projectId")), refusal);
     require(isPolicy(m_policy), refusal);
     const qint64 revision = ActionKit::wholeNumber(m_entry, QStringLiteral("revision")).value_or(0);
-    return Change{path + QStringLiteral("/projects/") + project,
-                  QStringLiteral("PUT"),
-                  QJsonObject{{QStringLiteral("policy"), m_policy},
-                              {QStringLiteral("expectedRevision"), revision}},
-                  {}};
+    return Change::put(path + QStringLiteral("/projects/") + project,
+                       QJsonObject{{QStringLiteral("policy"), m_policy},
+                                   {QStringLiteral("expectedRevision"), revision}});
 }

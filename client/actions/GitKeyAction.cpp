@@ -59,21 +59,17 @@ Change GitKeyAction::change(const Record& key) const
         require(port && *port >= 1 && *port <= 65535, refusal);
         const QString host = TextRules::trimmedSpacesAndTabs(m_text);
         require(!host.isEmpty(), refusal);
-        return Change{base + QStringLiteral("/check-host"),
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("host"), host}, {QStringLiteral("port"), *port}},
-                      {}};
+        return Change::post(
+            base + QStringLiteral("/check-host"),
+            QJsonObject{{QStringLiteral("host"), host}, {QStringLiteral("port"), *port}});
     }
     case Kind::RemoveConnection:
-        return Change{base + QStringLiteral("/connections/") +
-                          ActionKit::uuidSegment(m_connection.id(), reloadKeys()),
-                      QStringLiteral("DELETE"),
-                      std::nullopt,
-                      {}};
+        return Change::remove(base + QStringLiteral("/connections/") +
+                              ActionKit::uuidSegment(m_connection.id(), reloadKeys()));
     case Kind::Delete:
         require(ActionKit::isTrue(key, QStringLiteral("canManage")),
                 QStringLiteral("Only the project owner can delete this key."));
-        return Change{base, QStringLiteral("DELETE"), std::nullopt, {}};
+        return Change::remove(base);
     }
     Q_UNREACHABLE();
 }
@@ -84,12 +80,11 @@ Change GitKeyAction::createChange() const
     const qsizetype length = TextRules::graphemeCount(name);
     require(length >= 1 && length <= 80, QStringLiteral("Name the key (up to 80 characters)."));
     const bool project = m_projectID && !m_projectID->isEmpty();
-    return Change{QStringLiteral("/api/git-keys"),
-                  QStringLiteral("POST"),
-                  QJsonObject{{QStringLiteral("name"), name},
-                              {QStringLiteral("projectId"),
-                               project ? QJsonValue(*m_projectID) : QJsonValue(QJsonValue::Null)}},
-                  {}};
+    return Change::post(
+        QStringLiteral("/api/git-keys"),
+        QJsonObject{{QStringLiteral("name"), name},
+                    {QStringLiteral("projectId"),
+                     project ? QJsonValue(*m_projectID) : QJsonValue(QJsonValue::Null)}});
 }
 
 QString GitKeyAction::hostKeysText(const QList<Record>& hostKeys)

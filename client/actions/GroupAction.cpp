@@ -112,40 +112,33 @@ Change GroupAction::change(const Record& room, const QString& account) const
         const QString path = messagePath(m_message, room);
         const bool attached =
             !m_message.fields().value(QStringLiteral("files")).toArray().isEmpty();
-        return Change{path,
-                      QStringLiteral("PATCH"),
-                      QJsonObject{{QStringLiteral("body"), checked(m_text, attached, can)}},
-                      {}};
+        return Change::patch(path,
+                             QJsonObject{{QStringLiteral("body"), checked(m_text, attached, can)}});
     }
     case Kind::Remove:
         requireOwnPost(m_message, account);
-        return Change{messagePath(m_message, room), QStringLiteral("DELETE"), std::nullopt, {}};
+        return Change::remove(messagePath(m_message, room));
     case Kind::Pin: {
         require(ActionKit::isTrue(can, QStringLiteral("pin")),
                 QStringLiteral("You cannot change pins here."));
         const QString path = messagePath(m_message, room) + QStringLiteral("/pin");
         if (ActionKit::isTrue(m_message, QStringLiteral("pinned")))
-            return Change{path, QStringLiteral("DELETE"), std::nullopt, {}};
-        return Change{
-            path, QStringLiteral("PUT"), QJsonObject{{QStringLiteral("agentContext"), false}}, {}};
+            return Change::remove(path);
+        return Change::put(path, QJsonObject{{QStringLiteral("agentContext"), false}});
     }
     case Kind::Notifications:
         require(isLevel(m_text), QStringLiteral("Choose a notification level."));
-        return Change{roomPath + QStringLiteral("/prefs"),
-                      QStringLiteral("PATCH"),
-                      QJsonObject{{QStringLiteral("level"), m_text}},
-                      {}};
+        return Change::patch(roomPath + QStringLiteral("/prefs"),
+                             QJsonObject{{QStringLiteral("level"), m_text}});
     case Kind::Archive: {
         const std::optional<qint64> revision =
             ActionKit::wholeNumber(room, QStringLiteral("revision"));
         require(ActionKit::isTrue(can, QStringLiteral("archive")) && revision,
                 QStringLiteral("Reload this group and check permissions."));
-        return Change{roomPath,
-                      QStringLiteral("PATCH"),
-                      QJsonObject{{QStringLiteral("expectedRevision"), *revision},
-                                  {QStringLiteral("archived"),
-                                   room.text(QStringLiteral("archivedAt")).isEmpty()}},
-                      {}};
+        return Change::patch(roomPath,
+                             QJsonObject{{QStringLiteral("expectedRevision"), *revision},
+                                         {QStringLiteral("archived"),
+                                          room.text(QStringLiteral("archivedAt")).isEmpty()}});
     }
     }
     Q_UNREACHABLE();
@@ -170,5 +163,5 @@ Change GroupAction::post(const Record& room, const QString& roomPath, const QStr
                 QStringLiteral("Attach the file again in this group."));
         body.insert(QStringLiteral("fileIds"), QJsonArray{m_file->id()});
     }
-    return Change{roomPath + QStringLiteral("/messages"), QStringLiteral("POST"), body, {}};
+    return Change::post(roomPath + QStringLiteral("/messages"), body);
 }

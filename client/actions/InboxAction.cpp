@@ -33,11 +33,9 @@ Change InboxAction::change(const Record& item) const
         require(kind == QLatin1String("task") && state == QLatin1String("needs_input") &&
                     !seq.isEmpty(),
                 QStringLiteral("This problem can\u2019t be dismissed."));
-        return Change{QStringLiteral("/api/attention/blockers"),
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("seqs"), QJsonArray{seq}},
-                                  {QStringLiteral("dismissed"), true}},
-                      {}};
+        return Change::post(QStringLiteral("/api/attention/blockers"),
+                            QJsonObject{{QStringLiteral("seqs"), QJsonArray{seq}},
+                                        {QStringLiteral("dismissed"), true}});
     }
 
     const QString gone = QStringLiteral("This message is no longer available.");
@@ -50,10 +48,8 @@ Change InboxAction::change(const Record& item) const
     if (m_kind == Kind::Dismiss)
         require(!item.text(QStringLiteral("key")).startsWith(QLatin1String("wake_failed:")),
                 QStringLiteral("An update that did not arrive is sent again, not dismissed."));
-    return Change{
+    return Change::post(
         QStringLiteral("/api/chats/") + chatId + QStringLiteral("/commands/") + commandId,
-        QStringLiteral("POST"),
         QJsonObject{{QStringLiteral("action"), m_kind == Kind::Dismiss ? QStringLiteral("dismiss")
-                                                                       : QStringLiteral("retry")}},
-        {}};
+                                                                       : QStringLiteral("retry")}});
 }

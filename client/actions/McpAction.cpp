@@ -31,10 +31,7 @@ Change McpAction::change(const Record& connection) const
         QStringLiteral("/api/mcps/") +
         ActionKit::uuidSegment(connection.id(), QStringLiteral("Reload the connection."));
     const auto command = [&](const char* name) {
-        return Change{path + QLatin1Char('/') + QLatin1String(name),
-                      QStringLiteral("POST"),
-                      std::nullopt,
-                      {}};
+        return Change::post(path + QLatin1Char('/') + QLatin1String(name));
     };
     switch (m_kind) {
     case Kind::Test:
@@ -46,7 +43,7 @@ Change McpAction::change(const Record& connection) const
     case Kind::Disconnect:
         return command("disconnect");
     case Kind::Remove:
-        return Change{path, QStringLiteral("DELETE"), std::nullopt, {}};
+        return Change::remove(path);
     }
     Q_UNREACHABLE();
 }

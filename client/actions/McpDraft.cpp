@@ -109,11 +109,9 @@ Change McpDraft::change(const std::optional<Record>& editing) const
         body.insert(QStringLiteral("headers"), headerObject(headerText));
 
     if (!editing)
-        return Change{QStringLiteral("/api/mcps"), QStringLiteral("POST"), body, {}};
-    return Change{
+        return Change::post(QStringLiteral("/api/mcps"), body);
+    return Change::put(
         QStringLiteral("/api/mcps/") +
             ActionKit::uuidSegment(editing->id(), QStringLiteral("Reload the connection.")),
-        QStringLiteral("PUT"),
-        body,
-        {}};
+        body);
 }

@@ -90,10 +90,7 @@ Change MemoryAction::change(const Record& memory, const std::optional<QString>& 
                   QStringLiteral("/memories")
             : QStringLiteral("/api/memories");
     if (m_kind == Kind::Create)
-        return Change{base,
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("content"), memoryText(m_text)}},
-                      {}};
+        return Change::post(base, QJsonObject{{QStringLiteral("content"), memoryText(m_text)}});
 
     const QString path = base + QLatin1Char('/') +
                          ActionKit::uuidSegment(memory.text(QStringLiteral("id")),
@@ -103,24 +100,16 @@ Change MemoryAction::change(const Record& memory, const std::optional<QString>& 
     case Kind::Create:
         break;
     case Kind::Edit:
-        return Change{path,
-                      QStringLiteral("PATCH"),
-                      QJsonObject{{QStringLiteral("content"), memoryText(m_text)},
-                                  {QStringLiteral("revision"), revision}},
-                      {}};
+        return Change::patch(path, QJsonObject{{QStringLiteral("content"), memoryText(m_text)},
+                                               {QStringLiteral("revision"), revision}});
     case Kind::Review:
         require(answerWords().contains(m_text), QStringLiteral("Choose an option."));
-        return Change{path + QStringLiteral("/review"),
-                      QStringLiteral("POST"),
-                      reviewBody(revision, other),
-                      {}};
+        return Change::post(path + QStringLiteral("/review"), reviewBody(revision, other));
     case Kind::Forget:
-        return Change{path,
-                      QStringLiteral("DELETE"),
-                      std::nullopt,
-                      {{QStringLiteral("revision"), QString::number(revision)}}};
+        return Change::remove(path, std::nullopt,
+                              {{QStringLiteral("revision"), QString::number(revision)}});
     case Kind::Restore:
-        return Change{path + QStringLiteral("/restore"), QStringLiteral("POST"), std::nullopt, {}};
+        return Change::post(path + QStringLiteral("/restore"));
     }
     Q_UNREACHABLE();
 }

@@ -80,37 +80,28 @@ Change ProjectAction::change(const Record& project, const QString& actor) const
     case Kind::Edit: {
         const QString name = TextRules::trimmed(m_text);
         require(!name.isEmpty(), QStringLiteral("Enter a project name."));
-        return Change{path,
-                      QStringLiteral("PATCH"),
-                      QJsonObject{{QStringLiteral("name"), name},
-                                  {QStringLiteral("instructions"), m_instructions}},
-                      {}};
+        return Change::patch(path, QJsonObject{{QStringLiteral("name"), name},
+                                               {QStringLiteral("instructions"), m_instructions}});
     }
     case Kind::Invite: {
         const QString email = TextRules::trimmed(m_text);
         require(email.contains(QLatin1Char('@')), QStringLiteral("Enter an account email."));
-        return Change{path + QStringLiteral("/members"),
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("email"), email}},
-                      {}};
+        return Change::post(path + QStringLiteral("/members"),
+                            QJsonObject{{QStringLiteral("email"), email}});
     }
     case Kind::Transfer:
         require(isMember(m_member) &&
                     m_member.text(QStringLiteral("status")) == QLatin1String("active"),
                 QStringLiteral("Choose an active project member."));
-        return Change{path + QStringLiteral("/owner"),
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("userId"), m_member.id()}},
-                      {}};
+        return Change::post(path + QStringLiteral("/owner"),
+                            QJsonObject{{QStringLiteral("userId"), m_member.id()}});
     case Kind::Skill: {
         const QString invalid = QStringLiteral("Invalid skill.");
         require(!m_text.contains(QLatin1Char('/')) && !m_text.contains(QLatin1String("..")),
                 invalid);
         // The name is one path segment, whatever it holds.
-        return Change{path + QStringLiteral("/skills/") + pathSegment(m_text, invalid),
-                      QStringLiteral("PATCH"),
-                      QJsonObject{{QStringLiteral("enabled"), m_on}},
-                      {}};
+        return Change::patch(path + QStringLiteral("/skills/") + pathSegment(m_text, invalid),
+                             QJsonObject{{QStringLiteral("enabled"), m_on}});
     }
     case Kind::Invitation:
     case Kind::Remove:
@@ -126,8 +117,8 @@ Change ProjectAction::invitationChange(const Record& invitation) const
         ActionKit::uuidSegment(invitation.text(QStringLiteral("projectId")),
                                QStringLiteral("Invitation is no longer available."));
     if (m_on)
-        return Change{path + QStringLiteral("/accept"), QStringLiteral("POST"), std::nullopt, {}};
-    return Change{path, QStringLiteral("DELETE"), std::nullopt, {}};
+        return Change::post(path + QStringLiteral("/accept"));
+    return Change::remove(path);
 }
 
 Change ProjectAction::removeChange(const QString& path, const QString& actor, bool owner) const
@@ -136,6 +127,5 @@ Change ProjectAction::removeChange(const QString& path, const QString& actor, bo
     const QString id = ActionKit::uuidSegment(m_member.id(), refusal);
     // Nobody removes the owner; anyone may leave.
     require(isMember(m_member) && (id == actor || owner), refusal);
-    return Change{
-        path + QStringLiteral("/members/") + id, QStringLiteral("DELETE"), std::nullopt, {}};
+    return Change::remove(path + QStringLiteral("/members/") + id);
 }

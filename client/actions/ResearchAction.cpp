@@ -133,19 +133,15 @@ Change ResearchAction::change(const Record& run) const
     case Kind::Connect:
         return connectChange();
     case Kind::Enable:
-        return Change{connection,
-                      QStringLiteral("PATCH"),
-                      QJsonObject{{QStringLiteral("enabled"), m_on}},
-                      {}};
+        return Change::patch(connection, QJsonObject{{QStringLiteral("enabled"), m_on}});
     case Kind::Options:
         return optionsChange();
     case Kind::Link:
         return linkChange();
     case Kind::Test:
-        return Change{
-            connection + QStringLiteral("/test"), QStringLiteral("POST"), std::nullopt, {}};
+        return Change::post(connection + QStringLiteral("/test"));
     case Kind::Disconnect:
-        return Change{connection, QStringLiteral("DELETE"), std::nullopt, {}};
+        return Change::remove(connection);
     case Kind::Follow:
     case Kind::Publish:
     case Kind::Stop:
@@ -161,10 +157,9 @@ Change ResearchAction::connectChange() const
             QStringLiteral("Use your Vantry's HTTPS address, such as https://vantry.example.com."));
     const QString key = TextRules::trimmed(m_key);
     require(!key.isEmpty(), QStringLiteral("Enter the API key from Vantry \u2192 Agents."));
-    return Change{QStringLiteral("/api/research/connection"),
-                  QStringLiteral("PUT"),
-                  QJsonObject{{QStringLiteral("url"), *origin}, {QStringLiteral("apiKey"), key}},
-                  {}};
+    return Change::put(
+        QStringLiteral("/api/research/connection"),
+        QJsonObject{{QStringLiteral("url"), *origin}, {QStringLiteral("apiKey"), key}});
 }
 
 Change ResearchAction::optionsChange() const
@@ -181,8 +176,7 @@ Change ResearchAction::optionsChange() const
     require(options.text(QStringLiteral("windowStart")).isEmpty() ==
                 options.text(QStringLiteral("windowEnd")).isEmpty(),
             QStringLiteral("Set both hours, or leave both empty."));
-    return Change{
-        QStringLiteral("/api/research/connection"), QStringLiteral("PATCH"), m_options, {}};
+    return Change::patch(QStringLiteral("/api/research/connection"), m_options);
 }
 
 Change ResearchAction::linkChange() const
@@ -192,12 +186,11 @@ Change ResearchAction::linkChange() const
     require(slugPattern.match(m_slug).hasMatch(),
             QStringLiteral("Enter the Vantry project's slug."));
     require(!m_project || TextRules::isUuid(*m_project), QStringLiteral("Choose a project."));
-    return Change{QStringLiteral("/api/research/link"),
-                  QStringLiteral("PUT"),
-                  QJsonObject{{QStringLiteral("slug"), m_slug},
-                              {QStringLiteral("projectId"),
-                               m_project ? QJsonValue(*m_project) : QJsonValue(QJsonValue::Null)}},
-                  {}};
+    return Change::put(
+        QStringLiteral("/api/research/link"),
+        QJsonObject{{QStringLiteral("slug"), m_slug},
+                    {QStringLiteral("projectId"),
+                     m_project ? QJsonValue(*m_project) : QJsonValue(QJsonValue::Null)}});
 }
 
 Change ResearchAction::runChange(const Record& run) const
@@ -217,15 +210,14 @@ Change ResearchAction::runChange(const Record& run) const
         const qsizetype distinct = QSet<QString>(m_paths.begin(), m_paths.end()).size();
         require(!m_paths.isEmpty() && m_paths.size() <= maxPublished && distinct == m_paths.size(),
                 QStringLiteral("Choose up to 10 files."));
-        return Change{path + QStringLiteral("/publish"),
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("paths"), QJsonArray::fromStringList(m_paths)}},
-                      {}};
+        return Change::post(
+            path + QStringLiteral("/publish"),
+            QJsonObject{{QStringLiteral("paths"), QJsonArray::fromStringList(m_paths)}});
     }
     case Kind::Stop:
         require(run.text(QStringLiteral("state")) != QLatin1String("ended"),
                 QStringLiteral("This run has ended."));
-        return Change{path + QStringLiteral("/stop"), QStringLiteral("POST"), std::nullopt, {}};
+        return Change::post(path + QStringLiteral("/stop"));
     case Kind::Connect:
     case Kind::Enable:
     case Kind::Options:
@@ -244,12 +236,10 @@ Change ResearchAction::followChange(const QString& path) const
     const QString objective = TextRules::trimmed(m_objective);
     require(within(title, maxTitle) && within(objective, maxObjective) && !acceptance.isEmpty(),
             QStringLiteral("Enter a title, what to add and at least one acceptance criterion."));
-    return Change{path + QStringLiteral("/continue"),
-                  QStringLiteral("POST"),
-                  QJsonObject{{QStringLiteral("title"), title},
-                              {QStringLiteral("objective"), objective},
-                              {QStringLiteral("acceptance"), acceptance}},
-                  {}};
+    return Change::post(path + QStringLiteral("/continue"),
+                        QJsonObject{{QStringLiteral("title"), title},
+                                    {QStringLiteral("objective"), objective},
+                                    {QStringLiteral("acceptance"), acceptance}});
 }
 
 std::optional<QString> ResearchAction::vantryOrigin(const QString& typed)

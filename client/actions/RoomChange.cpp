@@ -32,15 +32,12 @@ Change patch(const Record& room, const QString& path, QJsonObject body)
     const std::optional<qint64> revision = ActionKit::wholeNumber(room, QStringLiteral("revision"));
     require(revision.has_value(), cannotChange);
     body.insert(QStringLiteral("expectedRevision"), *revision);
-    return Change{path, QStringLiteral("PATCH"), body, {}};
+    return Change::patch(path, body);
 }
 
 Change brake(const QString& path, bool on)
 {
-    return Change{path + QStringLiteral("/brake"),
-                  QStringLiteral("PUT"),
-                  QJsonObject{{QStringLiteral("on"), on}},
-                  {}};
+    return Change::put(path + QStringLiteral("/brake"), QJsonObject{{QStringLiteral("on"), on}});
 }
 
 } // namespace
@@ -161,14 +158,12 @@ Change RoomChange::change(const Record& room, const Record& agent) const
                                    "can resume."));
         return brake(path, m_on);
     case Kind::Follow:
-        return Change{path + QStringLiteral("/prefs"),
-                      QStringLiteral("PATCH"),
-                      QJsonObject{{QStringLiteral("followed"), m_on}},
-                      {}};
+        return Change::patch(path + QStringLiteral("/prefs"),
+                             QJsonObject{{QStringLiteral("followed"), m_on}});
     case Kind::Restore:
         require(ActionKit::isTrue(can, QStringLiteral("restore")),
                 QStringLiteral("Only the project owner can restore it."));
-        return Change{path + QStringLiteral("/restore"), QStringLiteral("POST"), std::nullopt, {}};
+        return Change::post(path + QStringLiteral("/restore"));
     case Kind::Thread:
         break;
     }
@@ -184,10 +179,7 @@ Change RoomChange::threadChange(const Record& room) const
                 room.text(QStringLiteral("kind")) != QLatin1String("thread") &&
                 ActionKit::isTrue(room.object(QStringLiteral("can")), QStringLiteral("post")),
             refusal);
-    return Change{QStringLiteral("/api/room-messages/") + id + QStringLiteral("/thread"),
-                  QStringLiteral("POST"),
-                  std::nullopt,
-                  {}};
+    return Change::post(QStringLiteral("/api/room-messages/") + id + QStringLiteral("/thread"));
 }
 
 Change RoomChange::detailsChange(const Record& room, const QString& path) const
@@ -218,8 +210,7 @@ Change RoomChange::removeChange(const Record& room, const QString& path) const
         require(TextRules::trimmedSpacesAndTabs(m_confirm) == confirm,
                 QStringLiteral("The name did not match: nothing was deleted."));
     }
-    return Change{
-        path, QStringLiteral("DELETE"), QJsonObject{{QStringLiteral("confirm"), confirm}}, {}};
+    return Change::remove(path, QJsonObject{{QStringLiteral("confirm"), confirm}});
 }
 
 Change RoomChange::modeChange(const Record& agent, const QString& path) const
@@ -235,10 +226,9 @@ Change RoomChange::modeChange(const Record& agent, const QString& path) const
                             [&](const Mode& mode) { return mode.value == *m_name; }),
                 QStringLiteral("Choose a mode."));
     }
-    return Change{path + QStringLiteral("/agent"),
-                  QStringLiteral("PATCH"),
-                  QJsonObject{{QStringLiteral("expectedRevision"), *revision},
-                              {QStringLiteral("mode"),
-                               m_name ? QJsonValue(*m_name) : QJsonValue(QJsonValue::Null)}},
-                  {}};
+    return Change::patch(
+        path + QStringLiteral("/agent"),
+        QJsonObject{
+            {QStringLiteral("expectedRevision"), *revision},
+            {QStringLiteral("mode"), m_name ? QJsonValue(*m_name) : QJsonValue(QJsonValue::Null)}});
 }

@@ -77,7 +77,7 @@ Change RoutineAction::draftChange(const Record& agent, const QString& agentId,
         body.insert(QStringLiteral("kind"), QStringLiteral("once"));
         body.insert(QStringLiteral("runAt"), ISOTime::text(m_date));
     }
-    return Change{QStringLiteral("/api/agent-routines"), QStringLiteral("POST"), body, {}};
+    return Change::post(QStringLiteral("/api/agent-routines"), body);
 }
 
 Change RoutineAction::routineChange(const Record& routine, const QString& routineId) const
@@ -98,22 +98,16 @@ Change RoutineAction::routineChange(const Record& routine, const QString& routin
     case Kind::Pause:
     case Kind::Enable:
         require(m_kind == Kind::Pause || startable, scope);
-        return Change{path,
-                      QStringLiteral("PATCH"),
-                      QJsonObject{{QStringLiteral("expectedRevision"), *revision},
-                                  {QStringLiteral("enabled"), m_kind == Kind::Enable}},
-                      {}};
+        return Change::patch(path,
+                             QJsonObject{{QStringLiteral("expectedRevision"), *revision},
+                                         {QStringLiteral("enabled"), m_kind == Kind::Enable}});
     case Kind::Run:
         require(startable, scope);
-        return Change{path + QStringLiteral("/run"),
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("requestKey"), m_key}},
-                      {}};
+        return Change::post(path + QStringLiteral("/run"),
+                            QJsonObject{{QStringLiteral("requestKey"), m_key}});
     case Kind::Remove:
-        return Change{path,
-                      QStringLiteral("DELETE"),
-                      std::nullopt,
-                      {{QStringLiteral("expectedRevision"), QString::number(*revision)}}};
+        return Change::remove(path, std::nullopt,
+                              {{QStringLiteral("expectedRevision"), QString::number(*revision)}});
     }
     Q_UNREACHABLE();
 }

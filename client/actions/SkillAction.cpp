@@ -60,10 +60,8 @@ Change SkillAction::change(const Record& target) const
     if (m_kind == Kind::Draft) {
         require(target.text(QStringLiteral("state")) == QLatin1String("complete"),
                 QStringLiteral("Only a completed task can be saved as a skill."));
-        return Change{QStringLiteral("/api/agent-tasks/") + id + QStringLiteral("/skill-draft"),
-                      QStringLiteral("POST"),
-                      std::nullopt,
-                      {}};
+        return Change::post(QStringLiteral("/api/agent-tasks/") + id +
+                            QStringLiteral("/skill-draft"));
     }
     return skillChange(target, QStringLiteral("/api/agent-skills/") + id);
 }
@@ -79,7 +77,7 @@ Change SkillAction::skillChange(const Record& skill, const QString& path) const
                 QStringLiteral("Only a draft you can edit is saved."));
         QJsonObject body = revisionGuard(skill);
         body.insert(QStringLiteral("body"), m_text);
-        return Change{path, QStringLiteral("PATCH"), body, {}};
+        return Change::patch(path, body);
     }
     case Kind::Enable: {
         require(skill.text(QStringLiteral("status")) == QLatin1String("active") &&
@@ -88,22 +86,21 @@ Change SkillAction::skillChange(const Record& skill, const QString& path) const
         const QJsonObject body{{QStringLiteral("enabled"), m_on}};
         const QString project = skill.text(QStringLiteral("projectId"));
         if (project.isEmpty())
-            return Change{path + QStringLiteral("/enabled"), QStringLiteral("POST"), body, {}};
+            return Change::post(path + QStringLiteral("/enabled"), body);
         const QString projectPath =
             QStringLiteral("/api/projects/") +
             ActionKit::uuidSegment(project, QStringLiteral("Project unavailable.")) +
             QStringLiteral("/skills/") + skill.text(QStringLiteral("id"));
-        return Change{projectPath, QStringLiteral("PATCH"), body, {}};
+        return Change::patch(projectPath, body);
     }
     case Kind::Activate:
         require(editableDraft(skill) && ActionKit::isTrue(skill, QStringLiteral("canActivate")),
                 QStringLiteral("The project owner must activate this draft."));
-        return Change{
-            path + QStringLiteral("/activate"), QStringLiteral("POST"), revisionGuard(skill), {}};
+        return Change::post(path + QStringLiteral("/activate"), revisionGuard(skill));
     case Kind::Discard:
         require(ActionKit::isTrue(skill, QStringLiteral("canDiscard")),
                 QStringLiteral("This draft can\u2019t be discarded here."));
-        return Change{path, QStringLiteral("DELETE"), std::nullopt, {}};
+        return Change::remove(path);
     }
     Q_UNREACHABLE();
 }

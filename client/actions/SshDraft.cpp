@@ -48,12 +48,12 @@ Change SshDraft::change(const Record& key, const std::optional<Record>& editing)
                      {QStringLiteral("note"), TextRules::trimmed(note)}};
 
     if (!editing)
-        return Change{path, QStringLiteral("POST"), body, {}};
+        return Change::post(path, body);
     const QString reload = QStringLiteral("Reload the connection.");
     const QString id = ActionKit::uuidSegment(editing->id(), reload);
     const std::optional<qint64> revision =
         ActionKit::wholeNumber(*editing, QStringLiteral("revision"));
     require(revision.has_value(), reload);
     body.insert(QStringLiteral("expectedRevision"), *revision);
-    return Change{path + QLatin1Char('/') + id, QStringLiteral("PATCH"), body, {}};
+    return Change::patch(path + QLatin1Char('/') + id, body);
 }

@@ -61,7 +61,7 @@ Change TransferAction::startChange(const QString& chatId) const
         body.insert(QStringLiteral("destinationChatId"), m_to);
         body.insert(QStringLiteral("destinationPath"), m_name);
     }
-    return Change{QStringLiteral("/api/file-transfers"), QStringLiteral("POST"), body, {}};
+    return Change::post(QStringLiteral("/api/file-transfers"), body);
 }
 
 Change TransferAction::transferChange(const QString& chatId) const
@@ -74,14 +74,12 @@ Change TransferAction::transferChange(const QString& chatId) const
     const QString base = QStringLiteral("/api/file-transfers/") + id;
 
     if (m_kind == Kind::Cancel)
-        return Change{base + QStringLiteral("/cancel"), QStringLiteral("POST"), std::nullopt, {}};
+        return Change::post(base + QStringLiteral("/cancel"));
 
     const QString stale = QStringLiteral("Refresh the file details before approving.");
     const QString digest = m_transfer.text(QStringLiteral("sha256"));
     require(m_transfer.text(QStringLiteral("state")) == QLatin1String("awaiting_approval"), stale);
     require(ActionKit::isHexDigest(digest), stale);
-    return Change{base + QStringLiteral("/approve"),
-                  QStringLiteral("POST"),
-                  QJsonObject{{QStringLiteral("sha256"), digest}},
-                  {}};
+    return Change::post(base + QStringLiteral("/approve"),
+                        QJsonObject{{QStringLiteral("sha256"), digest}});
 }

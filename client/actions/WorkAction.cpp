@@ -37,12 +37,10 @@ Change WorkAction::change(const Record& task, const QString& key) const
     // A message is informational: it guards no revision.
     if (m_kind == Kind::Message) {
         require(!TextRules::trimmed(m_text).isEmpty(), QStringLiteral("Write a message."));
-        return Change{base + QStringLiteral("/messages"),
-                      QStringLiteral("POST"),
-                      QJsonObject{{QStringLiteral("text"), m_text},
-                                  {QStringLiteral("kind"), QStringLiteral("info")},
-                                  {QStringLiteral("requestKey"), key}},
-                      {}};
+        return Change::post(base + QStringLiteral("/messages"),
+                            QJsonObject{{QStringLiteral("text"), m_text},
+                                        {QStringLiteral("kind"), QStringLiteral("info")},
+                                        {QStringLiteral("requestKey"), key}});
     }
 
     QJsonObject body{{QStringLiteral("requestKey"), key},
@@ -62,5 +60,5 @@ Change WorkAction::change(const Record& task, const QString& key) const
     case Kind::Message:
         Q_UNREACHABLE();
     }
-    return Change{base + QStringLiteral("/control"), QStringLiteral("POST"), body, {}};
+    return Change::post(base + QStringLiteral("/control"), body);
 }

@@ -19,7 +19,7 @@ bool isMessageKind(const QString& kind)
 
 Change read(const QString& path)
 {
-    return Change{path, QStringLiteral("GET"), std::nullopt, {}};
+    return Change::get(path);
 }
 
 } // namespace
@@ -85,11 +85,9 @@ Change WorkerAction::controlChange(const Record& worker, const QString& base) co
         ActionKit::isTrue(worker.object(QStringLiteral("run")), QStringLiteral("running")) ||
         worker.text(QStringLiteral("status")) == QLatin1String("running");
     require(running != m_resume, QStringLiteral("Refresh this worker before continuing."));
-    return Change{base + QStringLiteral("/agent-control"),
-                  QStringLiteral("POST"),
-                  QJsonObject{{QStringLiteral("action"),
-                               m_resume ? QStringLiteral("resume") : QStringLiteral("stop")}},
-                  {}};
+    return Change::post(base + QStringLiteral("/agent-control"),
+                        QJsonObject{{QStringLiteral("action"), m_resume ? QStringLiteral("resume")
+                                                                        : QStringLiteral("stop")}});
 }
 
 Change WorkerAction::sendChange(const Record& worker, const QString& base) const
@@ -109,5 +107,5 @@ Change WorkerAction::sendChange(const Record& worker, const QString& base) const
                 QStringLiteral("Reload the task before changing its direction."));
         body.insert(QStringLiteral("expectedRevision"), *revision);
     }
-    return Change{base + QStringLiteral("/agent-messages"), QStringLiteral("POST"), body, {}};
+    return Change::post(base + QStringLiteral("/agent-messages"), body);
 }

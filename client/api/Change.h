@@ -18,7 +18,18 @@ struct Change
     std::optional<QJsonObject> body;
     QueryItems query;
 
-    QCoro::Task<Record> send(VudiAPI& api, Cancellation cancellation = {}) const;
+    static Change get(QString path, QueryItems query = {});
+    static Change post(QString path, std::optional<QJsonObject> body = std::nullopt,
+                       QueryItems query = {});
+    static Change patch(QString path, QJsonObject body, QueryItems query = {});
+    static Change put(QString path, QJsonObject body, QueryItems query = {});
+    static Change remove(QString path, std::optional<QJsonObject> body = std::nullopt,
+                         QueryItems query = {});
+
+    // Two overloads rather than a default argument, so that a co_await on send() makes no
+    // temporary in the caller's coroutine (see CONTRIBUTING.md).
+    QCoro::Task<Record> send(VudiAPI& api) const;
+    QCoro::Task<Record> send(VudiAPI& api, Cancellation cancellation) const;
 
     friend bool operator==(const Change&, const Change&) = default;
 };

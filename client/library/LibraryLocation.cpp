@@ -73,7 +73,7 @@ Change LibraryLocation::newFolder(const QString& name) const
     QJsonObject body{{QStringLiteral("name"), validated(name)}};
     if (parent)
         body.insert(QStringLiteral("parentId"), *parent);
-    return Change{QStringLiteral("/api/library/folders"), QStringLiteral("POST"), body, scope()};
+    return Change::post(QStringLiteral("/api/library/folders"), body, scope());
 }
 
 Change LibraryLocation::change(const Record& entry, const std::optional<QString>& name) const
@@ -94,8 +94,8 @@ Change LibraryLocation::change(const Record& entry, const std::optional<QString>
         body.insert(QStringLiteral("name"), validated(*name));
     else
         body.insert(QStringLiteral("trashed"), !trash);
-    return Change{QStringLiteral("/api/library/") + pathSegment(id, refreshRefusal()),
-                  QStringLiteral("PATCH"), body, scope()};
+    return Change::patch(QStringLiteral("/api/library/") + pathSegment(id, refreshRefusal()), body,
+                         scope());
 }
 
 size_t qHash(const LibraryLocation& location, size_t seed)

@@ -38,10 +38,8 @@ QJsonObject answerWith(const QJsonObject& user)
 
 Change profileChange()
 {
-    return Change{QStringLiteral("/api/auth/profile"),
-                  QStringLiteral("PATCH"),
-                  QJsonObject{{QStringLiteral("name"), QStringLiteral("Ada")}},
-                  {}};
+    return Change::patch(QStringLiteral("/api/auth/profile"),
+                         QJsonObject{{QStringLiteral("name"), QStringLiteral("Ada")}});
 }
 
 class SaveAccountTest : public WorkspaceFixture, public testing::WithParamInterface<AnswerRow>
