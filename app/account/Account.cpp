@@ -4,6 +4,7 @@
 #include "app/account/Vault.h"
 #include "app/share/SharedItems.h"
 #include "app/workspace/Workspace.h"
+#include "client/actions/SessionRequest.h"
 #include "client/api/Origin.h"
 #include "client/api/SignInRequests.h"
 #include "client/api/VudiAPI.h"
@@ -41,33 +42,6 @@ QString signOutUnconfirmed()
     return QStringLiteral("Signed out here. The server could not confirm sign-out.");
 }
 
-QString mePath()
-{
-    return QStringLiteral("/api/auth/me");
-}
-
-QString logoutPath()
-{
-    return QStringLiteral("/api/auth/logout");
-}
-
-QString get()
-{
-    return QStringLiteral("GET");
-}
-
-QString post()
-{
-    return QStringLiteral("POST");
-}
-
-QJsonObject logoutBody(const QString& receipt)
-{
-    if (receipt.isEmpty())
-        return {};
-    return {{QStringLiteral("logoutReceipt"), receipt}};
-}
-
 // Runs after the session has ended here, so it holds the account weakly and touches its
 // message only while nobody has signed in again.
 QCoro::Task<void> tellServer(std::shared_ptr<VudiAPI> api, QString receipt,
@@ -75,9 +49,8 @@ QCoro::Task<void> tellServer(std::shared_ptr<VudiAPI> api, QString receipt,
 {
     bool confirmed = true;
     try {
-        const std::optional<QJsonObject> body = logoutBody(receipt);
-        const QueryItems noQuery;
-        QCoro::Task<Record> request = api->call(logoutPath(), post(), body, noQuery);
+        const Change logout = SessionRequest::logout(receipt);
+        QCoro::Task<Record> request = logout.send(*api);
         co_await std::move(request);
     } catch (const std::exception&) {
         confirmed = false;
@@ -181,9 +154,8 @@ QCoro::Task<void> Account::restore(bool again)
             SessionConfiguration probing = m_services.network;
             probing.resourceTimeout = m_services.probeLimit;
             const LaterPtr<VudiAPI> probe(new VudiAPI(origin, saved->token, probing));
-            const std::optional<QJsonObject> noBody;
-            const QueryItems noQuery;
-            QCoro::Task<Record> check = probe->call(mePath(), get(), noBody, noQuery, m_ended);
+            const Change me = SessionRequest::me();
+            QCoro::Task<Record> check = me.send(*probe, m_ended);
             const Record answer = co_await std::move(check);
             activate(sessionClient(origin, saved->token), answer, *saved);
         } catch (const Cancelled&) {

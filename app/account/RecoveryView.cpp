@@ -1,5 +1,6 @@
 #include "app/account/RecoveryView.h"
 
+#include "client/actions/SessionRequest.h"
 #include "client/api/Origin.h"
 #include "client/api/Record.h"
 #include "client/api/VudiAPI.h"
@@ -13,31 +14,6 @@ constexpr qsizetype shortestPassword = 10;
 QString checkYourEmail()
 {
     return QStringLiteral("Check your email.");
-}
-
-QString post()
-{
-    return QStringLiteral("POST");
-}
-
-QString forgotPasswordPath()
-{
-    return QStringLiteral("/api/auth/forgot-password");
-}
-
-QString resetPasswordPath()
-{
-    return QStringLiteral("/api/auth/reset-password");
-}
-
-QJsonObject forgotPasswordBody(const QString& email)
-{
-    return {{QStringLiteral("email"), TextRules::trimmed(email)}};
-}
-
-QJsonObject resetPasswordBody(const QString& token, const QString& password)
-{
-    return {{QStringLiteral("token"), token}, {QStringLiteral("password"), password}};
 }
 
 // The answer's own sentence, else the default one.
@@ -124,21 +100,18 @@ QCoro::Task<void> RecoveryView::send(bool reset)
 {
     const Origin origin(m_address);
     const LaterPtr<VudiAPI> api(new VudiAPI(origin, QString(), m_network));
-    const QueryItems noQuery;
     if (reset) {
         const QString token = origin.resetToken(m_link);
-        const QJsonObject body = resetPasswordBody(token, m_password);
-        QCoro::Task<Record> request =
-            api->call(resetPasswordPath(), post(), body, noQuery, m_ended);
+        const Change resetPassword = SessionRequest::resetPassword(token, m_password);
+        QCoro::Task<Record> request = resetPassword.send(*api, m_ended);
         const Record answer = co_await std::move(request);
         storeLink(QString());
         storePassword(QString());
         setFinished(true);
         showStatus(statusOf(answer));
     } else {
-        const QJsonObject body = forgotPasswordBody(m_email);
-        QCoro::Task<Record> request =
-            api->call(forgotPasswordPath(), post(), body, noQuery, m_ended);
+        const Change forgotPassword = SessionRequest::forgotPassword(m_email);
+        QCoro::Task<Record> request = forgotPassword.send(*api, m_ended);
         const Record answer = co_await std::move(request);
         showStatus(statusOf(answer));
     }

@@ -5,6 +5,7 @@
 #include "app/account/RecoveryView.h"
 #include "app/share/SharedItems.h"
 #include "app/workspace/Workspace.h"
+#include "client/actions/SessionRequest.h"
 #include "client/api/Origin.h"
 #include "client/api/VudiAPI.h"
 #include "client/async/Cancelled.h"
@@ -18,16 +19,6 @@ constexpr qsizetype shortestPassword = 10;
 QString registrationClosed()
 {
     return QStringLiteral("Registration is closed. Ask the server administrator for an account.");
-}
-
-QString statusPath()
-{
-    return QStringLiteral("/api/auth/status");
-}
-
-QString get()
-{
-    return QStringLiteral("GET");
 }
 
 QString scheme()
@@ -142,9 +133,8 @@ QCoro::Task<void> AccountView::checkRegistration()
     try {
         const Origin origin(address);
         const LaterPtr<VudiAPI> api(new VudiAPI(origin, QString(), m_network));
-        const std::optional<QJsonObject> noBody;
-        const QueryItems noQuery;
-        QCoro::Task<Record> request = api->call(statusPath(), get(), noBody, noQuery, m_ended);
+        const Change status = SessionRequest::status();
+        QCoro::Task<Record> request = status.send(*api, m_ended);
         const Record answer = co_await std::move(request);
         open = answer.flag(QStringLiteral("registrationOpen"));
     } catch (const Cancelled&) {

@@ -1,8 +1,8 @@
 #include "app/window/ChatForm.h"
 
 #include "app/workspace/Workspace.h"
-#include "client/api/PathSegment.h"
-#include "client/api/VudiAPI.h"
+#include "client/actions/ChatRequest.h"
+#include "client/actions/ProjectRequest.h"
 #include "client/api/VudiError.h"
 
 #include <QPointer>
@@ -34,36 +34,6 @@ QString capitalised(const QString& level)
 QString readOnly()
 {
     return QStringLiteral("This conversation is now read-only.");
-}
-
-QString postMethod()
-{
-    return QStringLiteral("POST");
-}
-
-QString patchMethod()
-{
-    return QStringLiteral("PATCH");
-}
-
-QString projectsPath()
-{
-    return QStringLiteral("/api/projects");
-}
-
-QString chatsPath()
-{
-    return QStringLiteral("/api/chats");
-}
-
-QString chatPath(const QString& id)
-{
-    return chatsPath() + QLatin1Char('/') + pathSegment(id);
-}
-
-QJsonObject projectBody(const QString& name)
-{
-    return {{QStringLiteral("name"), name}, {QStringLiteral("instructions"), QString()}};
 }
 
 QString key(const char* name)
@@ -373,22 +343,23 @@ QCoro::Task<void> ChatForm::send(std::optional<Record>& result)
     Record answer;
     switch (mode()) {
     case Mode::newProject: {
-        const QJsonObject body = projectBody(m_name);
-        answer = co_await m_workspace.api().call(projectsPath(), postMethod(), body);
+        const Change request = ProjectRequest::create(m_name);
+        answer = co_await request.send(m_workspace.api());
         result = answer.object(key("project"));
         break;
     }
     case Mode::settings: {
         checkWritable();
         const QJsonObject body = chatBody();
-        const QString path = chatPath(m_chat->id());
-        answer = co_await m_workspace.api().call(path, patchMethod(), body);
+        const Change request = ChatRequest::modify(m_chat->id(), body);
+        answer = co_await request.send(m_workspace.api());
         result = answer.object(key("chat"));
         break;
     }
     case Mode::newChat: {
         const QJsonObject body = chatBody();
-        answer = co_await m_workspace.api().call(chatsPath(), postMethod(), body);
+        const Change request = ChatRequest::create(body);
+        answer = co_await request.send(m_workspace.api());
         result = answer.object(key("chat"));
         break;
     }

@@ -1,8 +1,7 @@
 #include "app/workspace/Workspace.h"
 
 #include "client/actions/ArchiveChange.h"
-#include "client/api/Change.h"
-#include "client/api/PathSegment.h"
+#include "client/actions/ChatRequest.h"
 #include "client/api/VudiAPI.h"
 #include "client/text/TextRules.h"
 
@@ -12,17 +11,6 @@ namespace {
 
 constexpr std::chrono::milliseconds searchQuiet{350};
 constexpr qsizetype shortestQuery = 2;
-constexpr qsizetype longestQuery = 160;
-
-QString searchPath()
-{
-    return QStringLiteral("/api/chats/search");
-}
-
-QJsonObject searchBody(const QString& query)
-{
-    return {{QStringLiteral("query"), TextRules::graphemePrefix(query, longestQuery)}};
-}
 
 QSet<QString> matchedChats(const Record& answer)
 {
@@ -30,21 +18,6 @@ QSet<QString> matchedChats(const Record& answer)
     for (const Record& match : answer.records(QStringLiteral("matches")))
         hits.insert(match.text(QStringLiteral("chatId")));
     return hits;
-}
-
-QString method(const char* name)
-{
-    return QString::fromLatin1(name);
-}
-
-// Every segment of an action's path stays one segment: an id inside it cannot reach another
-// endpoint.
-QString actionPath(const QString& chatPath, const QString& path)
-{
-    QString joined = chatPath;
-    for (const QString& segment : path.split(QLatin1Char('/')))
-        joined += QLatin1Char('/') + pathSegment(segment);
-    return joined;
 }
 
 QString stopStatus(const Record& answer)
@@ -75,10 +48,8 @@ QCoro::Task<void> Workspace::search(Cancellation cancellation)
         if (!self)
             co_return;
         cancellation.check();
-        const QString path = searchPath();
-        const QString post = method("POST");
-        const std::optional<QJsonObject> body = searchBody(query);
-        const Record answer = co_await m_api->call(path, post, body, {}, cancellation);
+        const Change request = ChatRequest::search(query);
+        const Record answer = co_await request.send(*m_api, cancellation);
         if (!self || cancellation.isCancelled() || m_query != query)
             co_return;
         setHits(matchedChats(answer));
@@ -95,9 +66,8 @@ QCoro::Task<void> Workspace::deleteChat(Record chat)
     const QString id = chat.id();
     std::exception_ptr failure;
     try {
-        const QString path = chatPath(id);
-        const QString deletion = method("DELETE");
-        co_await m_api->call(path, deletion);
+        const Change deletion = ChatRequest::remove(id);
+        co_await deletion.send(*m_api);
         if (!self)
             co_return;
         remove(id);
@@ -113,7 +83,7 @@ QCoro::Task<void> Workspace::modify(Record chat, QJsonObject fields)
     if (!canControl(chat) || chat.managed())
         co_return;
     std::function<Change()> prepare = [id = chat.id(), fields] {
-        return Change{chatPath(id), method("PATCH"), fields, {}};
+        return ChatRequest::modify(id, fields);
     };
     Answered answered = mergeChat();
     co_await sendChange(std::move(prepare), std::move(answered));
@@ -136,7 +106,7 @@ QCoro::Task<void> Workspace::action(Record chat, QString path, QJsonObject body)
         co_return;
     const QString id = chat.id();
     std::function<Change()> prepare = [id, path, body] {
-        return Change{actionPath(chatPath(id), path), method("POST"), body, {}};
+        return ChatRequest::action(id, path, body);
     };
     Answered answered = [this, id](const Record& answer) {
         if (m_selected == id) {

@@ -6,6 +6,7 @@
 #include "app/workspace/LiveFeedSocket.h"
 #include "app/workspace/Logging.h"
 #include "app/workspace/Workspace.h"
+#include "client/actions/SessionRequest.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
 #include "client/api/WebSocketTask.h"
@@ -32,16 +33,6 @@ void startResend(const std::function<QCoro::Task<void>()>& resend)
 {
     if (resend)
         runDetached(resend(), QStringLiteral("The resend of held prompts"));
-}
-
-QString sessionPath()
-{
-    return QStringLiteral("/api/auth/me");
-}
-
-QString getMethod()
-{
-    return QStringLiteral("GET");
 }
 
 } // namespace
@@ -157,12 +148,10 @@ QCoro::Task<bool> LiveFeed::recover()
         co_return false;
     m_workspace->setConnected(false);
     if (m_backoff.probes()) {
-        const QString path = sessionPath();
-        const QString method = getMethod();
-        const QueryItems none;
+        const Change probe = SessionRequest::me();
         bool expired = false;
         try {
-            co_await m_workspace->api().call(path, method, std::nullopt, none, m_cancellation);
+            co_await probe.send(m_workspace->api(), m_cancellation);
         } catch (const VudiError& error) {
             expired = error.status() == 401;
         } catch (...) {

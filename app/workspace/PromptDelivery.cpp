@@ -1,5 +1,6 @@
 #include "app/workspace/Workspace.h"
 
+#include "client/actions/ChatRequest.h"
 #include "client/api/Uploads.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
@@ -21,16 +22,6 @@ QString photosOnlyRefusal()
 QString changedRefusal()
 {
     return QStringLiteral("This conversation changed. Review it before sending.");
-}
-
-QString promptPath(const QString& chatPath)
-{
-    return chatPath + QStringLiteral("/prompt");
-}
-
-QString post()
-{
-    return QStringLiteral("POST");
 }
 
 // A model refuses photos only when it says so with a JSON false; anything else lets them pass.
@@ -103,7 +94,8 @@ QCoro::Task<void> Workspace::deliver(Record chat, QString key)
 {
     QPointer<Workspace> self(this);
     const QString id = chat.id();
-    const QString path = promptPath(chatPath(id));
+    // Built here so that an id that cannot be a path segment is refused before any upload.
+    Change prompt = ChatRequest::prompt(id, {});
     const bool running = m_timeline.running();
 
     const PromptDraft draft = m_drafts.value(id);
@@ -148,12 +140,11 @@ QCoro::Task<void> Workspace::deliver(Record chat, QString key)
             co_return;
     }
 
-    const QString method = post();
-    const std::optional<QJsonObject> sent = body;
+    prompt.body = body;
     Record answer;
     std::exception_ptr failure;
     try {
-        answer = co_await m_api->call(path, method, sent);
+        answer = co_await prompt.send(*m_api);
     } catch (...) {
         failure = std::current_exception();
     }

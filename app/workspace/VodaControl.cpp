@@ -1,31 +1,13 @@
 #include "app/workspace/Workspace.h"
 
-#include "client/api/Change.h"
+#include "client/actions/ControlChange.h"
 #include "client/api/JsonInteger.h"
-#include "client/api/PathSegment.h"
 
 namespace {
 
 std::optional<qint64> controllerRevision(const Record& chat)
 {
     return jsonInteger(chat.execution().fields().value(QStringLiteral("controllerRevision")));
-}
-
-QJsonObject controlBody(bool take, qint64 revision, const Controller& controller)
-{
-    return {{QStringLiteral("action"), take ? QStringLiteral("take") : QStringLiteral("return")},
-            {QStringLiteral("expectedControllerRevision"), revision},
-            {QStringLiteral("client"), controller.fields()}};
-}
-
-QString controlPath(const QString& chat)
-{
-    return QStringLiteral("/api/voda/sessions/") + pathSegment(chat) + QStringLiteral("/control");
-}
-
-QString postMethod()
-{
-    return QStringLiteral("POST");
 }
 
 // The answer's session, applied as if the server had pushed it.
@@ -64,8 +46,8 @@ QCoro::Task<void> Workspace::control(Record chat, bool take)
     if (!revision || !canControl(chat) || m_busy)
         co_return;
     const QString id = chat.id();
-    std::function<Change()> prepare = [id, body = controlBody(take, *revision, m_controller)] {
-        return Change{controlPath(id), postMethod(), body, {}};
+    std::function<Change()> prepare = [id, take, revision = *revision, controller = m_controller] {
+        return controlChange(id, take, revision, controller);
     };
     Answered answered = [this](const Record& answer) {
         receive(sessionEvent(answer));

@@ -317,8 +317,6 @@ private:
 
     static bool isCancellation(const std::exception_ptr& error);
     static std::optional<qint64> statusOf(const std::exception_ptr& error);
-    // "/api/chats/" + the id as one path segment; throws VudiError for an unusable id.
-    static QString chatPath(const QString& chat);
 
     void draftsChangedByWrite();
     void setDraftDirty(bool draftDirty);

@@ -1,17 +1,13 @@
 #include "app/workspace/Workspace.h"
 
-#include "client/api/PathSegment.h"
+#include "client/actions/ChatRequest.h"
+#include "client/actions/ListRequest.h"
 #include "client/api/VudiAPI.h"
 
 #include <QPointer>
 #include <vector>
 
 namespace {
-
-QString get()
-{
-    return QStringLiteral("GET");
-}
 
 // Awaits the answers in order. When one fails, the others are cancelled through `group` and
 // waited for, then the failure goes on.
@@ -49,11 +45,6 @@ std::optional<Record> findByID(const QList<Record>& records, const QString& id)
 }
 
 } // namespace
-
-QString Workspace::chatPath(const QString& chat)
-{
-    return QStringLiteral("/api/chats/") + pathSegment(chat);
-}
 
 void Workspace::update(const Record& chat)
 {
@@ -113,19 +104,16 @@ QCoro::Task<void> Workspace::refresh(Cancellation cancellation)
 QCoro::Task<void> Workspace::refreshLists(QUuid token, Cancellation cancellation)
 {
     QPointer<Workspace> self(this);
-    const QString getMethod = get();
-    const QueryItems withDevice{{QStringLiteral("include"), QStringLiteral("device")}};
-    const QueryItems none;
+    const Change chatList = ListRequest::chats();
+    const Change projectList = ListRequest::projects();
+    const Change modelList = ListRequest::models();
 
     Cancellation lists;
     const CancelHook listsFollow = cancellation.onCancel([lists] { lists.cancel(); });
     std::vector<QCoro::Task<Record>> listRequests;
-    listRequests.push_back(
-        m_api->call(QStringLiteral("/api/chats"), getMethod, std::nullopt, withDevice, lists));
-    listRequests.push_back(
-        m_api->call(QStringLiteral("/api/projects"), getMethod, std::nullopt, none, lists));
-    listRequests.push_back(
-        m_api->call(QStringLiteral("/api/models"), getMethod, std::nullopt, none, lists));
+    listRequests.push_back(chatList.send(*m_api, lists));
+    listRequests.push_back(projectList.send(*m_api, lists));
+    listRequests.push_back(modelList.send(*m_api, lists));
     const QList<Record> answers = co_await gather(std::move(listRequests), lists);
     if (!self || m_reloadID != token || cancellation.isCancelled())
         co_return;
@@ -158,8 +146,8 @@ QCoro::Task<void> Workspace::refreshLists(QUuid token, Cancellation cancellation
         runDetached(confirm(chat.id(), stamps.value(chat.id())),
                     QStringLiteral("The confirmation of a kept chat"));
 
-    const QString statusPath = QStringLiteral("/api/voda/status");
-    const Record status = co_await m_api->call(statusPath, getMethod, std::nullopt, none, lists);
+    const Change vodaStatus = ListRequest::vodaStatus();
+    const Record status = co_await vodaStatus.send(*m_api, lists);
     if (!self || m_reloadID != token)
         co_return;
     setVodaEnabled(status.flag(QStringLiteral("enabled")));
@@ -171,15 +159,15 @@ QCoro::Task<void> Workspace::refreshLists(QUuid token, Cancellation cancellation
         co_return;
     }
 
+    const Change deviceList = ListRequest::devices();
+    const Change folderList = ListRequest::folders();
+    const Change vodaModelList = ListRequest::vodaModels();
     Cancellation voda;
     const CancelHook vodaFollow = cancellation.onCancel([voda] { voda.cancel(); });
     std::vector<QCoro::Task<Record>> vodaRequests;
-    vodaRequests.push_back(
-        m_api->call(QStringLiteral("/api/voda/devices"), getMethod, std::nullopt, none, voda));
-    vodaRequests.push_back(
-        m_api->call(QStringLiteral("/api/voda/workspaces"), getMethod, std::nullopt, none, voda));
-    vodaRequests.push_back(
-        m_api->call(QStringLiteral("/api/voda/models"), getMethod, std::nullopt, none, voda));
+    vodaRequests.push_back(deviceList.send(*m_api, voda));
+    vodaRequests.push_back(folderList.send(*m_api, voda));
+    vodaRequests.push_back(vodaModelList.send(*m_api, voda));
     const QList<Record> vodaAnswers = co_await gather(std::move(vodaRequests), voda);
     if (!self || m_reloadID != token || cancellation.isCancelled())
         co_return;
@@ -198,15 +186,13 @@ QCoro::Task<void> Workspace::load(QString chat, bool older, Cancellation cancell
     QPointer<Workspace> self(this);
     const QUuid token = m_generation;
     const qint64 count = m_frameCount;
-    QueryItems query{{QStringLiteral("limit"), QStringLiteral("80")}};
-    if (older && m_timeline.before())
-        query.insert(QStringLiteral("before"), *m_timeline.before());
+    const std::optional<QString> before = older ? m_timeline.before() : std::nullopt;
     setHistoryLoading(true);
 
     std::exception_ptr failure;
     try {
-        const QString path = chatPath(chat);
-        const Record answer = co_await m_api->call(path, get(), std::nullopt, query, cancellation);
+        const Change page = ChatRequest::page(chat, before);
+        const Record answer = co_await page.send(*m_api, cancellation);
         if (!self)
             co_return;
         if (m_selected == chat && m_generation == token && !cancellation.isCancelled()) {

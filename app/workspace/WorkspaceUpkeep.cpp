@@ -1,5 +1,6 @@
 #include "app/workspace/Workspace.h"
 
+#include "client/actions/ChatRequest.h"
 #include "client/api/VudiAPI.h"
 
 #include <QPointer>
@@ -29,13 +30,10 @@ QCoro::Task<void> refreshAfterQuiet(QPointer<Workspace> workspace, Clock& clock,
 QCoro::Task<void> Workspace::confirm(QString chat, QUuid stamp)
 {
     QPointer<Workspace> self(this);
-    const QueryItems newest{{QStringLiteral("limit"), QStringLiteral("1")}};
     std::exception_ptr failure;
     try {
-        const QString path = chatPath(chat);
-        const QString method = QStringLiteral("GET");
-        const Record answer =
-            co_await m_api->call(path, method, std::nullopt, newest, m_confirmations);
+        const Change latest = ChatRequest::latest(chat);
+        const Record answer = co_await latest.send(*m_api, m_confirmations);
         if (!self)
             co_return;
         const bool listed =

@@ -1,7 +1,7 @@
 #include "app/conversation/links/LinkView.h"
 
 #include "app/workspace/Workspace.h"
-#include "client/api/PathSegment.h"
+#include "client/actions/ChatRequest.h"
 #include "client/api/VudiAPI.h"
 #include "client/async/TaskSlot.h"
 #include "client/text/TextRules.h"
@@ -20,17 +20,6 @@ QString draftSaved()
     return QStringLiteral("A draft is already saved in this conversation.");
 }
 
-// Built outside the coroutines: string literals inside their bodies trip the compiler.
-QString chatPath(const QString& id)
-{
-    return QStringLiteral("/api/chats/") + pathSegment(id);
-}
-
-QueryItems latestOnly()
-{
-    return {{QStringLiteral("limit"), QStringLiteral("1")}};
-}
-
 QJsonObject draftChatBody(const QMap<QString, QString>& options)
 {
     QJsonObject body{{QStringLiteral("mode"), QStringLiteral("chat")},
@@ -38,11 +27,6 @@ QJsonObject draftChatBody(const QMap<QString, QString>& options)
     for (auto option = options.constBegin(); option != options.constEnd(); ++option)
         body.insert(option.key(), option.value());
     return body;
-}
-
-QString chatsPath()
-{
-    return QStringLiteral("/api/chats");
 }
 
 QString chatKey()
@@ -147,11 +131,9 @@ QCoro::Task<void> LinkView::openLink(ChatLink link)
 
 QCoro::Task<void> LinkView::openChat(ChatLink link)
 {
-    const QString path = chatPath(link.id());
-    const QueryItems query = latestOnly();
-    const QString method = QString::fromLatin1("GET");
+    const Change request = ChatRequest::latest(link.id());
     QPointer<LinkView> self(this);
-    const Record answer = co_await m_workspace.api().call(path, method, std::nullopt, query);
+    const Record answer = co_await request.send(m_workspace.api());
     if (!self)
         co_return;
     const Record chat = answer.object(chatKey());
@@ -165,10 +147,9 @@ QCoro::Task<void> LinkView::openChat(ChatLink link)
 QCoro::Task<void> LinkView::createDraftChat(ChatLink link)
 {
     const QJsonObject body = draftChatBody(options(link));
-    const QString path = chatsPath();
-    const QString method = QString::fromLatin1("POST");
+    const Change request = ChatRequest::create(body);
     QPointer<LinkView> self(this);
-    const Record answer = co_await m_workspace.api().call(path, method, body);
+    const Record answer = co_await request.send(m_workspace.api());
     if (!self)
         co_return;
     const Record chat = answer.object(chatKey());

@@ -1,7 +1,7 @@
 #include "app/conversation/questions/QuestionView.h"
 
 #include "app/workspace/Workspace.h"
-#include "client/api/PathSegment.h"
+#include "client/actions/ChatRequest.h"
 #include "client/async/TaskSlot.h"
 
 QuestionView::QuestionView(Workspace& workspace, Record chat, Record question, QObject* parent)
@@ -100,8 +100,7 @@ void QuestionView::takeOver()
 {
     QString path;
     try {
-        path = QStringLiteral("questions/") + pathSegment(m_question.text(QStringLiteral("id"))) +
-               QStringLiteral("/take");
+        path = ChatRequest::takeQuestion(m_question.text(QStringLiteral("id")));
     } catch (...) {
         m_workspace.report(std::current_exception());
         return;
