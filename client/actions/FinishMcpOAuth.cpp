@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <qcoronetworkreply.h>
 
-// GCC 12 cannot compile QStringLiteral inside a coroutine body, so the texts live out here.
+// The texts live out here, not in the coroutine (see CONTRIBUTING.md).
 namespace {
 
 const QString callbackPath = QStringLiteral("/api/mcps/oauth/callback");

@@ -1,9 +1,9 @@
 #include "client/actions/TaskEvents.h"
 
 #include "client/actions/ActionKit.h"
-#include "client/api/VudiAPI.h"
+#include "client/api/Change.h"
 
-// GCC 12 cannot compile QStringLiteral inside a coroutine body, so the texts live out here.
+// The texts live out here, not in the coroutine (see CONTRIBUTING.md).
 namespace {
 
 QString eventsPath(const QString& taskId)
@@ -28,14 +28,11 @@ std::optional<qint64> seqOf(const Record& record, const char* key)
 QCoro::Task<QList<Record>> taskEvents(VudiAPI& api, QString taskId, Cancellation cancellation)
 {
     const QString path = eventsPath(taskId);
-    const QString get = QLatin1String("GET");
     QList<Record> result;
     qint64 cursor = 0;
     for (;;) {
-        // Arguments are named first: GCC 12 mishandles temporaries inside a co_await call.
-        const QueryItems query = after(cursor);
-        const std::optional<QJsonObject> noBody;
-        const Record answer = co_await api.call(path, get, noBody, query, cancellation);
+        const Change request = Change::get(path, after(cursor));
+        const Record answer = co_await request.send(api, cancellation);
         const QList<Record> page = answer.records(QLatin1String("events"));
         if (page.isEmpty())
             break;
