@@ -1,11 +1,10 @@
 #include "host/HostError.h"
 
-HostError::HostError(QString voda, QString message, int status)
-    : m_voda(std::move(voda)), m_message(std::move(message)), m_status(status),
-      m_utf8(m_message.toUtf8())
+HostError::HostError(QString code, QString message, int status)
+    : Error(std::move(message), std::move(code)), m_status(status)
 {}
 
 bool HostError::operator==(const HostError& other) const
 {
-    return m_voda == other.m_voda && m_message == other.m_message && m_status == other.m_status;
+    return code() == other.code() && message() == other.message() && m_status == other.m_status;
 }

@@ -3,7 +3,7 @@
 #include <qt6keychain/keychain.h>
 
 SecretStoreError::SecretStoreError(int status, QString description)
-    : m_status(status), m_description(std::move(description)), m_utf8(m_description.toUtf8())
+    : Error(std::move(description)), m_status(status)
 {}
 
 bool SecretStoreError::locked() const

@@ -18,7 +18,7 @@ QString codeOf(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const VudiError& vudi) {
-        return vudi.voda();
+        return vudi.code();
     } catch (...) {
         return {};
     }

@@ -30,7 +30,7 @@ bool Workspace::isCancellation(const std::exception_ptr& error)
     } catch (const Cancelled&) {
         return true;
     } catch (const TransportError& transport) {
-        return transport.code() == QNetworkReply::OperationCanceledError;
+        return transport.networkError() == QNetworkReply::OperationCanceledError;
     } catch (...) {
         return false;
     }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <exception>
+#include "client/api/Error.h"
 
 // An answer whose body went past the limit its request allowed; reading stopped there.
-class AnswerTooLarge : public std::exception
+class AnswerTooLarge : public Error
 {
 public:
-    const char* what() const noexcept override { return "The answer was larger than allowed."; }
+    AnswerTooLarge() : Error(QStringLiteral("The answer was larger than allowed.")) {}
 };

@@ -1,24 +1,20 @@
 #pragma once
 
-#include <QByteArray>
+#include "client/api/Error.h"
+
 #include <QNetworkReply>
 #include <QString>
-#include <exception>
 
 // A request that got no answer from the server: no connection, a TLS failure, a time-out.
-class TransportError : public std::exception
+class TransportError : public Error
 {
 public:
-    TransportError(QString message, QNetworkReply::NetworkError code)
-        : m_message(std::move(message)), m_code(code), m_utf8(m_message.toUtf8())
+    TransportError(QString message, QNetworkReply::NetworkError networkError)
+        : Error(std::move(message)), m_networkError(networkError)
     {}
 
-    const QString& message() const { return m_message; }
-    QNetworkReply::NetworkError code() const { return m_code; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
+    QNetworkReply::NetworkError networkError() const { return m_networkError; }
 
 private:
-    QString m_message;
-    QNetworkReply::NetworkError m_code;
-    QByteArray m_utf8;
+    QNetworkReply::NetworkError m_networkError;
 };

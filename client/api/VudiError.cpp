@@ -4,9 +4,8 @@
 
 #include <QJsonDocument>
 
-VudiError::VudiError(QString message, qint64 status, QString voda)
-    : m_message(std::move(message)), m_status(status), m_voda(std::move(voda)),
-      m_utf8(m_message.toUtf8())
+VudiError::VudiError(QString message, qint64 status, QString code)
+    : Error(std::move(message), std::move(code)), m_status(status)
 {}
 
 VudiError VudiError::fromAnswer(qint64 status, const QByteArray& body)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <exception>
+#include "client/api/Error.h"
 
 // Thrown where a cancelled task resumes; error reports ignore it.
-class Cancelled : public std::exception
+class Cancelled : public Error
 {
 public:
-    const char* what() const noexcept override { return "The operation was cancelled."; }
+    Cancelled() : Error(QStringLiteral("The operation was cancelled.")) {}
 };

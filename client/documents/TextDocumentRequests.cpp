@@ -182,7 +182,7 @@ QCoro::Task<TextDocument> saveWorkspace(VudiAPI& api, TextDocument saved, DraftF
         try {
             answer = co_await multipartUpload(api, std::move(file), target, query, cancellation);
         } catch (const VudiError& error) {
-            if (error.voda() == QLatin1String("file_changed"))
+            if (error.code() == QLatin1String("file_changed"))
                 throw conflict();
             throw;
         }

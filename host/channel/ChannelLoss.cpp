@@ -16,9 +16,9 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds longLived = 30s;
 constexpr std::chrono::milliseconds longestWait = 60s;
 
-bool hasCode(const std::optional<HostError>& error, QLatin1String voda)
+bool hasCode(const std::optional<HostError>& error, QLatin1String code)
 {
-    return error && error->voda() == voda;
+    return error && error->code() == code;
 }
 
 std::chrono::milliseconds ceiling(int attempt)

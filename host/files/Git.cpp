@@ -14,9 +14,9 @@
 
 namespace {
 
-HostError worktreeError(const char* voda, const char* message)
+HostError worktreeError(const char* code, const char* message)
 {
-    return HostError(QString::fromLatin1(voda), QString::fromLatin1(message));
+    return HostError(QString::fromLatin1(code), QString::fromLatin1(message));
 }
 
 bool exists(const QString& path)

@@ -93,9 +93,9 @@ bool pollsAgain(const std::exception_ptr& failure, Grant& grant)
     try {
         std::rethrow_exception(failure);
     } catch (const HostError& error) {
-        if (error.voda() == QLatin1String("authorization_pending"))
+        if (error.code() == QLatin1String("authorization_pending"))
             return true;
-        if (error.voda() == QLatin1String("slow_down")) {
+        if (error.code() == QLatin1String("slow_down")) {
             grant.interval += std::chrono::seconds(5);
             return true;
         }

@@ -48,7 +48,7 @@ QJsonObject refreshBody(const QString& refreshToken)
 
 bool invalidToken(const HostError& error)
 {
-    return error.voda() == QLatin1String("invalid_device_token");
+    return error.code() == QLatin1String("invalid_device_token");
 }
 
 } // namespace

@@ -52,7 +52,7 @@ void AgentSession::answer(QJsonObject frame)
             return;
         }
         if (const auto refused = m_host.allowed(m_meta.workspaceId, true)) {
-            m_host.refuse(key, refused->voda(), refused->message());
+            m_host.refuse(key, refused->code(), refused->message());
             return;
         }
         by = QStringLiteral("tavro");

@@ -75,7 +75,7 @@ void AgentSession::command(QJsonObject frame, QJsonObject payload)
     const QJsonValue tavroValue = payload.value(QStringLiteral("tavro"));
     const bool tavro = tavroValue.isBool() && tavroValue.toBool();
     if (const auto refused = refusal(tavro)) {
-        m_host.refuse(id, refused->voda(), refused->message());
+        m_host.refuse(id, refused->code(), refused->message());
         return;
     }
     if (jsonInteger(frame.value(QStringLiteral("generation"))) != m_meta.generation) {
@@ -180,7 +180,7 @@ void AgentSession::deliver()
     if (m_inFlight || !m_stops.isEmpty() || m_prompts.isEmpty())
         return;
     if (const auto refused = refusal(m_prompts.first().tavro)) {
-        failQueued(refused->voda(), refused->message());
+        failQueued(refused->code(), refused->message());
         return;
     }
     if (!m_ready) {

@@ -71,7 +71,7 @@ QCoro::Task<void> AgentSession::prepare(qint64 token)
                                    [](const Prompt& prompt) { return prompt.tavro; });
     if (const auto refused = refusal(tavro)) {
         m_starting = false;
-        failQueued(refused->voda(), refused->message());
+        failQueued(refused->code(), refused->message());
         // Without this the status would keep showing the session as starting.
         m_host.publish();
         co_return;

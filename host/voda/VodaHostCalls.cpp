@@ -73,7 +73,7 @@ void VodaHost::request(const QJsonObject& frame)
                  {QStringLiteral("id"), id},
                  {QStringLiteral("ok"), false},
                  {QStringLiteral("error"),
-                  QJsonObject{{QStringLiteral("voda"), error.voda()},
+                  QJsonObject{{QStringLiteral("voda"), error.code()},
                               {QStringLiteral("message"), error.message().left(maxMessage)}}}},
                 false);
     };

@@ -164,7 +164,7 @@ TEST(ApiKeyActionTest, TakesOnlyAWellFormedSecretOfTheIssuedKey)
                 error.message(),
                 QStringLiteral("The new key could not be verified. Revoke it and try again."));
             EXPECT_EQ(error.status(), 0);
-            EXPECT_TRUE(error.voda().isEmpty());
+            EXPECT_TRUE(error.code().isEmpty());
         }
     }
 }

@@ -93,10 +93,10 @@ inline testing::AssertionResult gives(const std::function<Change()>& build, cons
             return testing::AssertionFailure()
                    << "refused: " << error.message().toStdString() << "\n  instead of building "
                    << describe(std::get<Change>(expected));
-        if (error.message() != refusal->sentence || error.status() != 0 || !error.voda().isEmpty())
+        if (error.message() != refusal->sentence || error.status() != 0 || !error.code().isEmpty())
             return testing::AssertionFailure()
                    << "refused with \"" << error.message().toStdString() << "\" (status "
-                   << error.status() << ", code \"" << error.voda().toStdString()
+                   << error.status() << ", code \"" << error.code().toStdString()
                    << "\")\n  expected: \"" << refusal->sentence.toStdString()
                    << "\" (status 0, no code)";
         return testing::AssertionSuccess();

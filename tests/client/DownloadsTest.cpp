@@ -280,7 +280,7 @@ TEST_F(DownloadsTest, ServerErrorsPassUnchanged)
     } catch (const VudiError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("That file is gone."));
         EXPECT_EQ(error.status(), 404);
-        EXPECT_EQ(error.voda(), QStringLiteral("not_found"));
+        EXPECT_EQ(error.code(), QStringLiteral("not_found"));
     }
 
     // An error page past the limit is still the error, not a size mismatch.

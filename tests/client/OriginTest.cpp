@@ -15,7 +15,7 @@ QString refusalOf(const std::function<void()>& attempt)
         attempt();
     } catch (const VudiError& error) {
         EXPECT_EQ(error.status(), 0);
-        EXPECT_TRUE(error.voda().isEmpty());
+        EXPECT_TRUE(error.code().isEmpty());
         return error.message();
     }
     return QStringLiteral("<accepted>");

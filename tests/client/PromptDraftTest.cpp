@@ -38,7 +38,7 @@ QString refusal(const std::function<void()>& action)
         action();
     } catch (const VudiError& error) {
         EXPECT_EQ(error.status(), 0);
-        EXPECT_TRUE(error.voda().isEmpty());
+        EXPECT_TRUE(error.code().isEmpty());
         return error.message();
     }
     return {};

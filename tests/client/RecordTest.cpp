@@ -153,7 +153,7 @@ TEST(Record, FromDataAcceptsObjectsOnly)
     } catch (const VudiError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Expected an object from the server."));
         EXPECT_EQ(error.status(), 0);
-        EXPECT_TRUE(error.voda().isEmpty());
+        EXPECT_TRUE(error.code().isEmpty());
     }
     for (const char* bad : {"", "not json", "\"text\"", "3", "null", "{\"a\":"})
         EXPECT_THROW(Record::fromData(QByteArray(bad)), JsonParseError) << bad;
@@ -164,7 +164,7 @@ struct AnswerCase
     int status;
     const char* body;
     const char* message;
-    const char* voda;
+    const char* code;
 };
 
 TEST(VudiError, IsBuiltFromAFailedAnswer)
@@ -181,7 +181,7 @@ TEST(VudiError, IsBuiltFromAFailedAnswer)
         const VudiError error = VudiError::fromAnswer(row.status, QByteArray(row.body));
         EXPECT_EQ(error.message(), QString::fromUtf8(row.message)) << row.body;
         EXPECT_EQ(error.status(), row.status);
-        EXPECT_EQ(error.voda(), QString::fromUtf8(row.voda)) << row.body;
+        EXPECT_EQ(error.code(), QString::fromUtf8(row.code)) << row.body;
         EXPECT_STREQ(error.what(), row.message);
     }
 }

@@ -90,7 +90,7 @@ TEST_F(SignInRequestsTest, TakesTheFirstSessionCookieOfThisHostOrFails)
             EXPECT_EQ(error.message(),
                       QStringLiteral("The server did not issue a sign-in session."));
             EXPECT_EQ(error.status(), 0);
-            EXPECT_EQ(error.voda(), QString());
+            EXPECT_EQ(error.code(), QString());
         } else {
             const SignInAnswer answer =
                 awaitTask(login(*api, QStringLiteral("a@example.com"), password));
@@ -146,7 +146,7 @@ TEST_F(SignInRequestsTest, ARefusedSignInIsTheServersOwnError)
     const VudiError refused = failure(login(*api, QStringLiteral("a@example.com"), password));
     EXPECT_EQ(refused.message(), QStringLiteral("Wrong e-mail or password."));
     EXPECT_EQ(refused.status(), 401);
-    EXPECT_EQ(refused.voda(), QStringLiteral("invalid_credentials"));
+    EXPECT_EQ(refused.code(), QStringLiteral("invalid_credentials"));
 
     const VudiError odd = failure(
         registerAccount(*api, QStringLiteral("Ada"), QStringLiteral("a@example.com"), password));

@@ -189,7 +189,7 @@ TEST_F(TaskEventsTest, AFailedPageEndsTheFetchWithItsError)
     } catch (const VudiError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Events are unavailable."));
         EXPECT_EQ(error.status(), 500);
-        EXPECT_EQ(error.voda(), QStringLiteral("events_down"));
+        EXPECT_EQ(error.code(), QStringLiteral("events_down"));
     }
     EXPECT_EQ(cursorsSent(vudi), (QStringList{QStringLiteral("0"), QStringLiteral("50")}));
 }
@@ -207,7 +207,7 @@ TEST_F(TaskEventsTest, SendsNothingForATaskIdThatIsNotAUuid)
         } catch (const VudiError& error) {
             EXPECT_EQ(error.message(), QStringLiteral("This task is not available."));
             EXPECT_EQ(error.status(), 0);
-            EXPECT_TRUE(error.voda().isEmpty());
+            EXPECT_TRUE(error.code().isEmpty());
         }
     }
     EXPECT_TRUE(vudi.requests().isEmpty());

@@ -90,7 +90,7 @@ TEST_F(UploadsTest, AnEmptyOrNonObjectAnswerIsNoConfirmation)
     } catch (const VudiError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("That file is too large."));
         EXPECT_EQ(error.status(), 413);
-        EXPECT_EQ(error.voda(), QStringLiteral("too_large"));
+        EXPECT_EQ(error.code(), QStringLiteral("too_large"));
     }
 }
 

@@ -98,7 +98,7 @@ TEST_F(VudiAPITest, ReadsAnswersAsRecordsOrFailsWithTheirSentence)
         FakeReply reply;
         const char* message;
         qint64 status;
-        const char* voda;
+        const char* code;
     } cases[] = {
         {FakeReply::json(200, QJsonArray{}), "Expected an object from the server.", 0, ""},
         {FakeReply::error(401, QStringLiteral("Sign in again."), QStringLiteral("unauthorized")),
@@ -118,7 +118,7 @@ TEST_F(VudiAPITest, ReadsAnswersAsRecordsOrFailsWithTheirSentence)
             failure(api->call(QStringLiteral("/api/answer"), QStringLiteral("GET")));
         EXPECT_EQ(error.message(), QString::fromUtf8(row.message));
         EXPECT_EQ(error.status(), row.status);
-        EXPECT_EQ(error.voda(), QString::fromUtf8(row.voda));
+        EXPECT_EQ(error.code(), QString::fromUtf8(row.code));
     }
     // The redirect was not followed.
     EXPECT_TRUE(server.requestsTo(u"/api/elsewhere").isEmpty());

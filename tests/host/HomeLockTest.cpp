@@ -192,7 +192,7 @@ TEST(HomeLock, SaveAndClearTouchNothingWhileAnotherProcessHoldsTheHome)
             awaitTask(action());
             ADD_FAILURE() << "the home should be busy";
         } catch (const HostError& error) {
-            EXPECT_EQ(error.voda(), QStringLiteral("host_busy"));
+            EXPECT_EQ(error.code(), QStringLiteral("host_busy"));
         }
     }
     EXPECT_EQ(store.items, itemsBefore);

@@ -326,7 +326,7 @@ TEST(HostPaths, NewSecretsSurviveAFailedFileWriteAndMergeWithTheOldFile)
     renewed.deviceName = QStringLiteral("a much longer device name than before");
     {
         const FileSizeLimit limit(QFileInfo(file).size());
-        EXPECT_EQ(saveFailure(store, renewed).voda(), QStringLiteral("state_unwritable"));
+        EXPECT_EQ(saveFailure(store, renewed).code(), QStringLiteral("state_unwritable"));
     }
     EXPECT_TRUE(hiddenEntries(home.path()).isEmpty());
 

@@ -414,7 +414,7 @@ TEST_F(SignInTest, TokensThatCannotBeSavedAreRevoked)
 
     const auto redeemed = redeemOnce(*vudiLink, grant());
     ASSERT_TRUE(redeemed->finish());
-    EXPECT_EQ(hostErrorOf(*redeemed).voda(), QStringLiteral("keychain"));
+    EXPECT_EQ(hostErrorOf(*redeemed).code(), QStringLiteral("keychain"));
 
     const QList<FakeRequest> revokes = vudi.requestsTo(revokePath);
     ASSERT_EQ(revokes.size(), 1);
@@ -516,7 +516,7 @@ TEST_F(SignInTest, AFailedRenameLeavesTheSignInUnaccepted)
     const auto vudiLink = link(waiting, true);
     const auto confirmed = start(vudiLink->confirm(QStringLiteral("Studio")));
     ASSERT_TRUE(confirmed->finish());
-    EXPECT_EQ(hostErrorOf(*confirmed).voda(), QStringLiteral("conflict"));
+    EXPECT_EQ(hostErrorOf(*confirmed).code(), QStringLiteral("conflict"));
     EXPECT_EQ(vudiLink->state(), waiting);
     EXPECT_TRUE(vudiLink->pending());
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("host.json"))));
@@ -584,7 +584,7 @@ TEST_F(SignInTest, SignOutResetsEvenWhenVudiIsAwayOrTheSaveFails)
     try {
         std::rethrow_exception(result.local);
     } catch (const HostError& error) {
-        EXPECT_EQ(error.voda(), QStringLiteral("keychain_failed"));
+        EXPECT_EQ(error.code(), QStringLiteral("keychain_failed"));
     }
     EXPECT_TRUE(vudiLink->state().refreshToken.isEmpty());
     EXPECT_TRUE(vudiLink->state().deviceId.isEmpty());

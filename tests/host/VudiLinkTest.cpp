@@ -250,7 +250,7 @@ TEST_F(LinkFixture, VudisDateSetsTheSkewOfTheNextSignatures)
                 .withHeader("Date", httpDate(clock.wallTime().addSecs(-30))));
     const auto failed = start(vudiLink->call(QStringLiteral("GET"), path));
     ASSERT_TRUE(failed->finish());
-    EXPECT_EQ(hostErrorOf(*failed).voda(), QStringLiteral("busy"));
+    EXPECT_EQ(hostErrorOf(*failed).code(), QStringLiteral("busy"));
     EXPECT_EQ(vudiLink->skew(), -30s);
     EXPECT_EQ(timestampNow(), local - 30);
 }
@@ -285,7 +285,7 @@ TEST_F(LinkFixture, ACallEndsAfterThirtySecondsOrWhenCancelled)
     try {
         std::rethrow_exception(slow->error);
     } catch (const TransportError& error) {
-        EXPECT_EQ(error.code(), QNetworkReply::TimeoutError);
+        EXPECT_EQ(error.networkError(), QNetworkReply::TimeoutError);
     }
 
     const Cancellation cancellation;
@@ -338,12 +338,12 @@ TEST_F(LinkFixture, AFailedSaveKeepsAnUpdateButUndoesACommit)
 
     const auto committed = start(vudiLink->commit(rename(QStringLiteral("Studio"))));
     ASSERT_TRUE(committed->finish());
-    EXPECT_EQ(hostErrorOf(*committed).voda(), QStringLiteral("keychain"));
+    EXPECT_EQ(hostErrorOf(*committed).code(), QStringLiteral("keychain"));
     EXPECT_EQ(vudiLink->state(), before);
 
     const auto updated = start(vudiLink->update(rename(QStringLiteral("Studio"))));
     ASSERT_TRUE(updated->finish());
-    EXPECT_EQ(hostErrorOf(*updated).voda(), QStringLiteral("keychain"));
+    EXPECT_EQ(hostErrorOf(*updated).code(), QStringLiteral("keychain"));
     EXPECT_EQ(vudiLink->state().deviceName, QStringLiteral("Studio"));
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("host.json"))));
 

@@ -225,8 +225,8 @@ TEST_F(TokensTest, TokensThatCannotBeSavedStayInMemory)
     const auto second = start(vudiLink->refresh(QStringLiteral("access-1")));
     ASSERT_TRUE(first->finish());
     ASSERT_TRUE(second->finish());
-    EXPECT_EQ(hostErrorOf(*first).voda(), QStringLiteral("keychain"));
-    EXPECT_EQ(hostErrorOf(*second).voda(), QStringLiteral("keychain"));
+    EXPECT_EQ(hostErrorOf(*first).code(), QStringLiteral("keychain"));
+    EXPECT_EQ(hostErrorOf(*second).code(), QStringLiteral("keychain"));
     EXPECT_EQ(vudiLink->state().accessToken, QStringLiteral("access-2"));
     EXPECT_EQ(vudiLink->state().refreshToken, QStringLiteral("refresh-2"));
 }
@@ -263,7 +263,7 @@ TEST_F(TokensTest, AChannelRequestThatCannotRefreshFails)
     const auto vudiLink = link(signedIn(100s));
     const auto request = start(vudiLink->channelRequest());
     ASSERT_TRUE(request->finish());
-    EXPECT_EQ(hostErrorOf(*request).voda(), QStringLiteral("invalid_grant"));
+    EXPECT_EQ(hostErrorOf(*request).code(), QStringLiteral("invalid_grant"));
 }
 
 } // namespace

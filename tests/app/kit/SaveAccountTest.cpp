@@ -66,7 +66,7 @@ TEST_P(SaveAccountTest, TakesOnlyTheSignedInUsersRecord)
         } catch (const VudiError& error) {
             EXPECT_EQ(error.message(), QStringLiteral("Account update could not be verified."));
             EXPECT_EQ(error.status(), 0);
-            EXPECT_TRUE(error.voda().isEmpty());
+            EXPECT_TRUE(error.code().isEmpty());
         }
         EXPECT_EQ(workspace->account(), Record(row.account));
     }

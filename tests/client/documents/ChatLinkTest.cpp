@@ -18,7 +18,7 @@ QString refusalOf(const QString& text)
         ChatLink link(text, origin);
     } catch (const VudiError& error) {
         EXPECT_EQ(error.status(), 0);
-        EXPECT_TRUE(error.voda().isEmpty());
+        EXPECT_TRUE(error.code().isEmpty());
         return error.message();
     }
     return QStringLiteral("<accepted>");

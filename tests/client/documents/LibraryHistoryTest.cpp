@@ -188,7 +188,7 @@ TEST_F(LibraryReplaceTest, ErrorsOfTheUploadPassUnchanged)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), QStringLiteral("A newer version exists."));
     EXPECT_EQ(error->status(), 409);
-    EXPECT_EQ(error->voda(), QStringLiteral("version_conflict"));
+    EXPECT_EQ(error->code(), QStringLiteral("version_conflict"));
 }
 
 } // namespace

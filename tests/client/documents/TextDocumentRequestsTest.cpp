@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(error);
         EXPECT_EQ(error->message(), conflictSentence);
         EXPECT_EQ(error->status(), 409);
-        EXPECT_EQ(error->voda(), QStringLiteral("conflict"));
+        EXPECT_EQ(error->code(), QStringLiteral("conflict"));
     }
 
     const LibraryLocation folder{QStringLiteral("P-1"), QStringLiteral("folder-1"), false};
@@ -291,7 +291,7 @@ TEST_F(TextDocumentRequestsTest, AChangedWorkspaceFileIsTheOneConflictError)
         errorOf(save(*api, opened("old"), QStringLiteral("new")));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->message(), QStringLiteral("Locked."));
-    EXPECT_EQ(other->voda(), QStringLiteral("locked"));
+    EXPECT_EQ(other->code(), QStringLiteral("locked"));
 }
 
 TEST_F(TextDocumentRequestsTest, ASaveIsConfirmedByPathAndSize)

@@ -18,7 +18,7 @@ QString refusal(const QString& text, std::optional<int> negotiated)
     try {
         Wire::decode(text, negotiated);
     } catch (const Wire::Refused& refused) {
-        return refused.reason();
+        return refused.code();
     }
     return QString();
 }

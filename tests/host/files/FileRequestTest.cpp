@@ -133,7 +133,7 @@ TEST_P(FileRequestRefused, FailsAndSendsNoChunk)
     ManualClock clock;
     HostError expected = row.expected;
     if (row.replaceFolder)
-        expected = HostError(expected.voda(), sandbox.cwd() + expected.message());
+        expected = HostError(expected.code(), sandbox.cwd() + expected.message());
     EXPECT_EQ(failureOf(FileRequest::run(QStringLiteral("files/get"), getParams("note.txt"),
                                          sandbox.session(), host.hooks(), clock)),
               expected);
@@ -175,7 +175,7 @@ TEST(FileRequest, AnErrorOfTheWorkIsPassedOnAndNothingIsSent)
     unverified.cwdId.reset();
     EXPECT_EQ(failureOf(FileRequest::run(QStringLiteral("files/get"), {}, unverified, host.hooks(),
                                          clock))
-                  .voda(),
+                  .code(),
               QStringLiteral("workspace_unavailable"));
     EXPECT_TRUE(host.sent.isEmpty());
 }

@@ -104,7 +104,7 @@ TEST_P(WrongVersion, FailsNamingWhatTheFolderHas)
         ensure();
         FAIL() << "accepted";
     } catch (const HostError& error) {
-        EXPECT_EQ(error.voda(), QStringLiteral("pi_version"));
+        EXPECT_EQ(error.code(), QStringLiteral("pi_version"));
         EXPECT_EQ(error.message(), QStringLiteral("Pi 1.0.3 is required; ") + piFolder() +
                                        QStringLiteral(" has ") + QString::fromUtf8(GetParam().has) +
                                        u'.');

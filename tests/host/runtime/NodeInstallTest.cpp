@@ -113,7 +113,7 @@ struct Refusal
     const char* name;
     int status;
     bool wrongDigest;
-    const char* voda;
+    const char* code;
     const char* message;
 };
 
@@ -136,7 +136,7 @@ TEST_P(NodeRefusal, FailsBeforeAnythingIsUnpackedAndLeavesNothing)
         install(pinned);
         FAIL() << "installed";
     } catch (const HostError& error) {
-        EXPECT_EQ(error.voda(), QString::fromUtf8(refusal.voda));
+        EXPECT_EQ(error.code(), QString::fromUtf8(refusal.code));
         EXPECT_EQ(error.message(), QString::fromUtf8(refusal.message));
         EXPECT_EQ(error.status(), 0);
     }
@@ -163,7 +163,7 @@ TEST_F(NodeInstall, APlatformWithoutAPinnedDigestIsUnsupported)
         install(release);
         FAIL() << "installed";
     } catch (const HostError& error) {
-        EXPECT_EQ(error.voda(), QStringLiteral("unsupported"));
+        EXPECT_EQ(error.code(), QStringLiteral("unsupported"));
         EXPECT_EQ(error.message(),
                   QStringLiteral("No Node build for ") + NodeRelease::platformKey() + u'.');
     }
@@ -181,7 +181,7 @@ TEST_F(NodeInstall, AnArchiveWithAnotherTopFolderPublishesNothing)
         install(release(archive));
         FAIL() << "installed";
     } catch (const HostError& error) {
-        EXPECT_EQ(error.voda(), QStringLiteral("install_failed"));
+        EXPECT_EQ(error.code(), QStringLiteral("install_failed"));
         EXPECT_EQ(error.message(), QStringLiteral("Could not move the install into ") + runtime() +
                                        QLatin1Char('/') + topFolder() + QLatin1Char('.'));
     }
@@ -197,7 +197,7 @@ TEST_F(NodeInstall, AnArchiveTarCannotReadFailsWithTarsStatus)
         install(release(archive));
         FAIL() << "installed";
     } catch (const HostError& error) {
-        EXPECT_EQ(error.voda(), QStringLiteral("install_failed"));
+        EXPECT_EQ(error.code(), QStringLiteral("install_failed"));
         EXPECT_EQ(error.message(), QStringLiteral("tar -xzf failed (2)."));
     }
     EXPECT_EQ(entries(runtime()), QStringList());

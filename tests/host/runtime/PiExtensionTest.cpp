@@ -211,7 +211,7 @@ struct Broken
 {
     const char* name;
     std::function<void(QJsonObject&)> edit;
-    const char* voda;
+    const char* code;
     const char* message;
 };
 
@@ -242,7 +242,7 @@ TEST_P(BrokenAnswer, IsRefusedBeforeAnythingIsWritten)
 
     const HostError error = refusal(answer);
 
-    EXPECT_EQ(error.voda(), QString::fromUtf8(GetParam().voda));
+    EXPECT_EQ(error.code(), QString::fromUtf8(GetParam().code));
     EXPECT_EQ(error.message(), QString::fromUtf8(GetParam().message));
     EXPECT_EQ(error.status(), 0);
     EXPECT_EQ(entries(home() + QStringLiteral("/extension")), QStringList());

@@ -125,7 +125,7 @@ TEST_F(PiInstall, AFailingNpmLeavesNothingNew)
         install();
         FAIL() << "installed";
     } catch (const HostError& error) {
-        EXPECT_EQ(error.voda(), QStringLiteral("install_failed"));
+        EXPECT_EQ(error.code(), QStringLiteral("install_failed"));
         EXPECT_EQ(error.message(), QStringLiteral("npm ci failed (3)."));
         EXPECT_EQ(error.status(), 0);
     }
@@ -147,7 +147,7 @@ TEST_F(PiInstall, AMissingResourceIsNamedAndNothingRuns)
             install(resources(missing.present));
             ADD_FAILURE() << "installed";
         } catch (const HostError& error) {
-            EXPECT_EQ(error.voda(), QStringLiteral("missing_resource"));
+            EXPECT_EQ(error.code(), QStringLiteral("missing_resource"));
             EXPECT_EQ(error.message(), missing.message);
         }
         EXPECT_FALSE(npmRan());

@@ -47,7 +47,7 @@ TEST_P(RunFailure, NamesTheProgramItsFirstArgumentAndTheStatus)
     const Failing failing = GetParam();
     const HostError error =
         failureOf(PiRuntime::run(QString::fromUtf8(failing.program), failing.arguments));
-    EXPECT_EQ(error.voda(), QStringLiteral("install_failed"));
+    EXPECT_EQ(error.code(), QStringLiteral("install_failed"));
     EXPECT_EQ(error.message(), QString::fromUtf8(failing.message));
     EXPECT_EQ(error.status(), 0);
 }
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Run, AProgramThatCannotStartIsAnInstallFailure)
 {
     const HostError error = failureOf(PiRuntime::run(QStringLiteral("/nonexistent/npm"), {}));
-    EXPECT_EQ(error.voda(), QStringLiteral("install_failed"));
+    EXPECT_EQ(error.code(), QStringLiteral("install_failed"));
     EXPECT_THAT(error.message().toStdString(),
                 ::testing::StartsWith("Could not start /nonexistent/npm"));
 }
@@ -158,7 +158,7 @@ TEST_F(Publish, FailsWhenThereIsNothingToMove)
         PiRuntime::publish(stage(), final(), entry());
         FAIL() << "published";
     } catch (const HostError& error) {
-        EXPECT_EQ(error.voda(), QStringLiteral("install_failed"));
+        EXPECT_EQ(error.code(), QStringLiteral("install_failed"));
         EXPECT_EQ(error.message(),
                   QStringLiteral("Could not move the install into ") + final() + u'.');
     }

@@ -85,7 +85,7 @@ TEST_F(HostThreadTest, AFailedConstructionIsRethrownAndLeavesNothingRunning)
         makeThread(false);
         FAIL() << "an unaccepted sign-in built a host";
     } catch (const HostError& error) {
-        EXPECT_EQ(error.voda(), QStringLiteral("not_accepted"));
+        EXPECT_EQ(error.code(), QStringLiteral("not_accepted"));
     }
     // The failed start left nothing behind that keeps the next host from starting.
     EXPECT_NO_THROW(makeThread());

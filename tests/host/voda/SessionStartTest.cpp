@@ -42,7 +42,7 @@ TEST_P(SessionStartRead, RefusesOrBuildsTheTarget)
         EXPECT_EQ(start.chatId, QString::fromUtf8(row.chatId));
     } catch (const HostError& error) {
         ASSERT_TRUE(row.refusal) << qPrintable(error.message());
-        EXPECT_EQ(error.voda(), QStringLiteral("bad_request"));
+        EXPECT_EQ(error.code(), QStringLiteral("bad_request"));
         EXPECT_EQ(error.message(), *row.refusal);
         EXPECT_EQ(error.status(), 0);
     }

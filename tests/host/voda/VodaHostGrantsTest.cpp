@@ -51,7 +51,7 @@ TEST_P(HostAllowed, ChecksInOrder)
     const std::optional<HostError> refusal = host->allowed(QStringLiteral("w1"), row.tavro);
     EXPECT_EQ(refusal.has_value(), row.code.has_value());
     if (refusal && row.code) {
-        EXPECT_EQ(refusal->voda(), *row.code);
+        EXPECT_EQ(refusal->code(), *row.code);
         if (row.message)
             EXPECT_EQ(refusal->message(), *row.message);
         EXPECT_EQ(refusal->status(), 0);

@@ -24,7 +24,7 @@ TEST_F(VodaHostLifecycle, RefusesASignInNotAcceptedBeforeTakingTheLock)
         makeHost(state);
         FAIL() << "constructed";
     } catch (const HostError& error) {
-        EXPECT_EQ(error.voda(), QStringLiteral("not_accepted"));
+        EXPECT_EQ(error.code(), QStringLiteral("not_accepted"));
         EXPECT_EQ(error.message(),
                   QStringLiteral("This sign-in was not accepted on this computer. Sign in again."));
         EXPECT_EQ(error.status(), 0);
@@ -185,7 +185,7 @@ TEST_F(VodaHostLifecycle, ShutdownWithoutSessionsAnswersAtOnce)
     EXPECT_TRUE(host->closing());
     EXPECT_EQ(host->gateway(), nullptr);
     EXPECT_EQ(host->snapshot().connection, QStringLiteral("Stopped"));
-    EXPECT_EQ(host->allowed(QStringLiteral("w1"), false)->voda(), QStringLiteral("device_offline"));
+    EXPECT_EQ(host->allowed(QStringLiteral("w1"), false)->code(), QStringLiteral("device_offline"));
 }
 
 TEST_F(VodaHostLifecycle, ShutdownAnswersWhatTheSessionsReport)

@@ -39,7 +39,7 @@ struct Refused
 {
     const char* name;
     std::function<QString(const FolderFixture&, const ScopedHostHome&, const QTemporaryDir&)> path;
-    const char* voda;
+    const char* code;
     const char* message;
 };
 
@@ -94,7 +94,7 @@ TEST_P(AddFolderRefusalTest, RefusesBeforeAskingVudi)
     const QString path = GetParam().path(*this, home, scratch);
     const HostError refusal = refusalOf(path);
     EXPECT_EQ(refusal,
-              HostError(QLatin1String(GetParam().voda), QLatin1String(GetParam().message)));
+              HostError(QLatin1String(GetParam().code), QLatin1String(GetParam().message)));
     EXPECT_TRUE(folderCalls().isEmpty());
     EXPECT_TRUE(state().folders.isEmpty());
 }
@@ -313,7 +313,7 @@ TEST_F(AddFolderTest, AForgetMadeAfterTheAdditionStaysPending)
     ASSERT_TRUE(forgetting->finish());
 
     EXPECT_FALSE(adding->error);
-    EXPECT_EQ(hostErrorOf(*forgetting).voda(), QStringLiteral("sync_failed"));
+    EXPECT_EQ(hostErrorOf(*forgetting).code(), QStringLiteral("sync_failed"));
     const HostState::Denial left = registered->denials().value(QStringLiteral("w-1"));
     EXPECT_TRUE(left.forget.has_value());
     EXPECT_FALSE(state().folders.first().appControl);

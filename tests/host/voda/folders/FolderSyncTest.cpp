@@ -285,7 +285,7 @@ TEST_P(FolderSyncNoListTest, IsABadResponse)
     const auto running = sync();
     ASSERT_TRUE(running->finish());
 
-    EXPECT_EQ(hostErrorOf(*running).voda(), QStringLiteral("bad_response"));
+    EXPECT_EQ(hostErrorOf(*running).code(), QStringLiteral("bad_response"));
     EXPECT_EQ(folderCalls(), QStringList{QStringLiteral("GET ") + listPath()});
     EXPECT_EQ(state().folders, local);
     EXPECT_EQ(registered->denials(), pending);

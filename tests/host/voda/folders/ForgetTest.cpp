@@ -76,7 +76,7 @@ TEST_P(ForgetRemovalTest, StopsTheWorkAtOnceThenRemoves)
     const HostError failure = hostErrorOf(*running);
     const QString prefix =
         QStringLiteral("Its work is off on this computer, but it was not forgotten: ");
-    EXPECT_EQ(failure.voda(), QStringLiteral("sync_failed"));
+    EXPECT_EQ(failure.code(), QStringLiteral("sync_failed"));
     ASSERT_TRUE(failure.message().startsWith(prefix));
     const QString cause = failure.message().mid(prefix.size());
     EXPECT_FALSE(cause.isEmpty());

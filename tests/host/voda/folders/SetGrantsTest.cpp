@@ -135,7 +135,7 @@ struct Refusal
     QString id;
     std::optional<HostState::Denial> pending;
     bool replaced;
-    const char* voda;
+    const char* code;
     const char* message;
 };
 
@@ -173,7 +173,7 @@ TEST_P(SetGrantsRefusalTest, SendsNothing)
     ASSERT_TRUE(running->finish());
 
     const HostError refusal = hostErrorOf(*running);
-    EXPECT_EQ(refusal.voda(), QLatin1String(row.voda));
+    EXPECT_EQ(refusal.code(), QLatin1String(row.code));
     if (row.message)
         EXPECT_EQ(refusal.message(), QLatin1String(row.message));
     EXPECT_TRUE(folderCalls().isEmpty());
@@ -251,7 +251,7 @@ TEST_P(SetGrantsUnconfirmedTest, ThrowsSyncFailed)
     ASSERT_TRUE(running->finish());
 
     const HostError failure = hostErrorOf(*running);
-    EXPECT_EQ(failure.voda(), QStringLiteral("sync_failed"));
+    EXPECT_EQ(failure.code(), QStringLiteral("sync_failed"));
     EXPECT_TRUE(failure.message().startsWith(QLatin1String(offPrefix)));
     EXPECT_GT(failure.message().size(), qsizetype(strlen(offPrefix)));
     EXPECT_EQ(registered->syncErrors().value(w1),
