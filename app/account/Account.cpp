@@ -1,7 +1,7 @@
 #include "app/account/Account.h"
 
-#include "app/account/FailureText.h"
 #include "app/account/Vault.h"
+#include "app/kit/ErrorText.h"
 #include "app/share/SharedItems.h"
 #include "app/workspace/Workspace.h"
 #include "client/actions/SessionRequest.h"
@@ -164,7 +164,7 @@ QCoro::Task<void> Account::restore(bool again)
         } catch (const VudiError& error) {
             failure = error;
         } catch (const std::exception& error) {
-            failure = VudiError(failureText(error));
+            failure = VudiError(errorText(error));
         }
 
         if (!failure) {
@@ -209,7 +209,7 @@ QCoro::Task<void> Account::signIn(QString email, QString password,
     } catch (const Cancelled&) {
         co_return;
     } catch (const std::exception& error) {
-        failure = failureText(error);
+        failure = errorText(error);
     }
     if (failure) {
         setMessage(failure);

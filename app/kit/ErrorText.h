@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 
-// The sentence a runner or panel shows for any error: a client error's own message, the text
-// of any other exception, and a general sentence for what is no exception at all.
+// The sentence the person sees for an error: an error of this program shows its message
+// unchanged, any other exception its text, and what is no exception at all a general sentence.
+QString errorText(const std::exception& error);
 QString errorText(const std::exception_ptr& error);

@@ -1,8 +1,8 @@
 #include "app/shell/AccountView.h"
 
 #include "app/account/Account.h"
-#include "app/account/FailureText.h"
 #include "app/account/RecoveryView.h"
+#include "app/kit/ErrorText.h"
 #include "app/share/SharedItems.h"
 #include "app/workspace/Workspace.h"
 #include "client/actions/SessionRequest.h"
@@ -141,7 +141,7 @@ QCoro::Task<void> AccountView::checkRegistration()
         // The view is gone; nothing of it may be touched.
         co_return;
     } catch (const std::exception& error) {
-        failure = failureText(error);
+        failure = errorText(error);
     }
     if (!self)
         co_return;

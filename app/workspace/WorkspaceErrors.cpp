@@ -1,27 +1,9 @@
 #include "app/workspace/Workspace.h"
 
+#include "app/kit/ErrorText.h"
 #include "client/api/TransportError.h"
 #include "client/api/VudiError.h"
 #include "client/async/Cancelled.h"
-
-namespace {
-
-QString description(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const VudiError& vudi) {
-        return vudi.message();
-    } catch (const TransportError& transport) {
-        return transport.message();
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("The operation couldn't be completed.");
-    }
-}
-
-} // namespace
 
 bool Workspace::isCancellation(const std::exception_ptr& error)
 {
@@ -55,7 +37,7 @@ void Workspace::report(std::exception_ptr error, const Cancellation& task)
         m_onExpiry();
         return;
     }
-    setError(description(error));
+    setError(errorText(error));
 }
 
 void Workspace::retire()
