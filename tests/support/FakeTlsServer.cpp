@@ -11,6 +11,10 @@ void FakeTlsServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    if (m_silent) {
+        ++m_silentConnections;
+        return;
+    }
     if (m_encrypted) {
         socket->setSslConfiguration(m_tls);
         socket->startServerEncryption();

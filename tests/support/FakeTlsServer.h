@@ -12,6 +12,11 @@ class FakeTlsServer : public QTcpServer
 public:
     FakeTlsServer(QSslConfiguration tls, QObject* parent, bool encrypted = true);
 
+    // While silent, connections are accepted and then never answered: no TLS handshake, no
+    // HTTP. They stay open until the client gives up.
+    void setSilent(bool silent) { m_silent = silent; }
+    int silentConnections() const { return m_silentConnections; }
+
 Q_SIGNALS:
     // The socket is a child of the server; its decrypted bytes arrive as readyRead.
     void accepted(QSslSocket* socket);
@@ -22,4 +27,6 @@ protected:
 private:
     QSslConfiguration m_tls;
     bool m_encrypted;
+    bool m_silent = false;
+    int m_silentConnections = 0;
 };

@@ -97,6 +97,16 @@ FakeStream* FakeVudi::stream(const QByteArray& method, QAnyStringView path)
     return stream;
 }
 
+void FakeVudi::setSilent(bool silent)
+{
+    m_server->setSilent(silent);
+}
+
+bool FakeVudi::waitForSilentConnections(int count, int timeoutMs) const
+{
+    return waitUntil([&] { return m_server->silentConnections() >= count; }, timeoutMs);
+}
+
 void FakeVudi::release(QAnyStringView path)
 {
     const QString released = path.toString();

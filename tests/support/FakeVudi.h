@@ -52,6 +52,11 @@ public:
     // A WebSocket path; asking again gives the same endpoint.
     FakeSocketEndpoint* websocket(QAnyStringView path);
 
+    // While silent, the server accepts connections and never answers them, not even the TLS
+    // handshake: a peer that stalls every opening.
+    void setSilent(bool silent);
+    bool waitForSilentConnections(int count, int timeoutMs = 5000) const;
+
     // Answers the held requests for path, or all of them.
     void release(QAnyStringView path);
     void releaseAll();

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkReply>
+#include <QSslSocket>
 #include <QWebSocket>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,25 @@ TEST_F(FakeVudiTest, WebSocketUpgradeCanBeRefusedAndAConnectionDropped)
     endpoint->lastClient()->drop();
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_FALSE(endpoint->lastClient()->isConnected());
+}
+
+TEST_F(FakeVudiTest, ASilentServerAcceptsConnectionsAndNeverAnswersThem)
+{
+    vudi.on("GET", "/api/ping", FakeReply::json(200, QJsonObject{}));
+    vudi.setSilent(true);
+    QSslSocket stalled;
+    stalled.setSslConfiguration(vudi.clientTls());
+    stalled.connectToHostEncrypted(QStringLiteral("127.0.0.1"), vudi.port());
+    ASSERT_TRUE(vudi.waitForSilentConnections(1));
+
+    // A later connection is served: by then the silent one would have had its handshake.
+    vudi.setSilent(false);
+    QNetworkReply* answered = send("GET", "/api/ping");
+    ASSERT_TRUE(finish(answered));
+    EXPECT_EQ(answered->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(stalled.state(), QAbstractSocket::ConnectedState);
+    EXPECT_FALSE(stalled.isEncrypted());
+    EXPECT_EQ(vudi.requests().size(), 1);
 }
 
 } // namespace
