@@ -134,10 +134,15 @@ void Workspace::setSelected(std::optional<QString> selected)
 {
     if (!assign(m_selected, std::move(selected)))
         return;
-    Q_EMIT selectedChanged();
+    // The old chat's transcript, status and load go before anyone hears of the new chat: a
+    // listener starts the new chat's load at once.
+    m_timeline = Transcript();
+    const bool statusCleared = assign(m_status, QString());
     m_historyTask.cancel();
-    setTimeline(Transcript());
-    setStatus(QString());
+    Q_EMIT timelineChanged();
+    if (statusCleared)
+        Q_EMIT statusChanged();
+    Q_EMIT selectedChanged();
 }
 
 void Workspace::setWatchedDevice(std::optional<QString> watchedDevice)

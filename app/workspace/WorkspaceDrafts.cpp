@@ -40,13 +40,18 @@ void Workspace::changeDraft(const QString& chat, const std::function<void(Prompt
 
 void Workspace::draftsChangedByWrite()
 {
+    // Marked and scheduled before anyone hears of the change, so that a listener that flushes
+    // the drafts at once finds them due.
+    const bool dirtied = m_keepsTextDrafts && !m_draftDirty;
+    if (m_keepsTextDrafts) {
+        m_draftDirty = true;
+        m_draftSave.start([this](Cancellation cancellation) {
+            return saveAfterQuiet(QPointer<Workspace>(this), m_clock, std::move(cancellation));
+        });
+    }
     Q_EMIT draftsChanged();
-    if (!m_keepsTextDrafts)
-        return;
-    setDraftDirty(true);
-    m_draftSave.start([this](Cancellation cancellation) {
-        return saveAfterQuiet(QPointer<Workspace>(this), m_clock, std::move(cancellation));
-    });
+    if (dirtied)
+        Q_EMIT draftDirtyChanged();
 }
 
 void Workspace::setStoreDrafts(DraftsSaver saver)

@@ -57,6 +57,39 @@ TEST_F(WorkspaceStateTest, ReselectingTheOpenChatKeepsItsStateAndAnotherChatRese
     EXPECT_EQ(workspace->status(), QStringLiteral("Idle"));
 }
 
+TEST_F(WorkspaceStateTest, ListenersHearOfAChangeOnceTheStateIsWhole)
+{
+    workspace->setSelected(QStringLiteral("a"));
+    workspace->setStatus(QStringLiteral("Working"));
+    workspace->setTimeline([] {
+        Transcript timeline;
+        timeline.page(pageWith(QStringLiteral("e1")), false, true);
+        return timeline;
+    }());
+    // What the main window does on a new selection: it starts the chat's load at once.
+    bool whole = false;
+    QObject::connect(workspace.get(), &Workspace::selectedChanged, workspace.get(), [&] {
+        whole = workspace->timeline().history().isEmpty() && workspace->status().isEmpty();
+        workspace->reconcile(*workspace->selected());
+    });
+    workspace->setSelected(QStringLiteral("b"));
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(clock.pendingDelays(), QList<std::chrono::milliseconds>{200ms})
+        << "the load started by the listener runs";
+
+    // The drafts are due for saving by the time anyone hears that they changed.
+    auto log = std::make_shared<SaverLog>();
+    workspace->setStoreDrafts(saverFor(log));
+    workspace->keepDrafts(true);
+    log->calls.clear();
+    QObject::connect(workspace.get(), &Workspace::draftsChanged, workspace.get(),
+                     [&] { workspace->flushDrafts(); });
+    type(QStringLiteral("a"), QStringLiteral("draft"));
+    ASSERT_EQ(log->calls.size(), 1);
+    EXPECT_EQ(log->calls.first()->entries().value(QStringLiteral("a")).text,
+              QStringLiteral("draft"));
+}
+
 TEST_F(WorkspaceStateTest, EqualWritesAnnounceNothingButListsAlwaysDo)
 {
     const auto status = emissions(workspace.get(), &Workspace::statusChanged);

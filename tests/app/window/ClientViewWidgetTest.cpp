@@ -1,4 +1,6 @@
 #include "app/window/ClientViewWidget.h"
+#include "app/conversation/TranscriptList.h"
+#include "app/conversation/TranscriptViewWidget.h"
 #include "app/kit/SheetHost.h"
 #include "app/shell/AccountView.h"
 #include "app/shell/VelquarinVodaApp.h"
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +40,27 @@ void saveScreenshot(QWidget& window, const QString& name)
     const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
     QDir().mkpath(folder);
     EXPECT_TRUE(window.grab().save(folder + u'/' + name + u".png"_s));
+}
+
+// Presses and releases the left button on the list's row, as a person's click does.
+void click(QListWidget& list, int row)
+{
+    const QPoint at = list.visualItemRect(list.item(row)).center();
+    const QPoint global = list.viewport()->mapToGlobal(at);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &event);
+    }
+}
+
+// A history entry as the server sends it; its post is keyed by role and timestamp.
+QJsonObject entry(const QString& role, const QString& text, qint64 timestamp)
+{
+    return {{u"entryId"_s, u"e%1"_s.arg(timestamp)},
+            {u"message"_s,
+             QJsonObject{{u"role"_s, role}, {u"content"_s, text}, {u"timestamp"_s, timestamp}}}};
 }
 
 QJsonObject chat(const QString& id, const QString& title, const QString& status, const QString& at)
@@ -112,6 +136,19 @@ protected:
         return titles;
     }
 
+    // The keys of the rows the open chat's transcript lists.
+    QStringList transcriptRows() const
+    {
+        QStringList keys;
+        auto* transcript = mainWindow().findChild<TranscriptViewWidget*>(u"transcript"_s);
+        if (!transcript)
+            return keys;
+        transcript->flush();
+        for (const TranscriptList::Row& row : transcript->list()->rows())
+            keys.append(row.key);
+        return keys;
+    }
+
     ChatFormWidget& openForm(ClientViewWidget& window) const
     {
         if (!waitUntil([&] { return window.sheetHost() && window.sheetHost()->isVisible(); }))
@@ -150,6 +187,10 @@ TEST_F(ClientViewWidgetTest, SignsInListsFiltersCreatesAndRenamesAChat)
     server.on("POST", u"/api/chats",
               FakeReply::json(200, QJsonObject{{u"chat"_s, chat(u"c3"_s, u"Fresh"_s, u"idle"_s,
                                                                 u"2026-03-03"_s)}}));
+    server.on("GET", u"/api/chats/c3",
+              FakeReply::json(200, QJsonObject{{u"chat"_s, chat(u"c3"_s, u"Fresh"_s, u"idle"_s,
+                                                                u"2026-03-03"_s)},
+                                               {u"messages"_s, QJsonArray()}}));
     find<QAbstractButton>(u"new-chat"_s).click();
     ChatFormWidget& created = openForm(window);
     EXPECT_EQ(created.form().mode(), ChatForm::Mode::newChat);
@@ -244,6 +285,28 @@ TEST_F(ClientViewWidgetTest, TheNoticeBarOpensItsChat)
     EXPECT_TRUE(bar.isHidden());
     EXPECT_EQ(workspace.selected(), u"c2"_s);
     EXPECT_EQ(workspace.notice(), std::nullopt);
+}
+
+TEST_F(ClientViewWidgetTest, AChatClickedInTheListShowsItsHistory)
+{
+    server.on("GET", u"/api/chats/c1",
+              FakeReply::json(
+                  200, QJsonObject{{u"chat"_s,
+                                    chat(u"c1"_s, u"Plan the trip"_s, u"idle"_s, u"2026-03-02"_s)},
+                                   {u"messages"_s,
+                                    QJsonArray{entry(u"user"_s, u"When do we leave?"_s, 1),
+                                               entry(u"assistant"_s, u"Friday at eight."_s, 2)}}}));
+    server.websocket(u"/api/ws");
+    ClientViewWidget& window = signInAndActivate();
+
+    click(find<QListWidget>(u"chat-list"_s), 0);
+    EXPECT_EQ(window.view().workspace().selected(), u"c1"_s);
+    ASSERT_TRUE(find(u"conversation-view"_s).isVisible());
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList rows = transcriptRows();
+        return rows.contains(u"post:user:1"_s) && rows.contains(u"post:assistant:2"_s);
+    })) << transcriptRows().join(u' ').toStdString();
+    EXPECT_FALSE(transcriptRows().contains(u"empty"_s));
 }
 
 } // namespace
