@@ -30,13 +30,13 @@ QCoro::Task<DraftFile> importPhoto(QString path)
     co_return co_await Importer::jpegAsync(std::move(data));
 }
 
-bool listed(const Workspace& workspace, const QString& chat)
+std::optional<Record> listed(const Workspace& workspace, const QString& chat)
 {
     for (const Record& candidate : workspace.chats()) {
         if (candidate.id() == chat)
-            return true;
+            return candidate;
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -45,16 +45,24 @@ AttachmentButton::AttachmentButton(Workspace& workspace, Record chat, QObject* p
     : QObject(parent), m_workspace(&workspace), m_chat(std::move(chat))
 {}
 
+Record AttachmentButton::chat() const
+{
+    if (m_workspace)
+        if (std::optional<Record> current = listed(*m_workspace, m_chat.id()))
+            return *current;
+    return m_chat;
+}
+
 QStringList AttachmentButton::entries() const
 {
-    if (m_chat.execution().text(QStringLiteral("kind")) == QLatin1String("device"))
+    if (chat().execution().text(QStringLiteral("kind")) == QLatin1String("device"))
         return {QStringLiteral("Photos")};
     return {QStringLiteral("Photos"), QStringLiteral("Files")};
 }
 
 bool AttachmentButton::textOnly() const
 {
-    return m_chat.text(QStringLiteral("mode")) != QLatin1String("agent");
+    return chat().text(QStringLiteral("mode")) != QLatin1String("agent");
 }
 
 QString AttachmentButton::symbolName() const
@@ -77,19 +85,23 @@ QCoro::Task<void> AttachmentButton::prepare(Producer producer)
 {
     QPointer<AttachmentButton> self(this);
     setPreparing(true);
-    co_await attach(m_workspace, m_chat, std::move(producer));
+    const QString chat = m_chat.id();
+    co_await attach(m_workspace, chat, std::move(producer));
     if (self)
         self->setPreparing(false);
 }
 
-QCoro::Task<void> AttachmentButton::attach(QPointer<Workspace> workspace, Record chat,
+QCoro::Task<void> AttachmentButton::attach(QPointer<Workspace> workspace, QString chat,
                                            Producer producer)
 {
     try {
         const DraftFile file = co_await producer();
-        // A chat deleted meanwhile quietly receives nothing.
-        if (workspace && listed(*workspace, chat.id()))
-            workspace->attach(file, chat);
+        // A chat deleted meanwhile quietly receives nothing; a listed one takes the file with
+        // its record of now (its controller revision above all).
+        if (!workspace)
+            co_return;
+        if (const std::optional<Record> current = listed(*workspace, chat))
+            workspace->attach(file, *current);
     } catch (...) {
         if (workspace)
             workspace->report(std::current_exception());

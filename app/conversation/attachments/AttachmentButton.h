@@ -12,8 +12,10 @@
 class Workspace;
 
 // The attachment menu left of the composer: which sources a chat offers, and the preparation
-// of a picked photo or file into the chat's draft. Conversions run off the GUI thread; a pick
-// that is being prepared finishes even when the menu goes away.
+// of a picked photo or file into the chat's draft. It reads the chat as the workspace lists it
+// at each question, pick and attach, so a record refreshed since the menu was made counts.
+// Conversions run off the GUI thread; a pick that is being prepared finishes even when the menu
+// goes away.
 class AttachmentButton : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,9 @@ public:
     using Producer = std::function<QCoro::Task<DraftFile>()>;
 
     AttachmentButton(Workspace& workspace, Record chat, QObject* parent = nullptr);
+
+    // The chat as listed now; the record it was made with once the chat is not listed.
+    Record chat() const;
 
     // "Photos" always; "Files" unless the chat is a Voda session on a computer.
     QStringList entries() const;
@@ -41,7 +46,7 @@ Q_SIGNALS:
     void preparingChanged();
 
 private:
-    static QCoro::Task<void> attach(QPointer<Workspace> workspace, Record chat, Producer producer);
+    static QCoro::Task<void> attach(QPointer<Workspace> workspace, QString chat, Producer producer);
     void setPreparing(bool preparing);
 
     QPointer<Workspace> m_workspace;

@@ -1,6 +1,7 @@
 #include "app/conversation/attachments/AttachmentButtonWidget.h"
 
 #include "app/kit/Symbol.h"
+#include "app/workspace/Workspace.h"
 #include "client/async/TaskSlot.h"
 
 #include <QFileDialog>
@@ -17,19 +18,25 @@ AttachmentButtonWidget::AttachmentButtonWidget(Workspace& workspace, Record chat
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
 
-    auto* menu = new QMenu(this);
-    const QStringList entries = m_button.entries();
-    QAction* photos =
-        menu->addAction(symbol(QStringLiteral("photo.on.rectangle")), QStringLiteral("Photos"));
-    connect(photos, &QAction::triggered, this, &AttachmentButtonWidget::pickPhoto);
-    if (entries.contains(QStringLiteral("Files"))) {
-        QAction* files = menu->addAction(symbol(QStringLiteral("doc")), QStringLiteral("Files"));
-        connect(files, &QAction::triggered, this, &AttachmentButtonWidget::pickFile);
-    }
-    setMenu(menu);
+    setMenu(new QMenu(this));
+    fillMenu();
 
+    connect(&workspace, &Workspace::chatsChanged, this, &AttachmentButtonWidget::fillMenu);
     connect(&m_button, &AttachmentButton::preparingChanged, this, &AttachmentButtonWidget::redraw);
     redraw();
+}
+
+void AttachmentButtonWidget::fillMenu()
+{
+    QMenu* entries = menu();
+    entries->clear();
+    QAction* photos =
+        entries->addAction(symbol(QStringLiteral("photo.on.rectangle")), QStringLiteral("Photos"));
+    connect(photos, &QAction::triggered, this, &AttachmentButtonWidget::pickPhoto);
+    if (m_button.entries().contains(QStringLiteral("Files"))) {
+        QAction* files = entries->addAction(symbol(QStringLiteral("doc")), QStringLiteral("Files"));
+        connect(files, &QAction::triggered, this, &AttachmentButtonWidget::pickFile);
+    }
 }
 
 void AttachmentButtonWidget::redraw()

@@ -5,7 +5,7 @@
 #include <QToolButton>
 
 // The "Add attachment" menu button: picks a photo or a file with the desktop's file chooser and
-// hands it to its AttachmentButton.
+// hands it to its AttachmentButton. Its entries follow the chat as the workspace lists it.
 class AttachmentButtonWidget : public QToolButton
 {
     Q_OBJECT
@@ -17,6 +17,7 @@ public:
 
 private:
     void redraw();
+    void fillMenu();
     void pickPhoto();
     void pickFile();
 

@@ -69,6 +69,7 @@ class AttachmentKindTest : public AttachmentButtonTest, public testing::WithPara
 TEST_P(AttachmentKindTest, OffersTheSourcesOfItsKindOfChat)
 {
     const KindCase& row = GetParam();
+    workspace->setChats({Record(object(row.chat))});
     AttachmentButtonWidget widget(*workspace, Record(object(row.chat)));
     EXPECT_EQ(widget.button().entries(), row.entries);
     EXPECT_EQ(widget.button().textOnly(), row.textOnly);
@@ -101,6 +102,30 @@ INSTANTIATE_TEST_SUITE_P(
                              R"({"id": "c1", "mode": "Agent"})",
                              {QStringLiteral("Photos"), QStringLiteral("Files")},
                              true}));
+
+TEST_F(AttachmentButtonTest, FollowsTheChatAsListedNotAsItWasWhenMade)
+{
+    const Record plain(object(R"({"id": "c1", "mode": "chat"})"));
+    workspace->setChats({plain});
+    AttachmentButtonWidget widget(*workspace, plain);
+    const auto shown = [&] {
+        QStringList entries;
+        for (QAction* action : widget.menu()->actions())
+            entries.append(action->text());
+        return entries;
+    };
+
+    // The chat became an agent chat: the pick is no longer text-only.
+    workspace->setChats({Record(object(R"({"id": "c1", "mode": "agent"})"))});
+    awaitTask(widget.button().attachFile(write(QStringLiteral("blob.bin"), QByteArray("\0\1", 2))));
+    EXPECT_FALSE(workspace->error());
+    EXPECT_EQ(draftFiles().size(), 1);
+
+    workspace->setChats(
+        {Record(object(R"({"id": "c1", "mode": "agent", "execution": {"kind": "device"}})"))});
+    EXPECT_EQ(widget.button().entries(), QStringList{QStringLiteral("Photos")});
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Photos")});
+}
 
 TEST_F(AttachmentButtonTest, APickedFileJoinsTheDraftAndTheButtonIsBusyMeanwhile)
 {
@@ -164,7 +189,9 @@ TEST_F(AttachmentButtonTest, FailuresReachTheErrorLineAndLeaveTheDraftAlone)
         EXPECT_FALSE(button.preparing());
     }
     workspace->setError(std::nullopt);
-    AttachmentButton plain(*workspace, Record(object(R"({"id": "c1"})")));
+    const Record plainChat(object(R"({"id": "c1"})"));
+    workspace->setChats({plainChat});
+    AttachmentButton plain(*workspace, plainChat);
     awaitTask(plain.attachFile(write(QStringLiteral("blob.bin"), QByteArray("\0\1", 2))));
     EXPECT_EQ(workspace->error(),
               QStringLiteral("Chat accepts photos and text files up to 200 KB. Use an Agent chat "
@@ -175,8 +202,15 @@ TEST_F(AttachmentButtonTest, FailuresReachTheErrorLineAndLeaveTheDraftAlone)
 TEST_F(AttachmentButtonTest, AChatDeletedMeanwhileReceivesNothingAndNothingIsShown)
 {
     AttachmentButton button(*workspace, chat);
-    QCoro::Task<void> preparing = button.attachFile(write(QStringLiteral("a.txt"), "hello"));
+    // The pick is still being prepared when the chat goes.
+    auto ready = std::make_shared<Wakeup>();
+    const DraftFile file(QStringLiteral("a.txt"), QByteArray("hello"), false);
+    QCoro::Task<void> preparing = button.prepare([ready, file]() -> QCoro::Task<DraftFile> {
+        co_await ready->wait();
+        co_return file;
+    });
     workspace->setChats({});
+    ready->fire();
     awaitTask(std::move(preparing));
     EXPECT_FALSE(workspace->drafts().contains(chat.id()));
     EXPECT_FALSE(workspace->error());

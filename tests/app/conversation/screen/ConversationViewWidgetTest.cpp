@@ -4,16 +4,20 @@
 #include "app/conversation/ConversationViewWidget.h"
 #include "app/conversation/TranscriptList.h"
 #include "app/conversation/TranscriptViewWidget.h"
+#include "app/conversation/attachments/AttachmentButtonWidget.h"
 #include "app/workspace/Workspace.h"
+#include "tests/support/AwaitTask.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace {
@@ -234,6 +238,35 @@ TEST_F(ConversationViewWidgetTest, SendFollowsTheDraftAndItsShortcutHonoursDisab
     EXPECT_TRUE(send->isEnabled());
     workspace->setConnected(false);
     EXPECT_FALSE(send->isEnabled());
+}
+
+TEST_F(ConversationViewWidgetTest, AnAttachmentTakesTheControllerRevisionTheChatHasNow)
+{
+    listDriveable();
+    QJsonObject session = vodaChat();
+    setExecution(session, QStringLiteral("controller"), me());
+    workspace->setConnected(true);
+    show(session);
+    // Control changed after the screen opened, as after "Take control".
+    setExecution(session, QStringLiteral("controllerRevision"), 4);
+    relist(session);
+
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("cat.png"));
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(photo));
+    auto* attachments = find<AttachmentButtonWidget>(QStringLiteral("add-attachment"));
+    ASSERT_TRUE(attachments);
+    awaitTask(attachments->button().attachPhoto(photo));
+    settle();
+
+    const PromptDraft draft = workspace->drafts().value(QStringLiteral("c1"));
+    ASSERT_EQ(draft.files.size(), 1);
+    EXPECT_EQ(draft.revision, 4);
+    EXPECT_FALSE(widget->view().stale());
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("keep-draft"))->isVisible());
+    EXPECT_TRUE(find<QToolButton>(QStringLiteral("send-message"))->isEnabled());
 }
 
 TEST_F(ConversationViewWidgetTest, ConnectionAndStatusLines)
