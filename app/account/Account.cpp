@@ -268,7 +268,8 @@ QCoro::Task<void> Account::logout(bool expired)
 
 std::shared_ptr<VudiAPI> Account::sessionClient(const Origin& origin, const QString& token) const
 {
-    return std::shared_ptr<VudiAPI>(new VudiAPI(origin, token, m_services.network), DeleteLater());
+    return std::shared_ptr<VudiAPI>(
+        new VudiAPI(origin, token, m_services.network, m_services.clock), DeleteLater());
 }
 
 void Account::activate(std::shared_ptr<VudiAPI> api, const Record& answer,

@@ -77,12 +77,16 @@ QCoro::Task<void> LiveFeed::run()
 {
     while (current()) {
         bool failed = false;
+        bool signedOut = false;
         try {
             co_await connect();
+        } catch (const LiveFeedBroken& broken) {
+            failed = true;
+            signedOut = broken.signedOut();
         } catch (...) {
             failed = true;
         }
-        if (failed && !co_await recover())
+        if (failed && !co_await recover(signedOut))
             co_return;
     }
 }
@@ -102,9 +106,12 @@ QCoro::Task<void> LiveFeed::connect()
             failure = std::current_exception();
         }
     }
+    const bool signedOut = socket->refusal() == 401;
     pinging.cancel();
     socket->close();
     co_await std::move(ping);
+    if (failure && signedOut)
+        throw LiveFeedBroken(true);
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -142,12 +149,12 @@ QCoro::Task<void> LiveFeed::read(std::shared_ptr<LiveFeedSocket> socket)
     }
 }
 
-QCoro::Task<bool> LiveFeed::recover()
+QCoro::Task<bool> LiveFeed::recover(bool signedOut)
 {
     if (!current())
         co_return false;
     m_workspace->setConnected(false);
-    if (m_backoff.probes()) {
+    if (m_backoff.probes() || signedOut) {
         const Change probe = SessionRequest::me();
         bool expired = false;
         try {

@@ -33,8 +33,9 @@ private:
     // failed; returns when it ended in order.
     QCoro::Task<void> connect();
     QCoro::Task<void> read(std::shared_ptr<LiveFeedSocket> socket);
-    // After a failure: checks the session when due and waits. False when the run must end.
-    QCoro::Task<bool> recover();
+    // After a failure: checks the session when due (or when the server refused the connection
+    // as signed out) and waits. False when the run must end.
+    QCoro::Task<bool> recover(bool signedOut);
 
     QPointer<Workspace> m_workspace;
     Clock& m_clock;

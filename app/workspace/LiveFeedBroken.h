@@ -7,5 +7,14 @@
 class LiveFeedBroken : public Error
 {
 public:
-    LiveFeedBroken() : Error(QStringLiteral("The live feed's connection ended.")) {}
+    // `signedOut`: the server refused to open the feed with 401, so the session may have ended.
+    explicit LiveFeedBroken(bool signedOut = false)
+        : Error(QStringLiteral("The live feed's connection ended.")), m_signedOut(signedOut)
+    {
+    }
+
+    bool signedOut() const { return m_signedOut; }
+
+private:
+    bool m_signedOut;
 };

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <memory>
+#include <optional>
 #include <qcorotask.h>
 
 class Wakeup;
@@ -28,6 +29,8 @@ public:
     QCoro::Task<void> send(QJsonObject frame);
     // The next message's bytes (a text message as UTF-8); throws LiveFeedBroken once ended.
     QCoro::Task<QByteArray> receive();
+    // The HTTP status with which the server refused to open the connection, if it did.
+    std::optional<int> refusal() const { return m_task.refusal(); }
     // Closes with 1001 (going away) and no reason. A send or receive waiting fails at once and
     // messages not yet read are dropped.
     void close();

@@ -39,9 +39,10 @@ QList<QByteArray> HttpAnswer::headerValues(const QByteArray& name) const
     return values;
 }
 
-VudiAPI::VudiAPI(Origin origin, QString cookie, SessionConfiguration configuration)
+VudiAPI::VudiAPI(Origin origin, QString cookie, SessionConfiguration configuration, Clock& clock)
     : m_origin(std::move(origin)), m_cookie(std::move(cookie)),
-      m_configuration(std::move(configuration)), m_network(new QNetworkAccessManager(this))
+      m_configuration(std::move(configuration)), m_clock(clock),
+      m_network(new QNetworkAccessManager(this))
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_network->setCookieJar(nullptr);
@@ -107,6 +108,7 @@ WebSocketTask VudiAPI::socket()
     // The feed is addressed with its two items in this order, not sorted by name.
     url.setQuery(QStringLiteral("vodaWatch=1&include=device"));
     QNetworkRequest request(url);
+    // QWebSocket reads no time-out from its request; the task's opening deadline enforces it.
     request.setTransferTimeout(static_cast<int>(m_configuration.requestTimeout.count()));
     if (!m_cookie.isEmpty())
         request.setRawHeader("Cookie", "vc_session=" + m_cookie.toUtf8());
@@ -117,7 +119,9 @@ WebSocketTask VudiAPI::socket()
     socket->setMaxAllowedIncomingMessageSize(longestFeedMessage);
     m_sockets.removeAll(nullptr);
     m_sockets.append(socket.get());
-    return WebSocketTask(std::move(socket), std::move(request));
+    WebSocketTask task(std::move(socket), std::move(request));
+    task.setOpeningDeadline(m_clock, m_configuration.requestTimeout);
+    return task;
 }
 
 QCoro::Task<HttpAnswer> VudiAPI::perform(QNetworkRequest request, QByteArray method,

@@ -4,6 +4,7 @@
 #include "client/api/Record.h"
 #include "client/api/SessionConfiguration.h"
 #include "client/async/Cancellation.h"
+#include "client/async/Clock.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -37,7 +38,9 @@ class VudiAPI : public QObject
     Q_OBJECT
 
 public:
-    VudiAPI(Origin origin, QString cookie, SessionConfiguration configuration = {});
+    // `clock` times the opening of sockets.
+    VudiAPI(Origin origin, QString cookie, SessionConfiguration configuration = {},
+            Clock& clock = Clock::system());
     ~VudiAPI() override;
 
     const Origin& origin() const { return m_origin; }
@@ -61,14 +64,16 @@ public:
                                     std::optional<qint64> answerLimit = std::nullopt);
 
     // The live feed's socket, with the session cookie and this client's TLS settings; a
-    // received message above 32 MiB fails it. Throws the failures of the endpoint, and
-    // Cancelled once the client is closed.
+    // received message above 32 MiB fails it, and so does not being open within the request
+    // time-out of starting. Throws the failures of the endpoint, and Cancelled once the client
+    // is closed.
     WebSocketTask socket();
 
 private:
     Origin m_origin;
     QString m_cookie;
     SessionConfiguration m_configuration;
+    Clock& m_clock;
     QNetworkAccessManager* m_network;
     QSet<QNetworkReply*> m_running;
     QList<QPointer<QWebSocket>> m_sockets;

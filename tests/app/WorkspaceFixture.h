@@ -86,7 +86,7 @@ protected:
         SessionConfiguration configuration;
         configuration.tls = vudi.clientTls();
         api = std::make_shared<VudiAPI>(Origin(vudi.originText()), QStringLiteral("cookie"),
-                                        configuration);
+                                        configuration, clock);
         workspace =
             makeWorkspace(Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")}}));
     }

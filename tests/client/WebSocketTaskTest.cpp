@@ -2,11 +2,14 @@
 #include "client/api/VudiAPI.h"
 #include "client/async/Cancelled.h"
 #include "tests/support/FakeVudi.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gmock/gmock.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr qsizetype longestMessage = 33'554'432;
 
@@ -17,7 +20,7 @@ protected:
     {
         SessionConfiguration configuration;
         configuration.tls = server.clientTls();
-        return std::make_unique<VudiAPI>(Origin(server.originText()), cookie, configuration);
+        return std::make_unique<VudiAPI>(Origin(server.originText()), cookie, configuration, clock);
     }
 
     // Starts the task and waits until both ends hold the connection.
@@ -30,7 +33,14 @@ protected:
         return feed->lastClient();
     }
 
+    static void settle()
+    {
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+    }
+
     FakeVudi server;
+    ManualClock clock;
     FakeSocketEndpoint* feed = server.websocket(u"/api/ws");
 };
 
@@ -104,6 +114,69 @@ TEST_F(WebSocketTaskTest, ClosingTheClientEndsItsSocketsAndRefusesNewOnes)
     EXPECT_EQ(task.socket()->state(), QAbstractSocket::UnconnectedState);
     EXPECT_TRUE(peer->waitForDisconnected());
     EXPECT_THROW(api->socket(), Cancelled);
+}
+
+TEST_F(WebSocketTaskTest, ASocketNotOpenSixtySecondsAfterStartingIsAborted)
+{
+    server.setSilent(true);
+    auto api = client();
+    WebSocketTask task = api->socket();
+    int ended = 0;
+    QObject::connect(task.socket(), &QWebSocket::disconnected, [&] { ++ended; });
+    task.start();
+    ASSERT_TRUE(server.waitForSilentConnections(1));
+
+    clock.advance(59'999ms);
+    settle();
+    EXPECT_EQ(ended, 0);
+    EXPECT_NE(task.socket()->state(), QAbstractSocket::UnconnectedState);
+    clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
+    EXPECT_EQ(task.socket()->state(), QAbstractSocket::UnconnectedState);
+
+    // A socket that opened in time is left alone, and so is one that failed.
+    server.setSilent(false);
+    WebSocketTask opened = api->socket();
+    ASSERT_NE(connect(opened), nullptr);
+    feed->refuse(FakeReply::error(503, QStringLiteral("Busy."), QStringLiteral("busy")));
+    WebSocketTask refused = api->socket();
+    bool failed = false;
+    QObject::connect(refused.socket(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                     [&] { failed = true; });
+    refused.start();
+    ASSERT_TRUE(waitUntil([&] { return failed; }));
+    EXPECT_TRUE(clock.pendingDelays().isEmpty());
+    clock.advance(60s);
+    settle();
+    EXPECT_EQ(opened.socket()->state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(WebSocketTaskTest, ARefusedOpeningTellsTheStatusTheServerAnswered)
+{
+    auto api = client();
+    for (const int status : {401, 503}) {
+        feed->refuse(FakeReply::error(status, QStringLiteral("No."), QStringLiteral("no")));
+        WebSocketTask task = api->socket();
+        bool failed = false;
+        QObject::connect(task.socket(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                         [&] { failed = true; });
+        task.start();
+        ASSERT_TRUE(waitUntil([&] { return failed; }));
+        EXPECT_EQ(task.refusal(), status);
+    }
+    feed->acceptUpgrades();
+    WebSocketTask task = api->socket();
+    ASSERT_NE(connect(task), nullptr);
+    EXPECT_EQ(task.refusal(), std::nullopt);
+
+    server.setSilent(true);
+    WebSocketTask stalled = api->socket();
+    stalled.start();
+    ASSERT_TRUE(server.waitForSilentConnections(1));
+    clock.advance(60s);
+    ASSERT_TRUE(
+        waitUntil([&] { return stalled.socket()->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(stalled.refusal(), std::nullopt);
 }
 
 } // namespace

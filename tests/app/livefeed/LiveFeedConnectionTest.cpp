@@ -163,6 +163,68 @@ TEST_F(LiveFeedConnectionTest, AnExpiredSessionEndsTheRun)
     EXPECT_EQ(vudi.requestsTo("/api/ws").size(), 1);
 }
 
+TEST_F(LiveFeedConnectionTest, AnOpeningThatStallsFailsAfterSixtySecondsIntoTheBackOff)
+{
+    vudi.setSilent(true);
+    const auto run = follow(std::nullopt);
+    ASSERT_TRUE(vudi.waitForSilentConnections(1));
+    vudi.setSilent(false);
+
+    clock.advance(59'999ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clock.pendingDelays(), QList<std::chrono::milliseconds>{60s});
+    EXPECT_EQ(probes(), 0);
+    clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] {
+        return probes() == 1 && clock.pendingDelays() == QList<std::chrono::milliseconds>{1s};
+    }));
+    EXPECT_FALSE(workspace->connected());
+
+    clock.advance(1s);
+    FakeSocketClient* peer = connection(1);
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return workspace->connected(); }));
+    EXPECT_FALSE(run->done);
+}
+
+TEST_F(LiveFeedConnectionTest, ARefusalAsSignedOutChecksTheSessionWhereverTheSeriesIs)
+{
+    int expiries = 0;
+    workspace->setOnExpiry([&] { ++expiries; });
+    for (const bool ended : {false, true}) {
+        vudi.on("GET", "/api/auth/me",
+                FakeReply::json(200, QJsonObject{{QStringLiteral("user"), QJsonObject{}}}));
+        feed->refuse(FakeReply::error(503, QStringLiteral("Busy."), QStringLiteral("busy")));
+        const int before = probes();
+        const int attempts = int(vudi.requestsTo("/api/ws").size());
+        const auto run = follow(std::nullopt);
+        ASSERT_TRUE(waitsFor(1s, attempts + 1));
+        clock.advance(1s);
+        ASSERT_TRUE(waitsFor(2s, attempts + 2));
+        EXPECT_EQ(probes(), before + 1);
+
+        // The server ends the session while the feed is down.
+        feed->refuse(
+            FakeReply::error(401, QStringLiteral("Sign in."), QStringLiteral("unauthorized")));
+        if (ended)
+            vudi.on(
+                "GET", "/api/auth/me",
+                FakeReply::error(401, QStringLiteral("Sign in."), QStringLiteral("unauthorized")));
+        clock.advance(2s);
+        if (ended) {
+            ASSERT_TRUE(waitUntil([&] { return run->done; }));
+            EXPECT_EQ(expiries, 1);
+            EXPECT_TRUE(clock.pendingDelays().isEmpty());
+        } else {
+            // A session still alive leaves the back-off running.
+            ASSERT_TRUE(waitsFor(4s, attempts + 3));
+            EXPECT_EQ(expiries, 0);
+            run->cancellation.cancel();
+        }
+        EXPECT_EQ(probes(), before + 2);
+    }
+}
+
 TEST_F(LiveFeedConnectionTest, AProbeThatFailsOtherwiseLeavesTheBackOffAlone)
 {
     vudi.on("GET", "/api/auth/me",
