@@ -6,7 +6,7 @@ void closeSheet(QWidget* from)
 {
     for (QWidget* widget = from; widget; widget = widget->parentWidget()) {
         if (auto* host = qobject_cast<SheetHost*>(widget)) {
-            host->dismiss();
+            host->closeForScreen();
             return;
         }
     }

@@ -2,6 +2,6 @@
 
 class QWidget;
 
-// Closes the sheet that `from` is shown in (the nearest enclosing SheetHost); outside a sheet it
-// does nothing. The way a screen closes its own sheet.
+// Closes the sheet that `from` is shown in (the nearest enclosing SheetHost) the way its
+// presenter closes it; outside a sheet it does nothing. The way a screen closes its own sheet.
 void closeSheet(QWidget* from);

@@ -51,6 +51,14 @@ void SheetHost::dismiss()
     done(QDialog::Rejected);
 }
 
+void SheetHost::closeForScreen()
+{
+    if (m_closer)
+        m_closer();
+    else
+        dismiss();
+}
+
 void SheetHost::reject()
 {
     if (m_busy && !m_dismissing)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 // The modal dialog a sheet is shown in. While the screen inside is busy the person cannot
 // dismiss it (Escape, the window's close button), so no request is left without its screen;
@@ -27,6 +28,10 @@ public:
 
     // Closes the sheet, busy or not: the screen has decided.
     void dismiss();
+    // How the presenter closes its sheet when the screen inside asks (closeSheet()); without
+    // one the sheet is dismissed.
+    void setCloser(std::function<void()> closer) { m_closer = std::move(closer); }
+    void closeForScreen();
 
     // Refused while busy.
     void reject() override;
@@ -42,4 +47,5 @@ private:
     bool m_busy = false;
     QPointer<QObject> m_runner;
     bool m_dismissing = false;
+    std::function<void()> m_closer;
 };

@@ -77,9 +77,10 @@ ClientViewWidget::ClientViewWidget(Workspace& workspace, AccountView& root, QWid
           std::make_unique<SystemNetworkPath>(), parent)
 {
     connect(&root, &AccountView::incomingChanged, m_view, &ClientView::showLinkIfReady);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_view,
-            [this](Qt::ApplicationState state) { m_view->setPhase(phaseOf(state)); });
-    m_view->setPhase(phaseOf(QGuiApplication::applicationState()));
+    m_followsWindow = true;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            &ClientViewWidget::followWindow);
+    followWindow();
     m_view->start();
 }
 
@@ -103,6 +104,48 @@ const SheetRegistry& ClientViewWidget::defaultRegistry()
     return SheetRegistry::shared();
 }
 
+void ClientViewWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    followWindow();
+}
+
+void ClientViewWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    followWindow();
+}
+
+void ClientViewWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showColumns();
+}
+
+void ClientViewWidget::followWindow()
+{
+    if (!m_followsWindow)
+        return;
+    // Closing the main window only hides it, and minimising hides what it shows: either way
+    // nobody sees the window, whatever else of the application is active.
+    const bool seen = isVisible() && !window()->isMinimized();
+    const ClientView::Phase phase =
+        seen ? phaseOf(QGuiApplication::applicationState()) : ClientView::Phase::background;
+    // A window leaves the screen through the inactive phase, which saves the drafts.
+    if (phase == ClientView::Phase::background && m_view->phase() == ClientView::Phase::active)
+        m_view->setPhase(ClientView::Phase::inactive);
+    m_view->setPhase(phase);
+}
+
+void ClientViewWidget::showColumns()
+{
+    const bool collapsed = width() < bothColumns;
+    const bool detail = m_view->column() == ClientView::Column::detail;
+    m_sidebar->setVisible(!collapsed || !detail);
+    m_detail->setVisible(!collapsed || detail);
+    m_back->setVisible(collapsed && detail);
+}
+
 void ClientViewWidget::build()
 {
     Workspace& workspace = m_view->workspace();
@@ -115,6 +158,12 @@ void ClientViewWidget::build()
     bar->setObjectName(QStringLiteral("toolbar"));
     auto* tools = new QHBoxLayout(bar);
     tools->setContentsMargins(12, 6, 12, 6);
+    auto* back = toolButton(QStringLiteral("Chats"), QStringLiteral("chevron.left"),
+                            QStringLiteral("show-sidebar"), bar);
+    connect(back, &QToolButton::clicked, m_view,
+            [view = m_view] { view->setColumn(ClientView::Column::sidebar); });
+    m_back = back;
+    tools->addWidget(back);
     auto* product = new QLabel(QStringLiteral("Velquarin"), bar);
     product->setObjectName(QStringLiteral("sidebar-title"));
     product->setFont(Look::scaled(font(), 1.15, QFont::DemiBold));
@@ -180,6 +229,7 @@ void ClientViewWidget::build()
     auto* sidebar = new SidebarWidget(*m_view, split);
     sidebar->setMinimumWidth(245);
     sidebar->setMaximumWidth(410);
+    m_sidebar = sidebar;
     m_detail = new QStackedWidget(split);
     m_placeholder = placeholder();
     m_detail->addWidget(m_placeholder);
@@ -195,11 +245,18 @@ void ClientViewWidget::build()
     connect(&workspace, &Workspace::errorChanged, this, &ClientViewWidget::showError);
     connect(&workspace, &Workspace::chatsChanged, this, &ClientViewWidget::showDetail);
     connect(&workspace, &Workspace::selectedChanged, this, &ClientViewWidget::showDetail);
+    connect(m_view, &ClientView::columnChanged, this, &ClientViewWidget::showColumns);
+    // With one column shown, a chat chosen in the list is opened in place of the list.
+    connect(&workspace, &Workspace::selectedChanged, this, [this] {
+        if (width() < bothColumns && m_view->workspace().selected())
+            m_view->setColumn(ClientView::Column::detail);
+    });
     connect(&workspace, &Workspace::accountChanged, this, [email, &workspace] {
         email->setText(workspace.account().text(QStringLiteral("email")));
     });
     showDetail();
     showError();
+    showColumns();
 }
 
 QWidget* ClientViewWidget::placeholder()
@@ -277,6 +334,10 @@ void ClientViewWidget::showSheet()
     m_hostId = id;
     m_host = SheetHost::present(content, QString(), this);
     m_host->setFixedSize(540, 525);
+    m_host->setCloser([view = QPointer<ClientView>(m_view)] {
+        if (view)
+            view->closeSheet();
+    });
     if (auto* form = qobject_cast<ChatFormWidget*>(content))
         m_host->follow(&form->form());
     SheetHost* host = m_host;

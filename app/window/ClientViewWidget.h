@@ -18,8 +18,9 @@ class ClientViewWidget : public QWidget
     Q_OBJECT
 
 public:
-    // The window of the account root: its pending link, its sign-out, the system's network path
-    // and the application's activation.
+    // The window of the account root: its pending link, its sign-out and the system's network
+    // path. Its phase follows the main window: hidden or minimised it is in the background,
+    // shown it follows the application's activation.
     ClientViewWidget(Workspace& workspace, AccountView& root, QWidget* parent = nullptr);
     // A window fed by hand: the phase is set through view().
     ClientViewWidget(Workspace& workspace, ClientView::TakeIncoming takeIncoming,
@@ -30,10 +31,20 @@ public:
     // The open sheet's host; null while no sheet is up.
     SheetHost* sheetHost() const { return m_host; }
 
+    // Narrower than this, only the preferred column is shown.
+    static constexpr int bothColumns = 720;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     static const SheetRegistry& defaultRegistry();
 
     void build();
+    void followWindow();
+    void showColumns();
     void showSheet();
     QWidget* sheetContent(const Sheet& sheet);
     void showDetail();
@@ -44,6 +55,9 @@ private:
 
     ClientView* m_view;
     const SheetRegistry& m_registry;
+    bool m_followsWindow = false;
+    QWidget* m_sidebar = nullptr;
+    QWidget* m_back = nullptr;
     QStackedWidget* m_detail;
     QWidget* m_placeholder;
     QPointer<QWidget> m_screen;

@@ -8,6 +8,7 @@
 #include "app/window/SidebarWidget.h"
 #include "app/workspace/Workspace.h"
 #include "tests/app/AccountFixture.h"
+#include "tests/support/FakeNetworkPath.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QAbstractButton>
@@ -307,6 +308,100 @@ TEST_F(ClientViewWidgetTest, AChatClickedInTheListShowsItsHistory)
         return rows.contains(u"post:user:1"_s) && rows.contains(u"post:assistant:2"_s);
     })) << transcriptRows().join(u' ').toStdString();
     EXPECT_FALSE(transcriptRows().contains(u"empty"_s));
+}
+
+TEST_F(ClientViewWidgetTest, TheWindowIsInTheBackgroundWhileTheMainWindowIsClosedOrMinimised)
+{
+    FakeSocketEndpoint* feed = server.websocket(u"/api/ws");
+    ClientViewWidget& window = signInAndActivate();
+    ASSERT_TRUE(feed->waitForClients(1));
+    Workspace& workspace = window.view().workspace();
+    workspace.keepDrafts(true);
+
+    const struct
+    {
+        const char* name;
+        std::function<void(QWidget&)> leave;
+        std::function<void(QWidget&)> back;
+    } ways[] = {
+        {"closed", [](QWidget& main) { main.close(); },
+         [](QWidget& main) {
+             main.show();
+         }},
+        {"minimised", [](QWidget& main) { main.showMinimized(); },
+         [](QWidget& main) {
+             main.showNormal();
+         }},
+    };
+    int connections = 1;
+    for (const auto& way : ways) {
+        workspace.changeDraft(u"c1"_s, [&](PromptDraft& draft) {
+            draft.updateText(QString::fromLatin1(way.name), {});
+        });
+        ASSERT_TRUE(workspace.draftDirty());
+        way.leave(mainWindow());
+        EXPECT_EQ(window.view().phase(), ClientView::Phase::background) << way.name;
+        EXPECT_FALSE(workspace.draftDirty()) << way.name << ": the drafts were saved at once";
+        EXPECT_TRUE(feed->lastClient()->waitForDisconnected()) << way.name;
+
+        way.back(mainWindow());
+        mainWindow().activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window.view().phase() == ClientView::Phase::active; }))
+            << way.name;
+        EXPECT_TRUE(feed->waitForClients(++connections)) << way.name;
+    }
+}
+
+TEST_F(ClientViewWidgetTest, ScreensCloseTheirSheetThroughTheWindow)
+{
+    ClientViewWidget& window = signInAndActivate();
+    ASSERT_EQ(window.view().column(), ClientView::Column::sidebar);
+    window.view().setSheet(Sheet::tools);
+    ASSERT_TRUE(waitUntil([&] { return window.sheetHost() && window.sheetHost()->isVisible(); }));
+    window.sheetHost()->findChild<QAbstractButton*>(u"tools-done"_s)->click();
+    EXPECT_TRUE(waitUntil([&] { return !window.sheetHost(); }));
+    EXPECT_EQ(window.view().sheet(), std::nullopt);
+    EXPECT_EQ(window.view().column(), ClientView::Column::detail);
+}
+
+TEST_F(ClientViewWidgetTest, TooNarrowForBothColumnsItShowsThePreferredOne)
+{
+    signInAndActivate();
+    Workspace& workspace = mainWindow().findChild<ClientViewWidget*>()->view().workspace();
+    ClientViewWidget narrow(
+        workspace, [] { return std::optional<QUrl>(); }, [] {},
+        std::make_unique<FakeNetworkPath>());
+    narrow.resize(ClientViewWidget::bothColumns - 1, 600);
+    narrow.show();
+    // A screen replaced a moment ago may linger until it is deleted.
+    const auto shown = [&](const QString& name) {
+        const QList<QWidget*> widgets = narrow.findChildren<QWidget*>(name);
+        return std::any_of(widgets.cbegin(), widgets.cend(),
+                           [](const QWidget* widget) { return widget->isVisible(); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown(u"sidebar"_s); }));
+    EXPECT_FALSE(shown(u"choose-chat"_s));
+    EXPECT_FALSE(shown(u"show-sidebar"_s));
+
+    auto* list = narrow.findChild<QListWidget*>(u"chat-list"_s);
+    ASSERT_TRUE(waitUntil([&] { return list->count() == 2; }));
+    click(*list, 1);
+    EXPECT_EQ(narrow.view().column(), ClientView::Column::detail);
+    EXPECT_TRUE(shown(u"conversation-view"_s));
+    EXPECT_FALSE(shown(u"sidebar"_s));
+
+    narrow.findChild<QAbstractButton*>(u"show-sidebar"_s)->click();
+    EXPECT_EQ(narrow.view().column(), ClientView::Column::sidebar);
+    EXPECT_TRUE(shown(u"sidebar"_s));
+    EXPECT_FALSE(shown(u"conversation-view"_s));
+
+    narrow.view().finish(workspace.chats().first());
+    EXPECT_TRUE(shown(u"conversation-view"_s));
+    EXPECT_FALSE(shown(u"sidebar"_s));
+
+    narrow.resize(ClientViewWidget::bothColumns, 600);
+    EXPECT_TRUE(waitUntil([&] { return shown(u"sidebar"_s) && shown(u"conversation-view"_s); }));
+    EXPECT_FALSE(shown(u"show-sidebar"_s));
 }
 
 } // namespace
