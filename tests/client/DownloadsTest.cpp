@@ -14,6 +14,8 @@ const QString fileId = QStringLiteral("5A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D");
 const QString versionId = QStringLiteral("0c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f");
 const QString room = QStringLiteral("6F5E4D3C-2B1A-4098-8765-43210FEDCBA9");
 const QString chat = QStringLiteral("chat-1");
+// The largest download, written out rather than taken from the code: 32 MiB.
+constexpr qint64 largestDownload = 33'554'432;
 
 Record fields(const QJsonObject& base, const QJsonObject& changes)
 {
@@ -97,7 +99,8 @@ TEST_F(DownloadsTest, RefusesBeforeAnyRequestWhatIsNotAReadyFileWithinTheLimit)
     } cases[] = {
         {"group: size above the limit",
          [](VudiAPI& api) {
-             return downloadGroupFile(api, fields(groupFile(), with("size", 33'554'433)), room);
+             return downloadGroupFile(api, fields(groupFile(), with("size", largestDownload + 1)),
+                                      room);
          },
          groupRefusal},
         {"group: negative size",
@@ -159,6 +162,18 @@ TEST_F(DownloadsTest, RefusesBeforeAnyRequestWhatIsNotAReadyFileWithinTheLimit)
              return exportTransfer(api, fields(exportRecord(), with("size", 40'000'000)), chat);
          },
          exportRefusal},
+        {"export: one byte above the limit",
+         [](VudiAPI& api) {
+             return exportTransfer(api, fields(exportRecord(), with("size", largestDownload + 1)),
+                                   chat);
+         },
+         exportRefusal},
+        {"library: one byte above the limit",
+         [](VudiAPI& api) {
+             return download(api, fields(libraryFile(), with("size", largestDownload + 1)),
+                             LibraryLocation{});
+         },
+         libraryRefusal},
         {"library: no current version",
          [](VudiAPI& api) {
              return download(api, Record(without(libraryFile(), "currentVersionId")),
@@ -234,9 +249,9 @@ TEST_F(DownloadsTest, RefusesBytesThatDifferFromTheAnnouncedSize)
         {4, 5, "The attachment size changed."},
         {0, 0, ""},
         {0, 1, "The attachment size changed."},
-        {downloadLimit, downloadLimit, ""},
-        {downloadLimit, downloadLimit + 1, "The attachment size changed."},
-        {downloadLimit, downloadLimit + 4'000'000, "The attachment size changed."},
+        {largestDownload, largestDownload, ""},
+        {largestDownload, largestDownload + 1, "The attachment size changed."},
+        {largestDownload, largestDownload + 4'000'000, "The attachment size changed."},
     };
     for (const auto& row : cases) {
         server.on("GET", path, FakeReply::json(200, QByteArray(row.received, 'x')));
@@ -263,9 +278,9 @@ TEST_F(DownloadsTest, StopsReadingOneBytePastTheLimit)
     // The server sends limit + 1 bytes of a longer body and then hangs up: only a client that
     // stopped at that byte sees a size mismatch rather than a broken connection.
     server.on("GET", QStringLiteral("/api/room-files/") + fileId,
-              FakeReply::json(200, QByteArray(2 * (downloadLimit + 1), 'x')).droppedMidway());
+              FakeReply::json(200, QByteArray(2 * (largestDownload + 1), 'x')).droppedMidway());
     EXPECT_EQ(
-        sentence(downloadGroupFile(*api, fields(groupFile(), with("size", downloadLimit)), room)),
+        sentence(downloadGroupFile(*api, fields(groupFile(), with("size", largestDownload)), room)),
         QStringLiteral("The attachment size changed."));
 }
 
@@ -285,7 +300,7 @@ TEST_F(DownloadsTest, ServerErrorsPassUnchanged)
 
     // An error page past the limit is still the error, not a size mismatch.
     server.on("GET", QStringLiteral("/api/room-files/") + fileId,
-              FakeReply::json(502, QByteArray(downloadLimit + 2, '<')));
+              FakeReply::json(502, QByteArray(largestDownload + 2, '<')));
     try {
         awaitTask(downloadGroupFile(*api, Record(groupFile()), room));
         ADD_FAILURE() << "accepted";
@@ -297,7 +312,7 @@ TEST_F(DownloadsTest, ServerErrorsPassUnchanged)
 
 TEST_F(DownloadsTest, ImagesComeWholeFromChatMediaOnly)
 {
-    const QByteArray large(downloadLimit + 1, 'j');
+    const QByteArray large(largestDownload + 1, 'j');
     server.on("GET", u"/api/chats/c1/media/p.jpg", FakeReply::json(200, large));
     EXPECT_EQ(awaitTask(image(*api, QStringLiteral("/api/chats/c1/media/p.jpg"))), large);
 

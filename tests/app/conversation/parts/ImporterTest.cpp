@@ -13,6 +13,10 @@
 
 namespace {
 
+// The limits written out rather than taken from the code: 20 MiB, and 200 KiB of text.
+constexpr qsizetype largestFile = 20'971'520;
+constexpr qsizetype largestTextFile = 204'800;
+
 const QString tooLarge = QStringLiteral("Choose a file up to 20 MB.");
 const QString notText = QStringLiteral(
     "Chat accepts photos and text files up to 200 KB. Use an Agent chat for other documents.");
@@ -126,18 +130,14 @@ TEST_P(DocumentTest, AppliesTheSizeAndTextRules)
 INSTANTIATE_TEST_SUITE_P(
     Files, DocumentTest,
     testing::Values(
-        DocumentCase{"largest_file_in_agent_chat",
-                     "data.bin",
-                     QByteArray(Importer::largestFile, '\x01'),
-                     false,
-                     {}},
-        DocumentCase{"one_byte_more_in_agent_chat", "data.bin",
-                     QByteArray(Importer::largestFile + 1, '\x01'), false, tooLarge},
-        DocumentCase{"binary_in_agent_chat", "blob.bin", QByteArray("\0\xff\x10", 3), false, {}},
         DocumentCase{
-            "largest_text", "notes.txt", QByteArray(Importer::largestTextFile, 'a'), true, {}},
-        DocumentCase{"one_byte_more_text", "notes.txt",
-                     QByteArray(Importer::largestTextFile + 1, 'a'), true, notText},
+            "largest_file_in_agent_chat", "data.bin", QByteArray(largestFile, '\x01'), false, {}},
+        DocumentCase{"one_byte_more_in_agent_chat", "data.bin", QByteArray(largestFile + 1, '\x01'),
+                     false, tooLarge},
+        DocumentCase{"binary_in_agent_chat", "blob.bin", QByteArray("\0\xff\x10", 3), false, {}},
+        DocumentCase{"largest_text", "notes.txt", QByteArray(largestTextFile, 'a'), true, {}},
+        DocumentCase{"one_byte_more_text", "notes.txt", QByteArray(largestTextFile + 1, 'a'), true,
+                     notText},
         DocumentCase{"empty_file_in_chat", "empty.txt", QByteArray(), true, {}},
         DocumentCase{"text_with_zero_byte", "notes.txt", QByteArray("ab\0cd", 5), true, notText},
         DocumentCase{"invalid_utf8", "notes.txt",
