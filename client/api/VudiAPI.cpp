@@ -8,13 +8,13 @@
 #include "client/api/WebSocketTask.h"
 #include "client/async/Cancelled.h"
 #include "client/async/DeleteLater.h"
+#include "client/async/Wakeup.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QWebSocket>
-#include <qcoronetworkreply.h>
 
 namespace {
 
@@ -153,9 +153,10 @@ QCoro::Task<HttpAnswer> VudiAPI::perform(QNetworkRequest request, QByteArray met
     }
     // The buffer holds at most one byte past the limit, so a longer body is never taken in.
     bool overflowed = false;
+    QMetaObject::Connection reading;
     if (answerLimit) {
         reply->setReadBufferSize(*answerLimit + 1);
-        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+        reading = QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
             if (reply->bytesAvailable() > *answerLimit) {
                 overflowed = true;
                 reply->abort();
@@ -163,7 +164,16 @@ QCoro::Task<HttpAnswer> VudiAPI::perform(QNetworkRequest request, QByteArray met
         });
     }
 
-    co_await reply.get();
+    // A reply aborted right after it was sent can announce its end a second time, later: only
+    // the first announcement may resume this coroutine, and nothing the reply announces
+    // afterwards reaches this frame.
+    auto finished = std::make_shared<Wakeup>();
+    const QMetaObject::Connection ending = QObject::connect(
+        reply.get(), &QNetworkReply::finished, reply.get(), [finished] { finished->fire(); });
+    if (!reply->isFinished())
+        co_await finished->wait();
+    QObject::disconnect(ending);
+    QObject::disconnect(reading);
 
     m_running.remove(reply.get());
     if (deadline)

@@ -4,6 +4,7 @@
 #include "client/api/TransportError.h"
 #include "client/api/VudiError.h"
 #include "client/async/Cancelled.h"
+#include "client/async/TaskSlot.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeVudi.h"
 #include "tests/support/WaitUntil.h"
@@ -184,6 +185,40 @@ TEST_F(VudiAPITest, CloseAndCancellationEndRunningRequestsWithCancelled)
     EXPECT_TRUE(waitUntil([&] { return closedEnded; }));
     EXPECT_THROW(awaitTask(api->call(QStringLiteral("/api/slow"), QStringLiteral("GET"))),
                  Cancelled);
+}
+
+// Ends with `ended` raised once the request ended as cancelled.
+QCoro::Task<void> expectCancelled(VudiAPI& api, Cancellation cancellation,
+                                  std::shared_ptr<int> ended)
+{
+    try {
+        const QString path = QStringLiteral("/api/chats");
+        const QString method = QStringLiteral("GET");
+        co_await api.call(path, method, std::nullopt, {}, cancellation);
+    } catch (const Cancelled&) {
+        ++*ended;
+    }
+}
+
+TEST_F(VudiAPITest, ARequestCancelledAsItIsSentEndsOnce)
+{
+    server.on("GET", u"/api/chats", FakeReply::json(200, QJsonObject{}));
+    auto api = client();
+    awaitTask(api->call(QStringLiteral("/api/chats"), QStringLiteral("GET")));
+
+    // Nobody holds the tasks, as with the workspace's loads: each frame goes as it ends.
+    auto ended = std::make_shared<int>(0);
+    for (int i = 0; i < 50; ++i) {
+        Cancellation cancellation;
+        runDetached(expectCancelled(*api, cancellation, ended), QStringLiteral("A request"));
+        cancellation.cancel();
+        for (int r = 0; r < 50; ++r)
+            QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(*ended, 50);
+    // Whatever the aborted replies still had queued has been delivered by the time this ends.
+    awaitTask(api->call(QStringLiteral("/api/chats"), QStringLiteral("GET")));
+    EXPECT_EQ(*ended, 50);
 }
 
 TEST_F(VudiAPITest, SilenceAndBrokenAnswersAreTransportErrors)
