@@ -191,7 +191,7 @@ void Channel::take(const QString& text, quint64 epoch)
         frame =
             Wire::decode(text, isOnline ? std::optional<int>(Wire::protocolVersion) : std::nullopt);
     } catch (const Wire::Refused& refused) {
-        qCWarning(lcChannel).noquote() << "refused a frame from Vudi:" << refused.reason();
+        qCWarning(lcChannel).noquote() << "refused a frame from Vudi:" << refused.code();
         retire(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("protocol error"));
         lost(epoch, QWebSocketProtocol::CloseCodePolicyViolated, std::nullopt);
         return;
