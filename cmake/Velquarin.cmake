@@ -14,25 +14,24 @@ function(velquarin_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
-    target_precompile_headers(${name} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/QtCore.pch.h")
+    target_precompile_headers(${name} PRIVATE <cmake/QtCore.pch.h>)
 endfunction()
 
 # One test program per folder under tests/, made of every *Test.cpp in it. WRAPPER names a
 # program that every run of the tests goes through (a private Secret Service, say). LABEL tags
-# every test of the program for ctest -L; TIMEOUT (seconds, 300 unless given) bounds each test.
+# every test of the program for ctest -L; TIMEOUT (seconds, 300 unless given) bounds each suite.
 function(velquarin_test_folder name)
     cmake_parse_arguments(ARG "" "WRAPPER;LABEL;TIMEOUT" "LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
     if(NOT sources)
         return()
     endif()
-    add_executable(${name} ${sources})
+    velquarin_test_units(units ${name} ${sources})
+    add_executable(${name} ${units})
     target_link_libraries(${name} PRIVATE test_support ${ARG_LINK})
     target_precompile_headers(${name} PRIVATE
-        "${CMAKE_SOURCE_DIR}/cmake/QtCore.pch.h" <gtest/gtest.h> <gmock/gmock.h>)
-    if(ARG_WRAPPER)
-        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_WRAPPER}")
-    endif()
+        <cmake/QtCore.pch.h> <gtest/gtest.h> <gmock/gmock.h>)
+    velquarin_light_test_build(${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -40,8 +39,74 @@ function(velquarin_test_folder name)
     if(ARG_LABEL)
         list(APPEND properties LABELS ${ARG_LABEL})
     endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ${properties})
+    # One ctest entry per suite, listed when ctest starts (the program is built by then).
+    set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+    file(GENERATE OUTPUT "${suites_file}" CONTENT
+"set(program [==[$<TARGET_FILE:${name}>]==])
+set(launcher [==[${ARG_WRAPPER}]==])
+set(prefix ${name})
+set(properties [==[${properties}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_file}")
+endfunction()
+
+# Tests built with line tables only and light optimisation: their code generation is most of the
+# build's time, and a test's failure needs its file and line, not its variables. The code under
+# test keeps the build type's flags.
+function(velquarin_light_test_build target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+endfunction()
+
+# Test sources share most of what they instantiate (fixtures, matchers, coroutines): compiled a
+# few at a time as one unit, that code is generated once per unit instead of once per file.
+# Units group the files of one folder, so a new test file changes only its folder's units, and
+# include them by a path relative to the build folder (CMake's own unity builds use absolute
+# paths), so that a clone elsewhere reuses the compiler cache. Sets `out` to the units.
+set(VELQUARIN_TEST_UNIT_SIZE 6 CACHE STRING "Test sources compiled together as one unit")
+function(velquarin_test_units out name)
+    set(folder "${CMAKE_CURRENT_BINARY_DIR}/${name}_units")
+    set(groups "")
+    foreach(source IN LISTS ARGN)
+        get_filename_component(directory "${source}" DIRECTORY)
+        file(RELATIVE_PATH place "${CMAKE_CURRENT_SOURCE_DIR}" "${directory}")
+        string(MAKE_C_IDENTIFIER "${name}/${place}" group)
+        list(APPEND "members_${group}" "${source}")
+        list(APPEND groups "${group}")
+    endforeach()
+    list(REMOVE_DUPLICATES groups)
+    set(units "")
+    foreach(group IN LISTS groups)
+        set(members ${members_${group}})
+        list(LENGTH members total)
+        set(start 0)
+        set(part 0)
+        while(start LESS total)
+            list(SUBLIST members ${start} ${VELQUARIN_TEST_UNIT_SIZE} batch)
+            set(body "")
+            foreach(source IN LISTS batch)
+                file(RELATIVE_PATH relative "${folder}" "${source}")
+                string(APPEND body "#include \"${relative}\"\n")
+            endforeach()
+            set(unit "${folder}/${group}_${part}.cpp")
+            file(CONFIGURE OUTPUT "${unit}" CONTENT "${body}" @ONLY)
+            list(APPEND units "${unit}")
+            math(EXPR start "${start} + ${VELQUARIN_TEST_UNIT_SIZE}")
+            math(EXPR part "${part} + 1")
+        endwhile()
+    endforeach()
+    set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# Defines the paths of tests/support/BuildPaths.h that a test program needs, given as pairs of
+# name and path (generator expressions allowed), in a source file of the build folder.
+function(velquarin_build_paths target)
+    set(body "#include \"tests/support/BuildPaths.h\"\n")
+    while(ARGN)
+        list(POP_FRONT ARGN name path)
+        string(APPEND body "\nQString BuildPaths::${name}()\n{\n    return QStringLiteral(\"${path}\");\n}\n")
+    endwhile()
+    set(source "${CMAKE_CURRENT_BINARY_DIR}/${target}_BuildPaths.cpp")
+    file(GENERATE OUTPUT "${source}" CONTENT "${body}")
+    target_sources(${target} PRIVATE "${source}")
 endfunction()

@@ -4,6 +4,7 @@
 #include "host/store/HostPaths.h"
 #include "tests/host/MemorySecretStore.h"
 #include "tests/host/ScopedHostHome.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ class Holder
 public:
     Holder(const QString& mode, const QString& home)
     {
-        m_process.start(QStringLiteral(LOCK_HOLDER), {mode, home});
+        m_process.start(BuildPaths::lockHolder(), {mode, home});
         while (!m_process.canReadLine() && m_process.waitForReadyRead()) {
         }
         m_line = QString::fromUtf8(m_process.readLine()).trimmed();

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "tests/support/BuildPaths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
 #include <stdexcept>
-
-#ifndef VELQUARIN_TEST_FIXTURES
-#error "VELQUARIN_TEST_FIXTURES must name the folder scripts/fetch-test-fixtures fills"
-#endif
 
 // What scripts/fetch-test-fixtures downloaded for the tests: the real Node release archive and
 // an npm cache that holds every package of the host's Pi lock file, so that installing them
@@ -16,7 +14,7 @@ namespace RuntimeFixtures {
 
 inline QString folder()
 {
-    return QString::fromUtf8(VELQUARIN_TEST_FIXTURES);
+    return BuildPaths::fixtures();
 }
 
 inline QString require(const QString& path)

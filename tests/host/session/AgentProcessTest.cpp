@@ -172,7 +172,7 @@ TEST_F(AgentProcessTest, WithdrawAnswersQueuedRequestsAndEndsAStuckAgent)
 TEST_F(AgentProcessTest, InputWithdrawsOnlyWritesNotHandedOver)
 {
     QProcess process;
-    process.start(QString::fromUtf8(FAKE_AGENT), {});
+    process.start(BuildPaths::fakeAgent(), {});
     ASSERT_TRUE(process.waitForStarted());
     FakeAgent* agent = this->agent(0);
     ASSERT_NE(agent, nullptr);

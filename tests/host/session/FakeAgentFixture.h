@@ -2,6 +2,7 @@
 
 #include "host/runtime/PiRuntime.h"
 #include "tests/host/session/SessionFixture.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QDir>
@@ -168,7 +169,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(pi + QStringLiteral("/dist/bundle")));
         QFile entry(pi + QStringLiteral("/dist/bundle/rpc-entry.js"));
         ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-        host.piRuntime = PiRuntime{QString::fromUtf8(FAKE_AGENT), pi};
+        host.piRuntime = PiRuntime{BuildPaths::fakeAgent(), pi};
         session = std::make_unique<AgentProbe>(host, record(), true);
     }
 

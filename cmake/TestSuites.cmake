@@ -1,0 +1,24 @@
+# Read by ctest before it runs: one test entry per GoogleTest suite of a test program, so the
+# suite's tests share one process start while ctest still runs suites in parallel. Expects
+# `program`, `launcher` (a list, maybe empty), `prefix` and `properties` to be set.
+set(ENV{QT_QPA_PLATFORM} offscreen)
+execute_process(
+    COMMAND "${program}" --gtest_list_tests
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE listing_errors
+    RESULT_VARIABLE listing_result
+    TIMEOUT 120)
+if(NOT listing_result EQUAL 0)
+    # A program that cannot list its tests still shows up, and fails, in the run.
+    add_test("${prefix}.ListingTests" "${program}" --gtest_list_tests)
+    return()
+endif()
+
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #][^ ]*)\\.")
+        set(suite "${CMAKE_MATCH_1}")
+        add_test("${prefix}.${suite}" ${launcher} "${program}" "--gtest_filter=${suite}.*")
+        set_tests_properties("${prefix}.${suite}" PROPERTIES ${properties})
+    endif()
+endforeach()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Paths that only the build knows: defined in a source file the build writes, so that the
+// tests' own sources read the same in every checkout and a clone elsewhere reuses the
+// compiler cache. A test program defines those it needs.
+namespace BuildPaths {
+
+// The folder scripts/fetch-test-fixtures fills.
+QString fixtures();
+// The helper program that takes the host's lock and holds it.
+QString lockHolder();
+// The agent stand-in that the session tests launch.
+QString fakeAgent();
+
+} // namespace BuildPaths
