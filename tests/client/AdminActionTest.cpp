@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace AdminActionTestLocal {
+
 namespace {
 
 const QString id = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
@@ -210,3 +213,5 @@ TEST(AdminActionTest, OffersTheLeadAgentsReachLevelsInOrder)
 }
 
 } // namespace
+
+} // namespace AdminActionTestLocal

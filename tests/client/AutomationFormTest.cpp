@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace AutomationFormTestLocal {
+
 namespace {
 
 const QString chat = QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8");
@@ -290,3 +293,5 @@ TEST_F(AutomationFormTest, ReplacesASavedAutomation)
 }
 
 } // namespace
+
+} // namespace AutomationFormTestLocal

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace BoardActionTestLocal {
+
 namespace {
 
 const QString base = QStringLiteral("/api/work-items/00000000-0000-4000-8000-000000000007");
@@ -128,3 +131,5 @@ TEST(BoardActionTest, BuildsEachActionOnlyWhenItsFlagIsTrue)
 }
 
 } // namespace
+
+} // namespace BoardActionTestLocal

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace ContinuousActionTestLocal {
+
 namespace {
 
 const QString project = QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8");
@@ -169,3 +172,5 @@ TEST(ContinuousActionTest, ControlsAndDeletesARunThatOffersIt)
 }
 
 } // namespace
+
+} // namespace ContinuousActionTestLocal

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace CoworkerFormTestLocal {
+
 namespace {
 
 const QString agentPath = QStringLiteral("/api/agents/0f8fad5b-d9cb-469f-a165-70867728950e");
@@ -150,3 +153,5 @@ TEST(CoworkerFormTest, SavesOnlyWhatChanged)
 }
 
 } // namespace
+
+} // namespace CoworkerFormTestLocal

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace DeviceActionTestLocal {
+
 namespace {
 
 const QString devicePath = QStringLiteral("/api/voda/devices/1a2b3c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d");
@@ -55,3 +58,5 @@ TEST(DeviceActionTest, BuildsTheRequestOfEachAction)
 }
 
 } // namespace
+
+} // namespace DeviceActionTestLocal

@@ -4,6 +4,9 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace GroupActionTestLocal {
+
 namespace {
 
 const QString account = QStringLiteral("acc-1");
@@ -269,3 +272,5 @@ TEST(GroupActionTest, SetsTheNotificationLevelAndArchives)
 }
 
 } // namespace
+
+} // namespace GroupActionTestLocal

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace McpDraftTestLocal {
+
 namespace {
 
 const QString connectionPath = QStringLiteral("/api/mcps/0f8fad5b-d9cb-469f-a165-70867728950e");
@@ -212,3 +215,5 @@ TEST(McpDraftTest, SendsWhatTheSignInMethodUses)
 }
 
 } // namespace
+
+} // namespace McpDraftTestLocal

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace MemoryActionTestLocal {
+
 namespace {
 
 const QString project = QStringLiteral("4d5e6f7a-8b9c-4d0e-8f1a-2b3c4d5e6f7a");
@@ -182,3 +185,5 @@ TEST(MemoryActionTest, TitlesAReviewCardByItsReason)
 }
 
 } // namespace
+
+} // namespace MemoryActionTestLocal

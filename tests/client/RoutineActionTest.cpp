@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace RoutineActionTestLocal {
+
 namespace {
 
 const QString routinePath =
@@ -149,3 +152,5 @@ TEST_F(RoutineActionTest, RefusesARoutineWithoutAPositiveRevision)
 }
 
 } // namespace
+
+} // namespace RoutineActionTestLocal

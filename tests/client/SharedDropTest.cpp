@@ -5,6 +5,9 @@
 #include <QJsonObject>
 #include <gmock/gmock.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace SharedDropTestLocal {
+
 namespace {
 
 const SignIn alice{QStringLiteral("https://vudi.example"), QStringLiteral("A"),
@@ -135,3 +138,5 @@ TEST(ShareTargetsJson, RoundTripsAndRequiresEveryKey)
 }
 
 } // namespace
+
+} // namespace SharedDropTestLocal

@@ -3,6 +3,9 @@
 #include <QJsonDocument>
 #include <gmock/gmock.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace SignInTestLocal {
+
 namespace {
 
 const SignIn alice{QStringLiteral("https://vudi.example:8443"), QStringLiteral("A-1"),
@@ -61,3 +64,5 @@ TEST(SignInJson, RequiresThreeStrings)
 }
 
 } // namespace
+
+} // namespace SignInTestLocal

@@ -4,8 +4,8 @@
 #include "host/store/HostPaths.h"
 #include "tests/host/MemorySecretStore.h"
 #include "tests/host/ScopedHostHome.h"
-#include "tests/support/BuildPaths.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -22,6 +22,9 @@
 #include <system_error>
 #include <unistd.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace HostPathsTestLocal {
+
 namespace {
 
 const QString service = QStringLiteral("Velquarin Host");
@@ -436,3 +439,5 @@ TEST(HostPaths, PendingSignInHasItsOwnFileAndItemUntilCleared)
 }
 
 } // namespace
+
+} // namespace HostPathsTestLocal

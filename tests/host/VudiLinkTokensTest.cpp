@@ -5,6 +5,9 @@
 
 #include <ostream>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace VudiLinkTokensTestLocal {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -267,3 +270,5 @@ TEST_F(TokensTest, AChannelRequestThatCannotRefreshFails)
 }
 
 } // namespace
+
+} // namespace VudiLinkTokensTestLocal

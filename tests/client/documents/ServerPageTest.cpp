@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <ostream>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace ServerPageTestLocal {
+
 namespace {
 
 using Kind = ServerPage::Kind;
@@ -177,3 +180,5 @@ TEST(ServerPage, EqualPagesHaveTheSameCaseAndPayload)
 }
 
 } // namespace
+
+} // namespace ServerPageTestLocal

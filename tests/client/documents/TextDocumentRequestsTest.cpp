@@ -5,6 +5,9 @@
 
 #include <gmock/gmock.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace TextDocumentRequestsTestLocal {
+
 namespace {
 
 const QString chat = QStringLiteral("3d2c1b0a-9f8e-4d7c-8b6a-5f4e3d2c1b0a");
@@ -379,3 +382,5 @@ TEST_F(TextDocumentRequestsTest, AnUnprotectedSaveRefusesNamesTheFormWouldChange
 }
 
 } // namespace
+
+} // namespace TextDocumentRequestsTestLocal

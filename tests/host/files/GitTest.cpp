@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace GitTestLocal {
+
 namespace {
 
 HostError refusalOf(const std::function<void()>& action)
@@ -297,3 +300,5 @@ TEST(Git, SnapshotWorksWithoutAnIndexAndOutsideARepository)
 
     EXPECT_EQ(Git::snapshot(sandbox.folder(QStringLiteral("plain"))), std::nullopt);
 }
+
+} // namespace GitTestLocal

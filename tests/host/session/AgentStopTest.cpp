@@ -3,6 +3,9 @@
 #include <QRegularExpression>
 #include <ostream>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace AgentStopTestLocal {
+
 namespace {
 
 using std::chrono::seconds;
@@ -92,10 +95,7 @@ protected:
         return result;
     }
 
-    QList<QJsonObject> journaled(const QString& type) const
-    {
-        return eventsOf(*session, type);
-    }
+    QList<QJsonObject> journaled(const QString& type) const { return eventsOf(*session, type); }
 
     QStringList requests() const
     {
@@ -470,3 +470,5 @@ TEST_F(StopTest, PromptAnsweredInTimeLeavesNoUnconfirmedFinish)
 }
 
 } // namespace
+
+} // namespace AgentStopTestLocal

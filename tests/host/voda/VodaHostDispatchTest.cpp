@@ -5,6 +5,9 @@
 #include <QFile>
 #include <ostream>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace VodaHostDispatchTestLocal {
+
 namespace {
 
 using testing::ElementsAre;
@@ -399,3 +402,5 @@ TEST_F(VodaHostDispatch, StoppingRecordsTheReason)
 }
 
 } // namespace
+
+} // namespace VodaHostDispatchTestLocal

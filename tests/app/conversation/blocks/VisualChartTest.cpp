@@ -4,6 +4,9 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace VisualChartTestLocal {
+
 namespace {
 
 using Point = VisualChart::Point;
@@ -120,3 +123,5 @@ TEST(ChartKindTest, ValueNames)
 }
 
 } // namespace
+
+} // namespace VisualChartTestLocal

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace VisualReadingTestLocal {
+
 namespace {
 
 QJsonValue json(const char* text)
@@ -289,3 +292,5 @@ TEST(InlineMarkdownTest, StylesInlineSyntax)
 }
 
 } // namespace
+
+} // namespace VisualReadingTestLocal

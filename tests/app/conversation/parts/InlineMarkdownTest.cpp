@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace InlineMarkdownTestLocal {
+
 namespace {
 
 struct Case
@@ -119,3 +122,5 @@ TEST(PostMarkdown, StrayMarksInALongTextStayAsTyped)
     text += QLatin1Char('`');
     EXPECT_EQ(InlineMarkdown::html(text), text);
 }
+
+} // namespace InlineMarkdownTestLocal

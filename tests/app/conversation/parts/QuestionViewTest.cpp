@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <ostream>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace QuestionViewTestLocal {
+
 namespace {
 
 const QString responsePath = QStringLiteral("/api/chats/c1/ui-response");
@@ -266,3 +269,5 @@ TEST_F(QuestionViewTest, ATapWhileBusySendsNothing)
     QApplication::processEvents();
     EXPECT_TRUE(vudi.requestsTo(responsePath).isEmpty());
 }
+
+} // namespace QuestionViewTestLocal

@@ -7,6 +7,9 @@
 #include <functional>
 #include <ostream>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace VodaControlBarTestLocal {
+
 namespace {
 
 using namespace ScreenRecords;
@@ -284,3 +287,5 @@ TEST_F(VodaControlBarTest, ReturningControlSendsReturn)
 }
 
 } // namespace
+
+} // namespace VodaControlBarTestLocal

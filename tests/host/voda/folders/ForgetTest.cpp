@@ -1,5 +1,8 @@
 #include "tests/host/voda/folders/FolderFixture.h"
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace ForgetTestLocal {
+
 namespace {
 
 using Denials = QMap<QString, HostState::Denial>;
@@ -153,3 +156,5 @@ TEST_F(ForgetTest, ASuccessClearsAnEarlierSyncError)
 }
 
 } // namespace
+
+} // namespace ForgetTestLocal

@@ -1,5 +1,8 @@
 #include "tests/host/voda/folders/FolderFixture.h"
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace PendingChangesTestLocal {
+
 namespace {
 
 using Denials = QMap<QString, HostState::Denial>;
@@ -125,3 +128,5 @@ TEST_F(PendingChangesTest, NothingPendingIsStoredAsAbsent)
 }
 
 } // namespace
+
+} // namespace PendingChangesTestLocal

@@ -1,5 +1,8 @@
 #include "tests/host/voda/folders/FolderFixture.h"
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace SetGrantsTestLocal {
+
 namespace {
 
 using Denials = QMap<QString, HostState::Denial>;
@@ -315,3 +318,5 @@ TEST_F(SetGrantsTest, NothingGivenSendsAnEmptyObject)
 }
 
 } // namespace
+
+} // namespace SetGrantsTestLocal
