@@ -22,7 +22,7 @@ void check(const QString& text, std::optional<int> negotiated)
     try {
         frame = Wire::decode(text, negotiated);
     } catch (const Wire::Refused& refused) {
-        if (!knownReason(refused.reason()))
+        if (!knownReason(refused.code()))
             std::abort();
         return;
     }
@@ -34,7 +34,7 @@ void check(const QString& text, std::optional<int> negotiated)
         again = Wire::encode(frame, Wire::protocolVersion);
     } catch (const Wire::Refused& refused) {
         // Escapes may make the text longer than what came in.
-        if (refused.reason() != QLatin1String("frame_too_large"))
+        if (refused.code() != QLatin1String("frame_too_large"))
             std::abort();
         return;
     }
