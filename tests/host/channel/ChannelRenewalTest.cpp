@@ -3,6 +3,9 @@
 
 #include <ostream>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace ChannelRenewalTestLocal {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -108,3 +111,5 @@ TEST_F(ChannelFixture, AFailedRenewalIsRetriedAfterFifteenSecondsAndKeepsTheConn
 }
 
 } // namespace
+
+} // namespace ChannelRenewalTestLocal

@@ -5,6 +5,9 @@
 #include <QTcpServer>
 #include <ostream>
 
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace ModelRelayTestLocal {
+
 namespace {
 
 const QString modelPath = QStringLiteral("/api/voda/device/v1/chat/completions");
@@ -309,3 +312,5 @@ TEST_F(ModelRelayTest, AnAgentThatHangsUpEndsTheTransferFromVudi)
 }
 
 } // namespace
+
+} // namespace ModelRelayTestLocal
