@@ -19,9 +19,10 @@ endfunction()
 
 # One test program per folder under tests/, made of every *Test.cpp in it. WRAPPER names a
 # program that every run of the tests goes through (a private Secret Service, say). LABEL tags
-# every test of the program for ctest -L; TIMEOUT (seconds, 300 unless given) bounds each suite.
+# every test of the program for ctest -L; TIMEOUT (seconds, 300 unless given) bounds each suite;
+# COST makes ctest start the program's suites first (long ones, so they don't end the run alone).
 function(velquarin_test_folder name)
-    cmake_parse_arguments(ARG "" "WRAPPER;LABEL;TIMEOUT" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "WRAPPER;LABEL;TIMEOUT;COST" "LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
     if(NOT sources)
         return()
@@ -38,6 +39,9 @@ function(velquarin_test_folder name)
     set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
     if(ARG_LABEL)
         list(APPEND properties LABELS ${ARG_LABEL})
+    endif()
+    if(ARG_COST)
+        list(APPEND properties COST ${ARG_COST})
     endif()
     # One ctest entry per suite, listed when ctest starts (the program is built by then).
     set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
