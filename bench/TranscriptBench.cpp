@@ -1,6 +1,7 @@
 #include "app/conversation/ConversationViewWidget.h"
 #include "app/conversation/TranscriptList.h"
 #include "app/conversation/TranscriptViewWidget.h"
+#include "app/kit/ScreenRegistry.h"
 #include "app/workspace/Workspace.h"
 #include "client/api/Origin.h"
 #include "client/api/VudiAPI.h"
@@ -76,7 +77,8 @@ struct Screen
         Transcript transcript;
         transcript.page(Record(QJsonObject{{QStringLiteral("messages"), messages}}), false, true);
         workspace->setTimeline(transcript);
-        widget = std::make_unique<ConversationViewWidget>(*workspace, QStringLiteral("c1"));
+        widget =
+            std::make_unique<ConversationViewWidget>(*workspace, QStringLiteral("c1"), screens);
         widget->resize(900, 700);
         widget->show();
         QCoreApplication::processEvents();
@@ -95,6 +97,7 @@ struct Screen
     }
 
     NoPreferences preferences;
+    ScreenRegistry screens;
     std::shared_ptr<VudiAPI> api;
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<ConversationViewWidget> widget;

@@ -3,8 +3,8 @@
 #include "app/conversation/ConversationView.h"
 #include "app/conversation/attachments/AttachmentButtonWidget.h"
 #include "app/conversation/attachments/ImagePreview.h"
+#include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
-#include "app/shell/Look.h"
 #include "app/workspace/Workspace.h"
 
 #include <QButtonGroup>

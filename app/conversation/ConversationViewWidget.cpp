@@ -1,14 +1,15 @@
 #include "app/conversation/ConversationViewWidget.h"
 
 #include "app/conversation/ComposerWidget.h"
+#include "app/conversation/ConversationSheetRequest.h"
 #include "app/conversation/TranscriptViewWidget.h"
 #include "app/conversation/VodaControlBarWidget.h"
 #include "app/conversation/attachments/ImagePreview.h"
 #include "app/conversation/questions/QuestionViewWidget.h"
+#include "app/kit/Look.h"
+#include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
-#include "app/kit/SheetRegistry.h"
 #include "app/kit/Symbol.h"
-#include "app/shell/Look.h"
 #include "app/workspace/Workspace.h"
 
 #include <QClipboard>
@@ -44,8 +45,8 @@ QToolButton* toolbarButton(const QString& name, const QString& label, const QStr
 } // namespace
 
 ConversationViewWidget::ConversationViewWidget(Workspace& workspace, QString chatId,
-                                               QWidget* parent)
-    : QWidget(parent), m_view(workspace, std::move(chatId))
+                                               const ScreenRegistry& screens, QWidget* parent)
+    : QWidget(parent), m_view(workspace, std::move(chatId)), m_screens(screens)
 {
     setObjectName(QStringLiteral("conversation-view"));
     auto* layout = new QVBoxLayout(this);
@@ -139,10 +140,12 @@ ConversationViewWidget::ConversationViewWidget(Workspace& workspace, QString cha
     connect(&m_view, &ConversationView::previewChanged, this, &ConversationViewWidget::showPreview);
     connect(&m_view, &ConversationView::settingsRequested, this,
             [this] { Q_EMIT settingsRequested(m_view.chat()); });
-    connect(&m_view, &ConversationView::chatToolsRequested, this,
-            [this] { present(Screen::ChatTools, tr("Chat tools and workers"), {}); });
-    connect(&m_view, &ConversationView::inspectorRequested, this,
-            [this] { present(Screen::FileInspector, tr("Files and changes"), {}); });
+    connect(&m_view, &ConversationView::chatToolsRequested, this, [this] {
+        present(ConversationSheetRequest::chatTools(), tr("Chat tools and workers"), {});
+    });
+    connect(&m_view, &ConversationView::inspectorRequested, this, [this] {
+        present(ConversationSheetRequest::fileInspector(), tr("Files and changes"), {});
+    });
     connect(&workspace, &Workspace::toolsOpenChanged, this,
             &ConversationViewWidget::showWorkspaceSheets);
     connect(&workspace, &Workspace::transfersOpenChanged, this,
@@ -277,29 +280,26 @@ void ConversationViewWidget::showWorkspaceSheets()
 {
     const Workspace& workspace = m_view.workspace();
     if (workspace.toolsOpen() == m_view.chatId() && !m_toolsSheet)
-        m_toolsSheet =
-            present(Screen::ChatWorkspace, m_view.toolsTitle(), [this] { m_view.closeTools(); });
+        m_toolsSheet = present(ConversationSheetRequest::chatWorkspace(), m_view.toolsTitle(),
+                               [this] { m_view.closeTools(); });
     if (workspace.transfersOpen() == m_view.chatId() && !m_transfersSheet) {
-        m_transfersSheet = present(Screen::Transfers, tr("Files and transfers"),
+        m_transfersSheet = present(ConversationSheetRequest::transfers(), tr("Files and transfers"),
                                    [this] { m_view.closeTransfers(); });
         m_transfersSheet->setMinimumSize(540, 520);
     }
 }
 
-SheetHost* ConversationViewWidget::present(Screen screen, const QString& title,
+SheetHost* ConversationViewWidget::present(const QString& screen, const QString& title,
                                            std::function<void()> closed)
 {
     auto host = std::make_shared<QPointer<SheetHost>>();
-    ScreenRequest request;
-    request.workspace = &m_view.workspace();
-    request.record = m_view.chat();
-    request.finish = [host](std::optional<Record>) {
-        if (*host)
-            (*host)->dismiss();
-    };
-    QWidget* content = SheetRegistry::shared().make(screen, request, nullptr);
+    const ConversationSheetRequest request{m_view.workspace(), m_view.chat(), [host] {
+                                               if (*host)
+                                                   (*host)->dismiss();
+                                           }};
+    QWidget* content = m_screens.make(screen, request, nullptr);
     *host = SheetHost::present(content, title, this);
-    if (screen == Screen::FileInspector)
+    if (screen == ConversationSheetRequest::fileInspector())
         (*host)->setMinimumSize(540, 520);
     if (closed)
         connect(*host, &QDialog::finished, this, std::move(closed));

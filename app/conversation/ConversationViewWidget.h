@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/conversation/ConversationView.h"
-#include "app/kit/Screen.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +11,7 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
+class ScreenRegistry;
 class SheetHost;
 class TranscriptViewWidget;
 class VodaControlBarWidget;
@@ -24,7 +24,9 @@ class ConversationViewWidget : public QWidget
     Q_OBJECT
 
 public:
-    ConversationViewWidget(Workspace& workspace, QString chatId, QWidget* parent = nullptr);
+    // The chat's sheets are the screens registered for ConversationSheetRequest.
+    ConversationViewWidget(Workspace& workspace, QString chatId, const ScreenRegistry& screens,
+                           QWidget* parent = nullptr);
 
     ConversationView& view() { return m_view; }
     TranscriptViewWidget* transcript() const { return m_transcript; }
@@ -43,9 +45,10 @@ private:
     void askChoice();
     void showPreview();
     void showWorkspaceSheets();
-    SheetHost* present(Screen screen, const QString& title, std::function<void()> closed);
+    SheetHost* present(const QString& screen, const QString& title, std::function<void()> closed);
 
     ConversationView m_view;
+    const ScreenRegistry& m_screens;
     QLabel* m_title;
     QToolButton* m_stop;
     QToolButton* m_files;

@@ -1,8 +1,8 @@
 #include "app/conversation/FindBarWidget.h"
 
 #include "app/conversation/ConversationView.h"
+#include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
-#include "app/shell/Look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "app/conversation/PostRow.h"
 #include "app/conversation/TranscriptList.h"
 #include "app/conversation/posts/PostViewWidget.h"
+#include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
-#include "app/shell/Look.h"
 #include "app/workspace/Workspace.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "app/conversation/VodaControlBarWidget.h"
 
 #include "app/conversation/ConversationView.h"
-#include "app/shell/Look.h"
+#include "app/kit/Look.h"
 
 #include <QColor>
 #include <QHBoxLayout>

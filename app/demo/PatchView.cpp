@@ -1,7 +1,7 @@
 #include "app/demo/PatchView.h"
 
+#include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
-#include "app/shell/Look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

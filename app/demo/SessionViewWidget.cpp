@@ -2,8 +2,8 @@
 
 #include "app/demo/PatchView.h"
 #include "app/demo/WorkspaceView.h"
+#include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
-#include "app/shell/Look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

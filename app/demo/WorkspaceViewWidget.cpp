@@ -2,8 +2,8 @@
 
 #include "app/demo/SessionViewWidget.h"
 #include "app/demo/WorkspaceView.h"
+#include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
-#include "app/shell/Look.h"
 
 #include <QLabel>
 #include <QListWidget>

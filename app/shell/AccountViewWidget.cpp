@@ -3,9 +3,10 @@
 #include "app/account/Account.h"
 #include "app/account/RecoveryView.h"
 #include "app/demo/WorkspaceViewWidget.h"
+#include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
 #include "app/shell/AccountView.h"
-#include "app/shell/Look.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/RecoveryViewWidget.h"
 #include "app/shell/SignInFormWidget.h"
 #include "app/window/ClientViewWidget.h"
@@ -41,8 +42,9 @@ QWidget* loadingScreen(QWidget* parent)
 
 } // namespace
 
-AccountViewWidget::AccountViewWidget(AccountView& view, QWidget* parent)
-    : QWidget(parent), m_view(view)
+AccountViewWidget::AccountViewWidget(AccountView& view, const ScreenRegistry& screens,
+                                     QWidget* parent)
+    : QWidget(parent), m_view(view), m_screens(screens)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,9 +120,7 @@ void AccountViewWidget::showScreen()
             m_stack->removeWidget(m_fresh);
             m_fresh->deleteLater();
         }
-        m_fresh = screen == AccountView::Screen::workspace
-                      ? new ClientViewWidget(*session.workspace(), m_view, m_stack)
-                      : demoScreen();
+        m_fresh = screen == AccountView::Screen::workspace ? signedInScreen() : demoScreen();
         m_fresh->setProperty("screen", int(screen));
         m_fresh->setProperty("workspace", QVariant::fromValue<void*>(session.workspace()));
         m_stack->addWidget(m_fresh);
@@ -173,4 +173,20 @@ void AccountViewWidget::showRecovery()
     m_recovery->setWindowModality(Qt::WindowModal);
     connect(m_recovery, &QDialog::finished, this, [this] { m_view.setRecovery(false); });
     m_recovery->open();
+}
+
+QWidget* AccountViewWidget::signedInScreen()
+{
+    AccountView& root = m_view;
+    ClientViewWidget::Root wiring{
+        [&root] { return root.takeIncoming(); },
+        [&root] { runDetached(root.signOut(), QStringLiteral("Signing out")); },
+        [this](const QString&) {
+            if (auto* main = qobject_cast<MainWindow*>(window()))
+                Q_EMIT main->openThisMac();
+        }};
+    auto* screen =
+        new ClientViewWidget(*root.session().workspace(), std::move(wiring), m_screens, m_stack);
+    connect(&root, &AccountView::incomingChanged, &screen->view(), &ClientView::showLinkIfReady);
+    return screen;
 }

@@ -7,6 +7,7 @@ class AccountView;
 class QLabel;
 class QStackedWidget;
 class RecoveryViewWidget;
+class ScreenRegistry;
 
 // The content of the main window: whichever screen AccountView decides on (the signed-in
 // window, the offline demo, the connecting view, the retry state or the sign-in form) and the
@@ -16,7 +17,7 @@ class AccountViewWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit AccountViewWidget(AccountView& view, QWidget* parent = nullptr);
+    AccountViewWidget(AccountView& view, const ScreenRegistry& screens, QWidget* parent = nullptr);
 
     AccountView& view() const { return m_view; }
 
@@ -24,8 +25,10 @@ private:
     void showScreen();
     void showRecovery();
     QWidget* demoScreen();
+    QWidget* signedInScreen();
 
     AccountView& m_view;
+    const ScreenRegistry& m_screens;
     QStackedWidget* m_stack;
     QWidget* m_loading;
     QWidget* m_retry;

@@ -1,6 +1,6 @@
 #include "app/shell/AppIcon.h"
 
-#include "app/shell/Look.h"
+#include "app/kit/Look.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,8 +4,8 @@
 
 #include <QMenuBar>
 
-MainWindow::MainWindow(AccountView& view, QWidget* parent)
-    : QMainWindow(parent), m_content(new AccountViewWidget(view, this))
+MainWindow::MainWindow(AccountView& view, const ScreenRegistry& screens, QWidget* parent)
+    : QMainWindow(parent), m_content(new AccountViewWidget(view, screens, this))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Velquarin Voda"));

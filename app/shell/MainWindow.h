@@ -4,6 +4,7 @@
 
 class AccountView;
 class AccountViewWidget;
+class ScreenRegistry;
 
 // The "main" window: the account root view, the menu bar with Quit and the "This Mac"
 // shortcut. Closing it hides it; the application keeps running.
@@ -12,7 +13,7 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(AccountView& view, QWidget* parent = nullptr);
+    MainWindow(AccountView& view, const ScreenRegistry& screens, QWidget* parent = nullptr);
 
     AccountViewWidget& content() const { return *m_content; }
 

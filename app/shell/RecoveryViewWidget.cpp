@@ -1,7 +1,7 @@
 #include "app/shell/RecoveryViewWidget.h"
 
 #include "app/account/RecoveryView.h"
-#include "app/shell/Look.h"
+#include "app/kit/Look.h"
 #include "client/async/TaskSlot.h"
 
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "app/shell/SchemePalette.h"
 
-#include "app/shell/Look.h"
+#include "app/kit/Look.h"
 
 namespace {
 

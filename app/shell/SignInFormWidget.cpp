@@ -1,9 +1,9 @@
 #include "app/shell/SignInFormWidget.h"
 
 #include "app/account/Account.h"
+#include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
 #include "app/shell/AccountView.h"
-#include "app/shell/Look.h"
 #include "app/workspace/Workspace.h"
 #include "client/async/TaskSlot.h"
 

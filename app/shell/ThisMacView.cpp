@@ -1,7 +1,7 @@
 #include "app/shell/ThisMacView.h"
 
+#include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
-#include "app/shell/Look.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

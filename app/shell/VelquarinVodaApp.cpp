@@ -4,6 +4,7 @@
 #include "app/shell/AppIcon.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SchemePalette.h"
+#include "app/shell/ScreenAreas.h"
 #include "app/shell/ThisMacMenu.h"
 #include "app/shell/ThisMacView.h"
 #include "client/async/TaskSlot.h"
@@ -55,6 +56,7 @@ VelquarinVodaApp::VelquarinVodaApp(AccountServices services, QObject* parent)
     : QObject(parent), m_preferences(services.preferences), m_root(new AccountView(services, this)),
       m_menu(std::make_unique<ThisMacMenu>()), m_tray(new QSystemTrayIcon(appIcon(), this))
 {
+    registerScreenAreas(m_screens);
     // Closing every window leaves the tray icon and the running work.
     QApplication::setQuitOnLastWindowClosed(false);
     m_tray->setToolTip(QStringLiteral("Velquarin Voda"));
@@ -91,7 +93,7 @@ QWidget* VelquarinVodaApp::window(const QString& id) const
 void VelquarinVodaApp::openWindow(const QString& id)
 {
     if (id == mainId() && !m_main) {
-        m_main = std::make_unique<MainWindow>(*m_root);
+        m_main = std::make_unique<MainWindow>(*m_root, m_screens);
         m_main->setWindowIcon(appIcon());
         connect(m_main.get(), &MainWindow::openThisMac, this, [this] { openWindow(thisMacId()); });
         connect(m_main.get(), &MainWindow::quit, qApp, &QCoreApplication::quit);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/account/AccountServices.h"
+#include "app/kit/ScreenRegistry.h"
 
 #include <QList>
 #include <QObject>
@@ -44,6 +45,8 @@ private:
     void applicationStateChanged(Qt::ApplicationState state);
 
     Preferences& m_preferences;
+    // Filled once by the start-up list, before any window exists.
+    ScreenRegistry m_screens;
     AccountView* m_root;
     // Owned here rather than by Qt's window list, since closing only hides them.
     std::unique_ptr<MainWindow> m_main;

@@ -1,16 +1,13 @@
 #include "app/window/ClientViewWidget.h"
 
 #include "app/conversation/ConversationViewWidget.h"
-#include "app/conversation/links/LinkViewWidget.h"
+#include "app/kit/Look.h"
+#include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
-#include "app/kit/SheetRegistry.h"
 #include "app/kit/Symbol.h"
-#include "app/kit/ToolsViewWidget.h"
-#include "app/shell/AccountView.h"
-#include "app/shell/Look.h"
-#include "app/shell/MainWindow.h"
 #include "app/window/ChatFormWidget.h"
 #include "app/window/NoticeBarWidget.h"
+#include "app/window/SheetRequest.h"
 #include "app/window/SidebarWidget.h"
 #include "app/workspace/Workspace.h"
 #include "client/api/VudiAPI.h"
@@ -70,13 +67,11 @@ QMessageBox* alert(const QString& name, const QString& title, const QString& mes
 
 } // namespace
 
-ClientViewWidget::ClientViewWidget(Workspace& workspace, AccountView& root, QWidget* parent)
-    : ClientViewWidget(
-          workspace, [&root] { return root.takeIncoming(); },
-          [&root] { runDetached(root.signOut(), QStringLiteral("Signing out")); },
-          std::make_unique<SystemNetworkPath>(), parent)
+ClientViewWidget::ClientViewWidget(Workspace& workspace, Root root, const ScreenRegistry& screens,
+                                   QWidget* parent)
+    : ClientViewWidget(workspace, std::move(root), std::make_unique<SystemNetworkPath>(), screens,
+                       parent)
 {
-    connect(&root, &AccountView::incomingChanged, m_view, &ClientView::showLinkIfReady);
     m_followsWindow = true;
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &ClientViewWidget::followWindow);
@@ -84,24 +79,14 @@ ClientViewWidget::ClientViewWidget(Workspace& workspace, AccountView& root, QWid
     m_view->start();
 }
 
-ClientViewWidget::ClientViewWidget(Workspace& workspace, ClientView::TakeIncoming takeIncoming,
-                                   std::function<void()> logout, std::unique_ptr<NetworkPath> path,
-                                   QWidget* parent, const SheetRegistry& registry)
-    : QWidget(parent), m_registry(registry)
+ClientViewWidget::ClientViewWidget(Workspace& workspace, Root root,
+                                   std::unique_ptr<NetworkPath> path, const ScreenRegistry& screens,
+                                   QWidget* parent)
+    : QWidget(parent), m_screens(screens)
 {
-    m_view = new ClientView(
-        workspace, std::move(takeIncoming), std::move(logout), std::move(path),
-        [this](const QString&) {
-            if (auto* main = qobject_cast<MainWindow*>(window()))
-                Q_EMIT main->openThisMac();
-        },
-        this);
+    m_view = new ClientView(workspace, std::move(root.takeIncoming), std::move(root.logout),
+                            std::move(path), std::move(root.openWindow), this);
     build();
-}
-
-const SheetRegistry& ClientViewWidget::defaultRegistry()
-{
-    return SheetRegistry::shared();
 }
 
 void ClientViewWidget::showEvent(QShowEvent* event)
@@ -192,15 +177,18 @@ void ClientViewWidget::build()
             &QAction::triggered, view, [view] { view->setSheet(Sheet::openLink(QString())); });
     connect(
         entry(QStringLiteral("Account settings"), QStringLiteral("gearshape"), "account-settings"),
-        &QAction::triggered, view, [view] { view->setSheet(Sheet::preferences); });
+        &QAction::triggered, view,
+        [view] { view->setSheet(Sheet(QStringLiteral("preferences"))); });
     connect(entry(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), "refresh"),
             &QAction::triggered, view, &ClientView::refresh);
     connect(entry(QStringLiteral("New project"), QStringLiteral("folder.badge.plus"),
                   "menu-new-project"),
-            &QAction::triggered, view, [view] { view->setSheet(Sheet::newProject); });
+            &QAction::triggered, view,
+            [view] { view->setSheet(Sheet(QStringLiteral("project"))); });
     connect(entry(QStringLiteral("Manage projects"), QStringLiteral("person.2"),
                   "menu-manage-projects"),
-            &QAction::triggered, view, [view] { view->setSheet(Sheet::projects); });
+            &QAction::triggered, view,
+            [view] { view->setSheet(Sheet(QStringLiteral("projects"))); });
     connect(entry(QStringLiteral("Sign out"), QStringLiteral("rectangle.portrait.and.arrow.right"),
                   "sign-out"),
             &QAction::triggered, view, [view] { view->setLogoutPrompt(true); });
@@ -300,7 +288,7 @@ void ClientViewWidget::showDetail()
         m_detail->setCurrentWidget(m_placeholder);
         return;
     }
-    auto* screen = new ConversationViewWidget(m_view->workspace(), shown, m_detail);
+    auto* screen = new ConversationViewWidget(m_view->workspace(), shown, m_screens, m_detail);
     connect(screen, &ConversationViewWidget::settingsRequested, this, [this](const Record& chat) {
         Workspace& workspace = m_view->workspace();
         ChatFormWidget::present(
@@ -351,48 +339,26 @@ void ClientViewWidget::showSheet()
 
 QWidget* ClientViewWidget::sheetContent(const Sheet& sheet)
 {
-    Workspace& workspace = m_view->workspace();
-    QPointer<ClientView> view = m_view;
-    const ScreenRequest::Finish finish = [view](std::optional<Record> record) {
-        if (view)
-            view->finish(std::move(record));
-    };
-    ScreenRequest request;
-    request.workspace = &workspace;
-    request.finish = finish;
-    switch (sheet.kind()) {
-    case Sheet::create:
-        return new ChatFormWidget(workspace, sheet.project(), std::nullopt, false, finish);
-    case Sheet::modify:
-        return new ChatFormWidget(workspace, sheet.record().text(QStringLiteral("projectId")),
-                                  sheet.record(), false, finish);
-    case Sheet::newProject:
-        return new ChatFormWidget(workspace, std::nullopt, std::nullopt, true, finish);
-    case Sheet::manage:
-        request.record = sheet.record();
-        return m_registry.make(Screen::ProjectEditor, request, nullptr);
-    case Sheet::link:
-        return new LinkViewWidget(workspace, finish, sheet.address());
-    case Sheet::computers:
-        return m_registry.make(Screen::Computers, request, nullptr);
-    case Sheet::preferences:
-        return m_registry.make(Screen::Preferences, request, nullptr);
-    case Sheet::projects:
-        return m_registry.make(Screen::Projects, request, nullptr);
-    case Sheet::library:
-        request.place = LibraryLocation{};
-        request.title = QStringLiteral("My files");
-        return m_registry.make(Screen::Library, request, nullptr);
-    case Sheet::team:
-        request.panel = 0;
-        return m_registry.make(Screen::Team, request, nullptr);
-    case Sheet::tools:
-        return new ToolsViewWidget(workspace);
-    case Sheet::inbox:
-        request.panel = 1;
-        return m_registry.make(Screen::Team, request, nullptr);
-    }
-    return nullptr;
+    const QPointer<ClientView> view = m_view;
+    const SheetRequest request{m_view->workspace(),
+                               m_screens,
+                               sheet,
+                               [view](std::optional<Record> record) {
+                                   if (view)
+                                       view->finish(std::move(record));
+                               },
+                               [view] {
+                                   if (view)
+                                       view->closeSheet();
+                               },
+                               [view](const QString& device) {
+                                   if (view)
+                                       view->viewSessions(device);
+                               },
+                               [view] {
+                                   return view && view->modal();
+                               }};
+    return m_screens.make(sheet.kind(), request, nullptr);
 }
 
 void ClientViewWidget::showLogoutPrompt()

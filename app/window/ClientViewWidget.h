@@ -6,10 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class AccountView;
 class QMessageBox;
 class QStackedWidget;
-class SheetRegistry;
+class ScreenRegistry;
 
 // The signed-in main window as drawn: the sidebar and the open chat side by side, the account
 // menu and "New chat" above them, the notice bar, the one open sheet and the confirmations.
@@ -18,14 +17,23 @@ class ClientViewWidget : public QWidget
     Q_OBJECT
 
 public:
-    // The window of the account root: its pending link, its sign-out and the system's network
-    // path. Its phase follows the main window: hidden or minimised it is in the background,
-    // shown it follows the application's activation.
-    ClientViewWidget(Workspace& workspace, AccountView& root, QWidget* parent = nullptr);
+    // What the window takes from the account root: its pending link, its sign-out and the
+    // opening of another window of the application by id.
+    struct Root
+    {
+        ClientView::TakeIncoming takeIncoming;
+        std::function<void()> logout;
+        std::function<void(QString)> openWindow;
+    };
+
+    // The window of the account root, with the system's network path. Its phase follows the
+    // main window: hidden or minimised it is in the background, shown it follows the
+    // application's activation. Its sheets are the screens registered for SheetRequest.
+    ClientViewWidget(Workspace& workspace, Root root, const ScreenRegistry& screens,
+                     QWidget* parent = nullptr);
     // A window fed by hand: the phase is set through view().
-    ClientViewWidget(Workspace& workspace, ClientView::TakeIncoming takeIncoming,
-                     std::function<void()> logout, std::unique_ptr<NetworkPath> path,
-                     QWidget* parent = nullptr, const SheetRegistry& registry = defaultRegistry());
+    ClientViewWidget(Workspace& workspace, Root root, std::unique_ptr<NetworkPath> path,
+                     const ScreenRegistry& screens, QWidget* parent = nullptr);
 
     ClientView& view() const { return *m_view; }
     // The open sheet's host; null while no sheet is up.
@@ -40,8 +48,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    static const SheetRegistry& defaultRegistry();
-
     void build();
     void followWindow();
     void showColumns();
@@ -54,7 +60,7 @@ private:
     QWidget* placeholder();
 
     ClientView* m_view;
-    const SheetRegistry& m_registry;
+    const ScreenRegistry& m_screens;
     bool m_followsWindow = false;
     QWidget* m_sidebar = nullptr;
     QWidget* m_back = nullptr;

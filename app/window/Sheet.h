@@ -5,29 +5,14 @@
 #include <QString>
 #include <optional>
 
-// The one sheet the main window shows at a time. Sheets are told apart by `id()`: a sheet with
-// another id replaces the content of the one that is up.
+// The one sheet the main window shows at a time. Its kind names the screen registered for the
+// window's sheets (SheetRequest); sheets are told apart by `id()`: a sheet with another id
+// replaces the content of the one that is up.
 class Sheet
 {
 public:
-    enum Kind
-    {
-        create,
-        modify,
-        manage,
-        link,
-        computers,
-        newProject,
-        preferences,
-        projects,
-        library,
-        team,
-        tools,
-        inbox
-    };
-
-    // The cases without payload.
-    Sheet(Kind kind);
+    // A sheet without payload.
+    explicit Sheet(QString kind);
 
     // A new chat, in the project when one is given.
     static Sheet newChat(std::optional<QString> project);
@@ -38,8 +23,8 @@ public:
     // The open-link sheet, filled with the address.
     static Sheet openLink(QString address);
 
-    Kind kind() const { return m_kind; }
-    QString id() const;
+    const QString& kind() const { return m_kind; }
+    const QString& id() const { return m_id; }
     const std::optional<QString>& project() const { return m_project; }
     const Record& record() const { return m_record; }
     const QString& address() const { return m_address; }
@@ -47,7 +32,8 @@ public:
     friend bool operator==(const Sheet&, const Sheet&) = default;
 
 private:
-    Kind m_kind;
+    QString m_kind;
+    QString m_id;
     std::optional<QString> m_project;
     Record m_record;
     QString m_address;

@@ -1,7 +1,7 @@
 #include "app/window/SidebarWidget.h"
 
+#include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
-#include "app/shell/Look.h"
 #include "app/window/ChatRow.h"
 #include "app/window/ClientView.h"
 #include "app/window/RowMenu.h"
@@ -155,17 +155,21 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
 
     connect(m_search, &QLineEdit::textEdited, this, &SidebarWidget::readQuery);
     connect(all, &QPushButton::clicked, &view, &ClientView::showAll);
-    connect(team, &QPushButton::clicked, &view, [&view] { view.setSheet(Sheet::team); });
-    connect(tools, &QPushButton::clicked, &view, [&view] { view.setSheet(Sheet::tools); });
-    connect(files, &QPushButton::clicked, &view, [&view] { view.setSheet(Sheet::library); });
+    connect(team, &QPushButton::clicked, &view,
+            [&view] { view.setSheet(Sheet(QStringLiteral("team"))); });
+    connect(tools, &QPushButton::clicked, &view,
+            [&view] { view.setSheet(Sheet(QStringLiteral("tools"))); });
+    connect(files, &QPushButton::clicked, &view,
+            [&view] { view.setSheet(Sheet(QStringLiteral("library"))); });
     connect(m_voda, &QPushButton::clicked, &view, &ClientView::showVoda);
     connect(m_computers, &QPushButton::clicked, &view,
-            [&view] { view.setSheet(Sheet::computers); });
+            [&view] { view.setSheet(Sheet(QStringLiteral("computers"))); });
     connect(m_thisMac, &QPushButton::clicked, &view, &ClientView::openThisMac);
     connect(m_projectsHeader, &QToolButton::clicked, &view, &ClientView::setProjectsOpen);
     connect(newProject, &QPushButton::clicked, &view,
-            [&view] { view.setSheet(Sheet::newProject); });
-    connect(manage, &QPushButton::clicked, &view, [&view] { view.setSheet(Sheet::projects); });
+            [&view] { view.setSheet(Sheet(QStringLiteral("project"))); });
+    connect(manage, &QPushButton::clicked, &view,
+            [&view] { view.setSheet(Sheet(QStringLiteral("projects"))); });
     connect(m_filter, &QComboBox::activated, &view,
             [this](int index) { m_view.workspace().setFilter(m_filter->itemText(index)); });
     connect(m_rows, &QListWidget::itemSelectionChanged, this, &SidebarWidget::chooseRow);

@@ -1,8 +1,8 @@
-#include "app/kit/PageSheet.h"
+#include "app/web/PageSheet.h"
 #include "app/kit/HasNativeScreen.h"
-#include "app/kit/PageSheetWidget.h"
+#include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
-#include "app/kit/SheetRegistry.h"
+#include "app/web/PageSheetWidget.h"
 #include "app/web/WebPanelWidget.h"
 #include "tests/app/WorkspaceFixture.h"
 
@@ -95,21 +95,22 @@ TEST_F(PageSheetTest, DoneOnlyClosesAndANativeFinishClosesFirst)
 
 TEST_F(PageSheetTest, ATaskPageShowsTheRegisteredScreenUnderDone)
 {
-    SheetRegistry registry;
-    std::optional<ScreenRequest> given;
-    registry.add(Screen::TeamPage, [&given](const ScreenRequest& request, QWidget* parent) {
-        given = request;
-        return new QLabel(QStringLiteral("task screen"), parent);
-    });
+    ScreenRegistry registry;
+    std::optional<PageRequest> given;
+    registry.addScreen<PageRequest>(PageRequest::screen(),
+                                    [&given](const PageRequest& request, QWidget* parent) {
+                                        given.emplace(request);
+                                        return new QLabel(QStringLiteral("task screen"), parent);
+                                    });
     QWidget window;
     auto* content =
-        new PageSheetWidget(*workspace, ServerPage(K::Task, taskID), finish(), nullptr, registry);
+        new PageSheetWidget(*workspace, registry, ServerPage(K::Task, taskID), finish());
     SheetHost host(content, QString(), &window);
     host.show();
 
     ASSERT_TRUE(given);
     EXPECT_EQ(given->page, ServerPage(K::Task, taskID));
-    EXPECT_EQ(given->workspace, workspace.get());
+    EXPECT_EQ(&given->workspace, workspace.get());
     EXPECT_TRUE(content->findChild<QPushButton*>(QStringLiteral("page-sheet-done")));
     EXPECT_FALSE(content->findChild<WebPanelWidget*>());
 
@@ -121,10 +122,9 @@ TEST_F(PageSheetTest, ATaskPageShowsTheRegisteredScreenUnderDone)
 
 TEST_F(PageSheetTest, DoneClosesTheNativeSheetWithoutFinishing)
 {
-    SheetRegistry registry;
+    ScreenRegistry registry;
     QWidget window;
-    auto* content =
-        new PageSheetWidget(*workspace, ServerPage(K::Schedules), finish(), nullptr, registry);
+    auto* content = new PageSheetWidget(*workspace, registry, ServerPage(K::Schedules), finish());
     SheetHost host(content, QString(), &window);
     host.show();
     // Nothing registered yet: the placeholder stands in.
@@ -136,8 +136,8 @@ TEST_F(PageSheetTest, DoneClosesTheNativeSheetWithoutFinishing)
 
 TEST_F(PageSheetTest, ABoardPageShowsTheWebPanelOnly)
 {
-    SheetRegistry registry;
-    PageSheetWidget content(*workspace, ServerPage(K::Board, taskID), finish(), nullptr, registry);
+    ScreenRegistry registry;
+    PageSheetWidget content(*workspace, registry, ServerPage(K::Board, taskID), finish());
     EXPECT_TRUE(content.findChild<WebPanelWidget*>());
     EXPECT_FALSE(content.findChild<QPushButton*>(QStringLiteral("page-sheet-done")));
     EXPECT_FALSE(content.findChild<QLabel*>(QStringLiteral("screen-placeholder")));

@@ -119,14 +119,14 @@ protected:
 TEST_F(ClientViewTest, ALinkWaitsForTheOpenSheetAndOnlyTheLastOneOpens)
 {
     view->start();
-    view->setSheet(Sheet::preferences);
+    view->setSheet(Sheet(u"preferences"_s));
     const QString first = chatLink();
     const QString last = chatLink();
     incoming = QUrl(first);
     view->showLinkIfReady();
     incoming = QUrl(last);
     view->showLinkIfReady();
-    EXPECT_EQ(view->sheet(), Sheet(Sheet::preferences));
+    EXPECT_EQ(view->sheet(), Sheet(u"preferences"_s));
     EXPECT_TRUE(incoming.has_value());
 
     view->setSheet(std::nullopt);
@@ -218,7 +218,7 @@ TEST_F(ClientViewTest, ViewingAComputersSessionsNarrowsToIt)
 {
     view->setProject(u"p1"_s);
     workspace->setQuery(u"abc"_s);
-    view->setSheet(Sheet::computers);
+    view->setSheet(Sheet(u"computers"_s));
     view->viewSessions(u"d7"_s);
     EXPECT_EQ(view->sheet(), std::nullopt);
     EXPECT_EQ(view->project(), std::nullopt);
@@ -248,14 +248,14 @@ TEST_F(ClientViewTest, SheetIdentities)
         {Sheet::settings(chatRecord(u"c1"_s)), "modify"},
         {Sheet::manageProject(record({{u"id"_s, u"p9"_s}})), "manage-p9"},
         {Sheet::openLink(u"x"_s), "link"},
-        {Sheet::computers, "computers"},
-        {Sheet::newProject, "project"},
-        {Sheet::preferences, "preferences"},
-        {Sheet::projects, "projects"},
-        {Sheet::library, "library"},
-        {Sheet::team, "team"},
-        {Sheet::tools, "tools"},
-        {Sheet::inbox, "inbox"},
+        {Sheet(u"computers"_s), "computers"},
+        {Sheet(u"project"_s), "project"},
+        {Sheet(u"preferences"_s), "preferences"},
+        {Sheet(u"projects"_s), "projects"},
+        {Sheet(u"library"_s), "library"},
+        {Sheet(u"team"_s), "team"},
+        {Sheet(u"tools"_s), "tools"},
+        {Sheet(u"inbox"_s), "inbox"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.sheet.id(), QString::fromUtf8(row.id));
@@ -273,7 +273,7 @@ TEST_F(ClientViewTest, TheOpenChatCoveringItselfMakesTheWindowModal)
     EXPECT_TRUE(view->modal());
     workspace->setTransfersOpen(std::nullopt);
     EXPECT_FALSE(view->modal());
-    view->setSheet(Sheet::tools);
+    view->setSheet(Sheet(u"tools"_s));
     EXPECT_TRUE(view->modal());
 }
 

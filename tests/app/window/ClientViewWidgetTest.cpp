@@ -1,6 +1,7 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/conversation/TranscriptList.h"
 #include "app/conversation/TranscriptViewWidget.h"
+#include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/shell/AccountView.h"
 #include "app/shell/VelquarinVodaApp.h"
@@ -356,7 +357,7 @@ TEST_F(ClientViewWidgetTest, ScreensCloseTheirSheetThroughTheWindow)
 {
     ClientViewWidget& window = signInAndActivate();
     ASSERT_EQ(window.view().column(), ClientView::Column::sidebar);
-    window.view().setSheet(Sheet::tools);
+    window.view().setSheet(Sheet(u"tools"_s));
     ASSERT_TRUE(waitUntil([&] { return window.sheetHost() && window.sheetHost()->isVisible(); }));
     window.sheetHost()->findChild<QAbstractButton*>(u"tools-done"_s)->click();
     EXPECT_TRUE(waitUntil([&] { return !window.sheetHost(); }));
@@ -368,9 +369,10 @@ TEST_F(ClientViewWidgetTest, TooNarrowForBothColumnsItShowsThePreferredOne)
 {
     signInAndActivate();
     Workspace& workspace = mainWindow().findChild<ClientViewWidget*>()->view().workspace();
-    ClientViewWidget narrow(
-        workspace, [] { return std::optional<QUrl>(); }, [] {},
-        std::make_unique<FakeNetworkPath>());
+    const ScreenRegistry screens;
+    ClientViewWidget narrow(workspace,
+                            ClientViewWidget::Root{[] { return std::optional<QUrl>(); }, [] {}, {}},
+                            std::make_unique<FakeNetworkPath>(), screens);
     narrow.resize(ClientViewWidget::bothColumns - 1, 600);
     narrow.show();
     // A screen replaced a moment ago may linger until it is deleted.

@@ -5,6 +5,7 @@
 #include "app/conversation/TranscriptList.h"
 #include "app/conversation/TranscriptViewWidget.h"
 #include "app/conversation/attachments/AttachmentButtonWidget.h"
+#include "app/kit/ScreenRegistry.h"
 #include "app/workspace/Workspace.h"
 #include "tests/support/AwaitTask.h"
 
@@ -74,7 +75,7 @@ protected:
     {
         workspace->setChats({Record(chat)});
         widget = std::make_unique<ConversationViewWidget>(
-            *workspace, chat.value(QStringLiteral("id")).toString());
+            *workspace, chat.value(QStringLiteral("id")).toString(), screens);
         widget->resize(size);
         widget->show();
         settle();
@@ -116,6 +117,8 @@ protected:
                 {QStringLiteral("model"), QStringLiteral("gpt-5")}};
     }
 
+    // No area registered: the chat's sheets show the placeholder.
+    ScreenRegistry screens;
     std::unique_ptr<ConversationViewWidget> widget;
     int m_pushed = 0;
 };

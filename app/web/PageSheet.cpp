@@ -1,4 +1,4 @@
-#include "app/kit/PageSheet.h"
+#include "app/web/PageSheet.h"
 
 #include "app/kit/HasNativeScreen.h"
 

@@ -1,8 +1,10 @@
-#include "app/kit/ToolsView.h"
-#include "app/kit/PageSheetWidget.h"
+#include "app/window/ToolsView.h"
+#include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
-#include "app/kit/SheetRegistry.h"
-#include "app/kit/ToolsViewWidget.h"
+#include "app/web/PageSheetWidget.h"
+#include "app/window/ToolsRow.h"
+#include "app/window/ToolsViewWidget.h"
+#include "app/window/WindowScreens.h"
 #include "tests/app/WorkspaceFixture.h"
 
 #include <QApplication>
@@ -10,6 +12,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace ToolsViewTestLocal {
 
 namespace {
 
@@ -38,6 +43,10 @@ Record admin(bool on)
 class ToolsViewTest : public WorkspaceFixture
 {
 protected:
+    ToolsViewTest() { registerWindowScreens(screens); }
+
+    ScreenRegistry screens;
+
     // The sheet that is open over everything else, if any.
     static SheetHost* openSheet()
     {
@@ -53,7 +62,7 @@ protected:
 
 TEST_F(ToolsViewTest, WorkHasTheComputerRowsOnlyWithVoda)
 {
-    ToolsView tools(*workspace);
+    ToolsView tools(*workspace, screens);
     const QStringList four{QStringLiteral("Research"), QStringLiteral("Schedules and automations"),
                            QStringLiteral("Projects and group chats"),
                            QStringLiteral("File history and sharing")};
@@ -69,7 +78,7 @@ TEST_F(ToolsViewTest, WorkHasTheComputerRowsOnlyWithVoda)
 
 TEST_F(ToolsViewTest, SettingsFollowThePreferencesInOrder)
 {
-    ToolsView tools(*workspace);
+    ToolsView tools(*workspace, screens);
     const ToolsView::Section settings = tools.sections().at(1);
     EXPECT_EQ(settings.title, QStringLiteral("Settings and connections"));
     QStringList identifiers;
@@ -89,7 +98,7 @@ TEST_F(ToolsViewTest, SettingsFollowThePreferencesInOrder)
 
 TEST_F(ToolsViewTest, TheServerSectionFollowsTheAdministratorRight)
 {
-    ToolsViewWidget widget(*workspace);
+    ToolsViewWidget widget(*workspace, screens);
     EXPECT_EQ(sectionTitles(widget.tools().sections()),
               (QStringList{QStringLiteral("Work"), QStringLiteral("Settings and connections")}));
 
@@ -109,25 +118,31 @@ TEST_F(ToolsViewTest, TheServerSectionFollowsTheAdministratorRight)
 
 TEST_F(ToolsViewTest, RowsPushTheirScreensAndResearchClosesTheWholeSheet)
 {
-    SheetRegistry registry;
-    std::optional<ScreenRequest> research;
-    std::optional<ScreenRequest> settings;
-    registry.add(Screen::Research, [&research](const ScreenRequest& request, QWidget* parent) {
-        research = request;
+    // A research area and a settings area taking over their rows.
+    std::optional<ToolsRequest> research;
+    std::optional<ServerPage::Preference> opened;
+    ToolsRow researchRow = *screens.find<ToolsRow>(QStringLiteral("research"));
+    researchRow.screen = [&research](const ToolsRequest& request, QWidget* parent) {
+        research.emplace(request);
         return new QLabel(QStringLiteral("research"), parent);
-    });
-    registry.add(Screen::Settings, [&settings](const ScreenRequest& request, QWidget* parent) {
-        settings = request;
-        return new QLabel(QStringLiteral("settings"), parent);
-    });
+    };
+    screens.add(QStringLiteral("research"), researchRow);
+    for (const ServerPage::Preference tab : ServerPage::allPreferences()) {
+        const QString name = QStringLiteral("settings-") + ServerPage::rawValue(tab);
+        ToolsRow row = *screens.find<ToolsRow>(name);
+        row.screen = [&opened, tab](const ToolsRequest&, QWidget* parent) {
+            opened = tab;
+            return new QLabel(QStringLiteral("settings"), parent);
+        };
+        screens.add(name, row);
+    }
     QWidget window;
-    auto* content = new ToolsViewWidget(*workspace, nullptr, registry);
+    auto* content = new ToolsViewWidget(*workspace, screens);
     SheetHost host(content, QStringLiteral("Tools"), &window);
     host.show();
 
     content->findChild<QPushButton*>(QStringLiteral("settings-api-keys"))->click();
-    ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->tab, ServerPage::Preference::ApiKeys);
+    EXPECT_EQ(opened, ServerPage::Preference::ApiKeys);
     EXPECT_NE(content->current()->findChild<QLabel*>(), nullptr);
     content->current()->findChild<QToolButton*>(QStringLiteral("tools-back"))->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -135,14 +150,14 @@ TEST_F(ToolsViewTest, RowsPushTheirScreensAndResearchClosesTheWholeSheet)
     content->findChild<QPushButton*>(QStringLiteral("tools-research"))->click();
     ASSERT_TRUE(research);
     EXPECT_TRUE(host.isVisible());
-    research->finish(std::nullopt);
+    research->close();
     EXPECT_FALSE(host.isVisible());
 }
 
 TEST_F(ToolsViewTest, DoneClosesTheSheet)
 {
     QWidget window;
-    auto* content = new ToolsViewWidget(*workspace);
+    auto* content = new ToolsViewWidget(*workspace, screens);
     SheetHost host(content, QStringLiteral("Tools"), &window);
     host.show();
     content->findChild<QPushButton*>(QStringLiteral("tools-done"))->click();
@@ -153,7 +168,7 @@ TEST_F(ToolsViewTest, APageRowOpensItsPageSheetAndClosingItReturnsToTheList)
 {
     QWidget window;
     window.show();
-    auto* content = new ToolsViewWidget(*workspace);
+    auto* content = new ToolsViewWidget(*workspace, screens);
     SheetHost host(content, QStringLiteral("Tools"), &window);
     host.show();
     QPushButton* schedules = nullptr;
@@ -182,10 +197,12 @@ TEST_F(ToolsViewTest, Screenshot)
 {
     workspace->setVodaEnabled(true);
     workspace->setAccount(admin(true));
-    ToolsViewWidget widget(*workspace);
+    ToolsViewWidget widget(*workspace, screens);
     widget.resize(520, 900);
     widget.show();
     const QString path =
         QCoreApplication::applicationDirPath() + QStringLiteral("/tools-sheet.png");
     EXPECT_TRUE(widget.grab().save(path));
 }
+
+} // namespace ToolsViewTestLocal

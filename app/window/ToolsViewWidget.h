@@ -1,12 +1,11 @@
 #pragma once
 
-#include "app/kit/ToolsView.h"
+#include "app/window/ToolsView.h"
 
 #include <QWidget>
 
 class QStackedWidget;
 class QVBoxLayout;
-class SheetRegistry;
 
 // The "Tools" sheet as drawn: the sectioned list with "Done", on a stack that the push rows
 // put their screens on (each with a way back to the list).
@@ -15,16 +14,13 @@ class ToolsViewWidget : public QWidget
     Q_OBJECT
 
 public:
-    ToolsViewWidget(Workspace& workspace, QWidget* parent = nullptr,
-                    const SheetRegistry& registry = defaultRegistry());
+    ToolsViewWidget(Workspace& workspace, const ScreenRegistry& screens, QWidget* parent = nullptr);
 
     ToolsView& tools() const { return *m_tools; }
     // The screen on top of the stack; the list when nothing is pushed.
     QWidget* current() const;
 
 private:
-    static const SheetRegistry& defaultRegistry();
-
     void rebuild();
     QWidget* rowWidget(const ToolsView::Row& row);
     void open(const ToolsView::Row& row);
@@ -33,7 +29,6 @@ private:
     void showPage();
 
     ToolsView* m_tools;
-    const SheetRegistry& m_registry;
     QStackedWidget* m_stack;
     QWidget* m_list;
     QVBoxLayout* m_rows;

@@ -1,19 +1,18 @@
 #pragma once
 
-#include "app/kit/Screen.h"
 #include "client/documents/ServerPage.h"
-#include "client/library/LibraryLocation.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <optional>
 
+class ScreenRegistry;
 class Workspace;
 
-// The "Tools" sheet: the work areas that are not conversations, every settings page and, for
-// administrators, the server's administration. It follows the workspace: the computer rows come
-// and go with the Voda feature, the "Server" section with the administrator right.
+// The "Tools" sheet: the rows the areas registered (ToolsRow), the work areas that are not
+// conversations, every settings page and, for administrators, the server's administration. It
+// follows the workspace: rows come and go with the Voda feature and the administrator right.
 class ToolsView : public QObject
 {
     Q_OBJECT
@@ -23,17 +22,13 @@ public:
     // page sheet.
     struct Row
     {
+        // The name the row is registered under.
+        QString name;
         QString title;
         QString symbol;
-        // Push rows.
-        std::optional<Screen> screen;
-        std::optional<ServerPage::Preference> tab;
-        std::optional<LibraryLocation> place;
-        QString screenTitle;
-        // Page rows.
-        std::optional<ServerPage> page;
         // Empty: no accessibility identifier.
         QString identifier;
+        std::optional<ServerPage> page;
         // A page row whose page opens on the web.
         bool globe = false;
     };
@@ -44,9 +39,10 @@ public:
         QList<Row> rows;
     };
 
-    explicit ToolsView(Workspace& workspace, QObject* parent = nullptr);
+    ToolsView(Workspace& workspace, const ScreenRegistry& screens, QObject* parent = nullptr);
 
     Workspace& workspace() const { return m_workspace; }
+    const ScreenRegistry& screens() const { return m_screens; }
     QList<Section> sections() const;
 
     // The page shown in a page sheet over the list.
@@ -60,5 +56,6 @@ Q_SIGNALS:
 
 private:
     Workspace& m_workspace;
+    const ScreenRegistry& m_screens;
     std::optional<ServerPage> m_page;
 };

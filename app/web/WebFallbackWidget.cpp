@@ -1,8 +1,8 @@
-#include "app/kit/WebFallbackWidget.h"
+#include "app/web/WebFallbackWidget.h"
 
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
-#include "app/kit/WebFallback.h"
+#include "app/web/WebFallback.h"
 #include "app/web/WebPanelWidget.h"
 
 WebFallbackWidget::WebFallbackWidget(Workspace& workspace, ServerPage page, QWidget* parent,

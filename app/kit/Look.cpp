@@ -1,4 +1,4 @@
-#include "app/shell/Look.h"
+#include "app/kit/Look.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/kit/WebFallback.h"
+#include "app/web/WebFallback.h"
 
 WebFallback::WebFallback(Workspace& workspace, ServerPage page, QObject* parent)
     : QObject(parent), m_workspace(workspace), m_page(std::move(page))

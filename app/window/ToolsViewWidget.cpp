@@ -1,10 +1,11 @@
-#include "app/kit/ToolsViewWidget.h"
+#include "app/window/ToolsViewWidget.h"
 
 #include "app/kit/CloseSheet.h"
-#include "app/kit/PageSheetWidget.h"
+#include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
-#include "app/kit/SheetRegistry.h"
 #include "app/kit/Symbol.h"
+#include "app/web/PageSheetWidget.h"
+#include "app/window/ToolsRow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,9 +14,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-ToolsViewWidget::ToolsViewWidget(Workspace& workspace, QWidget* parent,
-                                 const SheetRegistry& registry)
-    : QWidget(parent), m_tools(new ToolsView(workspace, this)), m_registry(registry),
+ToolsViewWidget::ToolsViewWidget(Workspace& workspace, const ScreenRegistry& screens,
+                                 QWidget* parent)
+    : QWidget(parent), m_tools(new ToolsView(workspace, screens, this)),
       m_stack(new QStackedWidget(this)), m_list(new QWidget), m_rows(new QVBoxLayout(m_list))
 {
     setObjectName(QStringLiteral("tools"));
@@ -56,11 +57,6 @@ ToolsViewWidget::ToolsViewWidget(Workspace& workspace, QWidget* parent,
 QWidget* ToolsViewWidget::current() const
 {
     return m_stack->currentWidget();
-}
-
-const SheetRegistry& ToolsViewWidget::defaultRegistry()
-{
-    return SheetRegistry::shared();
 }
 
 void ToolsViewWidget::rebuild()
@@ -109,24 +105,20 @@ void ToolsViewWidget::open(const ToolsView::Row& row)
         m_tools->setPage(row.page);
         return;
     }
-    ScreenRequest request;
-    request.workspace = &m_tools->workspace();
-    request.tab = row.tab;
-    request.place = row.place;
-    request.title = row.screenTitle;
-    if (*row.screen == Screen::Research) {
-        // The research screen's close ends the whole Tools sheet.
-        request.finish = [self = QPointer<ToolsViewWidget>(this)](std::optional<Record>) {
-            if (self)
-                closeSheet(self);
-        };
-    } else {
-        request.finish = [self = QPointer<ToolsViewWidget>(this)](std::optional<Record>) {
-            if (self)
-                self->pop();
-        };
-    }
-    push(m_registry.make(*row.screen, request, nullptr), row.title);
+    const QPointer<ToolsViewWidget> self = this;
+    const ToolsRequest request{m_tools->workspace(), m_tools->screens(),
+                               [self] {
+                                   if (self)
+                                       self->pop();
+                               },
+                               [self] {
+                                   if (self)
+                                       closeSheet(self);
+                               }};
+    const ToolsRow* registered = m_tools->screens().find<ToolsRow>(row.name);
+    QWidget* screen = registered && registered->screen ? registered->screen(request, nullptr)
+                                                       : ScreenRegistry::placeholder(nullptr);
+    push(screen, row.title);
 }
 
 void ToolsViewWidget::push(QWidget* screen, const QString& title)
@@ -168,6 +160,7 @@ void ToolsViewWidget::showPage()
         return;
     // The page sheet's finish does nothing: a record it hands back is not used here.
     SheetHost* host = PageSheetWidget::present(
-        m_tools->workspace(), *m_tools->page(), [](std::optional<Record>) {}, window());
+        m_tools->workspace(), m_tools->screens(), *m_tools->page(), [](std::optional<Record>) {},
+        window());
     connect(host, &QDialog::finished, m_tools, [tools = m_tools] { tools->setPage(std::nullopt); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/ScreenRequest.h"
+#include "app/web/PageRequest.h"
 #include "client/documents/ServerPage.h"
 
 #include <QObject>
@@ -17,7 +17,7 @@ class PageSheet : public QObject
     Q_OBJECT
 
 public:
-    using Finish = ScreenRequest::Finish;
+    using Finish = PageRequest::Finish;
     using Dismiss = std::function<void()>;
 
     PageSheet(Workspace& workspace, ServerPage page, Finish finish, Dismiss dismiss,

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "client/api/Record.h"
+#include "client/documents/ServerPage.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Workspace;
+
+// What the native screen of a server page in a page sheet is built from. The area that shows
+// those pages registers its screen for this request under PageRequest::screen().
+struct PageRequest
+{
+    using Finish = std::function<void(std::optional<Record>)>;
+
+    static QString screen() { return QStringLiteral("team-page"); }
+
+    Workspace& workspace;
+    ServerPage page;
+    // Ends the screen: closes the sheet, then hands the record, or none, on. Never empty.
+    Finish finish;
+};

@@ -1,0 +1,48 @@
+#include "app/web/PageSheetWidget.h"
+
+#include "app/kit/CloseSheet.h"
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/web/WebPanelWidget.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PageSheetWidget::PageSheetWidget(Workspace& workspace, const ScreenRegistry& screens,
+                                 ServerPage page, PageSheet::Finish finish, QWidget* parent)
+    : QWidget(parent), m_sheet(new PageSheet(
+                           workspace, page, std::move(finish), [this] { closeSheet(this); }, this))
+{
+    setObjectName(QStringLiteral("page-sheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (!m_sheet->native()) {
+        column->addWidget(new WebPanelWidget(workspace, std::move(page), this));
+        return;
+    }
+    setMinimumSize(560, 540);
+    auto* done = new QPushButton(QStringLiteral("Done"), this);
+    done->setObjectName(QStringLiteral("page-sheet-done"));
+    connect(done, &QPushButton::clicked, m_sheet, &PageSheet::done);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    bar->addWidget(done);
+    bar->addStretch(1);
+    column->addLayout(bar);
+
+    const PageRequest request{workspace, std::move(page),
+                              [sheet = QPointer<PageSheet>(m_sheet)](std::optional<Record> record) {
+                                  if (sheet)
+                                      sheet->nativeFinished(std::move(record));
+                              }};
+    column->addWidget(screens.make(PageRequest::screen(), request, this), 1);
+}
+
+SheetHost* PageSheetWidget::present(Workspace& workspace, const ScreenRegistry& screens,
+                                    ServerPage page, PageSheet::Finish finish, QWidget* parent)
+{
+    return SheetHost::present(
+        new PageSheetWidget(workspace, screens, std::move(page), std::move(finish)), QString(),
+        parent);
+}
