@@ -1,0 +1,20 @@
+# Fails when a file of an app area includes a header of an area it does not build on.
+# INPUTS names a file that sets `area`, `allowed` (the app folders it may include) and
+# `sources`; STAMP is touched when every include is allowed.
+cmake_minimum_required(VERSION 3.25)
+include("${INPUTS}")
+set(refused "")
+foreach(source IN LISTS sources)
+    file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/")
+    foreach(line IN LISTS lines)
+        string(REGEX MATCH "\"app/([^/\"]+)/" found "${line}")
+        if(found AND NOT CMAKE_MATCH_1 IN_LIST allowed)
+            string(APPEND refused "\n  ${source}: ${line}")
+        endif()
+    endforeach()
+endforeach()
+if(refused)
+    string(REPLACE ";" ", " folders "${allowed}")
+    message(FATAL_ERROR "${area} builds on app/ ${folders} only; refused:${refused}")
+endif()
+file(TOUCH "${STAMP}")
