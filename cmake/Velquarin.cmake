@@ -20,9 +20,10 @@ endfunction()
 # One test program per folder under tests/, made of every *Test.cpp in it. WRAPPER names a
 # program that every run of the tests goes through (a private Secret Service, say). LABEL tags
 # every test of the program for ctest -L; TIMEOUT (seconds, 300 unless given) bounds each suite;
-# COST makes ctest start the program's suites first (long ones, so they don't end the run alone).
+# COST makes ctest start the program's suites first (long ones, so they don't end the run alone);
+# ONE_AT_A_TIME keeps its suites from running beside each other.
 function(velquarin_test_folder name)
-    cmake_parse_arguments(ARG "" "WRAPPER;LABEL;TIMEOUT;COST" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "ONE_AT_A_TIME" "WRAPPER;LABEL;TIMEOUT;COST" "LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
     if(NOT sources)
         return()
@@ -42,6 +43,9 @@ function(velquarin_test_folder name)
     endif()
     if(ARG_COST)
         list(APPEND properties COST ${ARG_COST})
+    endif()
+    if(ARG_ONE_AT_A_TIME)
+        list(APPEND properties RESOURCE_LOCK ${name})
     endif()
     # One ctest entry per suite, listed when ctest starts (the program is built by then).
     set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
