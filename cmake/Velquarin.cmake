@@ -21,9 +21,9 @@ endfunction()
 # program that every run of the tests goes through (a private Secret Service, say). LABEL tags
 # every test of the program for ctest -L; TIMEOUT (seconds, 300 unless given) bounds each suite;
 # COST makes ctest start the program's suites first (long ones, so they don't end the run alone);
-# ONE_AT_A_TIME keeps its suites from running beside each other.
+# ALONE runs each of its suites with no other test beside it.
 function(velquarin_test_folder name)
-    cmake_parse_arguments(ARG "ONE_AT_A_TIME" "WRAPPER;LABEL;TIMEOUT;COST" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "ALONE" "WRAPPER;LABEL;TIMEOUT;COST" "LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
     if(NOT sources)
         return()
@@ -44,8 +44,8 @@ function(velquarin_test_folder name)
     if(ARG_COST)
         list(APPEND properties COST ${ARG_COST})
     endif()
-    if(ARG_ONE_AT_A_TIME)
-        list(APPEND properties RESOURCE_LOCK ${name})
+    if(ARG_ALONE)
+        list(APPEND properties RUN_SERIAL TRUE)
     endif()
     # One ctest entry per suite, listed when ctest starts (the program is built by then).
     set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
