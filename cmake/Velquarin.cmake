@@ -33,7 +33,7 @@ function(velquarin_test_folder name)
     target_link_libraries(${name} PRIVATE test_support ${ARG_LINK})
     target_precompile_headers(${name} PRIVATE
         <cmake/QtCore.pch.h> <gtest/gtest.h> <gmock/gmock.h>)
-    velquarin_light_test_build(${name})
+    velquarin_test_options(${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -59,11 +59,14 @@ include([==[${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake]==])
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_file}")
 endfunction()
 
-# Tests built with line tables only and light optimisation: their code generation is most of the
-# build's time, and a test's failure needs its file and line, not its variables. The code under
-# test keeps the build type's flags.
-function(velquarin_light_test_build target)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+# Compile options of the test programs and their support library. Line tables only and light
+# optimisation: their code generation is most of the build's time, and a test's failure needs
+# its file and line, not its variables; the code under test keeps the build type's flags. Test
+# files are compiled as included files of a unit, where GCC takes a fixture in an anonymous
+# namespace for a header's type and warns of its linkage without cause.
+function(velquarin_test_options target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>
+                           -Wno-subobject-linkage)
 endfunction()
 
 # Test sources share most of what they instantiate (fixtures, matchers, coroutines): compiled a
