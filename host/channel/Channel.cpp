@@ -57,8 +57,7 @@ quint64 Channel::raiseEpoch()
 void Channel::setState(State state)
 {
     m_state = std::move(state);
-    if (onState)
-        onState(m_state);
+    Q_EMIT stateChanged(m_state);
 }
 
 void Channel::start()
@@ -209,8 +208,7 @@ void Channel::take(const QString& text, quint64 epoch)
         m_handled = std::max(m_handled, handled);
         flush();
     } else if (type != QLatin1String("auth.ack") && type != QLatin1String("vudi_restarting")) {
-        if (onFrame)
-            onFrame(frame);
+        Q_EMIT frameReceived(frame);
     }
 }
 

@@ -29,7 +29,7 @@ class WebSocketTask;
 // back-off. It stops for good, until started again, when the device is revoked, Vudi needs a
 // newer host or the sign-in expired.
 //
-// Lives on the host's thread together with its link; every call, callback and timer runs
+// Lives on the host's thread together with its link; every call, signal and timer runs
 // there. The link and the clock must outlive the channel.
 class Channel : public QObject
 {
@@ -51,12 +51,6 @@ public:
     // Draws from the system's random generator.
     static Draw uniform();
 
-    // Every decoded frame from Vudi that the channel does not handle itself.
-    std::function<void(const QJsonObject&)> onFrame;
-    // After every state change.
-    std::function<void(const State&)> onState;
-    // When Vudi revoked this device, just before the channel stops.
-    std::function<void()> onRevoked;
     // The summaries of the host's sessions, for the hello and the session pages.
     std::function<QList<QJsonObject>()> sessions;
     // When set, every frame given to send() goes here instead of to Vudi.
@@ -77,6 +71,14 @@ public:
     // Session summaries cut into pages: the first within `first` bytes, the others within
     // 524,032 bytes, each of at most 256 summaries.
     static QList<QList<QJsonObject>> pages(const QList<QJsonObject>& summaries, qint64 first);
+
+Q_SIGNALS:
+    // Every decoded frame from Vudi that the channel does not handle itself.
+    void frameReceived(const QJsonObject& frame);
+    // After every state change.
+    void stateChanged(const ChannelState& state);
+    // When Vudi revoked this device, just before the channel stops.
+    void revoked();
 
 private:
     quint64 raiseEpoch();

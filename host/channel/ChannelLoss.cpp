@@ -44,8 +44,7 @@ void Channel::lost(quint64 epoch, std::optional<int> code, const std::optional<H
     m_onlineSince.reset();
 
     if (code == int(Wire::Close::revoked) || hasCode(error, QLatin1String("device_revoked"))) {
-        if (onRevoked)
-            onRevoked();
+        Q_EMIT revoked();
         stop(QStringLiteral("This Mac was signed out of Velquarin."));
         return;
     }

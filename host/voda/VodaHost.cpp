@@ -123,16 +123,10 @@ VodaHost::VodaHost(VudiLink& link, QString version, Session::Factory factory, Cl
     m_channel = std::make_unique<Channel>(link, m_version, capabilities(), clock, std::move(draw));
     m_gateway = std::make_unique<Gateway>(link, *this, clock);
 
-    // The channel dies with the host, so its callbacks never outlive it.
-    m_channel->onFrame = [this](const QJsonObject& frame) {
-        handle(frame);
-    };
-    m_channel->onState = [this](const ChannelState& state) {
-        stateChanged(state);
-    };
-    m_channel->onRevoked = [this] {
-        revoked();
-    };
+    connect(m_channel.get(), &Channel::frameReceived, this, &VodaHost::handle);
+    connect(m_channel.get(), &Channel::stateChanged, this, &VodaHost::stateChanged);
+    connect(m_channel.get(), &Channel::revoked, this, &VodaHost::revoked);
+    // The channel dies with the host, so the summaries it asks for never outlive it.
     m_channel->sessions = [this] {
         QList<QJsonObject> summaries;
         for (const auto& [chatId, session] : m_sessions)
@@ -146,9 +140,8 @@ VodaHost::VodaHost(VudiLink& link, QString version, Session::Factory factory, Cl
 
 VodaHost::~VodaHost()
 {
-    m_channel->onFrame = {};
-    m_channel->onState = {};
-    m_channel->onRevoked = {};
+    // The channel goes after this body, and what it says on its way out no longer concerns us.
+    m_channel->disconnect(this);
     m_channel->sessions = {};
     // Sessions leave before the gateway that holds their keys.
     for (const auto& [chatId, session] : m_sessions)

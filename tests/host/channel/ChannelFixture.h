@@ -58,15 +58,11 @@ protected:
                                                 draws.append({low, high});
                                                 return pick(low, high);
                                             });
-        channel->onState = [this](const ChannelState& state) {
-            states.append(state);
-        };
-        channel->onFrame = [this](const QJsonObject& frame) {
-            frames.append(frame);
-        };
-        channel->onRevoked = [this] {
-            ++revoked;
-        };
+        QObject::connect(channel.get(), &Channel::stateChanged,
+                         [this](const ChannelState& state) { states.append(state); });
+        QObject::connect(channel.get(), &Channel::frameReceived,
+                         [this](const QJsonObject& frame) { frames.append(frame); });
+        QObject::connect(channel.get(), &Channel::revoked, [this] { ++revoked; });
         channel->sessions = [this] {
             return summaries;
         };
