@@ -1,88 +1,206 @@
 #include "host/voda/HostThread.h"
 
+#include "client/async/Cancellation.h"
 #include "client/async/TaskSlot.h"
 #include "client/async/Wakeup.h"
+#include "host/HostError.h"
 #include "host/link/VudiLink.h"
 #include "host/voda/VodaHost.h"
 
+#include <QCoreApplication>
 #include <exception>
+#include <optional>
 
 namespace {
 
-struct ShutdownOutcome
+HostError stoppedHosting()
 {
-    Wakeup done;
-    bool clean = false;
-};
+    return HostError(QStringLiteral("device_offline"),
+                     QStringLiteral("This computer stopped hosting Voda work."));
+}
 
-QCoro::Task<void> shutdownOnHost(VodaHost* host, std::chrono::milliseconds timeout,
-                                 HostThread* owner, std::shared_ptr<ShutdownOutcome> outcome)
+QString timeOutName()
 {
-    const bool clean = co_await host->shutdown(timeout);
-    QMetaObject::invokeMethod(
-        owner,
-        [outcome, clean] {
-            outcome->clean = clean;
-            outcome->done.fire();
-        },
-        Qt::QueuedConnection);
+    return QStringLiteral("host thread shutdown time-out");
+}
+
+QString shutdownName()
+{
+    return QStringLiteral("host shutdown");
 }
 
 } // namespace
 
-HostThread::HostThread(std::unique_ptr<VudiLink> link, QString version, Session::Factory factory,
-                       QObject* parent)
-    : QObject(parent), m_anchor(new QObject), m_link(link.release())
+// That a step ran on the host's thread, and what it threw. Read on the application's side only.
+struct HostThread::Reply
+{
+    Wakeup arrived;
+    std::exception_ptr error;
+};
+
+// A shutdown's one answer, on the application's side: the first of the time-out here and the end
+// of the host's thread, which carries the host's own answer.
+struct HostThread::ShutdownAnswer
+{
+    Latch given;
+    bool clean = false;
+    Cancellation timer;
+    // What the host answered, just before its thread ended.
+    std::optional<bool> host;
+
+    void give(bool value)
+    {
+        if (given.isOpen())
+            return;
+        clean = value;
+        timer.cancel();
+        given.open();
+    }
+
+    static QCoro::Task<void> expire(Clock& clock, std::chrono::milliseconds timeout,
+                                    std::shared_ptr<ShutdownAnswer> answer)
+    {
+        co_await clock.sleep(timeout, answer->timer);
+        answer->give(false);
+    }
+};
+
+// What lives on the host's thread: the link and the host built on it.
+class HostThread::Side : public QObject
+{
+public:
+    explicit Side(std::unique_ptr<VudiLink> given) : link(std::move(given)) {}
+
+    static std::function<void(Side&)> with(std::function<void(VodaHost&)> work)
+    {
+        return [work = std::move(work)](Side& side) {
+            work(*side.host);
+        };
+    }
+
+    // Drops the host, then the link it uses, and ends the thread. The application posts nothing
+    // here after this step, but a shutdown may still end the thread a second time.
+    void end()
+    {
+        host.reset();
+        // What the host handed to deleteLater may still use the link.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        link.reset();
+        thread()->quit();
+    }
+
+    // Shuts the host down, tells `owner` the answer and then ends the thread.
+    QCoro::Task<void> shutdown(std::chrono::milliseconds timeout, HostThread* owner,
+                               std::shared_ptr<ShutdownAnswer> answer)
+    {
+        const bool clean = co_await host->shutdown(timeout);
+        answered(owner, std::move(answer), clean);
+    }
+
+    std::unique_ptr<VudiLink> link;
+    std::unique_ptr<VodaHost> host;
+
+private:
+    void answered(HostThread* owner, std::shared_ptr<ShutdownAnswer> answer, bool clean)
+    {
+        QMetaObject::invokeMethod(
+            owner, [answer, clean] { answer->host = clean; }, Qt::QueuedConnection);
+        // Later, so that the host's teardown has left the stack.
+        QMetaObject::invokeMethod(
+            this, [this] { end(); }, Qt::QueuedConnection);
+    }
+};
+
+QCoro::Task<std::unique_ptr<HostThread>> HostThread::create(std::unique_ptr<VudiLink> link,
+                                                            QString version,
+                                                            Session::Factory factory, Clock& clock)
+{
+    std::unique_ptr<HostThread> thread(new HostThread(std::move(link), clock));
+    const std::shared_ptr<Reply> built = thread->build(std::move(version), std::move(factory));
+    co_await built->arrived.wait();
+    if (built->error) {
+        // Nothing keeps running once the caller hears of the failure.
+        co_await thread->m_ended->wait();
+        std::rethrow_exception(built->error);
+    }
+    co_return thread;
+}
+
+HostThread::HostThread(std::unique_ptr<VudiLink> link, Clock& clock)
+    : m_clock(clock), m_side(new Side(std::move(link)))
 {
     m_thread.setObjectName(QStringLiteral("velquarin.host"));
-    m_anchor->moveToThread(&m_thread);
-    m_link->moveToThread(&m_thread);
+    m_side->moveToThread(&m_thread);
+    m_side->link->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, this, [this] {
+        // Whoever resumes here may drop this object, so only copies are used from now on.
+        const std::shared_ptr<Latch> ended = m_ended;
+        const std::shared_ptr<ShutdownAnswer> answer = m_shutdown;
+        ended->open();
+        if (answer)
+            answer->give(answer->host.value_or(false));
+    });
     m_thread.start();
-
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        m_anchor,
-        [&] {
-            try {
-                m_host = new VodaHost(*m_link, std::move(version), std::move(factory));
-                m_host->onChange = [this](const VodaHostStatus& status) {
-                    QMetaObject::invokeMethod(
-                        this, [this, status] { Q_EMIT changed(status); }, Qt::QueuedConnection);
-                };
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure) {
-        QMetaObject::invokeMethod(
-            m_anchor, [this] { delete m_link; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-        delete m_anchor;
-        std::rethrow_exception(failure);
-    }
 }
 
 HostThread::~HostThread()
 {
-    QMetaObject::invokeMethod(
-        m_anchor,
-        [this] {
-            delete m_host;
-            delete m_link;
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread.quit();
+    if (m_shutdown)
+        m_shutdown->timer.cancel();
+    if (!m_thread.isFinished())
+        QMetaObject::invokeMethod(
+            m_side, [side = m_side] { side->end(); }, Qt::QueuedConnection);
     m_thread.wait();
-    delete m_anchor;
+    delete m_side;
 }
 
-VodaHostStatus HostThread::status() const
+std::shared_ptr<HostThread::Reply> HostThread::build(QString version, Session::Factory factory)
 {
-    VodaHostStatus status;
-    run([&status](VodaHost& host) { status = host.snapshot(); });
-    return status;
+    HostThread* owner = this;
+    return ask([owner, version = std::move(version), factory = std::move(factory)](Side& side) {
+        try {
+            side.host = std::make_unique<VodaHost>(*side.link, version, factory);
+        } catch (...) {
+            side.end();
+            throw;
+        }
+        connect(side.host.get(), &VodaHost::changed, owner, &HostThread::take);
+        // Queued ahead of every later change, so the cache never steps back.
+        QMetaObject::invokeMethod(
+            owner, [owner, first = side.host->snapshot()] { owner->m_status = first; },
+            Qt::QueuedConnection);
+    });
+}
+
+std::shared_ptr<HostThread::Reply> HostThread::ask(std::function<void(Side&)> step)
+{
+    auto reply = std::make_shared<Reply>();
+    HostThread* owner = this;
+    QMetaObject::invokeMethod(
+        m_side,
+        [side = m_side, owner, reply, step = std::move(step)] {
+            std::exception_ptr error;
+            try {
+                step(*side);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                owner,
+                [reply, error] {
+                    reply->error = error;
+                    reply->arrived.fire();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return reply;
+}
+
+void HostThread::take(const VodaHostStatus& status)
+{
+    m_status = status;
+    Q_EMIT changed(status);
 }
 
 void HostThread::start()
@@ -102,24 +220,40 @@ void HostThread::stopAll()
 
 QCoro::Task<bool> HostThread::shutdown(std::chrono::milliseconds timeout)
 {
-    auto outcome = std::make_shared<ShutdownOutcome>();
-    post([this, timeout, outcome](VodaHost& host) {
-        runDetached(shutdownOnHost(&host, timeout, this, outcome), QString());
-    });
-    co_await outcome->done.wait();
-    co_return bool(outcome->clean);
+    if (!m_shutdown)
+        beginShutdown(timeout);
+    const std::shared_ptr<ShutdownAnswer> answer = m_shutdown;
+    co_await answer->given.wait();
+    co_return bool(answer->clean);
 }
 
-void HostThread::run(const std::function<void(VodaHost&)>& work) const
+void HostThread::beginShutdown(std::chrono::milliseconds timeout)
 {
-    VodaHost* host = m_host;
+    m_shutdown = std::make_shared<ShutdownAnswer>();
+    runDetached(ShutdownAnswer::expire(m_clock, timeout, m_shutdown), timeOutName());
     QMetaObject::invokeMethod(
-        m_anchor, [host, &work] { work(*host); }, Qt::BlockingQueuedConnection);
+        m_side,
+        [side = m_side, owner = this, timeout, answer = m_shutdown] {
+            runDetached(side->shutdown(timeout, owner, answer), shutdownName());
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> HostThread::run(std::function<void(VodaHost&)> work)
+{
+    if (m_shutdown)
+        throw stoppedHosting();
+    const std::shared_ptr<Reply> reply = ask(Side::with(std::move(work)));
+    co_await reply->arrived.wait();
+    if (reply->error)
+        std::rethrow_exception(reply->error);
 }
 
 void HostThread::post(std::function<void(VodaHost&)> work)
 {
-    VodaHost* host = m_host;
+    if (m_shutdown)
+        return;
     QMetaObject::invokeMethod(
-        m_anchor, [host, work = std::move(work)] { work(*host); }, Qt::QueuedConnection);
+        m_side, [side = m_side, work = Side::with(std::move(work))] { work(*side); },
+        Qt::QueuedConnection);
 }

@@ -350,7 +350,7 @@ bool VodaHost::online() const
 
 void VodaHost::publish()
 {
-    onChange(snapshot());
+    Q_EMIT changed(snapshot());
 }
 
 void VodaHost::enterKeys(Session& session, const QString& modelKey, const QString& internalKey)

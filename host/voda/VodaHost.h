@@ -65,9 +65,6 @@ public:
              QObject* parent = nullptr);
     ~VodaHost() override;
 
-    // Receives each new status; set right after construction.
-    std::function<void(const Status&)> onChange = [](const Status&) {
-    };
     // How the agent runtime gets installed; PiRuntime::ensure unless replaced.
     Installer installer;
 
@@ -127,6 +124,11 @@ public:
 
     // RemoteCalls: the channel is online.
     bool online() const override;
+
+Q_SIGNALS:
+    // The whole status after every change, emitted in the same step; construction's own changes
+    // come before anyone can connect, so read snapshot() once after connecting.
+    void changed(const VodaHostStatus& status);
 
 private:
     struct Install

@@ -2,19 +2,27 @@
 #include "client/async/Clock.h"
 #include "host/HostError.h"
 #include "host/link/VudiLink.h"
+#include "host/session/SessionMeta.h"
 #include "host/signing/InstallationKey.h"
+#include "host/store/HostPaths.h"
 #include "host/voda/VodaHost.h"
 #include "tests/host/MemorySecretStore.h"
 #include "tests/host/ScopedHostHome.h"
+#include "tests/host/voda/RecordingSession.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeVudi.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QDir>
+#include <atomic>
 #include <gmock/gmock.h>
+#include <semaphore>
 
 namespace {
 
-// The host on its own thread, signed in against the fake server on the test's thread.
+// The host on its own thread, signed in against the fake server on the test's thread. The
+// shutdown's time-out on the test's side runs in virtual time.
 class HostThreadTest : public testing::Test
 {
 protected:
@@ -32,17 +40,42 @@ protected:
         return state;
     }
 
-    std::unique_ptr<HostThread> makeThread(bool accepted = true)
+    std::unique_ptr<HostThread> makeThread(bool accepted = true,
+                                           Session::Factory factory = Session::Factory())
     {
         auto link = std::make_unique<VudiLink>(state(accepted), store, Clock::system(), false,
                                                vudi.clientTls());
-        return std::make_unique<HostThread>(std::move(link), QStringLiteral("0.1.0 test-host1"),
-                                            Session::Factory());
+        return awaitTask(HostThread::create(std::move(link), QStringLiteral("0.1.0 test-host1"),
+                                            std::move(factory), clock));
+    }
+
+    // Sessions of this sign-in stored on disk, each reporting `clean` when shut down.
+    Session::Factory storedSessions(int count, bool clean)
+    {
+        for (int i = 0; i < count; ++i) {
+            SessionMeta meta;
+            meta.format = 1;
+            meta.chatId = QStringLiteral("chat-%1").arg(i);
+            meta.workspaceId = QStringLiteral("w1");
+            meta.cwd = home.root();
+            meta.mode = QStringLiteral("direct");
+            meta.server = vudi.originText();
+            meta.deviceId = QStringLiteral("device-1");
+            const QString folder = home.file(QStringLiteral("sessions/") + meta.chatId);
+            QDir().mkpath(folder);
+            HostPaths::write(meta.encode(), folder + QStringLiteral("/meta.json"));
+        }
+        return [clean](SessionHost&, SessionMeta meta, bool) -> std::shared_ptr<Session> {
+            auto session = std::make_shared<RecordingSession>(std::move(meta));
+            session->report = clean;
+            return session;
+        };
     }
 
     ScopedHostHome home;
     FakeVudi vudi;
     MemorySecretStore store;
+    ManualClock clock;
 };
 
 TEST_F(HostThreadTest, RunsTheHostOnItsOwnNamedThread)
@@ -50,13 +83,22 @@ TEST_F(HostThreadTest, RunsTheHostOnItsOwnNamedThread)
     const auto thread = makeThread();
     QString name;
     bool elsewhere = false;
-    thread->run([&](VodaHost&) {
+    awaitTask(thread->run([&](VodaHost&) {
         name = QThread::currentThread()->objectName();
         elsewhere = QThread::currentThread() != qApp->thread();
-    });
+    }));
     EXPECT_EQ(name, QStringLiteral("velquarin.host"));
     EXPECT_TRUE(elsewhere);
     EXPECT_EQ(thread->status().connection, QStringLiteral("Not connected"));
+
+    auto failing = thread->run(
+        [](VodaHost&) { throw HostError(QStringLiteral("forbidden"), QStringLiteral("No.")); });
+    try {
+        awaitTask(std::move(failing));
+        FAIL() << "the work's error was lost";
+    } catch (const HostError& error) {
+        EXPECT_EQ(error.voda(), QStringLiteral("forbidden"));
+    }
 }
 
 TEST_F(HostThreadTest, EveryPublishedStatusReachesTheCallersThreadOnce)
@@ -65,7 +107,7 @@ TEST_F(HostThreadTest, EveryPublishedStatusReachesTheCallersThreadOnce)
     QList<QThread*> receivedOn;
     QObject::connect(thread.get(), &HostThread::changed, thread.get(),
                      [&](const VodaHostStatus&) { receivedOn.append(QThread::currentThread()); });
-    thread->run([](VodaHost& host) {
+    thread->post([](VodaHost& host) {
         host.publish();
         host.publish();
     });
@@ -73,10 +115,105 @@ TEST_F(HostThreadTest, EveryPublishedStatusReachesTheCallersThreadOnce)
     EXPECT_THAT(receivedOn, testing::Each(qApp->thread()));
 }
 
+TEST_F(HostThreadTest, TheStatusIsTheOneTheHostPublishedLast)
+{
+    // A session folder this version cannot read: the host's very first status tells of it.
+    QDir().mkpath(home.file(QStringLiteral("sessions/broken")));
+    HostPaths::write("not json", home.file(QStringLiteral("sessions/broken/meta.json")));
+    const auto thread = makeThread();
+    ASSERT_TRUE(thread->status().lastError.has_value());
+    EXPECT_TRUE(thread->status().lastError->startsWith(QStringLiteral("1 session folder(s)")));
+
+    QList<VodaHostStatus> received;
+    QObject::connect(thread.get(), &HostThread::changed, thread.get(),
+                     [&](const VodaHostStatus& status) {
+                         // Already cached when the signal comes.
+                         EXPECT_EQ(thread->status(), status);
+                         received.append(status);
+                     });
+    thread->stop();
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(thread->status(), received.last());
+    EXPECT_EQ(thread->status().connection, QStringLiteral("Stopped"));
+    EXPECT_EQ(thread->status().lastError, QStringLiteral("Stopped"));
+}
+
 TEST_F(HostThreadTest, ShutdownWithoutSessionsIsClean)
 {
     const auto thread = makeThread();
     EXPECT_TRUE(awaitTask(thread->shutdown(std::chrono::seconds(10))));
+}
+
+TEST_F(HostThreadTest, ShutdownAnswersWhatTheHostReportsAndEndsHosting)
+{
+    const struct
+    {
+        const char* name;
+        int sessions;
+        bool clean;
+    } rows[] = {
+        {"no sessions", 0, true},
+        {"every agent gone", 2, true},
+        {"an agent left a process", 1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(home.path()).removeRecursively();
+        const auto thread = makeThread(true, storedSessions(row.sessions, row.clean));
+        ASSERT_EQ(thread->status().sessions.size(), row.sessions);
+
+        auto first = thread->shutdown(std::chrono::seconds(10));
+        auto second = thread->shutdown(std::chrono::seconds(10));
+        EXPECT_EQ(awaitTask(std::move(first)), row.clean);
+        EXPECT_EQ(awaitTask(std::move(second)), row.clean);
+        // The teardown's status came before the answer.
+        EXPECT_EQ(thread->status().connection, QStringLiteral("Stopped"));
+        EXPECT_TRUE(thread->status().sessions.isEmpty());
+
+        bool ran = false;
+        thread->post([&](VodaHost&) { ran = true; });
+        try {
+            awaitTask(thread->run([&](VodaHost&) { ran = true; }));
+            ADD_FAILURE() << "work ran after shutdown";
+        } catch (const HostError& error) {
+            EXPECT_EQ(error.voda(), QStringLiteral("device_offline"));
+        }
+        EXPECT_FALSE(ran);
+    }
+}
+
+TEST_F(HostThreadTest, NothingWaitsForABusyHostThread)
+{
+    const auto thread = makeThread();
+    const VodaHostStatus before = thread->status();
+    std::binary_semaphore entered(0);
+    std::binary_semaphore release(0);
+    std::atomic<bool> busy = true;
+    thread->post([&](VodaHost&) {
+        entered.release();
+        // The bound only ends a faulty build that waits for this thread; it measures nothing.
+        release.try_acquire_for(std::chrono::seconds(60));
+        busy = false;
+    });
+    entered.acquire();
+
+    EXPECT_EQ(thread->status(), before);
+    thread->stop();
+    thread->stopAll();
+    bool ran = false;
+    auto work = thread->run([&](VodaHost&) { ran = true; });
+    auto answer = thread->shutdown(std::chrono::seconds(10));
+    clock.advance(std::chrono::seconds(10));
+    EXPECT_FALSE(awaitTask(std::move(answer)));
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(ran);
+
+    // Once free, the host catches up with what was queued, shutdown included.
+    release.release();
+    awaitTask(std::move(work));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(
+        waitUntil([&] { return thread->status().connection == QStringLiteral("Stopped"); }));
 }
 
 TEST_F(HostThreadTest, AFailedConstructionIsRethrownAndLeavesNothingRunning)

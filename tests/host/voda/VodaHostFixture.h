@@ -95,9 +95,8 @@ protected:
                                           vudi.clientTls());
         host = std::make_unique<VodaHost>(*link, version(), factory(), clock,
                                           [](qint64 low, qint64) { return low; });
-        host->onChange = [this](const VodaHost::Status& status) {
-            statuses.append(status);
-        };
+        QObject::connect(host.get(), &VodaHost::changed,
+                         [this](const VodaHost::Status& status) { statuses.append(status); });
     }
 
     // The fake session the host holds for a chat.
