@@ -97,7 +97,7 @@ TEST_F(HostThreadTest, RunsTheHostOnItsOwnNamedThread)
         awaitTask(std::move(failing));
         FAIL() << "the work's error was lost";
     } catch (const HostError& error) {
-        EXPECT_EQ(error.voda(), QStringLiteral("forbidden"));
+        EXPECT_EQ(error.code(), QStringLiteral("forbidden"));
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(HostThreadTest, ShutdownAnswersWhatTheHostReportsAndEndsHosting)
             awaitTask(thread->run([&](VodaHost&) { ran = true; }));
             ADD_FAILURE() << "work ran after shutdown";
         } catch (const HostError& error) {
-            EXPECT_EQ(error.voda(), QStringLiteral("device_offline"));
+            EXPECT_EQ(error.code(), QStringLiteral("device_offline"));
         }
         EXPECT_FALSE(ran);
     }
