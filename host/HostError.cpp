@@ -8,3 +8,9 @@ bool HostError::operator==(const HostError& other) const
 {
     return code() == other.code() && message() == other.message() && m_status == other.m_status;
 }
+
+HostError HostError::stoppedHosting()
+{
+    return HostError(QStringLiteral("device_offline"),
+                     QStringLiteral("This computer stopped hosting Voda work."));
+}

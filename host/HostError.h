@@ -11,6 +11,9 @@ class HostError : public Error
 public:
     HostError(QString code, QString message, int status = 0);
 
+    // What every call gets once this computer has stopped hosting.
+    static HostError stoppedHosting();
+
     int status() const { return m_status; }
     void setStatus(int status) { m_status = status; }
 

@@ -13,12 +13,6 @@
 
 namespace {
 
-HostError stoppedHosting()
-{
-    return HostError(QStringLiteral("device_offline"),
-                     QStringLiteral("This computer stopped hosting Voda work."));
-}
-
 QString timeOutName()
 {
     return QStringLiteral("host thread shutdown time-out");
@@ -242,7 +236,7 @@ void HostThread::beginShutdown(std::chrono::milliseconds timeout)
 QCoro::Task<void> HostThread::run(std::function<void(VodaHost&)> work)
 {
     if (m_shutdown)
-        throw stoppedHosting();
+        throw HostError::stoppedHosting();
     const std::shared_ptr<Reply> reply = ask(Side::with(std::move(work)));
     co_await reply->arrived.wait();
     if (reply->error)

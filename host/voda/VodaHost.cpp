@@ -25,12 +25,6 @@ QString stopped()
     return QStringLiteral("Stopped");
 }
 
-HostError stoppedHosting()
-{
-    return HostError(QStringLiteral("device_offline"),
-                     QStringLiteral("This computer stopped hosting Voda work."));
-}
-
 QString timeOutName()
 {
     return QStringLiteral("host shutdown time-out");
@@ -250,7 +244,7 @@ QCoro::Task<bool> VodaHost::shutdown(std::chrono::milliseconds timeout)
     m_closing = true;
     for (const auto& [chatId, start] : std::exchange(m_starting, {}))
         for (const StartReply& reply : start.replies)
-            reply(stoppedHosting());
+            reply(HostError::stoppedHosting());
     if (m_sessions.empty()) {
         answer->give(true);
     } else {

@@ -25,12 +25,6 @@ HostError startFailure(const std::exception& error)
     return unavailable(QString::fromUtf8(error.what()));
 }
 
-HostError stoppedHosting()
-{
-    return HostError(QStringLiteral("device_offline"),
-                     QStringLiteral("This computer stopped hosting Voda work."));
-}
-
 HostError notRegistered()
 {
     return HostError(QStringLiteral("registration_disabled"),
@@ -82,7 +76,7 @@ void VodaHost::startSession(const QString& chatId, const QJsonObject& params, St
     }
 
     if (m_closing) {
-        reply(stoppedHosting());
+        reply(HostError::stoppedHosting());
         return;
     }
 
@@ -135,7 +129,7 @@ QCoro::Task<void> VodaHost::prepareStart(QPointer<VodaHost> host, SessionStart s
     // The grants or the host may have changed while the folder was prepared.
     if (!failure) {
         failure = host ? host->allowed(start.workspaceId, start.tavro)
-                       : std::optional<HostError>(stoppedHosting());
+                       : std::optional<HostError>(HostError::stoppedHosting());
         std::shared_ptr<Session> session;
         if (!failure) {
             try {
