@@ -5,6 +5,7 @@
 #include "client/async/Wakeup.h"
 #include "host/HostError.h"
 #include "host/link/VudiLink.h"
+#include "host/voda/ShutdownAnswer.h"
 #include "host/voda/VodaHost.h"
 
 #include <QCoreApplication>
@@ -34,29 +35,10 @@ struct HostThread::Reply
 
 // A shutdown's one answer, on the application's side: the first of the time-out here and the end
 // of the host's thread, which carries the host's own answer.
-struct HostThread::ShutdownAnswer
+struct HostThread::ShutdownAnswer : ::ShutdownAnswer
 {
-    Latch given;
-    bool clean = false;
-    Cancellation timer;
     // What the host answered, just before its thread ended.
     std::optional<bool> host;
-
-    void give(bool value)
-    {
-        if (given.isOpen())
-            return;
-        clean = value;
-        timer.cancel();
-        given.open();
-    }
-
-    static QCoro::Task<void> expire(Clock& clock, std::chrono::milliseconds timeout,
-                                    std::shared_ptr<ShutdownAnswer> answer)
-    {
-        co_await clock.sleep(timeout, answer->timer);
-        answer->give(false);
-    }
 };
 
 // What lives on the host's thread: the link and the host built on it.
@@ -224,7 +206,7 @@ QCoro::Task<bool> HostThread::shutdown(std::chrono::milliseconds timeout)
 void HostThread::beginShutdown(std::chrono::milliseconds timeout)
 {
     m_shutdown = std::make_shared<ShutdownAnswer>();
-    runDetached(ShutdownAnswer::expire(m_clock, timeout, m_shutdown), timeOutName());
+    runDetached(::ShutdownAnswer::expire(m_clock, timeout, m_shutdown), timeOutName());
     QMetaObject::invokeMethod(
         m_side,
         [side = m_side, owner = this, timeout, answer = m_shutdown] {

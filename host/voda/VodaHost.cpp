@@ -9,6 +9,7 @@
 #include "host/session/SessionMeta.h"
 #include "host/store/HomeLock.h"
 #include "host/store/HostPaths.h"
+#include "host/voda/ShutdownAnswer.h"
 #include "host/voda/VodaHostFolders.h"
 #include "host/voda/folders/RegisteredFolders.h"
 
@@ -46,22 +47,10 @@ QString extensionRoute()
 }
 
 // A shutdown's one answer: the first of the time-out, no sessions and the last report.
-struct ShutdownAnswer
+struct HostShutdown : ShutdownAnswer
 {
-    Latch given;
-    bool clean = false;
     int waiting = 0;
     bool allClean = true;
-    Cancellation timer;
-
-    void give(bool value)
-    {
-        if (given.isOpen())
-            return;
-        clean = value;
-        timer.cancel();
-        given.open();
-    }
 };
 
 // A sync's failure is recorded with the folders it concerns.
@@ -73,13 +62,6 @@ QCoro::Task<void> syncQuietly(RegisteredFolders& folders)
         throw;
     } catch (const std::exception&) {
     }
-}
-
-QCoro::Task<void> timeOut(Clock& clock, std::chrono::milliseconds timeout,
-                          std::shared_ptr<ShutdownAnswer> answer)
-{
-    co_await clock.sleep(timeout, answer->timer);
-    answer->give(false);
 }
 
 } // namespace
@@ -238,8 +220,8 @@ void VodaHost::revoked()
 
 QCoro::Task<bool> VodaHost::shutdown(std::chrono::milliseconds timeout)
 {
-    auto answer = std::make_shared<ShutdownAnswer>();
-    runDetached(timeOut(m_clock, timeout, answer), timeOutName());
+    auto answer = std::make_shared<HostShutdown>();
+    runDetached(ShutdownAnswer::expire(m_clock, timeout, answer), timeOutName());
 
     m_closing = true;
     for (const auto& [chatId, start] : std::exchange(m_starting, {}))
