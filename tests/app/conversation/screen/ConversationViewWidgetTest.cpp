@@ -35,6 +35,19 @@ void saveScreenshot(QWidget& widget, const QString& name)
 }
 
 // Types each character into the widget as key presses.
+// Whether the widget as drawn has text in red (and not only the text colour).
+bool drawnInRed(QWidget& widget)
+{
+    const QImage drawn = widget.grab().toImage();
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor ink = drawn.pixelColor(x, y);
+            if (ink.red() > 150 && ink.green() < 110 && ink.blue() < 110)
+                return true;
+        }
+    return false;
+}
+
 void typeInto(QWidget* target, const QString& text)
 {
     for (const QChar character : text) {
@@ -194,6 +207,7 @@ TEST_F(ConversationViewWidgetTest, EmptyLoadingRunningAndErrorEntries)
               QStringLiteral("Working\u2026"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("last-error"))->text(),
               QStringLiteral("The model is unavailable."));
+    EXPECT_TRUE(drawnInRed(*find<QLabel>(QStringLiteral("last-error"))));
 
     workspace->setHistoryLoading(true);
     showHistory({}, QJsonObject{{QStringLiteral("running"), true},
