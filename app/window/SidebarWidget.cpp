@@ -4,6 +4,7 @@
 #include "app/kit/Symbol.h"
 #include "app/window/ChatRow.h"
 #include "app/window/ClientView.h"
+#include "app/window/RightPressGuard.h"
 #include "app/window/RowMenu.h"
 #include "app/workspace/Workspace.h"
 
@@ -151,6 +152,7 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     m_rows->setFrameShape(QFrame::NoFrame);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rows->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_rows->viewport()->installEventFilter(new RightPressGuard(m_rows));
     layout->addWidget(m_rows, 1);
 
     connect(m_search, &QLineEdit::textEdited, this, &SidebarWidget::readQuery);

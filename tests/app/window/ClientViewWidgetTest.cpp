@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -44,16 +45,45 @@ void saveScreenshot(QWidget& window, const QString& name)
     EXPECT_TRUE(window.grab().save(folder + u'/' + name + u".png"_s));
 }
 
-// Presses and releases the left button on the list's row, as a person's click does.
-void click(QListWidget& list, int row)
+// An irreversible action's question: Cancel is the default and the escape, the action is
+// destructive, the question reads in at most two lines and the box keeps its title whole.
+void expectSafeConfirmation(QMessageBox& question, const QString& action)
+{
+    question.show();
+    QApplication::processEvents();
+    auto* confirm = question.findChild<QAbstractButton*>(action);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(question.buttonRole(confirm), QMessageBox::DestructiveRole);
+    EXPECT_EQ(question.defaultButton(), question.button(QMessageBox::Cancel));
+    EXPECT_EQ(question.escapeButton(), question.button(QMessageBox::Cancel));
+    EXPECT_FALSE(static_cast<QPushButton*>(confirm)->isDefault());
+    for (QLabel* label : question.findChildren<QLabel*>()) {
+        if (label->text() != question.informativeText())
+            continue;
+        const QRect drawn = label->fontMetrics().boundingRect(
+            QRect(0, 0, label->contentsRect().width(), 10'000), Qt::TextWordWrap, label->text());
+        const int lines = drawn.height() / label->fontMetrics().lineSpacing();
+        EXPECT_LE(lines, 2) << label->text().toStdString();
+    }
+    EXPECT_GE(question.width(),
+              question.fontMetrics().horizontalAdvance(question.windowTitle()) + 120);
+    saveScreenshot(question, question.objectName());
+}
+
+// Presses and releases the button on the list's row, as a person's click does; a right-click
+// also asks for the context menu, as the window system does.
+void click(QListWidget& list, int row, Qt::MouseButton button = Qt::LeftButton)
 {
     const QPoint at = list.visualItemRect(list.item(row)).center();
     const QPoint global = list.viewport()->mapToGlobal(at);
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, at, global, Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
+        QMouseEvent event(type, at, global, button,
+                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(list.viewport(), &event);
+        if (button == Qt::RightButton && type == QEvent::MouseButtonPress) {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, global);
+            QApplication::sendEvent(list.viewport(), &menu);
+        }
     }
 }
 
@@ -240,6 +270,7 @@ TEST_F(ClientViewWidgetTest, DeletingAsksWithTheChatsName)
     EXPECT_EQ(question->informativeText(),
               u"Delete \u201CBudget\u201D and any workspace files owned by this chat? This "
               u"cannot be undone."_s);
+    expectSafeConfirmation(*question, u"confirm-delete"_s);
     question->findChild<QAbstractButton*>(u"confirm-delete"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return listed() == QStringList{u"Plan the trip"_s}; }));
     EXPECT_EQ(window.view().deletion(), std::nullopt);
@@ -267,6 +298,7 @@ TEST_F(ClientViewWidgetTest, SigningOutAsksThenLeavesForTheForm)
     auto* question = mainWindow().findChild<QMessageBox*>(u"sign-out-question"_s);
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->text(), u"Sign out of this account?"_s);
+    expectSafeConfirmation(*question, u"confirm-sign-out"_s);
     question->findChild<QAbstractButton*>(u"confirm-sign-out"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return app.root().screen() == AccountView::Screen::form; }));
 }
@@ -309,6 +341,17 @@ TEST_F(ClientViewWidgetTest, AChatClickedInTheListShowsItsHistory)
         return rows.contains(u"post:user:1"_s) && rows.contains(u"post:assistant:2"_s);
     })) << transcriptRows().join(u' ').toStdString();
     EXPECT_FALSE(transcriptRows().contains(u"empty"_s));
+}
+
+TEST_F(ClientViewWidgetTest, ARightClickOnAChatOpensItsMenuWithoutOpeningIt)
+{
+    ClientViewWidget& window = signInAndActivate();
+    click(find<QListWidget>(u"chat-list"_s), 1, Qt::RightButton);
+    EXPECT_EQ(window.view().workspace().selected(), std::nullopt);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->actions().isEmpty());
+    menu->close();
 }
 
 TEST_F(ClientViewWidgetTest, TheWindowIsInTheBackgroundWhileTheMainWindowIsClosedOrMinimised)
