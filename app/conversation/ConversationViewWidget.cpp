@@ -6,6 +6,7 @@
 #include "app/conversation/VodaControlBarWidget.h"
 #include "app/conversation/attachments/ImagePreview.h"
 #include "app/conversation/questions/QuestionViewWidget.h"
+#include "app/kit/ClampedLabel.h"
 #include "app/kit/Look.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
@@ -55,9 +56,8 @@ ConversationViewWidget::ConversationViewWidget(Workspace& workspace, QString cha
 
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(12, 6, 8, 6);
-    m_title = new QLabel(this);
+    m_title = new ClampedLabel(1, false, this);
     m_title->setObjectName(QStringLiteral("conversation-title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Look::scaled(font(), 1.1, QFont::DemiBold));
     toolbar->addWidget(m_title, 1);
     m_stop =

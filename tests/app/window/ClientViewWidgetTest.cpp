@@ -1,6 +1,7 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/conversation/TranscriptList.h"
 #include "app/conversation/TranscriptViewWidget.h"
+#include "app/kit/ClampedLabel.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/shell/AccountView.h"
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 
 using namespace Qt::StringLiterals;
 
@@ -352,6 +354,73 @@ TEST_F(ClientViewWidgetTest, ARightClickOnAChatOpensItsMenuWithoutOpeningIt)
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->actions().isEmpty());
     menu->close();
+}
+
+TEST_F(ClientViewWidgetTest, LongTitlesKeepToTheirLinesAndTheFailureLineIsShown)
+{
+    const QString longTitle = u"Compare the quarterly travel budgets of every team and write a "
+                              u"summary of where the money went and what to change next year"_s;
+    QJsonObject untitled = chat(u"c2"_s, QString(), u"failed"_s, u"2026-03-01"_s);
+    untitled.remove(u"title"_s);
+    untitled.insert(u"lastMessage"_s, u"First line\n\nsecond line\nthird line"_s);
+    untitled.insert(u"lastError"_s, u"The model is unavailable."_s);
+    server.on("GET", u"/api/chats",
+              FakeReply::json(
+                  200, QJsonObject{{u"chats"_s,
+                                    QJsonArray{chat(u"c1"_s, longTitle, u"idle"_s, u"2026-03-02"_s),
+                                               untitled}}}));
+    for (const QString& id : {u"c1"_s, u"c2"_s})
+        server.on("GET", u"/api/chats/"_s + id,
+                  FakeReply::json(
+                      200, QJsonObject{{u"chat"_s, id == u"c1"_s ? chat(id, longTitle, u"idle"_s,
+                                                                        u"2026-03-02"_s)
+                                                                 : untitled},
+                                       {u"messages"_s, QJsonArray{}}}));
+    server.websocket(u"/api/ws");
+    ClientViewWidget& window = signInAndActivate();
+    saveScreenshot(mainWindow(), u"main-window-default"_s);
+
+    auto& list = find<QListWidget>(u"chat-list"_s);
+    QList<int> heights;
+    for (int row = 0; row < list.count(); ++row) {
+        auto* title = list.itemWidget(list.item(row))->findChild<ClampedLabel*>(u"chat-title"_s);
+        ASSERT_NE(title, nullptr);
+        const QStringList lines = title->linesFor(title->contentsRect().width());
+        EXPECT_LE(lines.size(), 2) << lines.join(u'|').toStdString();
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.contains(u'\n') || line.trimmed().isEmpty());
+        heights.append(list.visualItemRect(list.item(row)).height());
+    }
+    EXPECT_EQ(heights.first(), heights.last());
+
+    click(list, 1);
+    EXPECT_TRUE(waitUntil([&] { return transcriptRows().contains(u"error"_s); }));
+    saveScreenshot(mainWindow(), u"main-window-failure-line"_s);
+
+    click(list, 0);
+    ClampedLabel* shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* title : mainWindow().findChildren<ClampedLabel*>(u"conversation-title"_s))
+            if (title->isVisible() && title->text() == longTitle)
+                shown = title;
+        return shown != nullptr;
+    }));
+    ClampedLabel& header = *shown;
+    const QStringList headerLines = header.linesFor(header.contentsRect().width());
+    ASSERT_EQ(headerLines.size(), 1);
+    EXPECT_TRUE(headerLines.first().endsWith(u'\u2026'));
+    EXPECT_LT(header.height(), 2 * header.fontMetrics().lineSpacing());
+    saveScreenshot(mainWindow(), u"main-window-long-title"_s);
+
+    // At the smallest size the sidebar scrolls as one list with room for several chats.
+    mainWindow().resize(mainWindow().minimumSize().expandedTo(QSize(720, 520)));
+    QApplication::processEvents();
+    auto& sidebar = find<QScrollArea>(u"sidebar-scroll"_s);
+    EXPECT_TRUE(sidebar.widget()->isAncestorOf(&list));
+    EXPECT_TRUE(sidebar.widget()->isAncestorOf(&find(u"projects-section"_s)));
+    EXPECT_EQ(list.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_GT(sidebar.viewport()->height(), 5 * heights.first() / 2);
+    saveScreenshot(mainWindow(), u"main-window-minimum"_s);
 }
 
 TEST_F(ClientViewWidgetTest, TheWindowIsInTheBackgroundWhileTheMainWindowIsClosedOrMinimised)

@@ -34,7 +34,6 @@ void saveScreenshot(QWidget& widget, const QString& name)
     EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
 }
 
-// Types each character into the widget as key presses.
 // Whether the widget as drawn has text in red (and not only the text colour).
 bool drawnInRed(QWidget& widget)
 {
@@ -48,6 +47,7 @@ bool drawnInRed(QWidget& widget)
     return false;
 }
 
+// Types each character into the widget as key presses.
 void typeInto(QWidget* target, const QString& text)
 {
     for (const QChar character : text) {
@@ -195,6 +195,26 @@ TEST_F(ConversationViewWidgetTest, FindCentresAndHighlightsTheNewestMatch)
     EXPECT_TRUE(field->text().isEmpty());
 }
 
+TEST_F(ConversationViewWidgetTest, FindShowsTheStartOfAMatchTallerThanTheView)
+{
+    QJsonArray messages = conversation(40);
+    QStringList paragraphs;
+    for (int i = 0; i < 60; ++i)
+        paragraphs.append(QStringLiteral("Line %1 of the long report.").arg(i));
+    messages.insert(20, entry(QStringLiteral("assistant"),
+                              QStringLiteral("Long report:\n\n") + paragraphs.join(u"\n\n"), 1000));
+    showHistory(messages);
+    show(chat(), {900, 500});
+    widget->view().findInConversation();
+    typeInto(find<QLineEdit>(QStringLiteral("find-field")), QStringLiteral("Long report:"));
+    settle();
+    QWidget* row = list().built(QStringLiteral("post:assistant:1000"));
+    ASSERT_TRUE(row);
+    ASSERT_GT(row->height(), list().viewport()->height());
+    EXPECT_GE(row->geometry().top(), 0);
+    EXPECT_LT(row->geometry().top(), list().viewport()->height() / 4);
+}
+
 TEST_F(ConversationViewWidgetTest, EmptyLoadingRunningAndErrorEntries)
 {
     QJsonObject failing = chat();
@@ -255,6 +275,21 @@ TEST_F(ConversationViewWidgetTest, SendFollowsTheDraftAndItsShortcutHonoursDisab
     EXPECT_TRUE(send->isEnabled());
     workspace->setConnected(false);
     EXPECT_FALSE(send->isEnabled());
+}
+
+TEST_F(ConversationViewWidgetTest, TheComposerIsOneLineHighUntilItHasMoreAndStopsAtSix)
+{
+    show(chat());
+    auto* field = find<QPlainTextEdit>(QStringLiteral("composer"));
+    ASSERT_TRUE(field);
+    const int empty = field->height();
+    typeInto(field, QStringLiteral("x"));
+    EXPECT_EQ(field->height(), empty);
+    field->setPlainText(QStringLiteral("1\n2\n3"));
+    const int threeLines = field->height();
+    EXPECT_GT(threeLines, empty);
+    field->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+    EXPECT_EQ(field->height() - empty, (threeLines - empty) * 5 / 2);
 }
 
 TEST_F(ConversationViewWidgetTest, AnAttachmentTakesTheControllerRevisionTheChatHasNow)
