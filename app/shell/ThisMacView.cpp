@@ -2,11 +2,13 @@
 
 #include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
+#include "app/thismac/ThisMac.h"
+#include "app/thismac/ThisMacSummary.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-ThisMacView::ThisMacView(QWidget* parent) : QWidget(parent)
+ThisMacView::ThisMacView(const ThisMac& mac, QWidget* parent) : QWidget(parent), m_mac(mac)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 28);
@@ -17,14 +19,19 @@ ThisMacView::ThisMacView(QWidget* parent) : QWidget(parent)
     auto* title = new QLabel(QStringLiteral("This Mac"), this);
     title->setFont(Look::scaled(font(), 1.8, QFont::Bold));
     layout->addWidget(title);
-    auto* status = new QLabel(notHosting(), this);
-    status->setObjectName(QStringLiteral("this-mac-status"));
-    Look::makeSecondary(*status);
-    layout->addWidget(status);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("this-mac-status"));
+    // Device names come from the server.
+    m_status->setTextFormat(Qt::PlainText);
+    Look::makeSecondary(*m_status);
+    layout->addWidget(m_status);
     layout->addStretch(1);
+    connect(&mac, &ThisMac::stateChanged, this, &ThisMacView::showStatus);
+    connect(&mac, &ThisMac::statusChanged, this, &ThisMacView::showStatus);
+    showStatus();
 }
 
-QString ThisMacView::notHosting()
+void ThisMacView::showStatus()
 {
-    return QStringLiteral("This Mac is not hosting Voda work");
+    m_status->setText(thisMacSummary(m_mac).join(QLatin1Char('\n')));
 }

@@ -2,14 +2,21 @@
 
 #include <QWidget>
 
-// The content of the "This Mac" window until hosting arrives: it says that this computer is
-// not hosting Voda work.
+class QLabel;
+class ThisMac;
+
+// The content of the "This Mac" window until its own screens arrive: this computer's hosting
+// status as the controller has it.
 class ThisMacView : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ThisMacView(QWidget* parent = nullptr);
+    explicit ThisMacView(const ThisMac& mac, QWidget* parent = nullptr);
 
-    static QString notHosting();
+private:
+    void showStatus();
+
+    const ThisMac& m_mac;
+    QLabel* m_status;
 };

@@ -7,6 +7,7 @@
 #include "app/shell/ScreenAreas.h"
 #include "app/shell/ThisMacMenu.h"
 #include "app/shell/ThisMacView.h"
+#include "app/thismac/ThisMac.h"
 #include "client/async/TaskSlot.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ QString thisMacId()
     return QStringLiteral("this-mac");
 }
 
-std::unique_ptr<QWidget> thisMacWindow()
+std::unique_ptr<QWidget> thisMacWindow(const ThisMac& mac)
 {
     auto window = std::make_unique<QWidget>();
     window->setObjectName(thisMacId());
@@ -38,7 +39,7 @@ std::unique_ptr<QWidget> thisMacWindow()
     window->setPalette(schemePalette(std::nullopt, QApplication::palette()));
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ThisMacView(window.get()));
+    layout->addWidget(new ThisMacView(mac, window.get()));
     return window;
 }
 
@@ -52,9 +53,11 @@ void bringToFront(QWidget& window)
 
 } // namespace
 
-VelquarinVodaApp::VelquarinVodaApp(AccountServices services, QObject* parent)
+VelquarinVodaApp::VelquarinVodaApp(AccountServices services, ThisMacServices hosting,
+                                   QObject* parent)
     : QObject(parent), m_preferences(services.preferences), m_root(new AccountView(services, this)),
-      m_menu(std::make_unique<ThisMacMenu>()), m_tray(new QSystemTrayIcon(appIcon(), this))
+      m_mac(new ThisMac(std::move(hosting), this)), m_menu(std::make_unique<ThisMacMenu>(*m_mac)),
+      m_tray(new QSystemTrayIcon(appIcon(), this))
 {
     registerScreenAreas(m_screens);
     // Closing every window leaves the tray icon and the running work.
@@ -62,7 +65,8 @@ VelquarinVodaApp::VelquarinVodaApp(AccountServices services, QObject* parent)
     m_tray->setToolTip(QStringLiteral("Velquarin Voda"));
     m_tray->setContextMenu(m_menu.get());
     connect(m_menu.get(), &ThisMacMenu::openThisMac, this, [this] { openWindow(thisMacId()); });
-    connect(m_menu.get(), &ThisMacMenu::quit, qApp, &QCoreApplication::quit);
+    connect(m_menu.get(), &ThisMacMenu::quit, this,
+            [this] { runDetached(quit(), QStringLiteral("The quit")); });
     connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
@@ -78,7 +82,7 @@ VelquarinVodaApp::~VelquarinVodaApp()
 {
     // The windows draw the root view, so they go first.
     m_main.reset();
-    m_thisMac.reset();
+    m_thisMacWindow.reset();
 }
 
 QWidget* VelquarinVodaApp::window(const QString& id) const
@@ -86,7 +90,7 @@ QWidget* VelquarinVodaApp::window(const QString& id) const
     if (id == mainId())
         return m_main.get();
     if (id == thisMacId())
-        return m_thisMac.get();
+        return m_thisMacWindow.get();
     return nullptr;
 }
 
@@ -96,10 +100,11 @@ void VelquarinVodaApp::openWindow(const QString& id)
         m_main = std::make_unique<MainWindow>(*m_root, m_screens);
         m_main->setWindowIcon(appIcon());
         connect(m_main.get(), &MainWindow::openThisMac, this, [this] { openWindow(thisMacId()); });
-        connect(m_main.get(), &MainWindow::quit, qApp, &QCoreApplication::quit);
+        connect(m_main.get(), &MainWindow::quit, this,
+                [this] { runDetached(quit(), QStringLiteral("The quit")); });
         applyAppearance();
-    } else if (id == thisMacId() && !m_thisMac) {
-        m_thisMac = thisMacWindow();
+    } else if (id == thisMacId() && !m_thisMacWindow) {
+        m_thisMacWindow = thisMacWindow(*m_mac);
     }
     if (QWidget* shown = window(id))
         bringToFront(*shown);
@@ -107,10 +112,20 @@ void VelquarinVodaApp::openWindow(const QString& id)
 
 void VelquarinVodaApp::start()
 {
+    // Hosting starts at launch, before any window asks for it.
+    runDetached(m_mac->start(), QStringLiteral("This Mac's launch"));
     openWindow(mainId());
     runDetached(m_root->setActive(QGuiApplication::applicationState() == Qt::ApplicationActive),
                 QStringLiteral("The application's activation"));
     runDetached(m_root->start(), QStringLiteral("The restore of the saved sign-in"));
+}
+
+QCoro::Task<void> VelquarinVodaApp::quit()
+{
+    QPointer<VelquarinVodaApp> self(this);
+    co_await m_mac->shutdown();
+    if (self)
+        QCoreApplication::quit();
 }
 
 void VelquarinVodaApp::open(const QList<QUrl>& urls)

@@ -109,7 +109,7 @@ QJsonObject chat(const QString& id, const QString& title, const QString& status,
 class ClientViewWidgetTest : public AccountFixture
 {
 protected:
-    ClientViewWidgetTest() : app(services())
+    ClientViewWidgetTest() : app(services(), thisMacServices())
     {
         server.on(
             "GET", u"/api/chats",
