@@ -31,6 +31,8 @@ int main(int argc, char* argv[])
     OpenedFiles files;
     VelquarinVodaApp app(AccountServices{files, preferences});
     QObject::connect(&instance, &SingleInstance::received, &app, &VelquarinVodaApp::open);
+    QObject::connect(&app, &VelquarinVodaApp::quitReady, &application, &QApplication::quit,
+                     Qt::QueuedConnection);
     app.start();
     app.open(urls);
     return QApplication::exec();

@@ -125,7 +125,7 @@ QCoro::Task<void> VelquarinVodaApp::quit()
     QPointer<VelquarinVodaApp> self(this);
     co_await m_mac->shutdown();
     if (self)
-        QCoreApplication::quit();
+        Q_EMIT quitReady();
 }
 
 void VelquarinVodaApp::open(const QList<QUrl>& urls)

@@ -42,13 +42,17 @@ public:
 
     // Starts This Mac's launch and the restore of the saved sign-in, and shows the main window.
     void start();
-    // Shuts the host down, then ends the event loop.
+    // Quit: shuts the host down, then says the application may end.
     QCoro::Task<void> quit();
     // Links and files of a launch, this one's or a later one's: each goes to the root view,
     // and the main window comes to the front.
     void open(const QList<QUrl>& urls);
     // Reads "appearance" again and applies it to the main window only.
     void applyAppearance();
+
+Q_SIGNALS:
+    // Quit has shut the host down; the event loop may end now.
+    void quitReady();
 
 private:
     void applicationStateChanged(Qt::ApplicationState state);

@@ -192,7 +192,8 @@ protected:
     FakeVudi vudi;
     FakeVudiDevice device{vudi};
     MemorySecretStore store;
-    ManualClock clock;
+    // Near the real time: tokens issued in virtual time are then used by the host in real time.
+    ManualClock clock{QDateTime::currentDateTimeUtc()};
     QTemporaryDir config;
     XdgAutostart autostart{config.path()};
     FakeFolderChooser chooser;
