@@ -26,7 +26,8 @@ void ThisMacMenu::showStatus()
     m_status.clear();
     const QStringList lines = thisMacSummary(m_mac);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        auto* line = new QAction(lines.at(i), this);
+        // A menu reads "&" as a shortcut mark; device names come from the server.
+        auto* line = new QAction(QString(lines.at(i)).replace(u'&', QStringLiteral("&&")), this);
         line->setObjectName(QStringLiteral("this-mac-status-%1").arg(i));
         line->setEnabled(false);
         insertAction(m_divider, line);

@@ -155,7 +155,8 @@ QCoro::Task<void> ThisMac::shutdown()
         co_return;
     QPointer<ThisMac> self(this);
     HostThread* thread = m_host.get();
-    const bool clean = co_await thread->shutdown(shutdownTimeout);
+    const std::chrono::milliseconds timeout = shutdownTimeout;
+    const bool clean = co_await thread->shutdown(timeout);
     if (!self || m_host.get() != thread)
         co_return;
     if (!clean)
