@@ -125,6 +125,23 @@ TEST_F(ThisMacFoldersTest, AnUnsettledTurnOffIsSilentButAnUnsettledForgetIsShown
                                            "forgotten: Vudi broke."));
 }
 
+TEST_F(ThisMacFoldersTest, FlushTellsWhetherTheLastFolderChangeWasSaved)
+{
+    const HostState::Folder folder = hostWithFolder();
+    awaitTask(mac->set(folder, true, std::nullopt));
+    EXPECT_EQ(awaitTask(mac->flush()), std::nullopt);
+
+    // The turn-off holds here but cannot be written down.
+    store.writeFailure = 5;
+    awaitTask(mac->set(folder, false, std::nullopt));
+    const std::optional<QString> failure = awaitTask(mac->flush());
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->isEmpty());
+
+    awaitTask(mac->shutdown());
+    EXPECT_EQ(awaitTask(mac->flush()), std::nullopt);
+}
+
 TEST_F(ThisMacFoldersTest, AForgottenFolderLeavesTheStateAndTheStatus)
 {
     const HostState::Folder folder = hostWithFolder();
