@@ -22,13 +22,20 @@ protected:
         host();
     }
 
-    // Runs `change` on the host's thread with its sessions, then has the host publish.
+    // Runs `change` on the host's thread with its sessions, has the host publish, and returns
+    // once that status has arrived here.
     void onHost(std::function<void()> change)
     {
-        mac->host()->post([change](VodaHost& host) {
+        awaitTask(mac->host()->run([change](VodaHost& host) {
             change();
             host.publish();
-        });
+        }));
+    }
+
+    // Returns once the folder sync that going online started has published what it changed.
+    void settle()
+    {
+        awaitTask(mac->host()->runTask([](VodaHost& host) { return host.syncFolders(); }));
     }
 
     QList<RecordingSession*> sessions;
@@ -41,12 +48,10 @@ TEST_F(ThisMacStatusTest, CountsRunningAndBusySessionsAndNotifiesOnlyRealChanges
     EXPECT_EQ(mac->running(), 1);
     EXPECT_EQ(mac->busy(), 2);
 
+    settle();
     SignalCount changed(mac.get(), &ThisMac::statusChanged);
-    int published = 0;
-    QObject::connect(mac->host(), &HostThread::changed, [&] { ++published; });
     // The same status again: stored, not announced.
     onHost([] {});
-    ASSERT_TRUE(waitUntil([&] { return published == 1; }));
     EXPECT_EQ(changed.size(), 0);
 
     // One session's busy flag is enough to redraw.
@@ -55,7 +60,6 @@ TEST_F(ThisMacStatusTest, CountsRunningAndBusySessionsAndNotifiesOnlyRealChanges
             if (session->chatId() == QLatin1String("chat-idle"))
                 session->isStarting = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return published == 2; }));
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(mac->busy(), 3);
     EXPECT_EQ(mac->running(), 1);
