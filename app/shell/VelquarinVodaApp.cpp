@@ -1,17 +1,23 @@
 #include "app/shell/VelquarinVodaApp.h"
 
+#include "app/kit/Symbol.h"
 #include "app/shell/AccountView.h"
 #include "app/shell/AppIcon.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SchemePalette.h"
 #include "app/shell/ScreenAreas.h"
-#include "app/shell/ThisMacMenu.h"
-#include "app/shell/ThisMacView.h"
+#include "app/thismac/QuitFlow.h"
 #include "app/thismac/ThisMac.h"
+#include "app/thismac/ThisMacMenu.h"
+#include "app/thismac/ThisMacMenuWidget.h"
+#include "app/thismac/ThisMacView.h"
+#include "app/thismac/ThisMacViewWidget.h"
 #include "client/async/TaskSlot.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
@@ -27,7 +33,7 @@ QString thisMacId()
     return QStringLiteral("this-mac");
 }
 
-std::unique_ptr<QWidget> thisMacWindow(const ThisMac& mac)
+std::unique_ptr<QWidget> thisMacWindow(ThisMac& mac)
 {
     auto window = std::make_unique<QWidget>();
     window->setObjectName(thisMacId());
@@ -39,7 +45,8 @@ std::unique_ptr<QWidget> thisMacWindow(const ThisMac& mac)
     window->setPalette(schemePalette(std::nullopt, QApplication::palette()));
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ThisMacView(mac, window.get()));
+    auto* view = new ThisMacView(mac, window.get());
+    layout->addWidget(new ThisMacViewWidget(*view, window.get()));
     return window;
 }
 
@@ -56,17 +63,22 @@ void bringToFront(QWidget& window)
 VelquarinVodaApp::VelquarinVodaApp(AccountServices services, ThisMacServices hosting,
                                    QObject* parent)
     : QObject(parent), m_preferences(services.preferences), m_root(new AccountView(services, this)),
-      m_mac(new ThisMac(std::move(hosting), this)), m_menu(std::make_unique<ThisMacMenu>(*m_mac)),
-      m_tray(new QSystemTrayIcon(appIcon(), this))
+      m_mac(new ThisMac(hosting, this)), m_quit(new QuitFlow(*m_mac, hosting.quitAlert, this)),
+      m_menuModel(new ThisMacMenu(*m_mac, this)),
+      m_menu(std::make_unique<ThisMacMenuWidget>(*m_menuModel)), m_tray(new QSystemTrayIcon(this))
 {
     registerScreenAreas(m_screens);
     // Closing every window leaves the tray icon and the running work.
     QApplication::setQuitOnLastWindowClosed(false);
     m_tray->setToolTip(QStringLiteral("Velquarin Voda"));
     m_tray->setContextMenu(m_menu.get());
-    connect(m_menu.get(), &ThisMacMenu::openThisMac, this, [this] { openWindow(thisMacId()); });
-    connect(m_menu.get(), &ThisMacMenu::quit, this,
-            [this] { runDetached(quit(), QStringLiteral("The quit")); });
+    showTrayIcon();
+    connect(m_menuModel, &ThisMacMenu::changed, this, &VelquarinVodaApp::showTrayIcon);
+    connect(m_menuModel, &ThisMacMenu::openThisMac, this, [this] { openWindow(thisMacId()); });
+    connect(m_menuModel, &ThisMacMenu::quitRequested, this, &VelquarinVodaApp::requestQuit);
+    // The session manager ending the desktop session goes through the same quit.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { requestQuit(); });
     connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
@@ -100,11 +112,14 @@ void VelquarinVodaApp::openWindow(const QString& id)
         m_main = std::make_unique<MainWindow>(*m_root, m_screens);
         m_main->setWindowIcon(appIcon());
         connect(m_main.get(), &MainWindow::openThisMac, this, [this] { openWindow(thisMacId()); });
-        connect(m_main.get(), &MainWindow::quit, this,
-                [this] { runDetached(quit(), QStringLiteral("The quit")); });
+        connect(m_main.get(), &MainWindow::quit, this, &VelquarinVodaApp::requestQuit);
         applyAppearance();
     } else if (id == thisMacId() && !m_thisMacWindow) {
         m_thisMacWindow = thisMacWindow(*m_mac);
+        auto* quit = new QAction(QStringLiteral("Quit Velquarin Voda"), m_thisMacWindow.get());
+        quit->setShortcut(QKeySequence::Quit);
+        m_thisMacWindow->addAction(quit);
+        connect(quit, &QAction::triggered, this, &VelquarinVodaApp::requestQuit);
     }
     if (QWidget* shown = window(id))
         bringToFront(*shown);
@@ -123,9 +138,19 @@ void VelquarinVodaApp::start()
 QCoro::Task<void> VelquarinVodaApp::quit()
 {
     QPointer<VelquarinVodaApp> self(this);
-    co_await m_mac->shutdown();
-    if (self)
+    const bool end = co_await m_quit->run();
+    if (self && end)
         Q_EMIT quitReady();
+}
+
+void VelquarinVodaApp::requestQuit()
+{
+    runDetached(quit(), QStringLiteral("The quit"));
+}
+
+void VelquarinVodaApp::showTrayIcon()
+{
+    m_tray->setIcon(symbol(m_menuModel->icon()));
 }
 
 void VelquarinVodaApp::open(const QList<QUrl>& urls)

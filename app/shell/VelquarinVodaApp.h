@@ -15,8 +15,10 @@ class AccountView;
 class MainWindow;
 class QSystemTrayIcon;
 class QWidget;
+class QuitFlow;
 class ThisMac;
 class ThisMacMenu;
+class ThisMacMenuWidget;
 
 // The application: the "main" and "this-mac" windows (one of each, kept by their ids), the
 // This Mac controller of the local host, the tray icon with its menu, and the appearance of the
@@ -42,8 +44,11 @@ public:
 
     // Starts This Mac's launch and the restore of the saved sign-in, and shows the main window.
     void start();
-    // Quit: shuts the host down, then says the application may end.
+    // Quit, whoever asks (the menus, Ctrl+Q, the session manager, a signal): saves pending
+    // folder changes or asks about one that failed, shuts the host down, then says the
+    // application may end. A request while one runs, or after "Don't Quit", ends nothing.
     QCoro::Task<void> quit();
+    void requestQuit();
     // Links and files of a launch, this one's or a later one's: each goes to the root view,
     // and the main window comes to the front.
     void open(const QList<QUrl>& urls);
@@ -56,15 +61,19 @@ Q_SIGNALS:
 
 private:
     void applicationStateChanged(Qt::ApplicationState state);
+    // The tray's symbol follows the host.
+    void showTrayIcon();
 
     Preferences& m_preferences;
     // Filled once by the start-up list, before any window exists.
     ScreenRegistry m_screens;
     AccountView* m_root;
     ThisMac* m_mac;
+    QuitFlow* m_quit;
+    ThisMacMenu* m_menuModel;
     // Owned here rather than by Qt's window list, since closing only hides them.
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<QWidget> m_thisMacWindow;
-    std::unique_ptr<ThisMacMenu> m_menu;
+    std::unique_ptr<ThisMacMenuWidget> m_menu;
     QSystemTrayIcon* m_tray;
 };

@@ -1,9 +1,13 @@
 #include "app/thismac/FolderChooser.h"
+#include "app/thismac/QuitAlert.h"
 #include "app/thismac/UrlOpener.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QUrl>
 #include <memory>
 #include <qcorosignal.h>
@@ -56,7 +60,61 @@ public:
     }
 };
 
+QString unsavedTitle()
+{
+    return QStringLiteral("A folder change was not saved");
+}
+
+QString unsavedMessage()
+{
+    return QStringLiteral("What you turned off or forgot on this Mac is off now, but could not be "
+                          "saved, so it may count again when the app starts: ");
+}
+
+std::unique_ptr<QMessageBox> unsavedAlert(const QString& failure)
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setObjectName(QStringLiteral("quit-unsaved"));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Velquarin Voda"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(unsavedTitle());
+    box->setInformativeText(unsavedMessage() + failure);
+    // The failure is the host's text: never read as markup.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    QPushButton* stay = box->addButton(QStringLiteral("Don't Quit"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("dont-quit"));
+    QPushButton* quit = box->addButton(QStringLiteral("Quit Anyway"), QMessageBox::AcceptRole);
+    quit->setObjectName(QStringLiteral("quit-anyway"));
+    box->setDefaultButton(stay);
+    box->setEscapeButton(stay);
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
+}
+
+class MessageBoxQuitAlert final : public QuitAlert
+{
+public:
+    QCoro::Task<bool> quitAnyway(QString failure) override
+    {
+        const std::unique_ptr<QMessageBox> box = unsavedAlert(failure);
+        QMessageBox* shown = box.get();
+        shown->open();
+        auto finished = qCoro(shown, &QDialog::finished);
+        co_await std::move(finished);
+        const auto* clicked = shown->clickedButton();
+        co_return clicked && clicked->objectName() == QLatin1String("quit-anyway");
+    }
+};
+
 } // namespace
+
+QuitAlert& QuitAlert::system()
+{
+    static MessageBoxQuitAlert alert;
+    return alert;
+}
 
 UrlOpener& UrlOpener::system()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/thismac/FolderChooser.h"
+#include "app/thismac/QuitAlert.h"
 #include "app/thismac/UrlOpener.h"
 #include "client/async/Clock.h"
 #include "host/session/AgentSession.h"
@@ -10,8 +11,8 @@
 #include <QSslConfiguration>
 
 // What the This Mac controller works with. Production keeps the defaults; tests trust their own
-// server, keep secrets in memory, choose folders and open pages themselves and may run the
-// shutdown's time-out in virtual time.
+// server, keep secrets in memory, choose folders and open pages themselves, answer the quit's
+// question and may run the shutdown's time-out in virtual time.
 struct ThisMacServices
 {
     SecretStore& secrets = SecretStore::system();
@@ -23,4 +24,6 @@ struct ThisMacServices
     LoginItem& loginItem = LoginItem::system();
     FolderChooser& folderChooser = FolderChooser::system();
     UrlOpener& urlOpener = UrlOpener::system();
+    // Asked at quit when a folder change could not be saved.
+    QuitAlert& quitAlert = QuitAlert::system();
 };

@@ -150,8 +150,9 @@ TEST_F(ThisMacRoadTest, FromSignInToHostingAFolderAndAgainAfterARelaunch)
     app->openWindow(QStringLiteral("this-mac"));
     QWidget* window = app->window(QStringLiteral("this-mac"));
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("this-mac-status"))->text(),
-              menuLine(0) + QLatin1Char('\n') + menuLine(1));
+    auto* connection = window->findChild<QLabel*>(QStringLiteral("this-mac-connection"));
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->text(), QStringLiteral("Online"));
     const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(shots);
     EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/this-mac-hosting.png")));
