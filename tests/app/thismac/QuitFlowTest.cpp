@@ -2,6 +2,11 @@
 #include "app/thismac/QuitAlert.h"
 #include "tests/app/thismac/ThisMacFixture.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
 namespace QuitFlowTestLocal {
 
 // Answers the question as the test set it, and keeps what it was asked.
@@ -85,6 +90,40 @@ TEST_F(QuitFlowTest, ARequestWhileOneRunsEndsNothing)
     EXPECT_NE(mac->host(), nullptr);
     EXPECT_TRUE(awaitTask(std::move(first)));
     EXPECT_EQ(mac->host(), nullptr);
+}
+
+// The desktop's question, answered by its buttons.
+TEST(QuitAlertTest, TheQuestionNamesTheFailureAndItsButtonsAnswerIt)
+{
+    const struct
+    {
+        const char* button;
+        bool quit;
+    } cases[] = {{"dont-quit", false}, {"quit-anyway", true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.button);
+        QCoro::Task<bool> asked =
+            QuitAlert::system().quitAnyway(QStringLiteral("<i>disk</i> full"));
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (shown->objectName() == QLatin1String("quit-unsaved") && shown->isVisible())
+                    box = qobject_cast<QMessageBox*>(shown);
+            return box != nullptr;
+        }));
+        EXPECT_EQ(box->text(), QStringLiteral("A folder change was not saved"));
+        EXPECT_EQ(box->informativeText(),
+                  QStringLiteral("What you turned off or forgot on this Mac is off now, but could "
+                                 "not be saved, so it may count again when the app starts: "
+                                 "<i>disk</i> full"));
+        EXPECT_EQ(
+            box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->textFormat(),
+            Qt::PlainText);
+        const QList<QAbstractButton*> buttons = box->buttons();
+        ASSERT_EQ(buttons.size(), 2);
+        box->findChild<QPushButton*>(QLatin1String(row.button))->click();
+        EXPECT_EQ(awaitTask(std::move(asked)), row.quit);
+    }
 }
 
 } // namespace QuitFlowTestLocal

@@ -90,6 +90,8 @@ protected:
         const QString folder =
             QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
         QDir().mkpath(folder);
+        // Pending layouts first, as a shown window would have them before it is seen.
+        QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
@@ -170,6 +172,7 @@ TEST_F(ThisMacWindowTest, SignInAcceptHostFoldersWithGrantsForgetOneAndQuit)
     EXPECT_EQ(name->text(), FakeVudiDevice::deviceName());
     name->selectAll();
     name->insert(QStringLiteral("Ana's desk"));
+    screenshot(QStringLiteral("this-mac-acceptance"));
     click(QStringLiteral("this-mac-accept"));
 
     // Hosting.
@@ -232,6 +235,78 @@ TEST_F(ThisMacWindowTest, SignInAcceptHostFoldersWithGrantsForgetOneAndQuit)
     app->trayIcon()->contextMenu()->findChild<QAction*>(QStringLiteral("quit"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return ready; }));
     EXPECT_EQ(app->thisMac().host(), nullptr);
+}
+
+TEST_F(ThisMacWindowTest, TheErrorAlertShowsTheSentenceAndEveryWayOfClosingItClearsIt)
+{
+    app = std::make_unique<VelquarinVodaApp>(services(), hosting());
+    app->start();
+    // Reached from the main window's menu.
+    app->window(QStringLiteral("main"))
+        ->findChild<QAction*>(QStringLiteral("open-this-mac-window"))
+        ->trigger();
+    window = app->window(QStringLiteral("this-mac"));
+    ASSERT_NE(window, nullptr);
+    ThisMac& mac = app->thisMac();
+    auto* address = shown<QLineEdit>(QStringLiteral("this-mac-server"));
+    ASSERT_NE(address, nullptr);
+    // An address with markup in it: the sentence is shown as it came.
+    address->selectAll();
+    address->insert(QStringLiteral("http://<b>example</b>.com"));
+
+    for (const bool byOk : {true, false}) {
+        SCOPED_TRACE(byOk);
+        click(QStringLiteral("this-mac-sign-in"));
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("this-mac-error")) != nullptr; }));
+        auto* alert = shown<QMessageBox>(QStringLiteral("this-mac-error"));
+        EXPECT_EQ(alert->windowTitle(), QStringLiteral("This Mac"));
+        ASSERT_TRUE(mac.error().has_value());
+        EXPECT_EQ(alert->informativeText(), *mac.error());
+        auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(informative, nullptr);
+        EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+        if (byOk)
+            click(QStringLiteral("this-mac-error-ok"), alert);
+        else
+            alert->reject();
+        EXPECT_EQ(mac.error(), std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("this-mac-error")) == nullptr; }));
+        EXPECT_NE(shown(QStringLiteral("this-mac-signed-out")), nullptr);
+        EXPECT_EQ(address->text(), QStringLiteral("http://<b>example</b>.com"));
+    }
+}
+
+TEST_F(ThisMacWindowTest, CancellingTheGrantQuestionLeavesTheSwitchOffAndSendsNothing)
+{
+    app = std::make_unique<VelquarinVodaApp>(services(), hosting());
+    app->start();
+    ThisMac& mac = app->thisMac();
+    mac.begin(server.originText());
+    ASSERT_TRUE(waitUntil([&] { return mac.signIn() && mac.signIn()->grant; }));
+    device.approve();
+    signInClock.advance(5s);
+    ASSERT_TRUE(waitUntil([&] { return mac.signIn() && mac.signIn()->account; }));
+    awaitTask(mac.accept());
+    ASSERT_TRUE(waitUntil([&] { return mac.status().online; }));
+    app->trayIcon()->contextMenu()->findChild<QAction*>(QStringLiteral("open-this-mac"))->trigger();
+    window = app->window(QStringLiteral("this-mac"));
+    ASSERT_NE(window, nullptr);
+    const QString id = addFolder(QStringLiteral("notes"));
+    ASSERT_FALSE(id.isEmpty());
+    const qsizetype changes =
+        server.requestsTo(QStringLiteral("/api/voda/device/workspaces/") + id).size();
+
+    click(QStringLiteral("folder-app-control"), folderBlock(id));
+    auto* question = shown<QMessageBox>(QStringLiteral("grant-consent"));
+    ASSERT_NE(question, nullptr);
+    click(QStringLiteral("grant-cancel"), question);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("grant-consent")) == nullptr; }));
+    EXPECT_FALSE(
+        shown<QCheckBox>(*folderBlock(id), QStringLiteral("folder-app-control"))->isChecked());
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/voda/device/workspaces/") + id).size(),
+              changes);
+
+    awaitTask(app->quit());
 }
 
 } // namespace ThisMacWindowTestLocal
