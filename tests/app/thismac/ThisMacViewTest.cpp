@@ -81,6 +81,19 @@ TEST_F(ThisMacViewTest, TheFaceFollowsTheSignInFromTheFormToHosting)
     awaitTask(mac->shutdown());
 }
 
+TEST_F(ThisMacViewTest, SigningOutStopsHostingAtOnceAndShowsTheForm)
+{
+    host();
+    makeView();
+    SignalCount changed(view.get(), &ThisMacView::changed);
+    awaitTask(view->signOut());
+    EXPECT_EQ(view->face(), Face::signedOut);
+    EXPECT_EQ(mac->host(), nullptr);
+    EXPECT_EQ(mac->error(), std::nullopt);
+    EXPECT_GE(changed.size(), 1);
+    EXPECT_EQ(sent("POST", u"/api/voda/device/revoke").size(), 1);
+}
+
 TEST_F(ThisMacViewTest, CancellingTheCodeReturnsToTheFormWithTheAddressTypedLast)
 {
     launch();
