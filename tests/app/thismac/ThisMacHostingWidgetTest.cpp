@@ -59,6 +59,10 @@ TEST_F(ThisMacHostingWidgetTest, SessionsShowTheirStateAndOnlyWaitingOnesTheirCo
     EXPECT_TRUE(shown<QPushButton>(QStringLiteral("stop-all-work"))->isEnabled());
     EXPECT_EQ(text(QStringLiteral("this-mac-connection")), QStringLiteral("Online"));
     EXPECT_EQ(text(QStringLiteral("this-mac-account")), FakeVudiDevice::email());
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    widget->resize(580, widget->sizeHint().height());
+    EXPECT_TRUE(widget->grab().save(shots + QStringLiteral("/this-mac-sessions.png")));
     awaitTask(mac->shutdown());
 }
 
