@@ -8,6 +8,7 @@
 #include "app/conversation/questions/QuestionViewWidget.h"
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/Look.h"
+#include "app/kit/PlainMessageBox.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -240,7 +241,7 @@ void ConversationViewWidget::askChoice()
     box->setWindowTitle(tr("Use this choice?"));
     box->setText(tr("Use this choice?"));
     box->setInformativeText(*choice);
-    box->setTextFormat(Qt::PlainText);
+    makePlain(*box);
     QPushButton* append = box->addButton(tr("Append"), QMessageBox::AcceptRole);
     QPushButton* replace = box->addButton(tr("Replace"), QMessageBox::AcceptRole);
     box->addButton(tr("Cancel"), QMessageBox::RejectRole);

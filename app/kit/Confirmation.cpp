@@ -1,5 +1,7 @@
 #include "app/kit/Confirmation.h"
 
+#include "app/kit/PlainMessageBox.h"
+
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -31,9 +33,9 @@ Confirmation confirmation(const QString& name, const QString& title, const QStri
     box->setObjectName(name);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Velquarin"));
-    box->setTextFormat(Qt::PlainText);
     box->setText(title);
     box->setInformativeText(message);
+    makePlain(*box);
     QPushButton* confirm = box->addButton(action, QMessageBox::DestructiveRole);
     confirm->setObjectName(actionName);
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);

@@ -1,10 +1,10 @@
+#include "app/kit/PlainMessageBox.h"
 #include "app/thismac/FolderChooser.h"
 #include "app/thismac/QuitAlert.h"
 #include "app/thismac/UrlOpener.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -77,12 +77,10 @@ std::unique_ptr<QMessageBox> unsavedAlert(const QString& failure)
     box->setObjectName(QStringLiteral("quit-unsaved"));
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Velquarin Voda"));
-    box->setTextFormat(Qt::PlainText);
     box->setText(unsavedTitle());
     box->setInformativeText(unsavedMessage() + failure);
-    // The failure is the host's text: never read as markup.
-    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
+    // The failure is the host's text.
+    makePlain(*box);
     QPushButton* stay = box->addButton(QStringLiteral("Don't Quit"), QMessageBox::RejectRole);
     stay->setObjectName(QStringLiteral("dont-quit"));
     QPushButton* quit = box->addButton(QStringLiteral("Quit Anyway"), QMessageBox::AcceptRole);

@@ -1,29 +1,17 @@
 #include "app/thismac/ThisMacViewWidget.h"
 
 #include "app/kit/Confirmation.h"
+#include "app/kit/PlainMessageBox.h"
 #include "app/thismac/ThisMac.h"
 #include "app/thismac/ThisMacHostingWidget.h"
 #include "app/thismac/ThisMacSignInWidget.h"
 #include "app/thismac/ThisMacView.h"
 #include "client/async/TaskSlot.h"
 
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-// Host texts (paths, errors) in a message box are never read as markup.
-void plainInformative(QMessageBox& box)
-{
-    box.setTextFormat(Qt::PlainText);
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
-}
-
-} // namespace
 
 ThisMacViewWidget::ThisMacViewWidget(ThisMacView& view, QWidget* parent)
     : QWidget(parent), m_view(view)
@@ -92,7 +80,7 @@ void ThisMacViewWidget::showError()
         connect(m_error, &QDialog::finished, &m_view, &ThisMacView::dismissError);
     }
     m_error->setInformativeText(*error);
-    plainInformative(*m_error);
+    makePlain(*m_error);
     m_error->open();
 }
 
@@ -112,7 +100,7 @@ void ThisMacViewWidget::showConsent()
     box->setWindowTitle(QStringLiteral("This Mac"));
     box->setText(m_view.consentTitle());
     box->setInformativeText(m_view.consentMessage());
-    plainInformative(*box);
+    makePlain(*box);
     QPushButton* turnOn = box->addButton(QStringLiteral("Turn on"), QMessageBox::AcceptRole);
     turnOn->setObjectName(QStringLiteral("grant-turn-on"));
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
@@ -142,7 +130,7 @@ void ThisMacViewWidget::showForget()
                      QStringLiteral("Stop its work and forget it"),
                      QStringLiteral("forget-folder-confirm"), this);
     m_forget = asked.box;
-    plainInformative(*asked.box);
+    makePlain(*asked.box);
     QMessageBox* box = asked.box;
     QPushButton* action = asked.action;
     connect(box, &QDialog::finished, this, [this, box, action] {
