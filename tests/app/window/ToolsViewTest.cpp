@@ -71,8 +71,9 @@ TEST_F(ToolsViewTest, WorkHasTheComputerRowsOnlyWithVoda)
     workspace->setVodaEnabled(true);
     const QStringList six =
         four + QStringList{QStringLiteral("Computer settings"), QStringLiteral("Voda permissions")};
-    EXPECT_EQ(titles(tools.sections().at(0).rows), six);
-    for (const ToolsView::Row& row : tools.sections().at(0).rows)
+    const ToolsView::Section work = tools.sections().at(0);
+    EXPECT_EQ(titles(work.rows), six);
+    for (const ToolsView::Row& row : work.rows)
         EXPECT_FALSE(row.globe) << row.title.toStdString();
 }
 
