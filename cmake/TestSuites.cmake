@@ -1,6 +1,7 @@
 # Read by ctest before it runs: one test entry per GoogleTest suite of a test program, so the
 # suite's tests share one process start while ctest still runs suites in parallel. Expects
-# `program`, `launcher` (a list, maybe empty), `prefix` and `properties` to be set.
+# `program`, `launcher` (a list, maybe empty), `prefix`, `properties`, `web_engine_suites` and
+# `web_engine_environment` (changes to the environment of those suites alone) to be set.
 set(ENV{QT_QPA_PLATFORM} offscreen)
 execute_process(
     COMMAND "${program}" --gtest_list_tests
@@ -20,5 +21,10 @@ foreach(line IN LISTS lines)
         set(suite "${CMAKE_MATCH_1}")
         add_test("${prefix}.${suite}" ${launcher} "${program}" "--gtest_filter=${suite}.*")
         set_tests_properties("${prefix}.${suite}" PROPERTIES ${properties})
+        list(FIND web_engine_suites "${suite}" web_engine_suite)
+        if(web_engine_suite GREATER -1)
+            set_tests_properties("${prefix}.${suite}" PROPERTIES
+                ENVIRONMENT_MODIFICATION "${web_engine_environment}")
+        endif()
     endif()
 endforeach()

@@ -21,9 +21,10 @@ endfunction()
 # program that every run of the tests goes through (a private Secret Service, say). LABEL tags
 # every test of the program for ctest -L; TIMEOUT (seconds, 300 unless given) bounds each suite;
 # COST makes ctest start the program's suites first (long ones, so they don't end the run alone);
-# ALONE runs each of its suites with no other test beside it.
+# ALONE runs each of its suites with no other test beside it. WEB_ENGINE_SUITES names the suites
+# that load Qt WebEngine, whose own sanitizer reports are set apart for them only.
 function(velquarin_test_folder name)
-    cmake_parse_arguments(ARG "ALONE" "WRAPPER;LABEL;TIMEOUT;COST" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "ALONE" "WRAPPER;LABEL;TIMEOUT;COST" "LINK;WEB_ENGINE_SUITES" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
     if(NOT sources)
         return()
@@ -47,6 +48,17 @@ function(velquarin_test_folder name)
     if(ARG_ALONE)
         list(APPEND properties RUN_SERIAL TRUE)
     endif()
+    # libQt6WebEngineCore frees some of its own objects with a mismatched operator delete (on
+    # destroying a page) and leaves allocations of its browser threads unfreed at exit; neither is
+    # ours. AddressSanitizer turns that check off only for a whole process and LeakSanitizer
+    # suppresses leaks by where they were made, so both are set apart for the suites that load
+    # the engine alone: their other reports still fail them, and other suites are untouched.
+    # Full stacks on allocation (system libraries such as fontconfig and udev have no frame
+    # pointers) let a leak the engine made through them be matched to the engine's library.
+    set(leaks "${CMAKE_SOURCE_DIR}/tests/support/web-engine.lsan.supp")
+    set(web_engine_environment
+        "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0:fast_unwind_on_malloc=0"
+        "LSAN_OPTIONS=string_append::suppressions='${leaks}'")
     # One ctest entry per suite, listed when ctest starts (the program is built by then).
     set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
     file(GENERATE OUTPUT "${suites_file}" CONTENT
@@ -54,6 +66,8 @@ function(velquarin_test_folder name)
 set(launcher [==[${ARG_WRAPPER}]==])
 set(prefix ${name})
 set(properties [==[${properties}]==])
+set(web_engine_suites [==[${ARG_WEB_ENGINE_SUITES}]==])
+set(web_engine_environment [==[${web_engine_environment}]==])
 include([==[${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_file}")
