@@ -20,6 +20,7 @@
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
+#include <utility>
 
 namespace {
 
@@ -63,6 +64,8 @@ PageSession::PageSession(QObject* parent)
 
 PageSession::~PageSession()
 {
+    m_origin.reset();
+    m_ending.cancel();
     // A page must go before its profile.
     delete m_page;
 }
@@ -109,6 +112,7 @@ QCoro::Task<void> PageSession::handOver(QNetworkCookie cookie, QUrl address, Ori
                         stored->fire();
                 });
     const CancelHook hook = cancellation.onCancel([stored] { stored->fire(); });
+    const CancelHook ended = m_ending.onCancel([stored] { stored->fire(); });
     // The cookie has no domain, so the store keeps it to the origin's host alone.
     store->setCookie(cookie, origin.url());
     co_await stored->wait();
@@ -123,6 +127,7 @@ QCoro::Task<void> PageSession::handOver(QNetworkCookie cookie, QUrl address, Ori
 void PageSession::end()
 {
     m_origin.reset();
+    std::exchange(m_ending, Cancellation()).cancel();
     m_page->triggerAction(QWebEnginePage::Stop);
     m_profile->cookieStore()->deleteAllCookies();
     m_profile->clearHttpCache();

@@ -68,4 +68,7 @@ private:
     bool m_loading = true;
     bool m_back = false;
     std::optional<Origin> m_origin;
+    // Ends the hand-overs under way when the session ends or goes, whether or not the store
+    // ever reports their cookie.
+    Cancellation m_ending;
 };

@@ -187,6 +187,16 @@ TEST_F(WebPanelTest, AClosedOrCancelledHandOverLoadsNothing)
     EXPECT_TRUE(vudi.requestsTo("/automations").isEmpty());
 }
 
+TEST_F(WebPanelTest, AHandOverEndsWithItsSessionEvenIfTheCookieIsNeverReported)
+{
+    // The session goes before the event loop could report the cookie: nothing else wakes it.
+    auto doomed = std::make_unique<PageSession>();
+    QCoro::Task<void> opening = doomed->open(ServerPage(ServerPage::Kind::Schedules), *workspace);
+    doomed.reset();
+    awaitTask(std::move(opening));
+    EXPECT_TRUE(vudi.requestsTo("/automations").isEmpty());
+}
+
 TEST_F(WebPanelTest, EveryCloseReloadsTheListsOnce)
 {
     {
