@@ -11,7 +11,7 @@ namespace {
 
 QCoro::Task<void> sendingAsNew(Workspace* workspace, Record chat)
 {
-    workspace->edit(chat, [](PromptDraft&) {});
+    workspace->drafts().edit(chat, [](PromptDraft&) {});
     co_await workspace->send(std::move(chat));
 }
 
@@ -49,7 +49,7 @@ QString Composer::text() const
 
 qint64 Composer::epoch() const
 {
-    return m_screen.workspace().composerEpoch().value(m_screen.chatId(), 0);
+    return m_screen.workspace().drafts().composerEpoch().value(m_screen.chatId(), 0);
 }
 
 bool Composer::sendEnabled() const
@@ -97,18 +97,18 @@ std::optional<QString> Composer::heldLine() const
 
 void Composer::type(const QString& text, qint64 editorEpoch)
 {
-    m_screen.workspace().typeMessage(text, m_screen.chat(), editorEpoch);
+    m_screen.workspace().drafts().typeMessage(text, m_screen.chat(), editorEpoch);
 }
 
 void Composer::setFollowUp(bool followUp)
 {
-    m_screen.workspace().edit(m_screen.chat(),
-                              [followUp](PromptDraft& draft) { draft.followUp = followUp; });
+    m_screen.workspace().drafts().edit(
+        m_screen.chat(), [followUp](PromptDraft& draft) { draft.followUp = followUp; });
 }
 
 void Composer::remove(const QUuid& file)
 {
-    m_screen.workspace().edit(m_screen.chat(), [file](PromptDraft& draft) {
+    m_screen.workspace().drafts().edit(m_screen.chat(), [file](PromptDraft& draft) {
         draft.files.removeIf([&](const DraftFile& each) { return each.id() == file; });
     });
 }
@@ -116,12 +116,12 @@ void Composer::remove(const QUuid& file)
 void Composer::keepDraft()
 {
     Workspace& workspace = m_screen.workspace();
-    if (!workspace.drafts().contains(m_screen.chatId()))
+    if (!workspace.drafts().entries().contains(m_screen.chatId()))
         return;
     const std::optional<qint64> revision = jsonInteger(
         m_screen.chat().execution().fields().value(QStringLiteral("controllerRevision")));
-    workspace.changeDraft(m_screen.chatId(),
-                          [revision](PromptDraft& draft) { draft.revision = revision; });
+    workspace.drafts().change(m_screen.chatId(),
+                              [revision](PromptDraft& draft) { draft.revision = revision; });
 }
 
 void Composer::send()

@@ -35,11 +35,14 @@ ConversationView::ConversationView(Workspace& workspace, QString chatId, QObject
         Q_EMIT changed();
     });
     for (auto signal :
-         {&Workspace::draftsChanged, &Workspace::sendingChanged, &Workspace::devicesChanged,
-          &Workspace::foldersChanged, &Workspace::vodaEnabledChanged, &Workspace::connectedChanged,
-          &Workspace::linkChanged, &Workspace::statusChanged, &Workspace::busyChanged,
-          &Workspace::historyLoadingChanged, &Workspace::composerEpochChanged})
+         {&Workspace::sendingChanged, &Workspace::devicesChanged, &Workspace::foldersChanged,
+          &Workspace::vodaEnabledChanged, &Workspace::connectedChanged, &Workspace::linkChanged,
+          &Workspace::statusChanged, &Workspace::busyChanged, &Workspace::historyLoadingChanged})
         connect(&workspace, signal, this, &ConversationView::changed);
+    connect(&workspace.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
+        if (changes & (Drafts::Entries | Drafts::ComposerEpoch))
+            Q_EMIT changed();
+    });
 }
 
 void ConversationView::readChat()
@@ -61,7 +64,7 @@ QString ConversationView::title() const
 
 PromptDraft ConversationView::draft() const
 {
-    return m_workspace.drafts().value(m_chatId, PromptDraft());
+    return m_workspace.drafts().entries().value(m_chatId, PromptDraft());
 }
 
 bool ConversationView::mine() const
@@ -376,5 +379,5 @@ void ConversationView::setChoice(std::optional<QString> choice)
 
 void ConversationView::queue(const QString& text, bool replace)
 {
-    m_workspace.queueDraft(m_chat, text, {}, replace);
+    m_workspace.drafts().queue(m_chat, text, {}, replace);
 }

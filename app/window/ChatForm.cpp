@@ -335,7 +335,7 @@ QCoro::Task<void> ChatForm::save()
         co_return;
     }
     if (self && workspace)
-        workspace->report(outcome.failure);
+        workspace->alerts().report(outcome.failure);
 }
 
 QCoro::Task<void> ChatForm::send(std::optional<Record>& result)

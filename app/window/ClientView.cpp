@@ -30,10 +30,13 @@ ClientView::ClientView(Workspace& workspace, TakeIncoming takeIncoming,
       m_takeIncoming(std::move(takeIncoming)), m_logout(std::move(logout)), m_path(std::move(path)),
       m_openWindow(std::move(openWindow))
 {
-    for (auto signal :
-         {&Workspace::noticeIDChanged, &Workspace::linkChanged, &Workspace::selectedChanged,
-          &Workspace::watchedDeviceChanged, &Workspace::queryChanged})
+    for (auto signal : {&Workspace::linkChanged, &Workspace::selectedChanged,
+                        &Workspace::watchedDeviceChanged, &Workspace::queryChanged})
         connect(&workspace, signal, this, &ClientView::rekey);
+    connect(&workspace.alerts(), &Alerts::changed, this, [this](Alerts::Changes changes) {
+        if (changes & Alerts::NoticeID)
+            rekey();
+    });
     connect(this, &ClientView::phaseChanged, this, &ClientView::rekey);
     connect(m_path.get(), &NetworkPath::updated, this,
             [this](bool satisfied, const QStringList& interfaces) {
@@ -80,7 +83,7 @@ void ClientView::rekey()
     QPointer<Workspace> workspace = &m_workspace;
     const QString generation = QString::number(m_workspace.link().generation());
 
-    if (m_noticeTimer.rekey(m_workspace.noticeID().toString()))
+    if (m_noticeTimer.rekey(m_workspace.alerts().noticeID().toString()))
         m_noticeTimer.start(
             [this](Cancellation cancellation) { return expireNotice(std::move(cancellation)); });
 
@@ -90,7 +93,7 @@ void ClientView::rekey()
                 return workspace->refresh(std::move(cancellation));
             });
         else if (m_phase == Phase::inactive)
-            m_workspace.flushDrafts();
+            m_workspace.drafts().flush();
     }
 
     const bool active = m_phase == Phase::active;
@@ -112,13 +115,13 @@ void ClientView::rekey()
 QCoro::Task<void> ClientView::expireNotice(Cancellation cancellation)
 {
     QPointer<Workspace> workspace = &m_workspace;
-    if (!workspace->notice())
+    if (!workspace->alerts().notice())
         co_return;
     co_await workspace->clock().sleep(std::chrono::seconds(8), cancellation);
     if (!workspace || cancellation.isCancelled())
         co_return;
-    if (workspace->notice())
-        workspace->setNotice(std::nullopt);
+    if (workspace->alerts().notice())
+        workspace->alerts().dismissNotice();
 }
 
 void ClientView::setSheet(std::optional<Sheet> sheet)
@@ -179,7 +182,7 @@ void ClientView::showLinkIfReady()
     try {
         ChatLink(address, m_workspace.api().origin());
     } catch (...) {
-        m_workspace.report(std::current_exception());
+        m_workspace.alerts().report(std::current_exception());
         return;
     }
     setSheet(Sheet::openLink(address));
@@ -252,7 +255,7 @@ void ClientView::confirmLogout()
 void ClientView::dismissError()
 {
     if (m_alive)
-        m_workspace.setError(std::nullopt);
+        m_workspace.alerts().dismissError();
 }
 
 void ClientView::refresh()
@@ -263,10 +266,10 @@ void ClientView::refresh()
 
 std::optional<Record> ClientView::noticeChat() const
 {
-    if (!m_workspace.notice() || !m_workspace.noticeChat())
+    if (!m_workspace.alerts().notice() || !m_workspace.alerts().noticeChat())
         return std::nullopt;
     for (const Record& chat : m_workspace.chats())
-        if (chat.id() == *m_workspace.noticeChat())
+        if (chat.id() == *m_workspace.alerts().noticeChat())
             return chat;
     return std::nullopt;
 }
@@ -281,8 +284,8 @@ void ClientView::openNotice()
 
 void ClientView::dismissNotice()
 {
-    if (m_workspace.notice())
-        m_workspace.setNotice(std::nullopt);
+    if (m_workspace.alerts().notice())
+        m_workspace.alerts().dismissNotice();
 }
 
 void ClientView::setProject(std::optional<QString> project)

@@ -230,7 +230,10 @@ void ClientViewWidget::build()
     connect(m_view, &ClientView::sheetChanged, this, &ClientViewWidget::showSheet);
     connect(m_view, &ClientView::logoutPromptChanged, this, &ClientViewWidget::showLogoutPrompt);
     connect(m_view, &ClientView::deletionChanged, this, &ClientViewWidget::showDeletion);
-    connect(&workspace, &Workspace::errorChanged, this, &ClientViewWidget::showError);
+    connect(&workspace.alerts(), &Alerts::changed, this, [this](Alerts::Changes changes) {
+        if (changes & Alerts::Error)
+            showError();
+    });
     connect(&workspace, &Workspace::chatsChanged, this, &ClientViewWidget::showDetail);
     connect(&workspace, &Workspace::selectedChanged, this, &ClientViewWidget::showDetail);
     connect(m_view, &ClientView::columnChanged, this, &ClientViewWidget::showColumns);
@@ -414,7 +417,7 @@ void ClientViewWidget::showDeletion()
 
 void ClientViewWidget::showError()
 {
-    const std::optional<QString> error = m_view->workspace().error();
+    const std::optional<QString> error = m_view->workspace().alerts().error();
     if (!error) {
         if (m_errorAlert)
             m_errorAlert->close();

@@ -190,11 +190,15 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     Workspace& workspace = view.workspace();
     for (auto signal :
          {&Workspace::chatsChanged, &Workspace::projectsChanged, &Workspace::devicesChanged,
-          &Workspace::foldersChanged, &Workspace::draftsChanged, &Workspace::hitsChanged,
-          &Workspace::filterChanged, &Workspace::queryChanged, &Workspace::loadingChanged,
-          &Workspace::connectedChanged, &Workspace::linkChanged, &Workspace::vodaEnabledChanged,
-          &Workspace::selectedChanged, &Workspace::accountChanged})
+          &Workspace::foldersChanged, &Workspace::hitsChanged, &Workspace::filterChanged,
+          &Workspace::queryChanged, &Workspace::loadingChanged, &Workspace::connectedChanged,
+          &Workspace::linkChanged, &Workspace::vodaEnabledChanged, &Workspace::selectedChanged,
+          &Workspace::accountChanged})
         connect(&workspace, signal, this, &SidebarWidget::scheduleRedraw);
+    connect(&workspace.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
+        if (changes & Drafts::Entries)
+            scheduleRedraw();
+    });
     for (auto signal : {&ClientView::projectChanged, &ClientView::deviceFilterChanged,
                         &ClientView::projectsOpenChanged})
         connect(&view, signal, this, &SidebarWidget::scheduleRedraw);

@@ -57,7 +57,7 @@ QCoro::Task<void> Workspace::search(Cancellation cancellation)
         failure = std::current_exception();
     }
     if (self && failure)
-        report(failure, cancellation);
+        m_alerts->report(failure, cancellation);
 }
 
 QCoro::Task<void> Workspace::deleteChat(Record chat)
@@ -75,7 +75,7 @@ QCoro::Task<void> Workspace::deleteChat(Record chat)
         failure = std::current_exception();
     }
     if (self && failure)
-        report(failure);
+        m_alerts->report(failure);
 }
 
 QCoro::Task<void> Workspace::modify(Record chat, QJsonObject fields)
@@ -133,7 +133,7 @@ QCoro::Task<void> Workspace::sendChange(std::function<Change()> prepare, Answere
     }
     if (!self || !failure)
         co_return;
-    report(failure);
+    m_alerts->report(failure);
     if (self && failed)
         failed();
 }

@@ -30,21 +30,10 @@ void Workspace::accepted(const QString& chat, const QString& key)
 {
     m_outbox.settle(chat, key, nullptr);
     Q_EMIT outboxChanged();
-    const auto draft = m_drafts.constFind(chat);
-    if (draft != m_drafts.constEnd() && draft->key == key) {
-        QHash<QString, qint64> epochs = m_composerEpoch;
-        epochs.insert(chat, epochs.value(chat, 0) + 1);
-        setComposerEpoch(std::move(epochs));
-        std::optional<qint64> revision;
-        if (const std::optional<Record> listed = listedChat(chat))
-            revision = listed->execution().number(QStringLiteral("controllerRevision"));
-        if (std::optional<PromptDraft> next = draft->next(revision))
-            m_drafts.insert(chat, std::move(*next));
-        else
-            m_drafts.remove(chat);
-        draftsChangedByWrite();
-        flushDrafts();
-    }
+    std::optional<qint64> revision;
+    if (const std::optional<Record> listed = listedChat(chat))
+        revision = listed->execution().number(QStringLiteral("controllerRevision"));
+    m_drafts->accepted(chat, key, revision);
     if (m_selected == chat) {
         setStatus(QString());
         reconcile(chat);
@@ -75,7 +64,7 @@ void Workspace::failed(const QString& chat, const QString& key, std::exception_p
 void Workspace::reportDelivery(const QString& chat, std::exception_ptr error)
 {
     QPointer<Workspace> self(this);
-    report(error);
+    m_alerts->report(error);
     // Ending the session may have retired this workspace.
     if (self && codeOf(error).startsWith(QLatin1String("controller_")))
         reconcile(chat);
@@ -86,18 +75,18 @@ void Workspace::finishSending(const QString& chat)
     QSet<QString> sending = m_sending;
     sending.remove(chat);
     setSending(std::move(sending));
-    const auto draft = m_drafts.constFind(chat);
-    if (draft != m_drafts.constEnd() && draft->holding())
-        changeDraft(chat, [](PromptDraft& held) { held.release(); });
+    const auto draft = m_drafts->entries().constFind(chat);
+    if (draft != m_drafts->entries().constEnd() && draft->holding())
+        m_drafts->change(chat, [](PromptDraft& held) { held.release(); });
 }
 
 bool Workspace::changeSentDraft(const QString& chat, const QString& key,
                                 const std::function<void(PromptDraft&)>& change)
 {
-    const auto draft = m_drafts.constFind(chat);
-    if (draft == m_drafts.constEnd() || draft->key != key)
+    const auto draft = m_drafts->entries().constFind(chat);
+    if (draft == m_drafts->entries().constEnd() || draft->key != key)
         return false;
-    changeDraft(chat, change);
+    m_drafts->change(chat, change);
     return true;
 }
 

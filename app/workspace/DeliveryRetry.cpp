@@ -46,8 +46,8 @@ bool Workspace::deliveryStands(const QString& chat, const QString& key) const
 {
     if (m_outbox.pending().value(chat) != key)
         return false;
-    const auto draft = m_drafts.constFind(chat);
-    return draft != m_drafts.constEnd() && draft->key == key;
+    const auto draft = m_drafts->entries().constFind(chat);
+    return draft != m_drafts->entries().constEnd() && draft->key == key;
 }
 
 QCoro::Task<void> Workspace::resend()
@@ -57,8 +57,8 @@ QCoro::Task<void> Workspace::resend()
     for (auto entry = pending.cbegin(); entry != pending.cend(); ++entry) {
         if (!self)
             co_return;
-        const auto draft = m_drafts.constFind(entry.key());
-        if (draft == m_drafts.constEnd() || draft->key != entry.value())
+        const auto draft = m_drafts->entries().constFind(entry.key());
+        if (draft == m_drafts->entries().constEnd() || draft->key != entry.value())
             continue;
         const std::optional<Record> listed = listedChat(entry.key());
         if (!listed)

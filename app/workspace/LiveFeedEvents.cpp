@@ -46,17 +46,14 @@ void Workspace::receive(const Record& event)
         const Record chat = event.object(QStringLiteral("chat"));
         const std::optional<Record> previous = findByID(m_chats, chat.id());
         update(chat);
-        if (m_liveAlerts) {
+        if (m_alerts->liveAlerts()) {
             const std::optional<Record> stored = findByID(m_chats, chat.id());
             const std::optional<ChatNotice> notice =
                 stored ? ChatNotice::transition(previous, *stored, m_selected,
                                                 isTrue(event, QStringLiteral("quiet")))
                        : std::nullopt;
-            if (notice) {
-                setNoticeChat(stored->id());
-                setNotice(notice);
-                setNoticeID(QUuid::createUuid());
-            }
+            if (notice)
+                m_alerts->showNotice(stored->id(), *notice);
         }
     } else if (type == QLatin1String("chat.deleted")) {
         remove(chatID);
@@ -92,8 +89,8 @@ void Workspace::receive(const Record& event)
     } else if (type == QLatin1String("error") ||
                (type == QLatin1String("toast") &&
                 event.text(QStringLiteral("level")) == QLatin1String("error"))) {
-        setError(event.text(QStringLiteral("message"),
-                            QStringLiteral("The server rejected this action.")));
+        m_alerts->showError(event.text(QStringLiteral("message"),
+                                       QStringLiteral("The server rejected this action.")));
     }
 
     if (chatID.isEmpty() || !m_selected || chatID != *m_selected)

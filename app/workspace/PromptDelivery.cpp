@@ -52,8 +52,9 @@ VudiError uncertain()
 QCoro::Task<void> Workspace::send(Record chat, std::optional<QString> expecting)
 {
     const QString id = chat.id();
-    const auto draft = m_drafts.constFind(id);
-    if (draft == m_drafts.constEnd() || draft->empty() || m_sending.contains(id) || draft->conflict)
+    const auto draft = m_drafts->entries().constFind(id);
+    if (draft == m_drafts->entries().constEnd() || draft->empty() || m_sending.contains(id) ||
+        draft->conflict)
         co_return;
     const QString key = draft->key;
     if (expecting && *expecting != key)
@@ -68,7 +69,7 @@ QCoro::Task<void> Workspace::send(Record chat, std::optional<QString> expecting)
         co_return;
     }
 
-    flushDrafts();
+    m_drafts->flush();
     QSet<QString> sending = m_sending;
     sending.insert(id);
     setSending(std::move(sending));
@@ -98,7 +99,7 @@ QCoro::Task<void> Workspace::deliver(Record chat, QString key)
     Change prompt = ChatRequest::prompt(id, {});
     const bool running = m_timeline.running();
 
-    const PromptDraft draft = m_drafts.value(id);
+    const PromptDraft draft = m_drafts->entries().value(id);
     const bool hasPhoto = std::any_of(draft.files.cbegin(), draft.files.cend(),
                                       [](const DraftFile& file) { return file.image(); });
     if (hasPhoto && refusesPhotos(chat.isVoda() ? m_vodaModels : m_models, chat))
@@ -113,8 +114,8 @@ QCoro::Task<void> Workspace::deliver(Record chat, QString key)
     const std::optional<Record> current = listedChat(id);
     if (!current)
         co_return;
-    const auto now = m_drafts.constFind(id);
-    if (now == m_drafts.constEnd() || now->key != key)
+    const auto now = m_drafts->entries().constFind(id);
+    if (now == m_drafts->entries().constEnd() || now->key != key)
         co_return;
     if (chat.isVoda() != current->isVoda() || current->managed() || !canControl(*current))
         throw VudiError(changedRefusal());
@@ -131,11 +132,11 @@ QCoro::Task<void> Workspace::deliver(Record chat, QString key)
 
     if (!signedIn())
         co_return;
-    if (m_drafts.contains(id)) {
-        changeDraft(id, [&](PromptDraft& posted) { posted.posting(body); });
-        flushDrafts();
+    if (m_drafts->entries().contains(id)) {
+        m_drafts->change(id, [&](PromptDraft& posted) { posted.posting(body); });
+        m_drafts->flush();
         // The stored drafts show the attempt before the prompt leaves.
-        co_await draftsWritten();
+        co_await m_drafts->written();
         if (!self || !signedIn())
             co_return;
     }

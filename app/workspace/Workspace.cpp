@@ -1,32 +1,23 @@
 #include "app/workspace/Workspace.h"
 
+#include "app/workspace/Assign.h"
 #include "client/api/VudiAPI.h"
 #include "client/stores/Preferences.h"
-
-namespace {
-
-// Stores `value` and says whether it differed, so that an equal write announces nothing.
-template <typename T> bool assign(T& field, T value)
-{
-    if (field == value)
-        return false;
-    field = std::move(value);
-    return true;
-}
-
-} // namespace
 
 Workspace::Workspace(std::shared_ptr<VudiAPI> api, Record account, Controller controller,
                      Preferences& preferences, Clock& clock, QObject* parent)
     : QObject(parent), m_api(std::move(api)), m_account(std::move(account)),
       m_controller(std::move(controller)), m_preferences(preferences), m_clock(clock),
-      m_onExpiry([] {}), m_signedIn([] { return true; }), m_filter(QStringLiteral("All")),
-      m_noticeID(QUuid::createUuid()), m_draftSave(QStringLiteral("The drafts save")),
-      m_generation(QUuid::createUuid()), m_reloadID(QUuid::createUuid()),
-      m_historyTask(QStringLiteral("The history load")),
+      m_onExpiry([] {}), m_signedIn([] { return true; }),
+      m_alerts(std::make_unique<Alerts>(
+          preferences, [this] { return alertKey(); }, [this] { m_onExpiry(); })),
+      m_drafts(std::make_unique<Drafts>(
+          *m_api, [this] { return m_account.text(QStringLiteral("id")); }, m_controller.id, clock,
+          *m_alerts, [this](const QString& chat) { return m_sending.contains(chat); })),
+      m_filter(QStringLiteral("All")), m_generation(QUuid::createUuid()),
+      m_reloadID(QUuid::createUuid()), m_historyTask(QStringLiteral("The history load")),
       m_indexTask(QStringLiteral("The list reload"))
 {
-    m_liveAlerts = m_preferences.value(alertKey()).toBool();
     m_resend = [this] {
         return resend();
     };
@@ -38,7 +29,6 @@ Workspace::Workspace(std::shared_ptr<VudiAPI> api, Record account, Controller co
 Workspace::~Workspace()
 {
     // Work still running resumes while the fields are intact and finds itself cancelled.
-    m_draftSave.cancel();
     m_historyTask.cancel();
     m_indexTask.cancel();
     m_confirmations.cancel();
@@ -187,36 +177,6 @@ void Workspace::setOutbox(Outbox outbox)
     Q_EMIT outboxChanged();
 }
 
-void Workspace::setLiveAlerts(bool liveAlerts)
-{
-    if (assign(m_liveAlerts, liveAlerts))
-        Q_EMIT liveAlertsChanged();
-}
-
-void Workspace::setNotice(std::optional<ChatNotice> notice)
-{
-    if (assign(m_notice, notice))
-        Q_EMIT noticeChanged();
-}
-
-void Workspace::setNoticeChat(std::optional<QString> noticeChat)
-{
-    if (assign(m_noticeChat, std::move(noticeChat)))
-        Q_EMIT noticeChatChanged();
-}
-
-void Workspace::setNoticeID(QUuid noticeID)
-{
-    if (assign(m_noticeID, noticeID))
-        Q_EMIT noticeIDChanged();
-}
-
-void Workspace::setError(std::optional<QString> error)
-{
-    if (assign(m_error, std::move(error)))
-        Q_EMIT errorChanged();
-}
-
 void Workspace::setLoading(bool loading)
 {
     if (assign(m_loading, loading))
@@ -271,18 +231,6 @@ void Workspace::setFrameCount(qint64 frameCount)
         Q_EMIT frameCountChanged();
 }
 
-void Workspace::setDraftDirty(bool draftDirty)
-{
-    if (assign(m_draftDirty, draftDirty))
-        Q_EMIT draftDirtyChanged();
-}
-
-void Workspace::setKeepsTextDrafts(bool keepsTextDrafts)
-{
-    if (assign(m_keepsTextDrafts, keepsTextDrafts))
-        Q_EMIT keepsTextDraftsChanged();
-}
-
 void Workspace::setSending(QSet<QString> sending)
 {
     if (assign(m_sending, std::move(sending)))
@@ -317,10 +265,4 @@ void Workspace::setToolsOpen(std::optional<QString> toolsOpen)
 {
     if (assign(m_toolsOpen, std::move(toolsOpen)))
         Q_EMIT toolsOpenChanged();
-}
-
-void Workspace::setComposerEpoch(QHash<QString, qint64> composerEpoch)
-{
-    if (assign(m_composerEpoch, std::move(composerEpoch)))
-        Q_EMIT composerEpochChanged();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/workspace/Alerts.h"
+#include "app/workspace/Drafts.h"
 #include "client/api/Record.h"
 #include "client/async/Cancellation.h"
 #include "client/async/Clock.h"
@@ -42,11 +44,6 @@ class Workspace : public QObject
     Q_OBJECT
 
 public:
-    // The drafts saver: stores the snapshot (or deletes the stored one for nullopt); true when
-    // it worked. Asynchronous because the secret store is.
-    using DraftsSaver = std::function<QCoro::Task<bool>(std::optional<DraftSnapshot>)>;
-    using Drafts = QHash<QString, PromptDraft>;
-
     // Sends no request and cannot fail. `preferences` holds the in-app alert switch.
     Workspace(std::shared_ptr<VudiAPI> api, Record account, Controller controller,
               Preferences& preferences, Clock& clock = Clock::system(), QObject* parent = nullptr);
@@ -68,6 +65,9 @@ public:
     void setOnExpiry(std::function<void()> onExpiry);
     void setSignedIn(std::function<bool()> signedIn);
     bool signedIn() const;
+
+    Alerts& alerts() const { return *m_alerts; }
+    Drafts& drafts() const { return *m_drafts; }
 
     // "alerts." + the server origin + "." + the account's "id": the in-app alert switch.
     QString alertKey() const;
@@ -111,17 +111,6 @@ public:
     const Outbox& outbox() const { return m_outbox; }
     void setOutbox(Outbox outbox);
 
-    // Alerts and the error line.
-    bool liveAlerts() const { return m_liveAlerts; }
-    const std::optional<ChatNotice>& notice() const { return m_notice; }
-    void setNotice(std::optional<ChatNotice> notice);
-    const std::optional<QString>& noticeChat() const { return m_noticeChat; }
-    void setNoticeChat(std::optional<QString> noticeChat);
-    const QUuid& noticeID() const { return m_noticeID; }
-    void setNoticeID(QUuid noticeID);
-    std::optional<QString> error() const { return m_error; }
-    void setError(std::optional<QString> error);
-
     // The open chat.
     bool loading() const { return m_loading; }
     void setLoading(bool loading);
@@ -139,20 +128,6 @@ public:
     qint64 frameCount() const { return m_frameCount; }
     void setFrameCount(qint64 frameCount);
 
-    // Drafts.
-    const Drafts& drafts() const { return m_drafts; }
-    // Every write runs the drafts observer: while drafts are kept, a save follows 0.35 s after
-    // the last change.
-    void setDrafts(Drafts drafts);
-    // Changes the chat's draft (a new one when it has none) in place; a change that throws
-    // leaves the drafts and the observer alone.
-    void changeDraft(const QString& chat, const std::function<void(PromptDraft&)>& change);
-    bool draftDirty() const { return m_draftDirty; }
-    bool keepsTextDrafts() const { return m_keepsTextDrafts; }
-    bool storesDrafts() const { return bool(m_storeDrafts); }
-    // Unset (empty function) = drafts are not stored.
-    void setStoreDrafts(DraftsSaver saver);
-
     // Prompt delivery bookkeeping.
     const QSet<QString>& sending() const { return m_sending; }
     void setSending(QSet<QString> sending);
@@ -165,8 +140,6 @@ public:
     void setTransfersOpen(std::optional<QString> transfersOpen);
     const std::optional<QString>& toolsOpen() const { return m_toolsOpen; }
     void setToolsOpen(std::optional<QString> toolsOpen);
-    const QHash<QString, qint64>& composerEpoch() const { return m_composerEpoch; }
-    void setComposerEpoch(QHash<QString, qint64> composerEpoch);
 
     // Loading.
     // Merges one chat into `chats`: replaced in place, unless its controller revision is
@@ -187,25 +160,7 @@ public:
     // Reloads every list 0.35 s after the last call.
     void indexChanged();
 
-    // Drafts and alerts.
-    void configureAlerts(bool on);
-    void queueDraft(const Record& chat, const QString& text, const QList<DraftFile>& files,
-                    bool replace);
-    // Throws VudiError (the attachment limit) and then changes nothing.
-    void attach(const DraftFile& file, const Record& chat);
-    void restoreDrafts(const DraftSnapshot& snapshot);
-    // Starts writing the drafts when a write is due; never waits for the secret store.
-    void flushDrafts();
-    // Ends once no write of the drafts is under way or queued. Await it before posting a prompt,
-    // and after retire() before touching the stored drafts yourself.
-    QCoro::Task<void> draftsWritten();
-    void keepDrafts(bool on);
-    void detachDrafts();
-
-    // Errors and retirement.
-    // Cancellations (of `task`, or the error itself) show nothing; a 401 ends the session;
-    // anything else becomes the error line.
-    void report(std::exception_ptr error, const Cancellation& task = {});
+    // Retirement.
     void retire();
 
     // Live feed and Voda-session control.
@@ -249,11 +204,6 @@ public:
     // Posts "/api/chats/<id>/<path>" with `body`; one action at a time across all chats
     // (`busy`). For the open chat the status shows the answer's stop text and the chat reloads.
     QCoro::Task<void> action(Record chat, QString path, QJsonObject body);
-    // Changes the chat's draft in place (a new one when it has none) at its controller revision.
-    void edit(const Record& chat, const std::function<void(PromptDraft&)>& change);
-    // The composer's text for the chat; ignored while the chat is sending or when `editor` is
-    // not the chat's current composer epoch.
-    void typeMessage(const QString& text, const Record& chat, qint64 editor);
 
 Q_SIGNALS:
     void accountChanged();
@@ -274,17 +224,9 @@ Q_SIGNALS:
     void connectedChanged();
     void linkChanged();
     void outboxChanged();
-    void liveAlertsChanged();
-    void noticeChanged();
-    void noticeChatChanged();
-    void noticeIDChanged();
-    void errorChanged();
     void loadingChanged();
     void statusChanged();
     void timelineChanged();
-    void draftsChanged();
-    void draftDirtyChanged();
-    void keepsTextDraftsChanged();
     void sendingChanged();
     void busyChanged();
     void historyLoadingChanged();
@@ -296,38 +238,14 @@ Q_SIGNALS:
     void checksChanged();
     void transfersOpenChanged();
     void toolsOpenChanged();
-    void composerEpochChanged();
 
 private:
     // One run of follow(): the loop reads and writes the fields of the store.
     friend class LiveFeed;
 
-    // One queued call of the saver; a newer one replaces a queued one that has not started.
-    struct DraftsWrite
-    {
-        enum Purpose
-        {
-            save,
-            removal,
-            cleanup
-        };
-        std::optional<DraftSnapshot> snapshot;
-        Purpose purpose;
-    };
-
-    static bool isCancellation(const std::exception_ptr& error);
-    static std::optional<qint64> statusOf(const std::exception_ptr& error);
-
-    void draftsChangedByWrite();
-    void setDraftDirty(bool draftDirty);
-    void setKeepsTextDrafts(bool keepsTextDrafts);
-    void setLiveAlerts(bool liveAlerts);
     void setReloadID(QUuid reloadID);
     void setChecks(QHash<QString, QUuid> checks);
     void changeTimeline(const std::function<void(Transcript&)>& change);
-    void queueDraftsWrite(DraftsWrite write);
-    QCoro::Task<void> writeDrafts();
-    void finishDraftsWrite(const DraftsWrite& write, bool ok);
     QCoro::Task<void> confirm(QString chat, QUuid stamp);
     QCoro::Task<void> refreshLists(QUuid token, Cancellation cancellation);
 
@@ -369,6 +287,8 @@ private:
     Clock& m_clock;
     std::function<void()> m_onExpiry;
     std::function<bool()> m_signedIn;
+    std::unique_ptr<Alerts> m_alerts;
+    std::unique_ptr<Drafts> m_drafts;
 
     QList<Record> m_chats;
     QList<Record> m_projects;
@@ -387,19 +307,9 @@ private:
     bool m_connected = false;
     Link m_link;
     Outbox m_outbox;
-    bool m_liveAlerts = false;
-    std::optional<ChatNotice> m_notice;
-    std::optional<QString> m_noticeChat;
-    QUuid m_noticeID;
-    std::optional<QString> m_error;
     bool m_loading = true;
     QString m_status;
     Transcript m_timeline;
-    Drafts m_drafts;
-    bool m_draftDirty = false;
-    TaskSlot m_draftSave;
-    bool m_keepsTextDrafts = false;
-    DraftsSaver m_storeDrafts;
     QSet<QString> m_sending;
     bool m_busy = false;
     bool m_historyLoading = false;
@@ -414,15 +324,8 @@ private:
     QHash<QString, QUuid> m_checks;
     std::optional<QString> m_transfersOpen;
     std::optional<QString> m_toolsOpen;
-    QHash<QString, qint64> m_composerEpoch;
     // Ends the kept chats' confirmations when the workspace goes away.
     Cancellation m_confirmations;
     std::function<QCoro::Task<void>()> m_resend;
     std::function<void(std::optional<QString>)> m_resumeVoda;
-
-    // The secret store's side of the drafts: the write under way, the one queued behind it and
-    // whoever waits for both to end.
-    bool m_writingDrafts = false;
-    std::optional<DraftsWrite> m_queuedDraftsWrite;
-    QList<std::shared_ptr<Wakeup>> m_draftsWaiters;
 };

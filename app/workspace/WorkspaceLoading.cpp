@@ -89,11 +89,12 @@ QCoro::Task<void> Workspace::refresh(Cancellation cancellation)
     if (!self)
         co_return;
     // A cancelled refresh leaves the Voda lists as they are, like every other step does.
-    if (failure && m_reloadID == token && !cancellation.isCancelled() && !isCancellation(failure)) {
+    if (failure && m_reloadID == token && !cancellation.isCancelled() &&
+        !Alerts::isCancellation(failure)) {
         setAdmissionOpen(false);
         setDevices({});
         setFolders({});
-        report(failure);
+        m_alerts->report(failure);
         if (!self)
             co_return;
     }
@@ -134,7 +135,7 @@ QCoro::Task<void> Workspace::refreshLists(QUuid token, Cancellation cancellation
     QList<Record> kept;
     for (const Record& chat : std::as_const(m_chats)) {
         const QString id = chat.id();
-        if ((m_selected == id || m_drafts.contains(id)) && !listedIDs.contains(id))
+        if ((m_selected == id || m_drafts->entries().contains(id)) && !listedIDs.contains(id))
             kept.append(chat);
     }
     setChats(fresh + kept);
@@ -211,11 +212,11 @@ QCoro::Task<void> Workspace::load(QString chat, bool older, Cancellation cancell
     if (!self)
         co_return;
     if (failure && m_generation == token && !cancellation.isCancelled()) {
-        const std::optional<qint64> status = statusOf(failure);
+        const std::optional<qint64> status = Alerts::statusOf(failure);
         // Removing the open chat cancels this very load, so the cancellation was checked above.
         if (status == 403 || status == 404)
             remove(chat);
-        report(failure);
+        m_alerts->report(failure);
         if (!self)
             co_return;
     }

@@ -47,17 +47,14 @@ QCoro::Task<void> Workspace::confirm(QString chat, QUuid stamp)
     if (!failure || !self || m_checks.value(chat) != stamp)
         co_return;
     // Anything but "gone" or "not yours" leaves the chat for a later refresh to settle.
-    const std::optional<qint64> status = statusOf(failure);
+    const std::optional<qint64> status = Alerts::statusOf(failure);
     if (status == 403 || status == 404)
         remove(chat);
 }
 
 void Workspace::remove(const QString& chat)
 {
-    if (m_noticeChat == chat) {
-        setNoticeChat(std::nullopt);
-        setNotice(std::nullopt);
-    }
+    m_alerts->forgetChat(chat);
     if (m_selected == chat) {
         setSelected(std::nullopt);
         setTimeline(Transcript());
@@ -66,8 +63,7 @@ void Workspace::remove(const QString& chat)
         setTransfersOpen(std::nullopt);
     if (m_toolsOpen == chat)
         setToolsOpen(std::nullopt);
-    if (m_drafts.remove(chat) > 0)
-        draftsChangedByWrite();
+    m_drafts->forget(chat);
     if (m_waiting.contains(chat)) {
         QMap<QString, QString> waiting = m_waiting;
         waiting.remove(chat);
@@ -75,7 +71,7 @@ void Workspace::remove(const QString& chat)
     }
     m_outbox.forget(chat);
     Q_EMIT outboxChanged();
-    flushDrafts();
+    m_drafts->flush();
     const qsizetype before = m_chats.size();
     m_chats.removeIf([&](const Record& listed) { return listed.id() == chat; });
     if (m_chats.size() != before)

@@ -140,7 +140,7 @@ TEST_F(WorkspaceLoadingTest, RefreshAsksForVodaListsOnlyWhenVodaIsOn)
         EXPECT_EQ(idsOf(workspace->vodaModels()),
                   voda ? QStringList{QStringLiteral("vm1")} : QStringList());
         EXPECT_FALSE(workspace->loading());
-        EXPECT_FALSE(workspace->error());
+        EXPECT_FALSE(workspace->alerts().error());
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(WorkspaceLoadingTest, FailedRefreshKeepsWhatItAppliedAndEmptiesTheVodaLis
     EXPECT_TRUE(workspace->folders().isEmpty());
     EXPECT_FALSE(workspace->admissionOpen());
     EXPECT_EQ(idsOf(workspace->vodaModels()), QStringList{QStringLiteral("old-model")});
-    EXPECT_EQ(workspace->error(), QStringLiteral("Devices are down."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Devices are down."));
     EXPECT_FALSE(workspace->loading());
 }
 
@@ -178,7 +178,7 @@ TEST_F(WorkspaceLoadingTest, CancelledRefreshChangesNothing)
     EXPECT_EQ(idsOf(workspace->devices()), QStringList{QStringLiteral("old-device")});
     EXPECT_EQ(idsOf(workspace->folders()), QStringList{QStringLiteral("old-folder")});
     EXPECT_TRUE(workspace->admissionOpen());
-    EXPECT_FALSE(workspace->error());
+    EXPECT_FALSE(workspace->alerts().error());
 }
 
 struct OvertakenRow
@@ -215,7 +215,7 @@ TEST_P(WorkspaceOvertakenRefreshTest, OnlyTheNewestRefreshWrites)
     EXPECT_EQ(idsOf(workspace->projects()), QStringList{QStringLiteral("new")});
     EXPECT_EQ(idsOf(workspace->devices()), QStringList{QStringLiteral("listed")});
     EXPECT_TRUE(workspace->admissionOpen());
-    EXPECT_FALSE(workspace->error());
+    EXPECT_FALSE(workspace->alerts().error());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,11 +302,11 @@ TEST_F(WorkspaceLoadingTest, KeptChatsStayUntilTheServerSaysTheyAreGone)
     EXPECT_EQ(idsOf(workspace->chats()), (QStringList{QStringLiteral("s"), QStringLiteral("flaky"),
                                                       QStringLiteral("renamed")}));
     EXPECT_FALSE(workspace->selected());
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("gone")));
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("forbidden")));
-    EXPECT_TRUE(workspace->drafts().contains(QStringLiteral("flaky")));
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("gone")));
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("forbidden")));
+    EXPECT_TRUE(workspace->drafts().entries().contains(QStringLiteral("flaky")));
     EXPECT_FALSE(workspace->checks().contains(QStringLiteral("renamed")));
-    EXPECT_FALSE(workspace->error()) << "confirmations never report";
+    EXPECT_FALSE(workspace->alerts().error()) << "confirmations never report";
     EXPECT_EQ(vudi.requestsTo(QStringLiteral("/api/chats/open")).first().query,
               (QMap<QString, QString>{{QStringLiteral("limit"), QStringLiteral("1")}}));
 }
@@ -342,7 +342,7 @@ TEST_F(WorkspaceLoadingTest, ConfirmationOvertakenByANewerRefreshIsIgnored)
     ASSERT_TRUE(waitUntil(
         [&] { return workspace->chats().value(0).title() == QStringLiteral("Answer 3"); }));
     EXPECT_EQ(idsOf(workspace->chats()), QStringList{QStringLiteral("kept")});
-    EXPECT_TRUE(workspace->drafts().contains(QStringLiteral("kept")));
+    EXPECT_TRUE(workspace->drafts().entries().contains(QStringLiteral("kept")));
 }
 
 TEST_F(WorkspaceLoadingTest, LoadAsksForPagesOfEightyBeforeTheCursor)
@@ -454,8 +454,9 @@ TEST_F(WorkspaceLoadingTest, ReconcileCallsWithinAMomentGiveOneLoadAndAVanishedC
     ASSERT_TRUE(waitUntil([&] { return workspace->chats().isEmpty(); }));
     EXPECT_EQ(vudi.requestsTo(QStringLiteral("/api/chats/a")).size(), 1);
     EXPECT_FALSE(workspace->selected());
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("a")));
-    EXPECT_EQ(workspace->error(), QStringLiteral("Chat not found.")) << "removed and reported";
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("a")));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Chat not found."))
+        << "removed and reported";
     EXPECT_FALSE(workspace->historyLoading());
 }
 
@@ -484,8 +485,7 @@ TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
     workspace->setChats({chatRecord(QStringLiteral("a")), chatRecord(QStringLiteral("b"))});
     workspace->setSelected(QStringLiteral("a"));
     workspace->setStatus(QStringLiteral("Working"));
-    workspace->setNotice(ChatNotice::waiting);
-    workspace->setNoticeChat(QStringLiteral("a"));
+    workspace->alerts().showNotice(QStringLiteral("a"), ChatNotice::waiting);
     workspace->setTransfersOpen(QStringLiteral("a"));
     workspace->setToolsOpen(QStringLiteral("a"));
     workspace->setWaiting(
@@ -499,17 +499,17 @@ TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
     workspace->remove(QStringLiteral("b"));
     EXPECT_EQ(workspace->selected(), QStringLiteral("a"));
     EXPECT_EQ(workspace->status(), QStringLiteral("Working"));
-    EXPECT_EQ(workspace->noticeChat(), QStringLiteral("a"));
+    EXPECT_EQ(workspace->alerts().noticeChat(), QStringLiteral("a"));
     ASSERT_EQ(log->calls.size(), 1) << "written at once";
 
     workspace->remove(QStringLiteral("a"));
-    EXPECT_FALSE(workspace->notice());
-    EXPECT_FALSE(workspace->noticeChat());
+    EXPECT_FALSE(workspace->alerts().notice());
+    EXPECT_FALSE(workspace->alerts().noticeChat());
     EXPECT_FALSE(workspace->selected());
     EXPECT_TRUE(workspace->status().isEmpty());
     EXPECT_FALSE(workspace->transfersOpen());
     EXPECT_FALSE(workspace->toolsOpen());
-    EXPECT_TRUE(workspace->drafts().isEmpty());
+    EXPECT_TRUE(workspace->drafts().entries().isEmpty());
     EXPECT_TRUE(workspace->waiting().isEmpty());
     EXPECT_TRUE(workspace->outbox().pending().isEmpty());
     EXPECT_TRUE(workspace->chats().isEmpty());

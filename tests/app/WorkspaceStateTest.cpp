@@ -79,11 +79,14 @@ TEST_F(WorkspaceStateTest, ListenersHearOfAChangeOnceTheStateIsWhole)
 
     // The drafts are due for saving by the time anyone hears that they changed.
     auto log = std::make_shared<SaverLog>();
-    workspace->setStoreDrafts(saverFor(log));
-    workspace->keepDrafts(true);
+    workspace->drafts().setSaver(saverFor(log));
+    workspace->drafts().keep(true);
     log->calls.clear();
-    QObject::connect(workspace.get(), &Workspace::draftsChanged, workspace.get(),
-                     [&] { workspace->flushDrafts(); });
+    QObject::connect(&workspace->drafts(), &Drafts::changed, workspace.get(),
+                     [&](Drafts::Changes changed) {
+                         if (changed & Drafts::Entries)
+                             workspace->drafts().flush();
+                     });
     type(QStringLiteral("a"), QStringLiteral("draft"));
     ASSERT_EQ(log->calls.size(), 1);
     EXPECT_EQ(log->calls.first()->entries().value(QStringLiteral("a")).text,
@@ -93,13 +96,13 @@ TEST_F(WorkspaceStateTest, ListenersHearOfAChangeOnceTheStateIsWhole)
 TEST_F(WorkspaceStateTest, EqualWritesAnnounceNothingButListsAlwaysDo)
 {
     const auto status = emissions(workspace.get(), &Workspace::statusChanged);
-    const auto error = emissions(workspace.get(), &Workspace::errorChanged);
+    const auto error = announcements(workspace->alerts(), Alerts::Error);
     const auto chats = emissions(workspace.get(), &Workspace::chatsChanged);
 
     workspace->setStatus(QStringLiteral("Working"));
     workspace->setStatus(QStringLiteral("Working"));
-    workspace->setError(QStringLiteral("Broken."));
-    workspace->setError(QStringLiteral("Broken."));
+    workspace->alerts().showError(QStringLiteral("Broken."));
+    workspace->alerts().showError(QStringLiteral("Broken."));
     workspace->setChats({});
     workspace->setChats({});
 
@@ -116,7 +119,7 @@ TEST_F(WorkspaceStateTest, InitialValues)
     EXPECT_FALSE(workspace->reloadID().isNull());
     EXPECT_NE(workspace->generation(), workspace->reloadID());
     EXPECT_TRUE(workspace->link().online());
-    EXPECT_FALSE(workspace->liveAlerts()) << "a first sign-in on a server has alerts off";
+    EXPECT_FALSE(workspace->alerts().liveAlerts()) << "a first sign-in on a server has alerts off";
     EXPECT_TRUE(workspace->signedIn());
 }
 
@@ -127,18 +130,17 @@ TEST_F(WorkspaceStateTest, AlertSwitchIsKeptPerServerAndAccount)
     EXPECT_EQ(makeWorkspace(Record())->alertKey(),
               QStringLiteral("alerts.") + vudi.originText() + QLatin1Char('.'));
 
-    workspace->setNotice(ChatNotice::complete);
-    workspace->setNoticeChat(QStringLiteral("a"));
-    workspace->configureAlerts(true);
-    EXPECT_TRUE(workspace->liveAlerts());
+    workspace->alerts().showNotice(QStringLiteral("a"), ChatNotice::complete);
+    workspace->alerts().configure(true);
+    EXPECT_TRUE(workspace->alerts().liveAlerts());
     EXPECT_EQ(preferences.value(key), QVariant(true));
-    EXPECT_TRUE(workspace->notice()) << "switching on leaves a banner alone";
-    EXPECT_TRUE(makeWorkspace(workspace->account())->liveAlerts());
+    EXPECT_TRUE(workspace->alerts().notice()) << "switching on leaves a banner alone";
+    EXPECT_TRUE(makeWorkspace(workspace->account())->alerts().liveAlerts());
 
-    workspace->configureAlerts(false);
+    workspace->alerts().configure(false);
     EXPECT_EQ(preferences.value(key), QVariant(false));
-    EXPECT_FALSE(workspace->notice());
-    EXPECT_FALSE(workspace->noticeChat());
+    EXPECT_FALSE(workspace->alerts().notice());
+    EXPECT_FALSE(workspace->alerts().noticeChat());
 }
 
 struct ReportRow
@@ -163,14 +165,14 @@ TEST_P(WorkspaceReportTest, DecidesBetweenSilenceExpiryAndTheErrorLine)
     const ReportRow& row = GetParam();
     int expiries = 0;
     workspace->setOnExpiry([&] { ++expiries; });
-    workspace->setError(QStringLiteral("Earlier."));
+    workspace->alerts().showError(QStringLiteral("Earlier."));
     Cancellation task;
     if (row.taskCancelled)
         task.cancel();
 
-    workspace->report(row.error(), task);
+    workspace->alerts().report(row.error(), task);
 
-    EXPECT_EQ(workspace->error(), row.shown.value_or(QStringLiteral("Earlier.")));
+    EXPECT_EQ(workspace->alerts().error(), row.shown.value_or(QStringLiteral("Earlier.")));
     EXPECT_EQ(expiries, row.expires ? 1 : 0);
 }
 
@@ -211,7 +213,7 @@ TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
     workspace->setSelected(QStringLiteral("a"));
     workspace->setWaiting({{QStringLiteral("a"), QStringLiteral("k1")}});
     workspace->setConnected(true);
-    workspace->setError(QStringLiteral("Shown."));
+    workspace->alerts().showError(QStringLiteral("Shown."));
     Outbox outbox;
     outbox.body(QStringLiteral("a"), QStringLiteral("k1"), [] { return QJsonObject(); });
     workspace->setOutbox(outbox);
@@ -225,15 +227,15 @@ TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
 
     EXPECT_TRUE(log->calls.isEmpty()) << "the stored snapshot is neither written nor deleted";
     EXPECT_TRUE(vudi.requests().isEmpty()) << "no reload fires";
-    EXPECT_FALSE(workspace->keepsTextDrafts());
-    EXPECT_FALSE(workspace->storesDrafts());
-    EXPECT_TRUE(workspace->drafts().isEmpty());
+    EXPECT_FALSE(workspace->drafts().keepsText());
+    EXPECT_FALSE(workspace->drafts().storesDrafts());
+    EXPECT_TRUE(workspace->drafts().entries().isEmpty());
     EXPECT_TRUE(workspace->chats().isEmpty());
     EXPECT_TRUE(workspace->waiting().isEmpty());
     EXPECT_TRUE(workspace->outbox().pending().isEmpty());
     EXPECT_FALSE(workspace->connected());
     EXPECT_EQ(workspace->selected(), QStringLiteral("a"));
-    EXPECT_EQ(workspace->error(), QStringLiteral("Shown."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Shown."));
 
     type(QStringLiteral("a"), QStringLiteral("after"));
     clock.advance(5s);

@@ -101,10 +101,10 @@ QCoro::Task<void> AttachmentButton::attach(QPointer<Workspace> workspace, QStrin
         if (!workspace)
             co_return;
         if (const std::optional<Record> current = listed(*workspace, chat))
-            workspace->attach(file, *current);
+            workspace->drafts().attach(file, *current);
     } catch (...) {
         if (workspace)
-            workspace->report(std::current_exception());
+            workspace->alerts().report(std::current_exception());
     }
 }
 

@@ -153,11 +153,11 @@ QCoro::Task<void> LinkView::createDraftChat(ChatLink link)
     if (!self)
         co_return;
     const Record chat = answer.object(chatKey());
-    if (chat.id().isEmpty() || m_workspace.drafts().contains(chat.id())) {
+    if (chat.id().isEmpty() || m_workspace.drafts().entries().contains(chat.id())) {
         m_activity.setProblem(draftSaved());
         co_return;
     }
     const QString text = link.text();
-    m_workspace.edit(chat, [text](PromptDraft& draft) { draft.text = text; });
+    m_workspace.drafts().edit(chat, [text](PromptDraft& draft) { draft.text = text; });
     m_finish(chat);
 }

@@ -102,7 +102,7 @@ void QuestionView::takeOver()
     try {
         path = ChatRequest::takeQuestion(m_question.text(QStringLiteral("id")));
     } catch (...) {
-        m_workspace.report(std::current_exception());
+        m_workspace.alerts().report(std::current_exception());
         return;
     }
     runDetached(m_workspace.action(m_chat, path, QJsonObject()),

@@ -98,7 +98,7 @@ TEST_F(ChatOperationsTest, AnAnswerForAnOlderQueryIsIgnored)
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(workspace->hits().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(ChatOperationsTest, ACancelledSearchSendsNothingAndShowsNothing)
@@ -109,7 +109,7 @@ TEST_F(ChatOperationsTest, ACancelledSearchSendsNothingAndShowsNothing)
     slot.cancel();
     advance(350ms);
     EXPECT_TRUE(vudi.requests().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(ChatOperationsTest, DeletingDropsTheChatOnlyWhenTheServerDid)
@@ -119,17 +119,17 @@ TEST_F(ChatOperationsTest, DeletingDropsTheChatOnlyWhenTheServerDid)
                              QStringLiteral("forbidden")));
     awaitTask(workspace->deleteChat(listed()));
     EXPECT_EQ(workspace->chats().size(), 1);
-    EXPECT_EQ(workspace->error(), QStringLiteral("You cannot delete this chat."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("You cannot delete this chat."));
 
-    workspace->setError(std::nullopt);
+    workspace->alerts().dismissError();
     workspace->setSelected(QStringLiteral("c1"));
     type(QStringLiteral("c1"), QStringLiteral("Draft"));
     vudi.on("DELETE", "/api/chats/c1", FakeReply::json(200, QJsonObject{}));
     awaitTask(workspace->deleteChat(listed()));
     EXPECT_TRUE(workspace->chats().isEmpty());
     EXPECT_FALSE(workspace->selected().has_value());
-    EXPECT_TRUE(workspace->drafts().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_TRUE(workspace->drafts().entries().isEmpty());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
     const FakeRequest request = vudi.requestsTo("/api/chats/c1").last();
     EXPECT_EQ(request.method, "DELETE");
     EXPECT_TRUE(request.body.isEmpty());
@@ -171,7 +171,7 @@ TEST_P(UnpatchableTest, SendsNothing)
     workspace->setChats({Record(GetParam().chat)});
     awaitTask(workspace->modify(Record(GetParam().chat), {{QStringLiteral("pinned"), true}}));
     EXPECT_TRUE(vudi.requests().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 QJsonObject with(QJsonObject chat, const QString& key, const QString& value)
@@ -204,14 +204,14 @@ TEST_F(ChatOperationsTest, ArchivingNeedsVodaAndAnIndependentSession)
     const Record session(sessionChat(sessionID()));
     awaitTask(workspace->toggleArchive(session));
     EXPECT_TRUE(vudi.requests().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 
     workspace->setVodaEnabled(true);
     awaitTask(workspace->toggleArchive(listed()));
     EXPECT_TRUE(vudi.requests().isEmpty());
-    EXPECT_EQ(workspace->error(), QStringLiteral("Select an independent Voda session."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Select an independent Voda session."));
 
-    workspace->setError(std::nullopt);
+    workspace->alerts().dismissError();
     workspace->setChats({session});
     QJsonObject archived = sessionChat(sessionID());
     QJsonObject execution = archived.value(QStringLiteral("execution")).toObject();
@@ -226,7 +226,7 @@ TEST_F(ChatOperationsTest, ArchivingNeedsVodaAndAnIndependentSession)
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json(), (QJsonObject{{QStringLiteral("archived"), true}}));
     EXPECT_TRUE(workspace->chats().first().archived());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 struct ActionAnswer
@@ -302,7 +302,7 @@ TEST_F(ChatOperationsTest, AFailedActionIsReportedAndFreesTheNext)
     vudi.on("POST", "/api/chats/c1/questions/q1/take",
             FakeReply::error(409, QStringLiteral("Already answered."), QStringLiteral("taken")));
     awaitTask(workspace->action(listed(), QStringLiteral("questions/q1/take"), {}));
-    EXPECT_EQ(workspace->error(), QStringLiteral("Already answered."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Already answered."));
     EXPECT_FALSE(workspace->busy());
 }
 
@@ -311,9 +311,9 @@ TEST_F(ChatOperationsTest, AnActionPathCannotLeaveTheChat)
     for (const QString& path :
          {QStringLiteral("../../admin"), QStringLiteral("questions/q?x=1/take"),
           QStringLiteral("questions//take")}) {
-        workspace->setError(std::nullopt);
+        workspace->alerts().dismissError();
         awaitTask(workspace->action(listed(), path, {}));
-        EXPECT_TRUE(workspace->error().has_value()) << path.toStdString();
+        EXPECT_TRUE(workspace->alerts().error().has_value()) << path.toStdString();
         EXPECT_FALSE(workspace->busy());
     }
     EXPECT_TRUE(vudi.requests().isEmpty());
@@ -322,26 +322,26 @@ TEST_F(ChatOperationsTest, AnActionPathCannotLeaveTheChat)
 TEST_F(ChatOperationsTest, TypingFollowsTheComposerEpoch)
 {
     workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
-    workspace->typeMessage(QStringLiteral("Hello"), listed(), 0);
+    workspace->drafts().typeMessage(QStringLiteral("Hello"), listed(), 0);
     EXPECT_EQ(draft().text, QStringLiteral("Hello"));
     EXPECT_EQ(draft().revision, 3);
 
-    workspace->setComposerEpoch({{QStringLiteral("c1"), 1}});
-    workspace->typeMessage(QStringLiteral("From the old composer"), listed(), 0);
+    PartWrites::setComposerEpoch(*workspace, {{QStringLiteral("c1"), 1}});
+    workspace->drafts().typeMessage(QStringLiteral("From the old composer"), listed(), 0);
     EXPECT_EQ(draft().text, QStringLiteral("Hello"));
-    workspace->typeMessage(QStringLiteral("From the new composer"), listed(), 1);
+    workspace->drafts().typeMessage(QStringLiteral("From the new composer"), listed(), 1);
     EXPECT_EQ(draft().text, QStringLiteral("From the new composer"));
 
     workspace->setSending({QStringLiteral("c1")});
-    workspace->typeMessage(QStringLiteral("While sending"), listed(), 1);
+    workspace->drafts().typeMessage(QStringLiteral("While sending"), listed(), 1);
     EXPECT_EQ(draft().text, QStringLiteral("From the new composer"));
 }
 
 TEST_F(ChatOperationsTest, EditingCreatesTheDraftAtTheChatsRevision)
 {
     workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
-    const auto changes = emissions(workspace.get(), &Workspace::draftsChanged);
-    workspace->edit(listed(), [](PromptDraft& draft) {
+    const auto changes = announcements(workspace->drafts(), Drafts::Entries);
+    workspace->drafts().edit(listed(), [](PromptDraft& draft) {
         draft.followUp = true;
         draft.text = QStringLiteral("x");
     });
@@ -350,9 +350,9 @@ TEST_F(ChatOperationsTest, EditingCreatesTheDraftAtTheChatsRevision)
     EXPECT_EQ(*changes, 1);
 
     const QString key = keyOf();
-    EXPECT_THROW(
-        workspace->edit(listed(), [](PromptDraft&) { throw VudiError(QStringLiteral("No.")); }),
-        VudiError);
+    EXPECT_THROW(workspace->drafts().edit(
+                     listed(), [](PromptDraft&) { throw VudiError(QStringLiteral("No.")); }),
+                 VudiError);
     EXPECT_EQ(keyOf(), key);
     EXPECT_EQ(*changes, 1);
 }

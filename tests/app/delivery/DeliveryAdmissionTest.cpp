@@ -22,16 +22,16 @@ TEST_P(DeliveryStopTest, SendsNothingAndChangesNothing)
 {
     answerPrompts(FakeReply::json(200, okAnswer()));
     const std::optional<QString> expecting = GetParam().prepare(*workspace);
-    const Workspace::Drafts before = workspace->drafts();
+    const Drafts::Map before = workspace->drafts().entries();
     const QSet<QString> sending = workspace->sending();
 
     sendNow(QStringLiteral("c1"), expecting);
 
     EXPECT_TRUE(vudi.requests().isEmpty());
     EXPECT_EQ(workspace->sending(), sending);
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
     EXPECT_TRUE(workspace->waiting().isEmpty());
-    ASSERT_EQ(workspace->drafts().keys(), before.keys());
+    ASSERT_EQ(workspace->drafts().entries().keys(), before.keys());
     if (!before.isEmpty()) {
         EXPECT_EQ(draft().key, before.value(QStringLiteral("c1")).key);
         EXPECT_EQ(draft().attempt, before.value(QStringLiteral("c1")).attempt);
@@ -40,8 +40,8 @@ TEST_P(DeliveryStopTest, SendsNothingAndChangesNothing)
 
 void typeInto(Workspace& workspace, const QString& text)
 {
-    workspace.changeDraft(QStringLiteral("c1"),
-                          [&](PromptDraft& draft) { draft.updateText(text, std::nullopt); });
+    workspace.drafts().change(QStringLiteral("c1"),
+                              [&](PromptDraft& draft) { draft.updateText(text, std::nullopt); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Stop{"conflicting",
                          [](Workspace& workspace) {
                              typeInto(workspace, QStringLiteral("Hi"));
-                             workspace.changeDraft(QStringLiteral("c1"),
-                                                   [](PromptDraft& draft) { draft.reused(); });
+                             workspace.drafts().change(QStringLiteral("c1"),
+                                                       [](PromptDraft& draft) { draft.reused(); });
                              return std::optional<QString>();
                          }},
                     Stop{"other_key_expected",
@@ -147,7 +147,7 @@ TEST_P(DeliveryVisionTest, OnlyAModelThatSaysNoRefusesPhotos)
 
     sendNow();
 
-    EXPECT_EQ(workspace->error(), row.refusal);
+    EXPECT_EQ(workspace->alerts().error(), row.refusal);
     EXPECT_EQ(prompts().size(), row.refusal ? 0 : 1);
     if (row.refusal) {
         EXPECT_EQ(keyOf(), key);

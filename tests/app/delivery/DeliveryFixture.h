@@ -69,7 +69,7 @@ protected:
 
     PromptDraft draft(const QString& chat = QStringLiteral("c1")) const
     {
-        return workspace->drafts().value(chat);
+        return workspace->drafts().entries().value(chat);
     }
 
     QString keyOf(const QString& chat = QStringLiteral("c1")) const { return draft(chat).key; }
@@ -150,7 +150,8 @@ protected:
 
     void attachAll(const QString& chat, const QList<DraftFile>& files)
     {
-        workspace->edit(listed(chat), [&](PromptDraft& draft) { draft.files.append(files); });
+        workspace->drafts().edit(listed(chat),
+                                 [&](PromptDraft& draft) { draft.files.append(files); });
     }
 
     int expiries = 0;

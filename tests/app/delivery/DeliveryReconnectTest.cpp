@@ -11,7 +11,7 @@ TEST_F(DeliveryReconnectTest, TheLiveFeedResendsAnUncertainPromptWhenItConnects)
 {
     workspace->setChats({chatRecord(QStringLiteral("c1"))});
     type(QStringLiteral("c1"), QStringLiteral("Hello"));
-    const QString key = workspace->drafts().value(QStringLiteral("c1")).key;
+    const QString key = workspace->drafts().entries().value(QStringLiteral("c1")).key;
     vudi.on("POST", "/api/chats/c1/prompt",
             FakeReply::error(502, QStringLiteral("Gateway."), QStringLiteral("gateway")));
     awaitTask(workspace->send(chatRecord(QStringLiteral("c1"))));
@@ -30,7 +30,7 @@ TEST_F(DeliveryReconnectTest, TheLiveFeedResendsAnUncertainPromptWhenItConnects)
     ASSERT_EQ(prompts.size(), 2);
     EXPECT_EQ(prompts.last().body, prompts.first().body);
     EXPECT_EQ(prompts.last().json().value(QStringLiteral("clientId")), key);
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("c1")));
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
     run->cancellation.cancel();
     ASSERT_TRUE(waitUntil([&] { return run->done; }));
 }

@@ -48,7 +48,7 @@ TEST_F(DeliveryRetryTest, ResendsTheSameBytesAfterTwoFourAndEightSecondsThenOnRe
     }
     EXPECT_EQ(draft().unresolved, key);
     EXPECT_EQ(workspace->status(), lostStatus());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(DeliveryRetryTest, AResendIsAcceptedLikeTheFirstAttempt)
@@ -59,8 +59,8 @@ TEST_F(DeliveryRetryTest, AResendIsAcceptedLikeTheFirstAttempt)
     ASSERT_TRUE(posted(2));
 
     EXPECT_TRUE(workspace->outbox().pending().isEmpty());
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("c1")));
-    EXPECT_EQ(workspace->composerEpoch().value(QStringLiteral("c1")), 1);
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
+    EXPECT_EQ(workspace->drafts().composerEpoch().value(QStringLiteral("c1")), 1);
     EXPECT_EQ(workspace->status(), QString());
 }
 
@@ -86,7 +86,7 @@ TEST_F(DeliveryRetryTest, EditingTheDraftAbandonsTheHeldDelivery)
 {
     uncertainDelivery();
     const QString held = keyOf();
-    workspace->typeMessage(QStringLiteral("Hello again"), listed(), 0);
+    workspace->drafts().typeMessage(QStringLiteral("Hello again"), listed(), 0);
     ASSERT_NE(keyOf(), held);
 
     advance(2000ms);
@@ -113,7 +113,7 @@ TEST_F(DeliveryRetryTest, AChatRemovedWhileSendingIsNotRetried)
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
-    EXPECT_EQ(workspace->error(), QStringLiteral("Busy."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Busy."));
     EXPECT_TRUE(workspace->sending().isEmpty());
 }
 

@@ -83,7 +83,8 @@ TEST_F(DeliveryUploadTest, AnEditDuringTheUploadsStopsBeforeThePost)
     const auto done = startSend();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
     EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("stored-1"), QString(), QString()}));
-    workspace->edit(listed(), [](PromptDraft& draft) { draft.text = QStringLiteral("Changed"); });
+    workspace->drafts().edit(listed(),
+                             [](PromptDraft& draft) { draft.text = QStringLiteral("Changed"); });
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
@@ -93,7 +94,7 @@ TEST_F(DeliveryUploadTest, AnEditDuringTheUploadsStopsBeforeThePost)
     EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("stored-1"), QString(), QString()}));
     EXPECT_TRUE(workspace->sending().isEmpty());
     EXPECT_TRUE(workspace->outbox().pending().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(DeliveryUploadTest, AFailedUploadIsReportedAndKeepsTheNamesSoFar)
@@ -114,7 +115,7 @@ TEST_F(DeliveryUploadTest, AFailedUploadIsReportedAndKeepsTheNamesSoFar)
 
     sendNow();
 
-    EXPECT_EQ(workspace->error(), QStringLiteral("That file is too large."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("That file is too large."));
     EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("kept"), QString()}));
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_TRUE(workspace->outbox().pending().isEmpty());
@@ -131,7 +132,7 @@ TEST_F(DeliveryUploadTest, ASessionTakesPhotosOnly)
 
     sendNow();
 
-    EXPECT_EQ(workspace->error(), QStringLiteral("A Voda session takes photos only."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("A Voda session takes photos only."));
     EXPECT_TRUE(uploads().isEmpty());
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_TRUE(workspace->sending().isEmpty());
@@ -185,7 +186,7 @@ TEST_P(DeliveryChangedTest, AChatThatChangedDuringTheUploadsIsRefused)
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
-    EXPECT_EQ(workspace->error(), changedRefusal());
+    EXPECT_EQ(workspace->alerts().error(), changedRefusal());
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_EQ(keyOf(), key);
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("stored-1")});
@@ -219,7 +220,7 @@ TEST_F(DeliveryUploadTest, AChatGoneDuringTheUploadsStopsQuietly)
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_TRUE(workspace->sending().isEmpty());
 }

@@ -16,7 +16,7 @@ protected:
     // so that the next attempt finds it out of reach.
     QString holdPrompt(const QString& chat)
     {
-        workspace->typeMessage(QStringLiteral("Hello ") + chat, listed(chat), 0);
+        workspace->drafts().typeMessage(QStringLiteral("Hello ") + chat, listed(chat), 0);
         answerPrompts(FakeReply::json(200, QJsonObject{{QStringLiteral("ok"), false}}), chat);
         sendNow(chat);
         return keyOf(chat);
@@ -36,7 +36,7 @@ TEST_F(HeldPromptsTest, AnUnreachableSessionHoldsTheDeliveryUntilControlReturns)
     EXPECT_EQ(workspace->waiting(), (QMap<QString, QString>{{QStringLiteral("c1"), key}}));
     EXPECT_EQ(prompts(QStringLiteral("c1")).size(), 1);
     EXPECT_TRUE(workspace->sending().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 
     answerPrompts(FakeReply::json(200, okAnswer()), QStringLiteral("c1"));
     computerOnline(true);
@@ -50,7 +50,7 @@ TEST_F(HeldPromptsTest, AnUnreachableSessionHoldsTheDeliveryUntilControlReturns)
 
     EXPECT_EQ(prompts(QStringLiteral("c1")).last().body,
               prompts(QStringLiteral("c1")).first().body);
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("c1")));
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
 }
 
 TEST_F(HeldPromptsTest, ADraftNeverPostedIsNotHeld)
@@ -104,7 +104,7 @@ TEST_F(HeldPromptsTest, AnEditedDraftIsDroppedAtResumption)
     holdPrompt(QStringLiteral("c1"));
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
-    workspace->typeMessage(QStringLiteral("Something else"), listed(), 0);
+    workspace->drafts().typeMessage(QStringLiteral("Something else"), listed(), 0);
     computerOnline(true);
 
     workspace->resumeVoda();

@@ -127,7 +127,7 @@ TEST_F(LiveFeedConnectionTest, AfterFailuresWaitsOneToTwentySecondsProbingTheSes
     ASSERT_NE(peer, nullptr);
     ASSERT_TRUE(waitUntil([&] { return workspace->connected(); }));
     push(peer, errorFrame(QStringLiteral("Heads up.")));
-    ASSERT_TRUE(waitUntil([&] { return workspace->error().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->alerts().error().has_value(); }));
     peer->drop();
     ASSERT_TRUE(waitsFor(1s, int(waits.size()) + 1));
     EXPECT_EQ(probes(), 2);
@@ -238,7 +238,7 @@ TEST_F(LiveFeedConnectionTest, AProbeThatFailsOtherwiseLeavesTheBackOffAlone)
     ASSERT_TRUE(waitsFor(2s, 2));
     EXPECT_EQ(expiries, 0);
     EXPECT_EQ(probes(), 1);
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(LiveFeedConnectionTest,
@@ -289,9 +289,11 @@ TEST_F(LiveFeedConnectionTest, TextAndBinaryMessagesAreBothApplied)
     FakeSocketClient* peer = connection(1);
     ASSERT_NE(peer, nullptr);
     push(peer, errorFrame(QStringLiteral("From text.")));
-    ASSERT_TRUE(waitUntil([&] { return workspace->error() == QStringLiteral("From text."); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return workspace->alerts().error() == QStringLiteral("From text."); }));
     peer->sendBinary(textOf(errorFrame(QStringLiteral("From binary."))).toUtf8());
-    ASSERT_TRUE(waitUntil([&] { return workspace->error() == QStringLiteral("From binary."); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return workspace->alerts().error() == QStringLiteral("From binary."); }));
     EXPECT_TRUE(peer->isConnected());
 }
 
@@ -335,7 +337,7 @@ TEST_P(LiveFeedMalformedTest, AMessageThatIsNotAJsonObjectFailsTheConnection)
     EXPECT_FALSE(workspace->connected());
     EXPECT_TRUE(peer->waitForDisconnected());
     EXPECT_EQ(peer->closeCodeReceived(), 1001);
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,7 +369,7 @@ TEST_F(LiveFeedConnectionTest, AChangedOpenChatEndsEachConnectionAtItsNextMessag
 
     push(second, errorFrame(QStringLiteral("Not for this run either.")));
     ASSERT_NE(connection(3), nullptr);
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
     EXPECT_EQ(probes(), 0);
     EXPECT_TRUE(workspace->connected());
     EXPECT_EQ(*connectedChanges, 0);

@@ -55,22 +55,22 @@ class LiveFeedAlertTest : public LiveFeedEventsTest, public testing::WithParamIn
 TEST_P(LiveFeedAlertTest, AChatUpdateIsStoredAndRaisesTheNoticeItCalls)
 {
     const Alert& row = GetParam();
-    workspace->configureAlerts(row.alertsOn);
+    workspace->alerts().configure(row.alertsOn);
     workspace->setChats({Record(chatWithStatus(QStringLiteral("c1"), row.before))});
     workspace->setSelected(row.open);
-    const QUuid noticeID = workspace->noticeID();
+    const QUuid noticeID = workspace->alerts().noticeID();
 
     receive(event(QStringLiteral("chat.updated"),
                   {{QStringLiteral("chat"), chatWithStatus(QStringLiteral("c1"), row.after)},
                    {QStringLiteral("quiet"), row.quiet}}));
     EXPECT_EQ(listed(QStringLiteral("c1")).text(QStringLiteral("status")), row.after);
-    EXPECT_EQ(workspace->notice(), row.expected);
+    EXPECT_EQ(workspace->alerts().notice(), row.expected);
     if (row.expected) {
-        EXPECT_EQ(workspace->noticeChat(), QStringLiteral("c1"));
-        EXPECT_NE(workspace->noticeID(), noticeID);
+        EXPECT_EQ(workspace->alerts().noticeChat(), QStringLiteral("c1"));
+        EXPECT_NE(workspace->alerts().noticeID(), noticeID);
     } else {
-        EXPECT_FALSE(workspace->noticeChat().has_value());
-        EXPECT_EQ(workspace->noticeID(), noticeID);
+        EXPECT_FALSE(workspace->alerts().noticeChat().has_value());
+        EXPECT_EQ(workspace->alerts().noticeID(), noticeID);
     }
 }
 
@@ -91,14 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LiveFeedEventsTest, AnUpdateOfAnUnlistedChatAddsItWithoutANotice)
 {
-    workspace->configureAlerts(true);
+    workspace->alerts().configure(true);
     workspace->setChats({chatRecord(QStringLiteral("c1"))});
     receive(event(QStringLiteral("chat.updated"),
                   {{QStringLiteral("chat"),
                     chatWithStatus(QStringLiteral("c2"), QStringLiteral("needs_input"))}}));
     ASSERT_EQ(workspace->chats().size(), 2);
     EXPECT_EQ(workspace->chats().first().id(), QStringLiteral("c2"));
-    EXPECT_FALSE(workspace->notice().has_value());
+    EXPECT_FALSE(workspace->alerts().notice().has_value());
 }
 
 TEST_F(LiveFeedEventsTest, ADeletedChatIsRemoved)
@@ -242,7 +242,7 @@ class LiveFeedErrorTest : public LiveFeedEventsTest, public testing::WithParamIn
 TEST_P(LiveFeedErrorTest, ErrorsAndErrorToastsReachTheErrorLineAsTheyCame)
 {
     receive(GetParam().frame);
-    EXPECT_EQ(workspace->error(), GetParam().expected);
+    EXPECT_EQ(workspace->alerts().error(), GetParam().expected);
 }
 
 const QString rejected = QStringLiteral("The server rejected this action.");

@@ -176,7 +176,7 @@ TEST_F(VodaControlTest, TakingControlSendsTheSeenRevisionAndAppliesTheAnswerAtOn
     EXPECT_EQ(execution.text(QStringLiteral("kind")), QStringLiteral("device"));
     EXPECT_EQ(resumed, QList<std::optional<QString>>{QStringLiteral("c1")});
     EXPECT_FALSE(workspace->busy());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(VodaControlTest, ReturningControlSendsReturn)
@@ -219,7 +219,8 @@ TEST_F(VodaControlTest, ARefusalIsReportedAndTheChatReloadedAfterAPause)
     workspace->setSelected(QStringLiteral("c1"));
     awaitTask(workspace->control(listedChat(), true));
 
-    EXPECT_EQ(workspace->error(), QStringLiteral("<i>Someone else</i> took control. Reload."));
+    EXPECT_EQ(workspace->alerts().error(),
+              QStringLiteral("<i>Someone else</i> took control. Reload."));
     EXPECT_FALSE(workspace->busy());
     EXPECT_EQ(listedChat().execution().number(QStringLiteral("controllerRevision")), 3);
     EXPECT_EQ(clock.pendingDelays(), QList<std::chrono::milliseconds>{200ms});
@@ -236,7 +237,7 @@ TEST_F(VodaControlTest, AnExpiredSessionEndsTheSessionInsteadOfShowingAnError)
             FakeReply::error(401, QStringLiteral("Sign in."), QStringLiteral("unauthorized")));
     awaitTask(workspace->control(listedChat(), true));
     EXPECT_EQ(expiries, 1);
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
     EXPECT_FALSE(workspace->busy());
 }
 

@@ -338,14 +338,14 @@ TEST_F(ChatFormTest, AChatThatMayNoLongerChangeIsReadOnlyWithoutARequest)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        workspace->setError(std::nullopt);
+        workspace->alerts().dismissError();
         workspace->setChats(row.listed);
         auto edit = settings();
         edit->setName(u"Renamed"_s);
         edit->confirm();
         ASSERT_TRUE(waitUntil([&] { return !edit->busy(); }));
         EXPECT_EQ(edit->problem(), u"This conversation is now read-only."_s);
-        EXPECT_EQ(workspace->error(), u"This conversation is now read-only."_s);
+        EXPECT_EQ(workspace->alerts().error(), u"This conversation is now read-only."_s);
         EXPECT_EQ(edit->name(), u"Renamed"_s);
     }
     settle();
@@ -362,7 +362,7 @@ TEST_F(ChatFormTest, AServerRefusalStaysInTheFormAndTheErrorLine)
     created->confirm();
     ASSERT_TRUE(waitUntil([&] { return created->problem().has_value(); }));
     EXPECT_EQ(created->problem(), u"That model is retired."_s);
-    EXPECT_EQ(workspace->error(), u"That model is retired."_s);
+    EXPECT_EQ(workspace->alerts().error(), u"That model is retired."_s);
     EXPECT_FALSE(created->busy());
     EXPECT_EQ(created->model(), u"m2"_s);
     EXPECT_TRUE(done.isEmpty());

@@ -142,11 +142,12 @@ TEST_F(ClientViewTest, ALinkOfAnotherServerIsReportedAndConsumed)
     view->start();
     for (const char* link : links) {
         SCOPED_TRACE(link);
-        workspace->setError(std::nullopt);
+        workspace->alerts().dismissError();
         incoming = QUrl(QString::fromUtf8(link));
         view->showLinkIfReady();
         EXPECT_EQ(view->sheet(), std::nullopt);
-        EXPECT_EQ(workspace->error(), u"Use a chat or draft link from your signed-in server."_s);
+        EXPECT_EQ(workspace->alerts().error(),
+                  u"Use a chat or draft link from your signed-in server."_s);
         EXPECT_EQ(incoming, std::nullopt);
     }
 }
@@ -164,49 +165,44 @@ TEST_F(ClientViewTest, TheNoticeClearsEightSecondsAfterTheLatestOne)
 {
     view->start();
     workspace->setChats({chatRecord(u"c1"_s)});
-    workspace->setNoticeChat(u"c1"_s);
-    workspace->setNotice(ChatNotice::complete);
-    workspace->setNoticeID(QUuid::createUuid());
+    workspace->alerts().showNotice(u"c1"_s, ChatNotice::complete);
     settle();
     clock.advance(std::chrono::seconds(5));
     settle();
-    ASSERT_TRUE(workspace->notice().has_value());
+    ASSERT_TRUE(workspace->alerts().notice().has_value());
 
-    workspace->setNotice(ChatNotice::failed);
-    workspace->setNoticeID(QUuid::createUuid());
+    workspace->alerts().showNotice(u"c1"_s, ChatNotice::failed);
     settle();
     clock.advance(std::chrono::seconds(5));
     settle();
-    EXPECT_EQ(workspace->notice(), ChatNotice(ChatNotice::failed));
+    EXPECT_EQ(workspace->alerts().notice(), ChatNotice(ChatNotice::failed));
     clock.advance(std::chrono::seconds(3));
     settle();
-    EXPECT_EQ(workspace->notice(), std::nullopt);
+    EXPECT_EQ(workspace->alerts().notice(), std::nullopt);
 }
 
 TEST_F(ClientViewTest, TheNoticeBarNeedsItsChatListed)
 {
     workspace->setChats({chatRecord(u"c1"_s)});
-    workspace->setNotice(ChatNotice::waiting);
-    workspace->setNoticeChat(u"c2"_s);
+    workspace->alerts().showNotice(u"c2"_s, ChatNotice::waiting);
     EXPECT_EQ(view->noticeChat(), std::nullopt);
-    workspace->setNoticeChat(u"c1"_s);
+    workspace->alerts().showNotice(u"c1"_s, ChatNotice::waiting);
     ASSERT_TRUE(view->noticeChat().has_value());
     EXPECT_EQ(view->noticeChat()->id(), u"c1"_s);
-    workspace->setNotice(std::nullopt);
+    workspace->alerts().dismissNotice();
     EXPECT_EQ(view->noticeChat(), std::nullopt);
 }
 
 TEST_F(ClientViewTest, OpeningTheNoticeShowsItsChatWithoutNarrowing)
 {
     workspace->setChats({chatRecord(u"c1"_s, std::nullopt, u"One"_s)});
-    workspace->setNotice(ChatNotice::waiting);
-    workspace->setNoticeChat(u"c1"_s);
+    workspace->alerts().showNotice(u"c1"_s, ChatNotice::waiting);
     view->viewSessions(u"d1"_s);
     workspace->setQuery(u"zz"_s);
 
     view->openNotice();
 
-    EXPECT_EQ(workspace->notice(), std::nullopt);
+    EXPECT_EQ(workspace->alerts().notice(), std::nullopt);
     EXPECT_EQ(workspace->selected(), u"c1"_s);
     EXPECT_EQ(workspace->filter(), u"All"_s);
     EXPECT_EQ(workspace->query(), QString());

@@ -257,7 +257,7 @@ TEST_F(ClientViewWidgetTest, ALinkFromAnotherServerShowsTheErrorAlert)
     EXPECT_EQ(window.sheetHost(), nullptr);
     EXPECT_EQ(app.root().incoming(), std::nullopt);
     alert->button(QMessageBox::Ok)->click();
-    EXPECT_EQ(window.view().workspace().error(), std::nullopt);
+    EXPECT_EQ(window.view().workspace().alerts().error(), std::nullopt);
 }
 
 TEST_F(ClientViewWidgetTest, SigningOutAsksThenLeavesForTheForm)
@@ -277,8 +277,7 @@ TEST_F(ClientViewWidgetTest, TheNoticeBarOpensItsChat)
     Workspace& workspace = window.view().workspace();
     auto& bar = find(u"notice-bar"_s);
     EXPECT_TRUE(bar.isHidden());
-    workspace.setNoticeChat(u"c2"_s);
-    workspace.setNotice(ChatNotice::waiting);
+    workspace.alerts().showNotice(u"c2"_s, ChatNotice::waiting);
     EXPECT_FALSE(bar.isHidden());
     EXPECT_EQ(find<QAbstractButton>(u"notice-open"_s).text(),
               u"A conversation needs your input."_s);
@@ -286,7 +285,7 @@ TEST_F(ClientViewWidgetTest, TheNoticeBarOpensItsChat)
     find<QAbstractButton>(u"notice-open"_s).click();
     EXPECT_TRUE(bar.isHidden());
     EXPECT_EQ(workspace.selected(), u"c2"_s);
-    EXPECT_EQ(workspace.notice(), std::nullopt);
+    EXPECT_EQ(workspace.alerts().notice(), std::nullopt);
 }
 
 TEST_F(ClientViewWidgetTest, AChatClickedInTheListShowsItsHistory)
@@ -317,7 +316,7 @@ TEST_F(ClientViewWidgetTest, TheWindowIsInTheBackgroundWhileTheMainWindowIsClose
     ClientViewWidget& window = signInAndActivate();
     ASSERT_TRUE(feed->waitForClients(1));
     Workspace& workspace = window.view().workspace();
-    workspace.keepDrafts(true);
+    workspace.drafts().keep(true);
 
     const struct
     {
@@ -336,13 +335,13 @@ TEST_F(ClientViewWidgetTest, TheWindowIsInTheBackgroundWhileTheMainWindowIsClose
     };
     int connections = 1;
     for (const auto& way : ways) {
-        workspace.changeDraft(u"c1"_s, [&](PromptDraft& draft) {
+        workspace.drafts().change(u"c1"_s, [&](PromptDraft& draft) {
             draft.updateText(QString::fromLatin1(way.name), {});
         });
-        ASSERT_TRUE(workspace.draftDirty());
+        ASSERT_TRUE(workspace.drafts().dirty());
         way.leave(mainWindow());
         EXPECT_EQ(window.view().phase(), ClientView::Phase::background) << way.name;
-        EXPECT_FALSE(workspace.draftDirty()) << way.name << ": the drafts were saved at once";
+        EXPECT_FALSE(workspace.drafts().dirty()) << way.name << ": the drafts were saved at once";
         EXPECT_TRUE(feed->lastClient()->waitForDisconnected()) << way.name;
 
         way.back(mainWindow());

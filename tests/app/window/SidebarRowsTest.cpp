@@ -302,8 +302,10 @@ TEST_F(SidebarTest, RowMenusOfferWhatTheChatAllows)
 TEST_F(SidebarTest, RowsShowTheChatsKindSubtitleAndStatus)
 {
     workspace->setFolders({Record({{u"id"_s, u"f1"_s}, {u"name"_s, u"webapp"_s}})});
-    workspace->changeDraft(u"c2"_s, [](PromptDraft& draft) { draft.updateText(u"soon"_s, {}); });
-    workspace->changeDraft(u"c3"_s, [](PromptDraft& draft) { draft.updateText(QString(), {}); });
+    workspace->drafts().change(u"c2"_s,
+                               [](PromptDraft& draft) { draft.updateText(u"soon"_s, {}); });
+    workspace->drafts().change(u"c3"_s,
+                               [](PromptDraft& draft) { draft.updateText(QString(), {}); });
     const struct
     {
         const char* name;

@@ -42,7 +42,10 @@ protected:
         return path;
     }
 
-    QList<DraftFile> draftFiles() const { return workspace->drafts().value(chat.id()).files; }
+    QList<DraftFile> draftFiles() const
+    {
+        return workspace->drafts().entries().value(chat.id()).files;
+    }
 
     Record chat = Record(object(R"({"id": "c1", "mode": "agent"})"));
     QTemporaryDir folder;
@@ -118,7 +121,7 @@ TEST_F(AttachmentButtonTest, FollowsTheChatAsListedNotAsItWasWhenMade)
     // The chat became an agent chat: the pick is no longer text-only.
     workspace->setChats({Record(object(R"({"id": "c1", "mode": "agent"})"))});
     awaitTask(widget.button().attachFile(write(QStringLiteral("blob.bin"), QByteArray("\0\1", 2))));
-    EXPECT_FALSE(workspace->error());
+    EXPECT_FALSE(workspace->alerts().error());
     EXPECT_EQ(draftFiles().size(), 1);
 
     workspace->setChats(
@@ -138,7 +141,7 @@ TEST_F(AttachmentButtonTest, APickedFileJoinsTheDraftAndTheButtonIsBusyMeanwhile
     ASSERT_EQ(draftFiles().size(), 1);
     EXPECT_EQ(draftFiles().first().name(), QStringLiteral("report.pdf"));
     EXPECT_FALSE(draftFiles().first().image());
-    EXPECT_FALSE(workspace->error());
+    EXPECT_FALSE(workspace->alerts().error());
 }
 
 TEST_F(AttachmentButtonTest, TheSamePhotoTwiceIsAttachedTwice)
@@ -159,9 +162,10 @@ TEST_F(AttachmentButtonTest, TheNinthPhotoIsRefusedAndTheDraftKeepsEight)
     const QString path = write(QStringLiteral("cat.png"), png());
     for (int i = 0; i < 8; ++i)
         awaitTask(button.attachPhoto(path));
-    EXPECT_FALSE(workspace->error());
+    EXPECT_FALSE(workspace->alerts().error());
     awaitTask(button.attachPhoto(path));
-    EXPECT_EQ(workspace->error(), QStringLiteral("Send fewer attachments in this message."));
+    EXPECT_EQ(workspace->alerts().error(),
+              QStringLiteral("Send fewer attachments in this message."));
     EXPECT_EQ(draftFiles().size(), 8);
     EXPECT_FALSE(button.preparing());
 }
@@ -181,19 +185,19 @@ TEST_F(AttachmentButtonTest, FailuresReachTheErrorLineAndLeaveTheDraftAlone)
          QStringLiteral("Could not read the selected photo.")},
     };
     for (const Row& row : rows) {
-        workspace->setError(std::nullopt);
+        workspace->alerts().dismissError();
         AttachmentButton button(*workspace, chat);
         const QString path = write(QStringLiteral("picked"), row.data);
         awaitTask(row.photo ? button.attachPhoto(path) : button.attachFile(path));
-        EXPECT_EQ(workspace->error(), row.error) << row.name;
+        EXPECT_EQ(workspace->alerts().error(), row.error) << row.name;
         EXPECT_FALSE(button.preparing());
     }
-    workspace->setError(std::nullopt);
+    workspace->alerts().dismissError();
     const Record plainChat(object(R"({"id": "c1"})"));
     workspace->setChats({plainChat});
     AttachmentButton plain(*workspace, plainChat);
     awaitTask(plain.attachFile(write(QStringLiteral("blob.bin"), QByteArray("\0\1", 2))));
-    EXPECT_EQ(workspace->error(),
+    EXPECT_EQ(workspace->alerts().error(),
               QStringLiteral("Chat accepts photos and text files up to 200 KB. Use an Agent chat "
                              "for other documents."));
     EXPECT_TRUE(draftFiles().isEmpty());
@@ -212,8 +216,8 @@ TEST_F(AttachmentButtonTest, AChatDeletedMeanwhileReceivesNothingAndNothingIsSho
     workspace->setChats({});
     ready->fire();
     awaitTask(std::move(preparing));
-    EXPECT_FALSE(workspace->drafts().contains(chat.id()));
-    EXPECT_FALSE(workspace->error());
+    EXPECT_FALSE(workspace->drafts().entries().contains(chat.id()));
+    EXPECT_FALSE(workspace->alerts().error());
 }
 
 TEST_F(AttachmentButtonTest, APickOutlivesItsMenu)

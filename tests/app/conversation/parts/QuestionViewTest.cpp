@@ -229,11 +229,12 @@ TEST_F(QuestionViewTest, TakingOverPostsToTheQuestionsOwnPath)
 TEST_F(QuestionViewTest, AQuestionIdThatIsNoPathSegmentSendsNothing)
 {
     for (const char* id : {"", "../abort", "q1/take", "q%31", ".."}) {
-        workspace->setError(std::nullopt);
+        workspace->alerts().dismissError();
         QuestionView view(*workspace, chat,
                           question(supervised({{QStringLiteral("id"), QString::fromUtf8(id)}})));
         view.takeOver();
-        EXPECT_EQ(workspace->error(), QStringLiteral("This item has no valid identifier.")) << id;
+        EXPECT_EQ(workspace->alerts().error(), QStringLiteral("This item has no valid identifier."))
+            << id;
     }
     QApplication::processEvents();
     EXPECT_TRUE(vudi.requests().isEmpty());

@@ -31,10 +31,10 @@ protected:
 
     void change(const std::function<void(PromptDraft&)>& edit)
     {
-        workspace->changeDraft(QStringLiteral("c1"), edit);
+        workspace->drafts().change(QStringLiteral("c1"), edit);
     }
 
-    PromptDraft stored() const { return workspace->drafts().value(QStringLiteral("c1")); }
+    PromptDraft stored() const { return workspace->drafts().entries().value(QStringLiteral("c1")); }
 
     QList<FakeRequest> prompts() const { return vudi.requestsTo("/api/chats/c1/prompt"); }
 
@@ -263,7 +263,7 @@ TEST_P(KeepDraftTest, AdoptsTheCurrentRevisionAndNothingElse)
     }
     const PromptDraft before = stored();
     under.keepDraft();
-    EXPECT_EQ(workspace->drafts().contains(QStringLiteral("c1")), GetParam().storedDraft);
+    EXPECT_EQ(workspace->drafts().entries().contains(QStringLiteral("c1")), GetParam().storedDraft);
     if (GetParam().storedDraft) {
         EXPECT_EQ(stored().revision, GetParam().after);
         EXPECT_EQ(stored().key, before.key);

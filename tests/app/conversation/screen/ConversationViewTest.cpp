@@ -279,7 +279,7 @@ TEST_P(DraftStaleTest, ComparesOptionalRevisionsOfNonEmptyDeviceDrafts)
     if (!GetParam().device)
         setExecution(chat, QStringLiteral("kind"), QStringLiteral("sandbox"));
     ConversationView& view = open(chat);
-    workspace->changeDraft(QStringLiteral("c1"), [&](PromptDraft& draft) {
+    workspace->drafts().change(QStringLiteral("c1"), [&](PromptDraft& draft) {
         draft.text = GetParam().text;
         draft.revision = GetParam().draftRevision;
     });
@@ -305,7 +305,7 @@ TEST_F(ConversationViewTest, DraftIsAFreshOneThatIsNotStoredWhenTheChatHasNone)
     ConversationView& view = open({{QStringLiteral("id"), QStringLiteral("c1")}});
     EXPECT_TRUE(view.draft().empty());
     EXPECT_FALSE(view.draft().revision.has_value());
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("c1")));
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
 }
 
 TEST_F(ConversationViewTest, HoldingFollowsSendingAttemptAndUnresolved)
@@ -315,16 +315,16 @@ TEST_F(ConversationViewTest, HoldingFollowsSendingAttemptAndUnresolved)
     workspace->setSending({QStringLiteral("c1")});
     EXPECT_TRUE(view.holding());
     workspace->setSending({});
-    workspace->changeDraft(QStringLiteral("c1"),
-                           [](PromptDraft& draft) { draft.attempt = QString(); });
+    workspace->drafts().change(QStringLiteral("c1"),
+                               [](PromptDraft& draft) { draft.attempt = QString(); });
     EXPECT_TRUE(view.holding());
-    workspace->changeDraft(QStringLiteral("c1"), [](PromptDraft& draft) {
+    workspace->drafts().change(QStringLiteral("c1"), [](PromptDraft& draft) {
         draft.attempt.reset();
         draft.unresolved = QStringLiteral("key");
     });
     EXPECT_TRUE(view.holding());
     // Held text alone is the draft's business, not the screen's.
-    workspace->changeDraft(QStringLiteral("c1"), [](PromptDraft& draft) {
+    workspace->drafts().change(QStringLiteral("c1"), [](PromptDraft& draft) {
         draft.unresolved.reset();
         draft.heldText = QStringLiteral("later");
     });
@@ -363,7 +363,7 @@ protected:
 
     QString draftText() const
     {
-        const PromptDraft draft = workspace->drafts().value(QStringLiteral("c1"));
+        const PromptDraft draft = workspace->drafts().entries().value(QStringLiteral("c1"));
         return GetParam().sending ? draft.heldText : draft.text;
     }
 };
@@ -409,7 +409,7 @@ TEST_F(ConversationViewTest, ReplaceAfterASendStartedAppendsInstead)
     ASSERT_TRUE(view.choice().has_value());
     workspace->setSending({QStringLiteral("c1")});
     view.replaceChoice();
-    const PromptDraft draft = workspace->drafts().value(QStringLiteral("c1"));
+    const PromptDraft draft = workspace->drafts().entries().value(QStringLiteral("c1"));
     EXPECT_EQ(draft.text, QStringLiteral("old"));
     EXPECT_EQ(draft.heldText, QStringLiteral("new"));
 }
@@ -421,7 +421,8 @@ TEST_F(ConversationViewTest, DismissingTheChoiceChangesNothing)
     view.choose(QStringLiteral("new"));
     view.dismissChoice();
     EXPECT_FALSE(view.choice().has_value());
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("c1")).text, QStringLiteral("old"));
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("c1")).text,
+              QStringLiteral("old"));
 }
 
 class ConversationFindTest : public ScreenFixture

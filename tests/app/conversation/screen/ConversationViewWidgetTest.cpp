@@ -237,7 +237,8 @@ TEST_F(ConversationViewWidgetTest, SendFollowsTheDraftAndItsShortcutHonoursDisab
     pressControlReturn(field);
     EXPECT_TRUE(workspace->sending().isEmpty());
     typeInto(field, QStringLiteral("hi"));
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("c1")).text, QStringLiteral("  hi"));
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("c1")).text,
+              QStringLiteral("  hi"));
     EXPECT_TRUE(send->isEnabled());
     workspace->setConnected(false);
     EXPECT_FALSE(send->isEnabled());
@@ -264,7 +265,7 @@ TEST_F(ConversationViewWidgetTest, AnAttachmentTakesTheControllerRevisionTheChat
     awaitTask(attachments->button().attachPhoto(photo));
     settle();
 
-    const PromptDraft draft = workspace->drafts().value(QStringLiteral("c1"));
+    const PromptDraft draft = workspace->drafts().entries().value(QStringLiteral("c1"));
     ASSERT_EQ(draft.files.size(), 1);
     EXPECT_EQ(draft.revision, 4);
     EXPECT_FALSE(widget->view().stale());
@@ -302,7 +303,7 @@ TEST_F(ConversationViewWidgetTest, ScreenshotOfAVodaSessionWithTheComposer)
     setExecution(session, QStringLiteral("queue"), QJsonObject{{QStringLiteral("ahead"), 1}});
     showHistory(conversation(6));
     workspace->setConnected(true);
-    workspace->changeDraft(QStringLiteral("c1"), [](PromptDraft& draft) {
+    workspace->drafts().change(QStringLiteral("c1"), [](PromptDraft& draft) {
         draft.text = QStringLiteral("Now add a test for the deploy script.");
         draft.revision = 3;
         draft.files.append(DraftFile(QStringLiteral("deploy.sh"), QByteArray("#!/bin/sh"), false));
