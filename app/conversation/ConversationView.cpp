@@ -26,17 +26,19 @@ ConversationView::ConversationView(Workspace& workspace, QString chatId, QObject
     : QObject(parent), m_workspace(workspace), m_chatId(std::move(chatId))
 {
     readChat();
-    connect(&workspace, &Workspace::chatsChanged, this, [this] {
-        readChat();
-        Q_EMIT changed();
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Chats)
+            readChat();
+        if (changes &
+            (ChatList::Chats | ChatList::Devices | ChatList::Folders | ChatList::VodaEnabled))
+            Q_EMIT changed();
     });
     connect(&workspace, &Workspace::timelineChanged, this, [this] {
         readMatches();
         Q_EMIT changed();
     });
     for (auto signal :
-         {&Workspace::sendingChanged, &Workspace::devicesChanged, &Workspace::foldersChanged,
-          &Workspace::vodaEnabledChanged, &Workspace::connectedChanged, &Workspace::linkChanged,
+         {&Workspace::sendingChanged, &Workspace::connectedChanged, &Workspace::linkChanged,
           &Workspace::statusChanged, &Workspace::busyChanged, &Workspace::historyLoadingChanged})
         connect(&workspace, signal, this, &ConversationView::changed);
     connect(&workspace.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
@@ -47,7 +49,7 @@ ConversationView::ConversationView(Workspace& workspace, QString chatId, QObject
 
 void ConversationView::readChat()
 {
-    for (const Record& listed : m_workspace.chats()) {
+    for (const Record& listed : m_workspace.chatList().chats()) {
         if (listed.id() == m_chatId) {
             m_chat = listed;
             return;
@@ -95,10 +97,10 @@ QString ConversationView::readOnlyReason() const
         return tr("Archived Voda session");
     // Computers, folders and their control only exist for Voda sessions.
     if (m_chat.isVoda()) {
-        const std::optional<Record> device = m_workspace.device(m_chat);
+        const std::optional<Record> device = m_workspace.chatList().device(m_chat);
         if (!device || !device->flag(QStringLiteral("online")))
             return tr("Computer offline. Reconnect it to continue.");
-        const std::optional<Record> folder = m_workspace.folder(m_chat);
+        const std::optional<Record> folder = m_workspace.chatList().folder(m_chat);
         if (!folder || !folder->flag(QStringLiteral("appControl")))
             return tr("Turn on App control in this folder on the computer.");
         if (!m_workspace.controller().supports(device))
@@ -135,7 +137,7 @@ std::optional<ConversationView::ConnectionLine> ConversationView::connectionLine
 
 ConversationView::Lower ConversationView::lower() const
 {
-    const bool drivable = !m_chat.managed() && m_workspace.canControl(m_chat);
+    const bool drivable = !m_chat.managed() && m_workspace.chatList().canControl(m_chat);
     if (drivable && !m_workspace.timeline().questions().isEmpty())
         return Lower::Question;
     if (drivable && (controllerId(m_chat).isEmpty() || mine()))
@@ -158,7 +160,7 @@ bool ConversationView::running() const
 
 bool ConversationView::showsStop() const
 {
-    return running() && !m_chat.managed() && m_workspace.canControl(m_chat);
+    return running() && !m_chat.managed() && m_workspace.chatList().canControl(m_chat);
 }
 
 bool ConversationView::stopEnabled() const
@@ -183,7 +185,7 @@ QString ConversationView::harness() const
 
 bool ConversationView::showsChatSettings() const
 {
-    return !m_chat.managed() && m_workspace.canControl(m_chat);
+    return !m_chat.managed() && m_workspace.chatList().canControl(m_chat);
 }
 
 bool ConversationView::showsFilesAndTransfers() const

@@ -123,9 +123,12 @@ TranscriptViewWidget::TranscriptViewWidget(ConversationView& screen, QWidget* pa
     layout->addWidget(m_list, 1);
 
     Workspace& workspace = screen.workspace();
-    for (auto signal :
-         {&Workspace::timelineChanged, &Workspace::historyLoadingChanged, &Workspace::chatsChanged})
+    for (auto signal : {&Workspace::timelineChanged, &Workspace::historyLoadingChanged})
         connect(&workspace, signal, this, [this] { schedule(true, Scroll::None); });
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Chats)
+            schedule(true, Scroll::None);
+    });
     connect(&workspace, &Workspace::scrollEventChanged, this, [this] {
         if (m_screen.follow())
             schedule(false, Scroll::End);

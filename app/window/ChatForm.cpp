@@ -61,9 +61,11 @@ ChatForm::ChatForm(Workspace& workspace, std::optional<QString> projectID,
         m_mode = account.text(key("defaultMode"), QStringLiteral("chat"));
         m_engine = account.text(key("defaultHarness"), QStringLiteral("pi"));
     }
-    for (auto signal : {&Workspace::modelsChanged, &Workspace::vodaModelsChanged,
-                        &Workspace::defaultsChanged, &Workspace::projectsChanged})
-        connect(&workspace, signal, this, &ChatForm::changed);
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes &
+            (ChatList::Models | ChatList::VodaModels | ChatList::Defaults | ChatList::Projects))
+            Q_EMIT changed();
+    });
     connect(&m_activity, &ScreenActivity::busyChanged, this, &ChatForm::busyChanged);
     connect(&m_activity, &ScreenActivity::busyChanged, this, &ChatForm::changed);
     connect(&m_activity, &ScreenActivity::problemChanged, this, &ChatForm::changed);
@@ -181,12 +183,13 @@ void ChatForm::setConfirmMove(bool confirmMove)
 
 QList<Record> ChatForm::options() const
 {
-    return vodaChat() ? m_workspace.vodaModels() : m_workspace.models();
+    return vodaChat() ? m_workspace.chatList().vodaModels() : m_workspace.chatList().models();
 }
 
 std::optional<Record> ChatForm::selectedModel() const
 {
-    const QString target = m_model.isEmpty() ? m_workspace.defaults().text(m_mode) : m_model;
+    const QString target =
+        m_model.isEmpty() ? m_workspace.chatList().defaults().text(m_mode) : m_model;
     for (const Record& model : options())
         if (model.id() == target)
             return model;
@@ -196,7 +199,7 @@ std::optional<Record> ChatForm::selectedModel() const
 QList<ChatForm::Choice> ChatForm::projectChoices() const
 {
     QList<Choice> choices{{QStringLiteral("Personal"), QString()}};
-    for (const Record& project : m_workspace.projects())
+    for (const Record& project : m_workspace.chatList().projects())
         choices.append({text(project, "name"), project.id()});
     return choices;
 }
@@ -307,9 +310,9 @@ void ChatForm::move()
 
 void ChatForm::checkWritable() const
 {
-    for (const Record& listed : m_workspace.chats())
+    for (const Record& listed : m_workspace.chatList().chats())
         if (listed.id() == m_chat->id()) {
-            if (listed.managed() || !m_workspace.canControl(listed))
+            if (listed.managed() || !m_workspace.chatList().canControl(listed))
                 break;
             return;
         }

@@ -17,7 +17,7 @@ ChatRow ChatRow::of(const Workspace& workspace, const Record& chat)
     const auto draft = workspace.drafts().entries().constFind(chat.id());
     row.draft = draft != workspace.drafts().entries().constEnd() && !draft->empty();
     if (chat.isVoda()) {
-        const std::optional<Record> folder = workspace.folder(chat);
+        const std::optional<Record> folder = workspace.chatList().folder(chat);
         row.subtitle = folder ? folder->text(QStringLiteral("name")) : QStringLiteral("Voda");
     } else {
         row.subtitle = chat.text(QStringLiteral("model"), QStringLiteral("Chat"));

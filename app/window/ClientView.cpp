@@ -30,9 +30,13 @@ ClientView::ClientView(Workspace& workspace, TakeIncoming takeIncoming,
       m_takeIncoming(std::move(takeIncoming)), m_logout(std::move(logout)), m_path(std::move(path)),
       m_openWindow(std::move(openWindow))
 {
-    for (auto signal : {&Workspace::linkChanged, &Workspace::selectedChanged,
-                        &Workspace::watchedDeviceChanged, &Workspace::queryChanged})
+    for (auto signal :
+         {&Workspace::linkChanged, &Workspace::selectedChanged, &Workspace::watchedDeviceChanged})
         connect(&workspace, signal, this, &ClientView::rekey);
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Query)
+            rekey();
+    });
     connect(&workspace.alerts(), &Alerts::changed, this, [this](Alerts::Changes changes) {
         if (changes & Alerts::NoticeID)
             rekey();
@@ -90,7 +94,7 @@ void ClientView::rekey()
     if (m_lists.rekey(QString::number(int(m_phase)) + QLatin1Char('/') + generation)) {
         if (m_phase == Phase::active)
             m_lists.start([workspace](Cancellation cancellation) {
-                return workspace->refresh(std::move(cancellation));
+                return workspace->chatList().refresh(std::move(cancellation));
             });
         else if (m_phase == Phase::inactive)
             m_workspace.drafts().flush();
@@ -106,9 +110,9 @@ void ClientView::rekey()
                                      std::move(cancellation));
         });
 
-    if (m_search.rekey(m_workspace.query()))
+    if (m_search.rekey(m_workspace.chatList().query()))
         m_search.start([workspace](Cancellation cancellation) {
-            return workspace->search(std::move(cancellation));
+            return workspace->chatList().search(std::move(cancellation));
         });
 }
 
@@ -148,19 +152,16 @@ void ClientView::finish(std::optional<Record> record)
         return;
     }
     setDeviceFilter(std::nullopt);
-    m_workspace.setFilter(all());
+    m_workspace.chatList().setFilter(all());
     if (isProject(*record)) {
         const QString id = record->id();
         setProject(id);
-        for (const Record& project : m_workspace.projects())
-            if (project.id() == id)
-                return;
-        m_workspace.setProjects(m_workspace.projects() + QList<Record>{*record});
+        m_workspace.chatList().addProject(*record);
         return;
     }
     setProject(std::nullopt);
-    m_workspace.setQuery(QString());
-    m_workspace.update(*record);
+    m_workspace.chatList().setQuery(QString());
+    m_workspace.chatList().update(*record);
     m_workspace.setSelected(record->id());
     setColumn(Column::detail);
 }
@@ -193,8 +194,8 @@ void ClientView::viewSessions(const QString& device)
     setSheet(std::nullopt);
     setProject(std::nullopt);
     setDeviceFilter(device);
-    m_workspace.setFilter(QStringLiteral("Voda"));
-    m_workspace.setQuery(QString());
+    m_workspace.chatList().setFilter(QStringLiteral("Voda"));
+    m_workspace.chatList().setQuery(QString());
 }
 
 void ClientView::newChat()
@@ -261,14 +262,15 @@ void ClientView::dismissError()
 void ClientView::refresh()
 {
     if (m_alive)
-        runDetached(m_workspace.refresh(), QStringLiteral("Reloading the account's lists"));
+        runDetached(m_workspace.chatList().refresh(),
+                    QStringLiteral("Reloading the account's lists"));
 }
 
 std::optional<Record> ClientView::noticeChat() const
 {
     if (!m_workspace.alerts().notice() || !m_workspace.alerts().noticeChat())
         return std::nullopt;
-    for (const Record& chat : m_workspace.chats())
+    for (const Record& chat : m_workspace.chatList().chats())
         if (chat.id() == *m_workspace.alerts().noticeChat())
             return chat;
     return std::nullopt;
@@ -308,29 +310,29 @@ void ClientView::showAll()
 {
     setProject(std::nullopt);
     setDeviceFilter(std::nullopt);
-    m_workspace.setFilter(all());
-    m_workspace.setQuery(QString());
+    m_workspace.chatList().setFilter(all());
+    m_workspace.chatList().setQuery(QString());
 }
 
 void ClientView::showVoda()
 {
     setDeviceFilter(std::nullopt);
     setProject(std::nullopt);
-    m_workspace.setFilter(QStringLiteral("Voda"));
+    m_workspace.chatList().setFilter(QStringLiteral("Voda"));
 }
 
 void ClientView::chooseProject(const QString& project)
 {
     setProject(project);
     setDeviceFilter(std::nullopt);
-    m_workspace.setFilter(all());
-    m_workspace.setQuery(QString());
+    m_workspace.chatList().setFilter(all());
+    m_workspace.chatList().setQuery(QString());
 }
 
 int ClientView::onlineComputers() const
 {
     int online = 0;
-    for (const Record& device : m_workspace.devices())
+    for (const Record& device : m_workspace.chatList().devices())
         online += device.flag(QStringLiteral("online")) ? 1 : 0;
     return online;
 }

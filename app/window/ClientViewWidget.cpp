@@ -234,7 +234,10 @@ void ClientViewWidget::build()
         if (changes & Alerts::Error)
             showError();
     });
-    connect(&workspace, &Workspace::chatsChanged, this, &ClientViewWidget::showDetail);
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Chats)
+            showDetail();
+    });
     connect(&workspace, &Workspace::selectedChanged, this, &ClientViewWidget::showDetail);
     connect(m_view, &ClientView::columnChanged, this, &ClientViewWidget::showColumns);
     // With one column shown, a chat chosen in the list is opened in place of the list.
@@ -275,7 +278,7 @@ void ClientViewWidget::showDetail()
     const Workspace& workspace = m_view->workspace();
     QString shown;
     if (const std::optional<QString>& selected = workspace.selected())
-        for (const Record& chat : workspace.chats())
+        for (const Record& chat : workspace.chatList().chats())
             if (chat.id() == *selected) {
                 shown = chat.id();
                 break;
@@ -298,7 +301,7 @@ void ClientViewWidget::showDetail()
             workspace, chat.text(QStringLiteral("projectId")), chat, false,
             [&workspace](std::optional<Record> answer) {
                 if (answer)
-                    workspace.update(*answer);
+                    workspace.chatList().update(*answer);
             },
             QSize(500, 470), this);
     });

@@ -36,7 +36,10 @@ NoticeBarWidget::NoticeBarWidget(ClientView& view, QWidget* parent) : QWidget(pa
         if (changes & (Alerts::Notice | Alerts::NoticeChat))
             redraw();
     });
-    connect(&workspace, &Workspace::chatsChanged, this, &NoticeBarWidget::redraw);
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Chats)
+            redraw();
+    });
     redraw();
 }
 

@@ -3,22 +3,10 @@
 #include "client/actions/ArchiveChange.h"
 #include "client/actions/ChatRequest.h"
 #include "client/api/VudiAPI.h"
-#include "client/text/TextRules.h"
 
 #include <QPointer>
 
 namespace {
-
-constexpr std::chrono::milliseconds searchQuiet{350};
-constexpr qsizetype shortestQuery = 2;
-
-QSet<QString> matchedChats(const Record& answer)
-{
-    QSet<QString> hits;
-    for (const Record& match : answer.records(QStringLiteral("matches")))
-        hits.insert(match.text(QStringLiteral("chatId")));
-    return hits;
-}
 
 QString stopStatus(const Record& answer)
 {
@@ -31,33 +19,8 @@ QString stopStatus(const Record& answer)
 Workspace::Answered Workspace::mergeChat()
 {
     return [this](const Record& answer) {
-        update(answer.object(QStringLiteral("chat")));
+        m_chatList->update(answer.object(QStringLiteral("chat")));
     };
-}
-
-QCoro::Task<void> Workspace::search(Cancellation cancellation)
-{
-    setHits({});
-    const QString query = m_query;
-    if (TextRules::graphemeCount(query) < shortestQuery)
-        co_return;
-    QPointer<Workspace> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await m_clock.sleep(searchQuiet, cancellation);
-        if (!self)
-            co_return;
-        cancellation.check();
-        const Change request = ChatRequest::search(query);
-        const Record answer = co_await request.send(*m_api, cancellation);
-        if (!self || cancellation.isCancelled() || m_query != query)
-            co_return;
-        setHits(matchedChats(answer));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure)
-        m_alerts->report(failure, cancellation);
 }
 
 QCoro::Task<void> Workspace::deleteChat(Record chat)
@@ -80,7 +43,7 @@ QCoro::Task<void> Workspace::deleteChat(Record chat)
 
 QCoro::Task<void> Workspace::modify(Record chat, QJsonObject fields)
 {
-    if (!canControl(chat) || chat.managed())
+    if (!m_chatList->canControl(chat) || chat.managed())
         co_return;
     std::function<Change()> prepare = [id = chat.id(), fields] {
         return ChatRequest::modify(id, fields);
@@ -91,7 +54,7 @@ QCoro::Task<void> Workspace::modify(Record chat, QJsonObject fields)
 
 QCoro::Task<void> Workspace::toggleArchive(Record chat)
 {
-    if (!m_vodaEnabled)
+    if (!m_chatList->vodaEnabled())
         co_return;
     std::function<Change()> prepare = [chat] {
         return archiveChange(chat);
@@ -102,7 +65,7 @@ QCoro::Task<void> Workspace::toggleArchive(Record chat)
 
 QCoro::Task<void> Workspace::action(Record chat, QString path, QJsonObject body)
 {
-    if (m_busy || !canControl(chat))
+    if (m_busy || !m_chatList->canControl(chat))
         co_return;
     const QString id = chat.id();
     std::function<Change()> prepare = [id, path, body] {

@@ -31,7 +31,7 @@ void Workspace::accepted(const QString& chat, const QString& key)
     m_outbox.settle(chat, key, nullptr);
     Q_EMIT outboxChanged();
     std::optional<qint64> revision;
-    if (const std::optional<Record> listed = listedChat(chat))
+    if (const std::optional<Record> listed = m_chatList->find(chat))
         revision = listed->execution().number(QStringLiteral("controllerRevision"));
     m_drafts->accepted(chat, key, revision);
     if (m_selected == chat) {
@@ -88,13 +88,4 @@ bool Workspace::changeSentDraft(const QString& chat, const QString& key,
         return false;
     m_drafts->change(chat, change);
     return true;
-}
-
-std::optional<Record> Workspace::listedChat(const QString& chat) const
-{
-    for (const Record& listed : m_chats) {
-        if (listed.id() == chat)
-            return listed;
-    }
-    return std::nullopt;
 }

@@ -36,7 +36,7 @@ QCoro::Task<void> Workspace::retryAfter(QString chat, QString key, std::chrono::
     }
     if (cancellation.isCancelled() || !self || !m_connected || !deliveryStands(chat, key))
         co_return;
-    const std::optional<Record> listed = listedChat(chat);
+    const std::optional<Record> listed = m_chatList->find(chat);
     if (!listed)
         co_return;
     co_await send(*listed, key);
@@ -60,7 +60,7 @@ QCoro::Task<void> Workspace::resend()
         const auto draft = m_drafts->entries().constFind(entry.key());
         if (draft == m_drafts->entries().constEnd() || draft->key != entry.value())
             continue;
-        const std::optional<Record> listed = listedChat(entry.key());
+        const std::optional<Record> listed = m_chatList->find(entry.key());
         if (!listed)
             continue;
         co_await send(*listed, entry.value());

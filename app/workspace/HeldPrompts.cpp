@@ -15,8 +15,8 @@ void Workspace::resumeVoda(std::optional<QString> chat)
     for (auto entry = held.cbegin(); entry != held.cend(); ++entry) {
         if (chat && *chat != entry.key())
             continue;
-        const std::optional<Record> listed = listedChat(entry.key());
-        if (!listed || !canControl(*listed))
+        const std::optional<Record> listed = m_chatList->find(entry.key());
+        if (!listed || !m_chatList->canControl(*listed))
             continue;
         QMap<QString, QString> waiting = m_waiting;
         waiting.remove(entry.key());

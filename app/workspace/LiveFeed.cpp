@@ -125,7 +125,7 @@ QCoro::Task<void> LiveFeed::read(std::shared_ptr<LiveFeedSocket> socket)
     m_workspace->setConnected(true);
     qCInfo(lcLiveFeed) << "connected";
     if (m_backoff.recovering()) {
-        m_workspace->indexChanged();
+        m_workspace->chatList().indexChanged();
         if (m_chat)
             m_workspace->reconcile(*m_chat);
     }
@@ -139,8 +139,8 @@ QCoro::Task<void> LiveFeed::read(std::shared_ptr<LiveFeedSocket> socket)
         m_backoff.reset();
         const Record frame = parseFrame(message);
         if (isWatchReady(frame)) {
-            const QJsonObject watch = LiveFeedFrames::watch(m_device, m_chat, m_workspace->chats(),
-                                                            m_workspace->selected());
+            const QJsonObject watch = LiveFeedFrames::watch(
+                m_device, m_chat, m_workspace->chatList().chats(), m_workspace->selected());
             co_await socket->send(watch);
             if (!current())
                 co_return;

@@ -4,15 +4,6 @@
 
 namespace {
 
-std::optional<Record> findByID(const QList<Record>& records, const QString& id)
-{
-    for (const Record& record : records) {
-        if (record.id() == id)
-            return record;
-    }
-    return std::nullopt;
-}
-
 // Members of a session or queue event that carry the session's control state.
 const QStringList& controlMembers()
 {
@@ -44,10 +35,10 @@ void Workspace::receive(const Record& event)
 
     if (type == QLatin1String("chat.updated")) {
         const Record chat = event.object(QStringLiteral("chat"));
-        const std::optional<Record> previous = findByID(m_chats, chat.id());
-        update(chat);
+        const std::optional<Record> previous = m_chatList->find(chat.id());
+        m_chatList->update(chat);
         if (m_alerts->liveAlerts()) {
-            const std::optional<Record> stored = findByID(m_chats, chat.id());
+            const std::optional<Record> stored = m_chatList->find(chat.id());
             const std::optional<ChatNotice> notice =
                 stored ? ChatNotice::transition(previous, *stored, m_selected,
                                                 isTrue(event, QStringLiteral("quiet")))
@@ -60,29 +51,23 @@ void Workspace::receive(const Record& event)
     } else if (type == QLatin1String("projects.changed") ||
                type == QLatin1String("models.changed") ||
                type == QLatin1String("voda.workspace.updated")) {
-        indexChanged();
+        m_chatList->indexChanged();
     } else if (type == QLatin1String("voda.device.updated")) {
         if (!isTrue(event, QStringLiteral("online"))) {
             const QString device = event.text(QStringLiteral("deviceId"));
-            for (Record& listed : m_devices) {
-                if (listed.id() != device)
-                    continue;
-                listed = listed.merging({{QStringLiteral("online"), false}});
-                Q_EMIT devicesChanged();
-                break;
-            }
+            m_chatList->markOffline(device);
         }
-        indexChanged();
+        m_chatList->indexChanged();
     } else if (type == QLatin1String("voda.session.updated") ||
                type == QLatin1String("voda.queue.updated")) {
-        const std::optional<Record> chat = findByID(m_chats, chatID);
+        const std::optional<Record> chat = m_chatList->find(chatID);
         if (chat) {
             QJsonObject execution = chat->execution().fields();
             for (const QString& member : controlMembers()) {
                 if (event.fields().contains(member))
                     execution.insert(member, event.fields().value(member));
             }
-            update(chat->merging({{QStringLiteral("execution"), execution}}));
+            m_chatList->update(chat->merging({{QStringLiteral("execution"), execution}}));
             if (m_resumeVoda)
                 m_resumeVoda(chatID);
         }

@@ -59,7 +59,7 @@ QCoro::Task<void> Workspace::send(Record chat, std::optional<QString> expecting)
     const QString key = draft->key;
     if (expecting && *expecting != key)
         co_return;
-    if (!canControl(chat)) {
+    if (!m_chatList->canControl(chat)) {
         // Only a body that may already have reached the server waits for control to return.
         if (m_outbox.pending().value(id) == key && m_waiting.value(id) != key) {
             QMap<QString, QString> waiting = m_waiting;
@@ -102,7 +102,8 @@ QCoro::Task<void> Workspace::deliver(Record chat, QString key)
     const PromptDraft draft = m_drafts->entries().value(id);
     const bool hasPhoto = std::any_of(draft.files.cbegin(), draft.files.cend(),
                                       [](const DraftFile& file) { return file.image(); });
-    if (hasPhoto && refusesPhotos(chat.isVoda() ? m_vodaModels : m_models, chat))
+    if (hasPhoto &&
+        refusesPhotos(chat.isVoda() ? m_chatList->vodaModels() : m_chatList->models(), chat))
         throw VudiError(photoRefusal());
 
     PromptDraft working = draft;
@@ -111,16 +112,17 @@ QCoro::Task<void> Workspace::deliver(Record chat, QString key)
         co_return;
     working.files = *uploaded;
 
-    const std::optional<Record> current = listedChat(id);
+    const std::optional<Record> current = m_chatList->find(id);
     if (!current)
         co_return;
     const auto now = m_drafts->entries().constFind(id);
     if (now == m_drafts->entries().constEnd() || now->key != key)
         co_return;
-    if (chat.isVoda() != current->isVoda() || current->managed() || !canControl(*current))
+    if (chat.isVoda() != current->isVoda() || current->managed() ||
+        !m_chatList->canControl(*current))
         throw VudiError(changedRefusal());
 
-    const std::optional<Record> computer = device(*current);
+    const std::optional<Record> computer = m_chatList->device(*current);
     const QJsonObject held = m_outbox.body(
         id, key, [&] { return working.body(*current, m_controller, computer, running); });
     Q_EMIT outboxChanged();

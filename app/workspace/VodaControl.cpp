@@ -19,31 +19,10 @@ Record sessionEvent(const Record& answer)
 
 } // namespace
 
-bool Workspace::canControl(const Record& chat) const
-{
-    if (!chat.isVoda())
-        return true;
-    if (!m_vodaEnabled)
-        return false;
-    const std::optional<Record> computer = device(chat);
-    if (!m_controller.supports(computer))
-        return false;
-    if (!computer || !computer->flag(QStringLiteral("online")))
-        return false;
-    const std::optional<Record> grant = folder(chat);
-    if (!grant || !grant->flag(QStringLiteral("appControl")))
-        return false;
-    if (chat.archived())
-        return false;
-    if (chat.execution().text(QStringLiteral("connection")) != QLatin1String("online"))
-        return false;
-    return controllerRevision(chat).has_value();
-}
-
 QCoro::Task<void> Workspace::control(Record chat, bool take)
 {
     const std::optional<qint64> revision = controllerRevision(chat);
-    if (!revision || !canControl(chat) || m_busy)
+    if (!revision || !m_chatList->canControl(chat) || m_busy)
         co_return;
     const QString id = chat.id();
     std::function<Change()> prepare = [id, take, revision = *revision, controller = m_controller] {

@@ -14,9 +14,8 @@ Workspace::Workspace(std::shared_ptr<VudiAPI> api, Record account, Controller co
       m_drafts(std::make_unique<Drafts>(
           *m_api, [this] { return m_account.text(QStringLiteral("id")); }, m_controller.id, clock,
           *m_alerts, [this](const QString& chat) { return m_sending.contains(chat); })),
-      m_filter(QStringLiteral("All")), m_generation(QUuid::createUuid()),
-      m_reloadID(QUuid::createUuid()), m_historyTask(QStringLiteral("The history load")),
-      m_indexTask(QStringLiteral("The list reload"))
+      m_chatList(std::make_unique<ChatList>(*m_api, m_controller, clock, *m_alerts, listHooks())),
+      m_generation(QUuid::createUuid()), m_historyTask(QStringLiteral("The history load"))
 {
     m_resend = [this] {
         return resend();
@@ -30,10 +29,25 @@ Workspace::~Workspace()
 {
     // Work still running resumes while the fields are intact and finds itself cancelled.
     m_historyTask.cancel();
-    m_indexTask.cancel();
-    m_confirmations.cancel();
     for (const Cancellation& retry : std::as_const(m_retries))
         retry.cancel();
+}
+
+ChatList::Hooks Workspace::listHooks()
+{
+    ChatList::Hooks hooks;
+    // The open chat and drafted chats stay until the server says they are gone.
+    hooks.kept = [this](const QString& chat) {
+        return m_selected == chat || m_drafts->entries().contains(chat);
+    };
+    hooks.gone = [this](const QString& chat) {
+        remove(chat);
+    };
+    hooks.loaded = [this] {
+        if (m_resumeVoda)
+            m_resumeVoda(std::nullopt);
+    };
+    return hooks;
 }
 
 void Workspace::setAccount(Record account)
@@ -66,60 +80,6 @@ QString Workspace::alertKey() const
            m_account.text(QStringLiteral("id"));
 }
 
-void Workspace::setChats(QList<Record> chats)
-{
-    m_chats = std::move(chats);
-    Q_EMIT chatsChanged();
-}
-
-void Workspace::setProjects(QList<Record> projects)
-{
-    m_projects = std::move(projects);
-    Q_EMIT projectsChanged();
-}
-
-void Workspace::setModels(QList<Record> models)
-{
-    m_models = std::move(models);
-    Q_EMIT modelsChanged();
-}
-
-void Workspace::setDefaults(Record defaults)
-{
-    m_defaults = std::move(defaults);
-    Q_EMIT defaultsChanged();
-}
-
-void Workspace::setVodaModels(QList<Record> vodaModels)
-{
-    m_vodaModels = std::move(vodaModels);
-    Q_EMIT vodaModelsChanged();
-}
-
-void Workspace::setDevices(QList<Record> devices)
-{
-    m_devices = std::move(devices);
-    Q_EMIT devicesChanged();
-}
-
-void Workspace::setFolders(QList<Record> folders)
-{
-    m_folders = std::move(folders);
-    Q_EMIT foldersChanged();
-}
-
-void Workspace::setVodaEnabled(bool vodaEnabled)
-{
-    if (assign(m_vodaEnabled, vodaEnabled))
-        Q_EMIT vodaEnabledChanged();
-}
-
-void Workspace::setAdmissionOpen(bool admissionOpen)
-{
-    if (assign(m_admissionOpen, admissionOpen))
-        Q_EMIT admissionOpenChanged();
-}
-
 void Workspace::setSelected(std::optional<QString> selected)
 {
     if (!assign(m_selected, std::move(selected)))
@@ -141,24 +101,6 @@ void Workspace::setWatchedDevice(std::optional<QString> watchedDevice)
         Q_EMIT watchedDeviceChanged();
 }
 
-void Workspace::setFilter(QString filter)
-{
-    if (assign(m_filter, std::move(filter)))
-        Q_EMIT filterChanged();
-}
-
-void Workspace::setQuery(QString query)
-{
-    if (assign(m_query, std::move(query)))
-        Q_EMIT queryChanged();
-}
-
-void Workspace::setHits(QSet<QString> hits)
-{
-    if (assign(m_hits, std::move(hits)))
-        Q_EMIT hitsChanged();
-}
-
 void Workspace::setConnected(bool connected)
 {
     if (assign(m_connected, connected))
@@ -175,12 +117,6 @@ void Workspace::setOutbox(Outbox outbox)
 {
     m_outbox = std::move(outbox);
     Q_EMIT outboxChanged();
-}
-
-void Workspace::setLoading(bool loading)
-{
-    if (assign(m_loading, loading))
-        Q_EMIT loadingChanged();
 }
 
 void Workspace::setStatus(QString status)
@@ -219,12 +155,6 @@ void Workspace::setGeneration(QUuid generation)
         Q_EMIT generationChanged();
 }
 
-void Workspace::setReloadID(QUuid reloadID)
-{
-    if (assign(m_reloadID, reloadID))
-        Q_EMIT reloadIDChanged();
-}
-
 void Workspace::setFrameCount(qint64 frameCount)
 {
     if (assign(m_frameCount, frameCount))
@@ -247,12 +177,6 @@ void Workspace::setWaiting(QMap<QString, QString> waiting)
 {
     if (assign(m_waiting, std::move(waiting)))
         Q_EMIT waitingChanged();
-}
-
-void Workspace::setChecks(QHash<QString, QUuid> checks)
-{
-    if (assign(m_checks, std::move(checks)))
-        Q_EMIT checksChanged();
 }
 
 void Workspace::setTransfersOpen(std::optional<QString> transfersOpen)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/workspace/Alerts.h"
+#include "app/workspace/ChatList.h"
 #include "app/workspace/Drafts.h"
 #include "client/api/Record.h"
 #include "client/async/Cancellation.h"
@@ -68,29 +69,10 @@ public:
 
     Alerts& alerts() const { return *m_alerts; }
     Drafts& drafts() const { return *m_drafts; }
+    ChatList& chatList() const { return *m_chatList; }
 
     // "alerts." + the server origin + "." + the account's "id": the in-app alert switch.
     QString alertKey() const;
-
-    // Lists.
-    const QList<Record>& chats() const { return m_chats; }
-    void setChats(QList<Record> chats);
-    const QList<Record>& projects() const { return m_projects; }
-    void setProjects(QList<Record> projects);
-    const QList<Record>& models() const { return m_models; }
-    void setModels(QList<Record> models);
-    const Record& defaults() const { return m_defaults; }
-    void setDefaults(Record defaults);
-    const QList<Record>& vodaModels() const { return m_vodaModels; }
-    void setVodaModels(QList<Record> vodaModels);
-    const QList<Record>& devices() const { return m_devices; }
-    void setDevices(QList<Record> devices);
-    const QList<Record>& folders() const { return m_folders; }
-    void setFolders(QList<Record> folders);
-    bool vodaEnabled() const { return m_vodaEnabled; }
-    void setVodaEnabled(bool vodaEnabled);
-    bool admissionOpen() const { return m_admissionOpen; }
-    void setAdmissionOpen(bool admissionOpen);
 
     // Selection, filters and connection.
     const std::optional<QString>& selected() const { return m_selected; }
@@ -98,12 +80,6 @@ public:
     void setSelected(std::optional<QString> selected);
     const std::optional<QString>& watchedDevice() const { return m_watchedDevice; }
     void setWatchedDevice(std::optional<QString> watchedDevice);
-    const QString& filter() const { return m_filter; }
-    void setFilter(QString filter);
-    const QString& query() const { return m_query; }
-    void setQuery(QString query);
-    const QSet<QString>& hits() const { return m_hits; }
-    void setHits(QSet<QString> hits);
     bool connected() const { return m_connected; }
     void setConnected(bool connected);
     const Link& link() const { return m_link; }
@@ -112,8 +88,6 @@ public:
     void setOutbox(Outbox outbox);
 
     // The open chat.
-    bool loading() const { return m_loading; }
-    void setLoading(bool loading);
     const QString& status() const { return m_status; }
     void setStatus(QString status);
     const Transcript& timeline() const { return m_timeline; }
@@ -124,7 +98,6 @@ public:
     void setScrollEvent(qint64 scrollEvent);
     const QUuid& generation() const { return m_generation; }
     void setGeneration(QUuid generation);
-    const QUuid& reloadID() const { return m_reloadID; }
     qint64 frameCount() const { return m_frameCount; }
     void setFrameCount(qint64 frameCount);
 
@@ -135,30 +108,20 @@ public:
     void setBusy(bool busy);
     const QMap<QString, QString>& waiting() const { return m_waiting; }
     void setWaiting(QMap<QString, QString> waiting);
-    const QHash<QString, QUuid>& checks() const { return m_checks; }
     const std::optional<QString>& transfersOpen() const { return m_transfersOpen; }
     void setTransfersOpen(std::optional<QString> transfersOpen);
     const std::optional<QString>& toolsOpen() const { return m_toolsOpen; }
     void setToolsOpen(std::optional<QString> toolsOpen);
 
     // Loading.
-    // Merges one chat into `chats`: replaced in place, unless its controller revision is
-    // older than the listed one; an unlisted chat goes to the front.
-    void update(const Record& chat);
-    // Reloads every list; only the newest refresh writes, reports or ends `loading`.
-    QCoro::Task<void> refresh(Cancellation cancellation = {});
     // One page (80 entries) of the open chat's history into the transcript.
     QCoro::Task<void> load(QString chat, bool older, Cancellation cancellation = {});
-    std::optional<Record> device(const Record& chat) const;
-    std::optional<Record> folder(const Record& chat) const;
 
     // Chat list upkeep.
     // Drops a chat and everything held for it.
     void remove(const QString& chat);
     // Reloads the chat 0.2 s after the last call.
     void reconcile(const QString& chat);
-    // Reloads every list 0.35 s after the last call.
-    void indexChanged();
 
     // Retirement.
     void retire();
@@ -170,8 +133,6 @@ public:
                              Cancellation cancellation = {});
     // Applies one event of the live feed (or a control answer dressed as one). Never throws.
     void receive(const Record& event);
-    // Whether this application may drive the chat: always for an ordinary chat.
-    bool canControl(const Record& chat) const;
     // Takes (or returns) control of the chat's Voda session; failures go to the error line.
     QCoro::Task<void> control(Record chat, bool take);
     // Prompt delivery as the live feed and the refresh reach it: resend() and resumeVoda() below
@@ -191,9 +152,6 @@ public:
     void resumeVoda(std::optional<QString> chat = std::nullopt);
 
     // Chat operations. None of them throws: failures go to report().
-    // Fills `hits` for the current `query` after a quiet 0.35 s; cancel it when the query
-    // changes. Queries under 2 characters only empty `hits`.
-    QCoro::Task<void> search(Cancellation cancellation = {});
     // Deletes the chat on the server, then drops it here.
     QCoro::Task<void> deleteChat(Record chat);
     // Patches the chat with `fields` (pinning: {"pinned": bool}) and takes the answer's chat.
@@ -207,24 +165,11 @@ public:
 
 Q_SIGNALS:
     void accountChanged();
-    void chatsChanged();
-    void projectsChanged();
-    void modelsChanged();
-    void defaultsChanged();
-    void vodaModelsChanged();
-    void devicesChanged();
-    void foldersChanged();
-    void vodaEnabledChanged();
-    void admissionOpenChanged();
     void selectedChanged();
     void watchedDeviceChanged();
-    void filterChanged();
-    void queryChanged();
-    void hitsChanged();
     void connectedChanged();
     void linkChanged();
     void outboxChanged();
-    void loadingChanged();
     void statusChanged();
     void timelineChanged();
     void sendingChanged();
@@ -232,22 +177,18 @@ Q_SIGNALS:
     void historyLoadingChanged();
     void scrollEventChanged();
     void generationChanged();
-    void reloadIDChanged();
     void frameCountChanged();
     void waitingChanged();
-    void checksChanged();
     void transfersOpenChanged();
     void toolsOpenChanged();
 
 private:
+    ChatList::Hooks listHooks();
+
     // One run of follow(): the loop reads and writes the fields of the store.
     friend class LiveFeed;
 
-    void setReloadID(QUuid reloadID);
-    void setChecks(QHash<QString, QUuid> checks);
     void changeTimeline(const std::function<void(Transcript&)>& change);
-    QCoro::Task<void> confirm(QString chat, QUuid stamp);
-    QCoro::Task<void> refreshLists(QUuid token, Cancellation cancellation);
 
     // One request of a chat operation: the change is prepared and sent, `answered` takes the
     // answer; a failure (also of the preparation) is reported, then `failed` runs. Neither runs
@@ -278,7 +219,6 @@ private:
                                  Cancellation cancellation);
     // Whether the outbox and the chat's draft both still stand for this delivery.
     bool deliveryStands(const QString& chat, const QString& key) const;
-    std::optional<Record> listedChat(const QString& chat) const;
 
     std::shared_ptr<VudiAPI> m_api;
     Record m_account;
@@ -289,25 +229,13 @@ private:
     std::function<bool()> m_signedIn;
     std::unique_ptr<Alerts> m_alerts;
     std::unique_ptr<Drafts> m_drafts;
+    std::unique_ptr<ChatList> m_chatList;
 
-    QList<Record> m_chats;
-    QList<Record> m_projects;
-    QList<Record> m_models;
-    Record m_defaults;
-    QList<Record> m_vodaModels;
-    QList<Record> m_devices;
-    QList<Record> m_folders;
-    bool m_vodaEnabled = false;
-    bool m_admissionOpen = false;
     std::optional<QString> m_selected;
     std::optional<QString> m_watchedDevice;
-    QString m_filter;
-    QString m_query;
-    QSet<QString> m_hits;
     bool m_connected = false;
     Link m_link;
     Outbox m_outbox;
-    bool m_loading = true;
     QString m_status;
     Transcript m_timeline;
     QSet<QString> m_sending;
@@ -315,17 +243,12 @@ private:
     bool m_historyLoading = false;
     qint64 m_scrollEvent = 0;
     QUuid m_generation;
-    QUuid m_reloadID;
     qint64 m_frameCount = 0;
     TaskSlot m_historyTask;
-    TaskSlot m_indexTask;
     QHash<QString, Cancellation> m_retries;
     QMap<QString, QString> m_waiting;
-    QHash<QString, QUuid> m_checks;
     std::optional<QString> m_transfersOpen;
     std::optional<QString> m_toolsOpen;
-    // Ends the kept chats' confirmations when the workspace goes away.
-    Cancellation m_confirmations;
     std::function<QCoro::Task<void>()> m_resend;
     std::function<void(std::optional<QString>)> m_resumeVoda;
 };

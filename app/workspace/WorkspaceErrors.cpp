@@ -4,7 +4,6 @@ void Workspace::retire()
 {
     m_drafts->detach();
     m_historyTask.cancel();
-    m_indexTask.cancel();
     for (const Cancellation& retry : std::as_const(m_retries))
         retry.cancel();
     m_retries.clear();
@@ -12,6 +11,6 @@ void Workspace::retire()
     setOutbox(Outbox());
     setConnected(false);
     m_drafts->clear();
-    setChats({});
+    m_chatList->clear();
     setTimeline(Transcript());
 }

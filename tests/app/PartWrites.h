@@ -7,6 +7,54 @@
 class PartWrites
 {
 public:
+    static void setChats(Workspace& workspace, QList<Record> chats)
+    {
+        workspace.chatList().setChats(std::move(chats));
+    }
+    static void setProjects(Workspace& workspace, QList<Record> projects)
+    {
+        workspace.chatList().setProjects(std::move(projects));
+    }
+    static void setModels(Workspace& workspace, QList<Record> models)
+    {
+        workspace.chatList().setModels(std::move(models));
+    }
+    static void setDefaults(Workspace& workspace, Record defaults)
+    {
+        workspace.chatList().setDefaults(std::move(defaults));
+    }
+    static void setVodaModels(Workspace& workspace, QList<Record> vodaModels)
+    {
+        workspace.chatList().setVodaModels(std::move(vodaModels));
+    }
+    static void setDevices(Workspace& workspace, QList<Record> devices)
+    {
+        workspace.chatList().setDevices(std::move(devices));
+    }
+    static void setFolders(Workspace& workspace, QList<Record> folders)
+    {
+        workspace.chatList().setFolders(std::move(folders));
+    }
+    static void setVodaEnabled(Workspace& workspace, bool vodaEnabled)
+    {
+        workspace.chatList().setVodaEnabled(std::move(vodaEnabled));
+    }
+    static void setAdmissionOpen(Workspace& workspace, bool admissionOpen)
+    {
+        workspace.chatList().setAdmissionOpen(std::move(admissionOpen));
+    }
+    static void setHits(Workspace& workspace, QSet<QString> hits)
+    {
+        workspace.chatList().setHits(std::move(hits));
+    }
+    static void setLoading(Workspace& workspace, bool loading)
+    {
+        workspace.chatList().setLoading(std::move(loading));
+    }
+    static void setChecks(Workspace& workspace, QHash<QString, QUuid> checks)
+    {
+        workspace.chatList().setChecks(std::move(checks));
+    }
     static void setDrafts(Workspace& workspace, Drafts::Map drafts)
     {
         workspace.drafts().setEntries(std::move(drafts));

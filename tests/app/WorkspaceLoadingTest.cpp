@@ -92,10 +92,10 @@ protected:
 
     void holdVodaLists()
     {
-        workspace->setDevices({chatRecord(QStringLiteral("old-device"))});
-        workspace->setFolders({chatRecord(QStringLiteral("old-folder"))});
-        workspace->setVodaModels({chatRecord(QStringLiteral("old-model"))});
-        workspace->setAdmissionOpen(true);
+        PartWrites::setDevices(*workspace, {chatRecord(QStringLiteral("old-device"))});
+        PartWrites::setFolders(*workspace, {chatRecord(QStringLiteral("old-folder"))});
+        PartWrites::setVodaModels(*workspace, {chatRecord(QStringLiteral("old-model"))});
+        PartWrites::setAdmissionOpen(*workspace, true);
     }
 
     QStringList paths() const
@@ -108,7 +108,7 @@ protected:
 
     void openChat(const QString& chat)
     {
-        workspace->setChats({chatRecord(chat)});
+        PartWrites::setChats(*workspace, {chatRecord(chat)});
         workspace->setSelected(chat);
     }
 };
@@ -121,25 +121,26 @@ TEST_F(WorkspaceLoadingTest, RefreshAsksForVodaListsOnlyWhenVodaIsOn)
         serveLists({QStringLiteral("c1"), QStringLiteral("c2")}, voda);
         holdVodaLists();
 
-        awaitTask(workspace->refresh());
+        awaitTask(workspace->chatList().refresh());
 
         EXPECT_EQ(vudi.requests().size() - before, voda ? 7 : 4);
         EXPECT_EQ(vudi.requestsTo(QStringLiteral("/api/chats")).last().query,
                   (QMap<QString, QString>{{QStringLiteral("include"), QStringLiteral("device")}}));
-        EXPECT_EQ(idsOf(workspace->chats()),
+        EXPECT_EQ(idsOf(workspace->chatList().chats()),
                   (QStringList{QStringLiteral("c1"), QStringLiteral("c2")}));
-        EXPECT_EQ(idsOf(workspace->projects()), QStringList{QStringLiteral("p1")});
-        EXPECT_EQ(idsOf(workspace->models()), QStringList{QStringLiteral("m1")});
-        EXPECT_EQ(workspace->defaults().text(QStringLiteral("model")), QStringLiteral("m1"));
-        EXPECT_EQ(workspace->vodaEnabled(), voda);
-        EXPECT_TRUE(workspace->admissionOpen());
-        EXPECT_EQ(idsOf(workspace->devices()),
+        EXPECT_EQ(idsOf(workspace->chatList().projects()), QStringList{QStringLiteral("p1")});
+        EXPECT_EQ(idsOf(workspace->chatList().models()), QStringList{QStringLiteral("m1")});
+        EXPECT_EQ(workspace->chatList().defaults().text(QStringLiteral("model")),
+                  QStringLiteral("m1"));
+        EXPECT_EQ(workspace->chatList().vodaEnabled(), voda);
+        EXPECT_TRUE(workspace->chatList().admissionOpen());
+        EXPECT_EQ(idsOf(workspace->chatList().devices()),
                   voda ? QStringList{QStringLiteral("d1")} : QStringList());
-        EXPECT_EQ(idsOf(workspace->folders()),
+        EXPECT_EQ(idsOf(workspace->chatList().folders()),
                   voda ? QStringList{QStringLiteral("f1")} : QStringList());
-        EXPECT_EQ(idsOf(workspace->vodaModels()),
+        EXPECT_EQ(idsOf(workspace->chatList().vodaModels()),
                   voda ? QStringList{QStringLiteral("vm1")} : QStringList());
-        EXPECT_FALSE(workspace->loading());
+        EXPECT_FALSE(workspace->chatList().loading());
         EXPECT_FALSE(workspace->alerts().error());
     }
 }
@@ -152,15 +153,15 @@ TEST_F(WorkspaceLoadingTest, FailedRefreshKeepsWhatItAppliedAndEmptiesTheVodaLis
     vudi.on("GET", "/api/voda/workspaces", FakeReply::json(200, QJsonObject()).held());
     holdVodaLists();
 
-    awaitTask(workspace->refresh());
+    awaitTask(workspace->chatList().refresh());
 
-    EXPECT_EQ(idsOf(workspace->chats()), QStringList{QStringLiteral("c1")});
-    EXPECT_TRUE(workspace->devices().isEmpty());
-    EXPECT_TRUE(workspace->folders().isEmpty());
-    EXPECT_FALSE(workspace->admissionOpen());
-    EXPECT_EQ(idsOf(workspace->vodaModels()), QStringList{QStringLiteral("old-model")});
+    EXPECT_EQ(idsOf(workspace->chatList().chats()), QStringList{QStringLiteral("c1")});
+    EXPECT_TRUE(workspace->chatList().devices().isEmpty());
+    EXPECT_TRUE(workspace->chatList().folders().isEmpty());
+    EXPECT_FALSE(workspace->chatList().admissionOpen());
+    EXPECT_EQ(idsOf(workspace->chatList().vodaModels()), QStringList{QStringLiteral("old-model")});
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Devices are down."));
-    EXPECT_FALSE(workspace->loading());
+    EXPECT_FALSE(workspace->chatList().loading());
 }
 
 TEST_F(WorkspaceLoadingTest, CancelledRefreshChangesNothing)
@@ -170,14 +171,14 @@ TEST_F(WorkspaceLoadingTest, CancelledRefreshChangesNothing)
     holdVodaLists();
     Cancellation cancellation;
 
-    auto refreshing = workspace->refresh(cancellation);
+    auto refreshing = workspace->chatList().refresh(cancellation);
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
     cancellation.cancel();
     awaitTask(std::move(refreshing));
 
-    EXPECT_EQ(idsOf(workspace->devices()), QStringList{QStringLiteral("old-device")});
-    EXPECT_EQ(idsOf(workspace->folders()), QStringList{QStringLiteral("old-folder")});
-    EXPECT_TRUE(workspace->admissionOpen());
+    EXPECT_EQ(idsOf(workspace->chatList().devices()), QStringList{QStringLiteral("old-device")});
+    EXPECT_EQ(idsOf(workspace->chatList().folders()), QStringList{QStringLiteral("old-folder")});
+    EXPECT_TRUE(workspace->chatList().admissionOpen());
     EXPECT_FALSE(workspace->alerts().error());
 }
 
@@ -203,18 +204,18 @@ TEST_P(WorkspaceOvertakenRefreshTest, OnlyTheNewestRefreshWrites)
         200, object({{QStringLiteral("projects"), idArray({QStringLiteral("new")})}}));
     vudi.on("GET", "/api/projects", firstThen(GetParam().overtaken.held(), newest));
 
-    auto older = workspace->refresh();
+    auto older = workspace->chatList().refresh();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    awaitTask(workspace->refresh());
-    ASSERT_FALSE(workspace->loading());
-    workspace->setDevices({chatRecord(QStringLiteral("listed"))});
+    awaitTask(workspace->chatList().refresh());
+    ASSERT_FALSE(workspace->chatList().loading());
+    PartWrites::setDevices(*workspace, {chatRecord(QStringLiteral("listed"))});
 
     vudi.release(QStringLiteral("/api/projects"));
     awaitTask(std::move(older));
 
-    EXPECT_EQ(idsOf(workspace->projects()), QStringList{QStringLiteral("new")});
-    EXPECT_EQ(idsOf(workspace->devices()), QStringList{QStringLiteral("listed")});
-    EXPECT_TRUE(workspace->admissionOpen());
+    EXPECT_EQ(idsOf(workspace->chatList().projects()), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(idsOf(workspace->chatList().devices()), QStringList{QStringLiteral("listed")});
+    EXPECT_TRUE(workspace->chatList().admissionOpen());
     EXPECT_FALSE(workspace->alerts().error());
 }
 
@@ -238,29 +239,29 @@ TEST_F(WorkspaceLoadingTest, OnlyTheLaterOfTwoRefreshesEndsLoading)
     vudi.on("GET", "/api/projects", firstThen(projects.held(), projects));
     vudi.on("GET", "/api/models", firstThen(models, models.held()));
 
-    auto first = workspace->refresh();
+    auto first = workspace->chatList().refresh();
     ASSERT_TRUE(waitUntil([&] { return vudi.requests().size() == 3; }));
-    auto second = workspace->refresh();
+    auto second = workspace->chatList().refresh();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 2; }));
 
     vudi.release(QStringLiteral("/api/projects"));
     awaitTask(std::move(first));
-    EXPECT_TRUE(workspace->loading());
-    EXPECT_TRUE(workspace->projects().isEmpty());
+    EXPECT_TRUE(workspace->chatList().loading());
+    EXPECT_TRUE(workspace->chatList().projects().isEmpty());
 
     vudi.release(QStringLiteral("/api/models"));
     awaitTask(std::move(second));
-    EXPECT_FALSE(workspace->loading());
-    EXPECT_EQ(idsOf(workspace->projects()), QStringList{QStringLiteral("p")});
+    EXPECT_FALSE(workspace->chatList().loading());
+    EXPECT_EQ(idsOf(workspace->chatList().projects()), QStringList{QStringLiteral("p")});
 }
 
 TEST_F(WorkspaceLoadingTest, KeptChatsStayUntilTheServerSaysTheyAreGone)
 {
     serveLists({QStringLiteral("s")}, false);
-    workspace->setChats({chatRecord(QStringLiteral("open")), chatRecord(QStringLiteral("gone")),
-                         chatRecord(QStringLiteral("forbidden")),
-                         chatRecord(QStringLiteral("flaky")), chatRecord(QStringLiteral("renamed")),
-                         chatRecord(QStringLiteral("plain"))});
+    PartWrites::setChats(
+        *workspace, {chatRecord(QStringLiteral("open")), chatRecord(QStringLiteral("gone")),
+                     chatRecord(QStringLiteral("forbidden")), chatRecord(QStringLiteral("flaky")),
+                     chatRecord(QStringLiteral("renamed")), chatRecord(QStringLiteral("plain"))});
     workspace->setSelected(QStringLiteral("open"));
     for (const char* drafted : {"gone", "forbidden", "flaky", "renamed"})
         type(QString::fromLatin1(drafted), QStringLiteral("text"));
@@ -283,29 +284,30 @@ TEST_F(WorkspaceLoadingTest, KeptChatsStayUntilTheServerSaysTheyAreGone)
                                       {QStringLiteral("title"), QStringLiteral("Renamed")}})}}))
                 .held());
 
-    awaitTask(workspace->refresh());
+    awaitTask(workspace->chatList().refresh());
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 5; }));
-    EXPECT_EQ(idsOf(workspace->chats()),
+    EXPECT_EQ(idsOf(workspace->chatList().chats()),
               (QStringList{QStringLiteral("s"), QStringLiteral("open"), QStringLiteral("gone"),
                            QStringLiteral("forbidden"), QStringLiteral("flaky"),
                            QStringLiteral("renamed")}));
-    EXPECT_EQ(workspace->checks().size(), 5);
+    EXPECT_EQ(workspace->chatList().checks().size(), 5);
 
     vudi.release(QStringLiteral("/api/chats/flaky"));
     for (const char* path : {"/api/chats/open", "/api/chats/gone", "/api/chats/forbidden"})
         vudi.release(QString::fromLatin1(path));
-    ASSERT_TRUE(waitUntil([&] { return workspace->chats().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->chatList().chats().size() == 3; }));
     vudi.release(QStringLiteral("/api/chats/renamed"));
-    ASSERT_TRUE(
-        waitUntil([&] { return workspace->chats().last().title() == QStringLiteral("Renamed"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return workspace->chatList().chats().last().title() == QStringLiteral("Renamed"); }));
 
-    EXPECT_EQ(idsOf(workspace->chats()), (QStringList{QStringLiteral("s"), QStringLiteral("flaky"),
-                                                      QStringLiteral("renamed")}));
+    EXPECT_EQ(
+        idsOf(workspace->chatList().chats()),
+        (QStringList{QStringLiteral("s"), QStringLiteral("flaky"), QStringLiteral("renamed")}));
     EXPECT_FALSE(workspace->selected());
     EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("gone")));
     EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("forbidden")));
     EXPECT_TRUE(workspace->drafts().entries().contains(QStringLiteral("flaky")));
-    EXPECT_FALSE(workspace->checks().contains(QStringLiteral("renamed")));
+    EXPECT_FALSE(workspace->chatList().checks().contains(QStringLiteral("renamed")));
     EXPECT_FALSE(workspace->alerts().error()) << "confirmations never report";
     EXPECT_EQ(vudi.requestsTo(QStringLiteral("/api/chats/open")).first().query,
               (QMap<QString, QString>{{QStringLiteral("limit"), QStringLiteral("1")}}));
@@ -314,7 +316,7 @@ TEST_F(WorkspaceLoadingTest, KeptChatsStayUntilTheServerSaysTheyAreGone)
 TEST_F(WorkspaceLoadingTest, ConfirmationOvertakenByANewerRefreshIsIgnored)
 {
     serveLists({}, false);
-    workspace->setChats({chatRecord(QStringLiteral("kept"))});
+    PartWrites::setChats(*workspace, {chatRecord(QStringLiteral("kept"))});
     type(QStringLiteral("kept"), QStringLiteral("text"));
     const FakeReply gone =
         FakeReply::error(404, QStringLiteral("Chat not found."), QStringLiteral("not_found"));
@@ -331,17 +333,19 @@ TEST_F(WorkspaceLoadingTest, ConfirmationOvertakenByANewerRefreshIsIgnored)
                           {QStringLiteral("title"), QStringLiteral("Answer %1").arg(*calls)}})}}));
     });
 
-    awaitTask(workspace->refresh());
+    awaitTask(workspace->chatList().refresh());
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    awaitTask(workspace->refresh());
-    ASSERT_TRUE(waitUntil(
-        [&] { return workspace->chats().value(0).title() == QStringLiteral("Answer 2"); }));
+    awaitTask(workspace->chatList().refresh());
+    ASSERT_TRUE(waitUntil([&] {
+        return workspace->chatList().chats().value(0).title() == QStringLiteral("Answer 2");
+    }));
 
     vudi.release(QStringLiteral("/api/chats/kept"));
-    awaitTask(workspace->refresh());
-    ASSERT_TRUE(waitUntil(
-        [&] { return workspace->chats().value(0).title() == QStringLiteral("Answer 3"); }));
-    EXPECT_EQ(idsOf(workspace->chats()), QStringList{QStringLiteral("kept")});
+    awaitTask(workspace->chatList().refresh());
+    ASSERT_TRUE(waitUntil([&] {
+        return workspace->chatList().chats().value(0).title() == QStringLiteral("Answer 3");
+    }));
+    EXPECT_EQ(idsOf(workspace->chatList().chats()), QStringList{QStringLiteral("kept")});
     EXPECT_TRUE(workspace->drafts().entries().contains(QStringLiteral("kept")));
 }
 
@@ -371,13 +375,14 @@ TEST_F(WorkspaceLoadingTest, LoadAsksForPagesOfEightyBeforeTheCursor)
     EXPECT_EQ(historyIDs(workspace->timeline()),
               (QStringList{QStringLiteral("e1"), QStringLiteral("e2")}));
     EXPECT_EQ(workspace->scrollEvent(), scrolls) << "an older page does not scroll";
-    EXPECT_EQ(workspace->chats().value(0).title(), QStringLiteral("e2"));
+    EXPECT_EQ(workspace->chatList().chats().value(0).title(), QStringLiteral("e2"));
     EXPECT_FALSE(workspace->historyLoading());
 }
 
 TEST_F(WorkspaceLoadingTest, HistoryOfAnotherSelectionIsDropped)
 {
-    workspace->setChats({chatRecord(QStringLiteral("a")), chatRecord(QStringLiteral("b"))});
+    PartWrites::setChats(*workspace,
+                         {chatRecord(QStringLiteral("a")), chatRecord(QStringLiteral("b"))});
     vudi.on("GET", "/api/chats/a",
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("ea"))).held());
     vudi.on("GET", "/api/chats/b",
@@ -395,8 +400,8 @@ TEST_F(WorkspaceLoadingTest, HistoryOfAnotherSelectionIsDropped)
     awaitTask(std::move(first));
 
     EXPECT_EQ(historyIDs(workspace->timeline()), QStringList{QStringLiteral("eb")});
-    EXPECT_EQ(workspace->chats().value(0).title(), QString::fromLatin1("New chat"));
-    EXPECT_EQ(workspace->chats().value(1).title(), QStringLiteral("eb"));
+    EXPECT_EQ(workspace->chatList().chats().value(0).title(), QString::fromLatin1("New chat"));
+    EXPECT_EQ(workspace->chatList().chats().value(1).title(), QStringLiteral("eb"));
     EXPECT_FALSE(workspace->historyLoading());
 }
 
@@ -431,7 +436,7 @@ TEST_F(WorkspaceLoadingTest, LiveFramesDuringALoadKeepTheirRunStateAndTheChatRec
 
     EXPECT_EQ(historyIDs(workspace->timeline()), QStringList{QStringLiteral("ea")});
     EXPECT_FALSE(workspace->timeline().running()) << "the page's run state is older";
-    EXPECT_EQ(workspace->chats().value(0).title(), QString::fromLatin1("New chat"));
+    EXPECT_EQ(workspace->chatList().chats().value(0).title(), QString::fromLatin1("New chat"));
 }
 
 TEST_F(WorkspaceLoadingTest, ReconcileCallsWithinAMomentGiveOneLoadAndAVanishedChatGoes)
@@ -451,7 +456,7 @@ TEST_F(WorkspaceLoadingTest, ReconcileCallsWithinAMomentGiveOneLoadAndAVanishedC
     clock.advance(1ms);
     EXPECT_TRUE(workspace->historyLoading());
 
-    ASSERT_TRUE(waitUntil([&] { return workspace->chats().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->chatList().chats().isEmpty(); }));
     EXPECT_EQ(vudi.requestsTo(QStringLiteral("/api/chats/a")).size(), 1);
     EXPECT_FALSE(workspace->selected());
     EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("a")));
@@ -464,13 +469,13 @@ TEST_F(WorkspaceLoadingTest, ListChangesWithinAMomentGiveOneRefresh)
 {
     serveLists({QStringLiteral("c1")}, false);
     for (int i = 0; i < 5; ++i) {
-        workspace->indexChanged();
+        workspace->chatList().indexChanged();
         clock.advance(80ms);
     }
-    EXPECT_TRUE(workspace->loading());
+    EXPECT_TRUE(workspace->chatList().loading());
     clock.advance(270ms);
 
-    ASSERT_TRUE(waitUntil([&] { return !workspace->loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !workspace->chatList().loading(); }));
     QStringList sent = paths();
     sent.sort();
     EXPECT_EQ(sent,
@@ -482,7 +487,8 @@ TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
 {
     auto log = std::make_shared<SaverLog>();
     keepDraftsWith(log);
-    workspace->setChats({chatRecord(QStringLiteral("a")), chatRecord(QStringLiteral("b"))});
+    PartWrites::setChats(*workspace,
+                         {chatRecord(QStringLiteral("a")), chatRecord(QStringLiteral("b"))});
     workspace->setSelected(QStringLiteral("a"));
     workspace->setStatus(QStringLiteral("Working"));
     workspace->alerts().showNotice(QStringLiteral("a"), ChatNotice::waiting);
@@ -512,7 +518,7 @@ TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
     EXPECT_TRUE(workspace->drafts().entries().isEmpty());
     EXPECT_TRUE(workspace->waiting().isEmpty());
     EXPECT_TRUE(workspace->outbox().pending().isEmpty());
-    EXPECT_TRUE(workspace->chats().isEmpty());
+    EXPECT_TRUE(workspace->chatList().chats().isEmpty());
     ASSERT_EQ(log->calls.size(), 2);
     EXPECT_TRUE(log->calls[1]->entries().isEmpty());
     EXPECT_TRUE(clock.pendingDelays().isEmpty()) << "nothing left to save later";
@@ -536,21 +542,22 @@ TEST_F(WorkspaceLoadingTest, UpdateMergesByIdAndIgnoresOlderRevisions)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        workspace->setChats({chatRecord(QStringLiteral("x")),
-                             chatRecord(QStringLiteral("a"), row.stored, QStringLiteral("Stored")),
-                             chatRecord(QStringLiteral("y"))});
-        workspace->update(
+        PartWrites::setChats(*workspace,
+                             {chatRecord(QStringLiteral("x")),
+                              chatRecord(QStringLiteral("a"), row.stored, QStringLiteral("Stored")),
+                              chatRecord(QStringLiteral("y"))});
+        workspace->chatList().update(
             chatRecord(QStringLiteral("a"), row.incoming, QStringLiteral("Incoming")));
-        EXPECT_EQ(idsOf(workspace->chats()),
+        EXPECT_EQ(idsOf(workspace->chatList().chats()),
                   (QStringList{QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("y")}));
-        EXPECT_EQ(workspace->chats()[1].title(),
+        EXPECT_EQ(workspace->chatList().chats()[1].title(),
                   row.replaced ? QStringLiteral("Incoming") : QStringLiteral("Stored"));
     }
 
-    workspace->update(chatRecord(QStringLiteral("new")));
-    EXPECT_EQ(workspace->chats().first().id(), QStringLiteral("new"));
-    workspace->update(chatRecord(QString()));
-    EXPECT_EQ(workspace->chats().size(), 4);
+    workspace->chatList().update(chatRecord(QStringLiteral("new")));
+    EXPECT_EQ(workspace->chatList().chats().first().id(), QStringLiteral("new"));
+    workspace->chatList().update(chatRecord(QString()));
+    EXPECT_EQ(workspace->chatList().chats().size(), 4);
 }
 
 } // namespace

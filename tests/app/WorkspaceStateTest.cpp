@@ -97,14 +97,14 @@ TEST_F(WorkspaceStateTest, EqualWritesAnnounceNothingButListsAlwaysDo)
 {
     const auto status = emissions(workspace.get(), &Workspace::statusChanged);
     const auto error = announcements(workspace->alerts(), Alerts::Error);
-    const auto chats = emissions(workspace.get(), &Workspace::chatsChanged);
+    const auto chats = announcements(workspace->chatList(), ChatList::Chats);
 
     workspace->setStatus(QStringLiteral("Working"));
     workspace->setStatus(QStringLiteral("Working"));
     workspace->alerts().showError(QStringLiteral("Broken."));
     workspace->alerts().showError(QStringLiteral("Broken."));
-    workspace->setChats({});
-    workspace->setChats({});
+    PartWrites::setChats(*workspace, {});
+    PartWrites::setChats(*workspace, {});
 
     EXPECT_EQ(*status, 1);
     EXPECT_EQ(*error, 1);
@@ -113,11 +113,11 @@ TEST_F(WorkspaceStateTest, EqualWritesAnnounceNothingButListsAlwaysDo)
 
 TEST_F(WorkspaceStateTest, InitialValues)
 {
-    EXPECT_TRUE(workspace->loading());
-    EXPECT_EQ(workspace->filter(), QStringLiteral("All"));
+    EXPECT_TRUE(workspace->chatList().loading());
+    EXPECT_EQ(workspace->chatList().filter(), QStringLiteral("All"));
     EXPECT_FALSE(workspace->generation().isNull());
-    EXPECT_FALSE(workspace->reloadID().isNull());
-    EXPECT_NE(workspace->generation(), workspace->reloadID());
+    EXPECT_FALSE(workspace->chatList().reloadID().isNull());
+    EXPECT_NE(workspace->generation(), workspace->chatList().reloadID());
     EXPECT_TRUE(workspace->link().online());
     EXPECT_FALSE(workspace->alerts().liveAlerts()) << "a first sign-in on a server has alerts off";
     EXPECT_TRUE(workspace->signedIn());
@@ -209,7 +209,7 @@ TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
 {
     auto log = std::make_shared<SaverLog>();
     keepDraftsWith(log);
-    workspace->setChats({chatRecord(QStringLiteral("a"))});
+    PartWrites::setChats(*workspace, {chatRecord(QStringLiteral("a"))});
     workspace->setSelected(QStringLiteral("a"));
     workspace->setWaiting({{QStringLiteral("a"), QStringLiteral("k1")}});
     workspace->setConnected(true);
@@ -218,7 +218,7 @@ TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
     outbox.body(QStringLiteral("a"), QStringLiteral("k1"), [] { return QJsonObject(); });
     workspace->setOutbox(outbox);
     workspace->reconcile(QStringLiteral("a"));
-    workspace->indexChanged();
+    workspace->chatList().indexChanged();
     type(QStringLiteral("a"), QStringLiteral("unsent"));
 
     workspace->retire();
@@ -230,7 +230,7 @@ TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
     EXPECT_FALSE(workspace->drafts().keepsText());
     EXPECT_FALSE(workspace->drafts().storesDrafts());
     EXPECT_TRUE(workspace->drafts().entries().isEmpty());
-    EXPECT_TRUE(workspace->chats().isEmpty());
+    EXPECT_TRUE(workspace->chatList().chats().isEmpty());
     EXPECT_TRUE(workspace->waiting().isEmpty());
     EXPECT_TRUE(workspace->outbox().pending().isEmpty());
     EXPECT_FALSE(workspace->connected());

@@ -32,7 +32,7 @@ QCoro::Task<DraftFile> importPhoto(QString path)
 
 std::optional<Record> listed(const Workspace& workspace, const QString& chat)
 {
-    for (const Record& candidate : workspace.chats()) {
+    for (const Record& candidate : workspace.chatList().chats()) {
         if (candidate.id() == chat)
             return candidate;
     }

@@ -21,7 +21,10 @@ AttachmentButtonWidget::AttachmentButtonWidget(Workspace& workspace, Record chat
     setMenu(new QMenu(this));
     fillMenu();
 
-    connect(&workspace, &Workspace::chatsChanged, this, &AttachmentButtonWidget::fillMenu);
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Chats)
+            fillMenu();
+    });
     connect(&m_button, &AttachmentButton::preparingChanged, this, &AttachmentButtonWidget::redraw);
     redraw();
 }

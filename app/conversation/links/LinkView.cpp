@@ -73,7 +73,7 @@ QString LinkView::server() const
 
 QMap<QString, QString> LinkView::options(const ChatLink& link) const
 {
-    return link.options(m_workspace.models());
+    return link.options(m_workspace.chatList().models());
 }
 
 QString LinkView::model() const

@@ -30,21 +30,21 @@ class SearchTest : public ChatOperationsTest, public testing::WithParamInterface
 TEST_P(SearchTest, SendsLongEnoughQueriesAfterAQuietSpell)
 {
     const Query& row = GetParam();
-    workspace->setHits({QStringLiteral("old")});
+    PartWrites::setHits(*workspace, {QStringLiteral("old")});
     vudi.on("POST", "/api/chats/search",
             FakeReply::json(200, QJsonObject{{QStringLiteral("matches"),
                                               QJsonArray{QJsonObject{{QStringLiteral("chatId"),
                                                                       QStringLiteral("c7")}},
                                                          QJsonObject{}}}}));
-    workspace->setQuery(row.query);
+    workspace->chatList().setQuery(row.query);
 
     bool done = false;
     auto runner = [](Workspace* workspace, bool& finished) -> QCoro::Task<void> {
-        co_await workspace->search();
+        co_await workspace->chatList().search();
         finished = true;
     };
     runner(workspace.get(), done);
-    EXPECT_TRUE(workspace->hits().isEmpty());
+    EXPECT_TRUE(workspace->chatList().hits().isEmpty());
 
     if (!row.sent) {
         EXPECT_TRUE(done);
@@ -60,7 +60,7 @@ TEST_P(SearchTest, SendsLongEnoughQueriesAfterAQuietSpell)
     const QList<FakeRequest> sent = vudi.requestsTo("/api/chats/search");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json(), (QJsonObject{{QStringLiteral("query"), *row.sent}}));
-    EXPECT_EQ(workspace->hits(), (QSet<QString>{QStringLiteral("c7"), QString()}));
+    EXPECT_EQ(workspace->chatList().hits(), (QSet<QString>{QStringLiteral("c7"), QString()}));
 }
 
 const QString thumbs = QStringLiteral("\U0001F44D\U0001F3FD");
@@ -84,28 +84,29 @@ TEST_F(ChatOperationsTest, AnAnswerForAnOlderQueryIsIgnored)
                                               QJsonArray{QJsonObject{{QStringLiteral("chatId"),
                                                                       QStringLiteral("c1")}}}}})
                 .held());
-    workspace->setQuery(QStringLiteral("first"));
+    workspace->chatList().setQuery(QStringLiteral("first"));
     bool done = false;
     auto runner = [](Workspace* workspace, bool& finished) -> QCoro::Task<void> {
-        co_await workspace->search();
+        co_await workspace->chatList().search();
         finished = true;
     };
     runner(workspace.get(), done);
     advance(350ms);
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
 
-    workspace->setQuery(QStringLiteral("second"));
+    workspace->chatList().setQuery(QStringLiteral("second"));
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_TRUE(workspace->hits().isEmpty());
+    EXPECT_TRUE(workspace->chatList().hits().isEmpty());
     EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(ChatOperationsTest, ACancelledSearchSendsNothingAndShowsNothing)
 {
-    workspace->setQuery(QStringLiteral("first"));
+    workspace->chatList().setQuery(QStringLiteral("first"));
     TaskSlot slot(QStringLiteral("search"));
-    slot.start([&](Cancellation cancellation) { return workspace->search(cancellation); });
+    slot.start(
+        [&](Cancellation cancellation) { return workspace->chatList().search(cancellation); });
     slot.cancel();
     advance(350ms);
     EXPECT_TRUE(vudi.requests().isEmpty());
@@ -118,7 +119,7 @@ TEST_F(ChatOperationsTest, DeletingDropsTheChatOnlyWhenTheServerDid)
             FakeReply::error(403, QStringLiteral("You cannot delete this chat."),
                              QStringLiteral("forbidden")));
     awaitTask(workspace->deleteChat(listed()));
-    EXPECT_EQ(workspace->chats().size(), 1);
+    EXPECT_EQ(workspace->chatList().chats().size(), 1);
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("You cannot delete this chat."));
 
     workspace->alerts().dismissError();
@@ -126,7 +127,7 @@ TEST_F(ChatOperationsTest, DeletingDropsTheChatOnlyWhenTheServerDid)
     type(QStringLiteral("c1"), QStringLiteral("Draft"));
     vudi.on("DELETE", "/api/chats/c1", FakeReply::json(200, QJsonObject{}));
     awaitTask(workspace->deleteChat(listed()));
-    EXPECT_TRUE(workspace->chats().isEmpty());
+    EXPECT_TRUE(workspace->chatList().chats().isEmpty());
     EXPECT_FALSE(workspace->selected().has_value());
     EXPECT_TRUE(workspace->drafts().entries().isEmpty());
     EXPECT_FALSE(workspace->alerts().error().has_value());
@@ -168,7 +169,7 @@ class UnpatchableTest : public ChatOperationsTest, public testing::WithParamInte
 
 TEST_P(UnpatchableTest, SendsNothing)
 {
-    workspace->setChats({Record(GetParam().chat)});
+    PartWrites::setChats(*workspace, {Record(GetParam().chat)});
     awaitTask(workspace->modify(Record(GetParam().chat), {{QStringLiteral("pinned"), true}}));
     EXPECT_TRUE(vudi.requests().isEmpty());
     EXPECT_FALSE(workspace->alerts().error().has_value());
@@ -206,13 +207,13 @@ TEST_F(ChatOperationsTest, ArchivingNeedsVodaAndAnIndependentSession)
     EXPECT_TRUE(vudi.requests().isEmpty());
     EXPECT_FALSE(workspace->alerts().error().has_value());
 
-    workspace->setVodaEnabled(true);
+    PartWrites::setVodaEnabled(*workspace, true);
     awaitTask(workspace->toggleArchive(listed()));
     EXPECT_TRUE(vudi.requests().isEmpty());
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Select an independent Voda session."));
 
     workspace->alerts().dismissError();
-    workspace->setChats({session});
+    PartWrites::setChats(*workspace, {session});
     QJsonObject archived = sessionChat(sessionID());
     QJsonObject execution = archived.value(QStringLiteral("execution")).toObject();
     execution.insert(QStringLiteral("archivedAt"), QStringLiteral("2026-01-01T00:00:00Z"));
@@ -225,7 +226,7 @@ TEST_F(ChatOperationsTest, ArchivingNeedsVodaAndAnIndependentSession)
         vudi.requestsTo(QStringLiteral("/api/voda/sessions/") + sessionID());
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json(), (QJsonObject{{QStringLiteral("archived"), true}}));
-    EXPECT_TRUE(workspace->chats().first().archived());
+    EXPECT_TRUE(workspace->chatList().chats().first().archived());
     EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
@@ -248,8 +249,8 @@ class ActionTest : public ChatOperationsTest, public testing::WithParamInterface
 TEST_P(ActionTest, ReportsTheStopOnlyForTheOpenChat)
 {
     const ActionAnswer& row = GetParam();
-    workspace->setChats(
-        {Record(plainChat(QStringLiteral("c1"))), Record(plainChat(QStringLiteral("c2")))});
+    PartWrites::setChats(*workspace, {Record(plainChat(QStringLiteral("c1"))),
+                                      Record(plainChat(QStringLiteral("c2")))});
     workspace->setSelected(row.open ? QStringLiteral("c1") : QStringLiteral("c2"));
     workspace->setStatus(QStringLiteral("before"));
     vudi.on("POST", "/api/chats/c1/abort", FakeReply::json(200, row.answer));
@@ -321,7 +322,7 @@ TEST_F(ChatOperationsTest, AnActionPathCannotLeaveTheChat)
 
 TEST_F(ChatOperationsTest, TypingFollowsTheComposerEpoch)
 {
-    workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
+    PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
     workspace->drafts().typeMessage(QStringLiteral("Hello"), listed(), 0);
     EXPECT_EQ(draft().text, QStringLiteral("Hello"));
     EXPECT_EQ(draft().revision, 3);
@@ -339,7 +340,7 @@ TEST_F(ChatOperationsTest, TypingFollowsTheComposerEpoch)
 
 TEST_F(ChatOperationsTest, EditingCreatesTheDraftAtTheChatsRevision)
 {
-    workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
+    PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
     const auto changes = announcements(workspace->drafts(), Drafts::Entries);
     workspace->drafts().edit(listed(), [](PromptDraft& draft) {
         draft.followUp = true;

@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                          }},
                     Stop{"session_out_of_reach",
                          [](Workspace& workspace) {
-                             workspace.setChats({Record(sessionChat(QStringLiteral("c1")))});
+                             PartWrites::setChats(workspace,
+                                                  {Record(sessionChat(QStringLiteral("c1")))});
                              typeInto(workspace, QStringLiteral("Hi"));
                              return std::optional<QString>();
                          }}),
@@ -133,13 +134,13 @@ TEST_P(DeliveryVisionTest, OnlyAModelThatSaysNoRefusesPhotos)
     QJsonObject decoy = model;
     decoy.insert(QStringLiteral("vision"), row.refusal.has_value());
     if (row.voda) {
-        workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
+        PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
         driveable();
-        workspace->setVodaModels({Record(model)});
-        workspace->setModels({Record(decoy)});
+        PartWrites::setVodaModels(*workspace, {Record(model)});
+        PartWrites::setModels(*workspace, {Record(decoy)});
     } else {
-        workspace->setModels({Record(model)});
-        workspace->setVodaModels({Record(decoy)});
+        PartWrites::setModels(*workspace, {Record(model)});
+        PartWrites::setVodaModels(*workspace, {Record(decoy)});
     }
     attachAll(QStringLiteral("c1"), {photo()});
     const QString key = keyOf();
@@ -173,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeliveryAdmissionTest, APhotoForAnUnlistedModelIsSent)
 {
-    workspace->setModels({Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("other")},
-                                             {QStringLiteral("vision"), false}})});
+    PartWrites::setModels(*workspace,
+                          {Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("other")},
+                                              {QStringLiteral("vision"), false}})});
     attachAll(QStringLiteral("c1"), {photo()});
     answerPrompts(FakeReply::json(200, okAnswer()));
     sendNow();

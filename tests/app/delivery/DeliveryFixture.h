@@ -46,7 +46,7 @@ protected:
     DeliveryFixture()
     {
         workspace->setOnExpiry([this] { ++expiries; });
-        workspace->setChats({Record(plainChat(QStringLiteral("c1")))});
+        PartWrites::setChats(*workspace, {Record(plainChat(QStringLiteral("c1")))});
         workspace->setConnected(true);
         // The reload after a delivery or an action.
         vudi.on("GET", "/api/chats/c1",
@@ -60,7 +60,7 @@ protected:
 
     Record listed(const QString& chat = QStringLiteral("c1")) const
     {
-        for (const Record& record : workspace->chats()) {
+        for (const Record& record : workspace->chatList().chats()) {
             if (record.id() == chat)
                 return record;
         }
@@ -128,10 +128,11 @@ protected:
 
     void driveable()
     {
-        workspace->setVodaEnabled(true);
-        workspace->setDevices({device(true)});
-        workspace->setFolders({Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")},
-                                                  {QStringLiteral("appControl"), true}})});
+        PartWrites::setVodaEnabled(*workspace, true);
+        PartWrites::setDevices(*workspace, {device(true)});
+        PartWrites::setFolders(*workspace,
+                               {Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")},
+                                                   {QStringLiteral("appControl"), true}})});
     }
 
     static Record device(bool online)

@@ -155,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeliveryTest, AnAcceptedPromptForAnotherChatLeavesTheOpenChatAlone)
 {
-    workspace->setChats(
-        {Record(plainChat(QStringLiteral("c1"))), Record(plainChat(QStringLiteral("c2")))});
+    PartWrites::setChats(*workspace, {Record(plainChat(QStringLiteral("c1"))),
+                                      Record(plainChat(QStringLiteral("c2")))});
     workspace->setSelected(QStringLiteral("c2"));
     workspace->setStatus(QStringLiteral("Stop request · soon"));
     type(QStringLiteral("c1"), QStringLiteral("Hello"));
@@ -172,7 +172,7 @@ TEST_F(DeliveryTest, AnAcceptedPromptForAnotherChatLeavesTheOpenChatAlone)
 
 TEST_F(DeliveryTest, WhatWasAddedDuringTheDeliveryBecomesTheNextDraft)
 {
-    workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
+    PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
     driveable();
     workspace->drafts().typeMessage(QStringLiteral("First"), listed(), 0);
     const QString sent = keyOf();
@@ -187,7 +187,7 @@ TEST_F(DeliveryTest, WhatWasAddedDuringTheDeliveryBecomesTheNextDraft)
     QJsonObject execution = moved.value(QStringLiteral("execution")).toObject();
     execution.insert(QStringLiteral("controllerRevision"), 7);
     moved.insert(QStringLiteral("execution"), execution);
-    workspace->update(Record(moved));
+    workspace->chatList().update(Record(moved));
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 

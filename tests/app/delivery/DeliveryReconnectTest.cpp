@@ -9,7 +9,7 @@ class DeliveryReconnectTest : public LiveFeedFixture
 
 TEST_F(DeliveryReconnectTest, TheLiveFeedResendsAnUncertainPromptWhenItConnects)
 {
-    workspace->setChats({chatRecord(QStringLiteral("c1"))});
+    PartWrites::setChats(*workspace, {chatRecord(QStringLiteral("c1"))});
     type(QStringLiteral("c1"), QStringLiteral("Hello"));
     const QString key = workspace->drafts().entries().value(QStringLiteral("c1")).key;
     vudi.on("POST", "/api/chats/c1/prompt",

@@ -125,7 +125,7 @@ TEST_F(DeliveryUploadTest, AFailedUploadIsReportedAndKeepsTheNamesSoFar)
 
 TEST_F(DeliveryUploadTest, ASessionTakesPhotosOnly)
 {
-    workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
+    PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
     driveable();
     attachAll(QStringLiteral("c1"), {photo(), document(QStringLiteral("notes.txt"))});
     answerUploads();
@@ -140,7 +140,7 @@ TEST_F(DeliveryUploadTest, ASessionTakesPhotosOnly)
 
 TEST_F(DeliveryUploadTest, ASessionGetsItsPhotosInsideTheBodyWithItsControlFields)
 {
-    workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
+    PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
     driveable();
     attachAll(QStringLiteral("c1"),
               {photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))});
@@ -182,7 +182,7 @@ TEST_P(DeliveryChangedTest, AChatThatChangedDuringTheUploadsIsRefused)
 
     const auto done = startSend();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    workspace->setChats({Record(GetParam().change(plainChat(QStringLiteral("c1"))))});
+    PartWrites::setChats(*workspace, {Record(GetParam().change(plainChat(QStringLiteral("c1"))))});
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
@@ -216,7 +216,7 @@ TEST_F(DeliveryUploadTest, AChatGoneDuringTheUploadsStopsQuietly)
 
     const auto done = startSend();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    workspace->setChats({});
+    PartWrites::setChats(*workspace, {});
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 

@@ -7,8 +7,8 @@ class HeldPromptsTest : public DeliveryFixture
 protected:
     HeldPromptsTest()
     {
-        workspace->setChats(
-            {Record(sessionChat(QStringLiteral("c1"))), Record(sessionChat(QStringLiteral("c2")))});
+        PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1"))),
+                                          Record(sessionChat(QStringLiteral("c2")))});
         driveable();
     }
 
@@ -22,7 +22,7 @@ protected:
         return keyOf(chat);
     }
 
-    void computerOnline(bool online) { workspace->setDevices({device(online)}); }
+    void computerOnline(bool online) { PartWrites::setDevices(*workspace, {device(online)}); }
 
     void sendAgain(const QString& chat) { sendNow(chat); }
 };
@@ -87,13 +87,13 @@ TEST_F(HeldPromptsTest, AnUnlistedChatStaysHeldUntilItIsListed)
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
     computerOnline(true);
-    const QList<Record> chats = workspace->chats();
-    workspace->setChats({chats.last()});
+    const QList<Record> chats = workspace->chatList().chats();
+    PartWrites::setChats(*workspace, {chats.last()});
 
     workspace->resumeVoda();
     EXPECT_EQ(workspace->waiting().value(QStringLiteral("c1")), key);
 
-    workspace->setChats(chats);
+    PartWrites::setChats(*workspace, chats);
     workspace->resumeVoda();
     EXPECT_TRUE(workspace->waiting().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return prompts(QStringLiteral("c1")).size() == 2; }));
@@ -146,12 +146,13 @@ TEST_F(HeldPromptsTest, ARefreshResumesHeldPrompts)
             FakeReply::json(
                 200, QJsonObject{{QStringLiteral("devices"), QJsonArray{device(true).fields()}}}));
     vudi.on("GET", "/api/voda/workspaces",
-            FakeReply::json(200, QJsonObject{{QStringLiteral("workspaces"),
-                                              QJsonArray{workspace->folders().first().fields()}}}));
+            FakeReply::json(
+                200, QJsonObject{{QStringLiteral("workspaces"),
+                                  QJsonArray{workspace->chatList().folders().first().fields()}}}));
     vudi.on("GET", "/api/voda/models", FakeReply::json(200, QJsonObject{}));
     answerPrompts(FakeReply::json(200, okAnswer()), QStringLiteral("c1"));
 
-    awaitTask(workspace->refresh());
+    awaitTask(workspace->chatList().refresh());
 
     EXPECT_TRUE(workspace->waiting().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return prompts(QStringLiteral("c1")).size() == 2; }));

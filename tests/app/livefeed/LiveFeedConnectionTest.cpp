@@ -245,7 +245,7 @@ TEST_F(LiveFeedConnectionTest,
        OnlyAReconnectionAfterAFailureRefreshesReloadsAndEverySubscriptionResends)
 {
     serveHistory(QStringLiteral("c1"));
-    workspace->setChats({chatRecord(QStringLiteral("c1"))});
+    PartWrites::setChats(*workspace, {chatRecord(QStringLiteral("c1"))});
     workspace->setSelected(QStringLiteral("c1"));
     holdDelivery(QStringLiteral("c1"));
     countResends();
@@ -477,11 +477,11 @@ TEST_P(LiveFeedWatchTest, WatchReadyIsAnsweredWithTheWatchedView)
         workspace->setSelected(row.chat);
         if (row.listing == Watch::voda) {
             serveHistory(*row.chat, vodaChat(*row.chat));
-            workspace->setChats({Record(vodaChat(*row.chat))});
+            PartWrites::setChats(*workspace, {Record(vodaChat(*row.chat))});
         } else {
             serveHistory(*row.chat);
             if (row.listing == Watch::ordinary)
-                workspace->setChats({chatRecord(*row.chat)});
+                PartWrites::setChats(*workspace, {chatRecord(*row.chat)});
         }
     }
     const auto run = follow(row.chat, row.device);

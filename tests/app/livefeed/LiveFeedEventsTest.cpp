@@ -25,7 +25,7 @@ protected:
 
     Record listed(const QString& id) const
     {
-        for (const Record& chat : workspace->chats()) {
+        for (const Record& chat : workspace->chatList().chats()) {
             if (chat.id() == id)
                 return chat;
         }
@@ -56,7 +56,7 @@ TEST_P(LiveFeedAlertTest, AChatUpdateIsStoredAndRaisesTheNoticeItCalls)
 {
     const Alert& row = GetParam();
     workspace->alerts().configure(row.alertsOn);
-    workspace->setChats({Record(chatWithStatus(QStringLiteral("c1"), row.before))});
+    PartWrites::setChats(*workspace, {Record(chatWithStatus(QStringLiteral("c1"), row.before))});
     workspace->setSelected(row.open);
     const QUuid noticeID = workspace->alerts().noticeID();
 
@@ -92,23 +92,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LiveFeedEventsTest, AnUpdateOfAnUnlistedChatAddsItWithoutANotice)
 {
     workspace->alerts().configure(true);
-    workspace->setChats({chatRecord(QStringLiteral("c1"))});
+    PartWrites::setChats(*workspace, {chatRecord(QStringLiteral("c1"))});
     receive(event(QStringLiteral("chat.updated"),
                   {{QStringLiteral("chat"),
                     chatWithStatus(QStringLiteral("c2"), QStringLiteral("needs_input"))}}));
-    ASSERT_EQ(workspace->chats().size(), 2);
-    EXPECT_EQ(workspace->chats().first().id(), QStringLiteral("c2"));
+    ASSERT_EQ(workspace->chatList().chats().size(), 2);
+    EXPECT_EQ(workspace->chatList().chats().first().id(), QStringLiteral("c2"));
     EXPECT_FALSE(workspace->alerts().notice().has_value());
 }
 
 TEST_F(LiveFeedEventsTest, ADeletedChatIsRemoved)
 {
-    workspace->setChats({chatRecord(QStringLiteral("c1")), chatRecord(QStringLiteral("c2"))});
+    PartWrites::setChats(*workspace,
+                         {chatRecord(QStringLiteral("c1")), chatRecord(QStringLiteral("c2"))});
     workspace->setSelected(QStringLiteral("c1"));
     receive(
         event(QStringLiteral("chat.deleted"), {{QStringLiteral("chatId"), QStringLiteral("c1")}}));
-    ASSERT_EQ(workspace->chats().size(), 1);
-    EXPECT_EQ(workspace->chats().first().id(), QStringLiteral("c2"));
+    ASSERT_EQ(workspace->chatList().chats().size(), 1);
+    EXPECT_EQ(workspace->chatList().chats().first().id(), QStringLiteral("c2"));
     EXPECT_FALSE(workspace->selected().has_value());
 }
 
@@ -147,20 +148,21 @@ TEST_P(LiveFeedDeviceTest, ADeviceNotSaidToBeOnlineIsMarkedOfflineAndTheListsRel
     const DeviceUpdate& row = GetParam();
     const Record other(QJsonObject{{QStringLiteral("id"), QStringLiteral("d2")},
                                    {QStringLiteral("online"), true}});
-    workspace->setDevices({Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")},
-                                              {QStringLiteral("online"), true},
-                                              {QStringLiteral("name"), QStringLiteral("Desk")}}),
-                           other});
+    PartWrites::setDevices(*workspace,
+                           {Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")},
+                                               {QStringLiteral("online"), true},
+                                               {QStringLiteral("name"), QStringLiteral("Desk")}}),
+                            other});
     QJsonObject members{{QStringLiteral("deviceId"), row.device}};
     if (!row.online.isUndefined())
         members.insert(QStringLiteral("online"), row.online);
     receive(event(QStringLiteral("voda.device.updated"), members));
 
-    ASSERT_EQ(workspace->devices().size(), 2);
-    const Record desk = workspace->devices().first();
+    ASSERT_EQ(workspace->chatList().devices().size(), 2);
+    const Record desk = workspace->chatList().devices().first();
     EXPECT_EQ(desk.fields().value(QStringLiteral("online")), QJsonValue(row.expectedOnline));
     EXPECT_EQ(desk.text(QStringLiteral("name")), QStringLiteral("Desk"));
-    EXPECT_EQ(workspace->devices().last(), other);
+    EXPECT_EQ(workspace->chatList().devices().last(), other);
     EXPECT_EQ(scheduled(), QList<std::chrono::milliseconds>{350ms});
 }
 
@@ -178,7 +180,8 @@ TEST_F(LiveFeedEventsTest, SessionAndQueueUpdatesMergeOnlyTheControlMembersTheyC
 {
     QList<std::optional<QString>> resumed;
     workspace->setResumeVoda([&](std::optional<QString> chat) { resumed.append(chat); });
-    workspace->setChats({Record(vodaChat(QStringLiteral("c1"))), chatRecord(QStringLiteral("c2"))});
+    PartWrites::setChats(
+        *workspace, {Record(vodaChat(QStringLiteral("c1"))), chatRecord(QStringLiteral("c2"))});
 
     receive(event(QStringLiteral("voda.queue.updated"),
                   {{QStringLiteral("chatId"), QStringLiteral("c1")},
@@ -216,11 +219,11 @@ TEST_F(LiveFeedEventsTest, SessionAndQueueUpdatesMergeOnlyTheControlMembersTheyC
     EXPECT_EQ(listed(QStringLiteral("c1")).execution().number(QStringLiteral("controllerRevision")),
               4);
 
-    const QList<Record> before = workspace->chats();
+    const QList<Record> before = workspace->chatList().chats();
     receive(event(QStringLiteral("voda.session.updated"),
                   {{QStringLiteral("chatId"), QStringLiteral("c9")},
                    {QStringLiteral("controllerRevision"), 9}}));
-    EXPECT_EQ(workspace->chats(), before);
+    EXPECT_EQ(workspace->chatList().chats(), before);
     EXPECT_EQ(resumed.size(), 3);
 }
 

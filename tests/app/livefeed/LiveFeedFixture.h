@@ -103,12 +103,14 @@ protected:
     // Lists the computer and folder of vodaChat() with what driving it needs.
     void driveable()
     {
-        workspace->setVodaEnabled(true);
-        workspace->setDevices({Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")},
-                                                  {QStringLiteral("online"), true},
-                                                  {QStringLiteral("appleControl"), true}})});
-        workspace->setFolders({Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")},
-                                                  {QStringLiteral("appControl"), true}})});
+        PartWrites::setVodaEnabled(*workspace, true);
+        PartWrites::setDevices(*workspace,
+                               {Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")},
+                                                   {QStringLiteral("online"), true},
+                                                   {QStringLiteral("appleControl"), true}})});
+        PartWrites::setFolders(*workspace,
+                               {Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")},
+                                                   {QStringLiteral("appControl"), true}})});
     }
 
     CountingClock counting{clock};

@@ -44,10 +44,10 @@ TEST_P(CanControlTest, FollowsTheRulesInOrder)
                        {QStringLiteral("appControl"), true}};
     bool vodaEnabled = true;
     GetParam().change(chat, device, folder, vodaEnabled);
-    workspace->setVodaEnabled(vodaEnabled);
-    workspace->setDevices({Record(device)});
-    workspace->setFolders({Record(folder)});
-    EXPECT_EQ(workspace->canControl(Record(chat)), GetParam().expected);
+    PartWrites::setVodaEnabled(*workspace, vodaEnabled);
+    PartWrites::setDevices(*workspace, {Record(device)});
+    PartWrites::setFolders(*workspace, {Record(folder)});
+    EXPECT_EQ(workspace->chatList().canControl(Record(chat)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,10 +128,10 @@ protected:
     VodaControlTest()
     {
         driveable();
-        workspace->setChats({Record(vodaChat(QStringLiteral("c1")))});
+        PartWrites::setChats(*workspace, {Record(vodaChat(QStringLiteral("c1")))});
     }
 
-    Record listedChat() const { return workspace->chats().first(); }
+    Record listedChat() const { return workspace->chatList().chats().first(); }
 
     QList<FakeRequest> controlRequests() const
     {
@@ -196,11 +196,11 @@ TEST_F(VodaControlTest, NothingIsSentWithoutARevisionWhenNotDriveableOrWhileBusy
     awaitTask(workspace->control(Record(unrevised), true));
     EXPECT_FALSE(workspace->busy());
 
-    workspace->setVodaEnabled(false);
+    PartWrites::setVodaEnabled(*workspace, false);
     awaitTask(workspace->control(listedChat(), true));
     EXPECT_FALSE(workspace->busy());
 
-    workspace->setVodaEnabled(true);
+    PartWrites::setVodaEnabled(*workspace, true);
     workspace->setBusy(true);
     awaitTask(workspace->control(listedChat(), true));
     EXPECT_TRUE(workspace->busy());

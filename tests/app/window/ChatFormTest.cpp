@@ -24,11 +24,11 @@ class ChatFormFixture : public WindowFixture
 protected:
     ChatFormFixture()
     {
-        workspace->setModels(models());
-        workspace->setDefaults(Record({{u"chat"_s, u"m1"_s}, {u"agent"_s, u"m2"_s}}));
-        workspace->setProjects({Record({{u"id"_s, u"p1"_s}, {u"name"_s, u"Trips"_s}}),
-                                Record({{u"id"_s, u"p2"_s}, {u"name"_s, u"Work"_s}})});
-        workspace->setChats({Record(storedChat())});
+        PartWrites::setModels(*workspace, models());
+        PartWrites::setDefaults(*workspace, Record({{u"chat"_s, u"m1"_s}, {u"agent"_s, u"m2"_s}}));
+        PartWrites::setProjects(*workspace, {Record({{u"id"_s, u"p1"_s}, {u"name"_s, u"Trips"_s}}),
+                                             Record({{u"id"_s, u"p2"_s}, {u"name"_s, u"Work"_s}})});
+        PartWrites::setChats(*workspace, {Record(storedChat())});
     }
 
     std::unique_ptr<ChatForm> form(std::optional<QString> project, std::optional<Record> chat,
@@ -225,7 +225,7 @@ TEST_F(ChatFormTest, ReasoningOffersTheLevelsOfTheModelInEffect)
 
 TEST_F(ChatFormTest, AVodaSessionGetsVodaModelsAndNoProjectOrMemory)
 {
-    workspace->setVodaModels({Record({{u"id"_s, u"v-model"_s}})});
+    PartWrites::setVodaModels(*workspace, {Record({{u"id"_s, u"v-model"_s}})});
     QJsonObject chat = storedChat();
     chat.insert(u"execution"_s, QJsonObject{{u"kind"_s, u"device"_s}});
     auto edit = settings(chat);
@@ -339,7 +339,7 @@ TEST_F(ChatFormTest, AChatThatMayNoLongerChangeIsReadOnlyWithoutARequest)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         workspace->alerts().dismissError();
-        workspace->setChats(row.listed);
+        PartWrites::setChats(*workspace, row.listed);
         auto edit = settings();
         edit->setName(u"Renamed"_s);
         edit->confirm();

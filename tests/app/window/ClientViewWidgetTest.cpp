@@ -211,7 +211,7 @@ TEST_F(ClientViewWidgetTest, SignsInListsFiltersCreatesAndRenamesAChat)
               FakeReply::json(200, QJsonObject{{u"chat"_s, chat(u"c3"_s, u"Renamed"_s, u"idle"_s,
                                                                 u"2026-03-03"_s)}}));
     auto& sidebar = find<SidebarWidget>(u"sidebar"_s);
-    QMenu* menu = sidebar.rowMenu(window.view().workspace().chats().first(), &sidebar);
+    QMenu* menu = sidebar.rowMenu(window.view().workspace().chatList().chats().first(), &sidebar);
     QStringList entries;
     for (QAction* action : menu->actions())
         entries.append(action->text());
@@ -233,7 +233,7 @@ TEST_F(ClientViewWidgetTest, DeletingAsksWithTheChatsName)
 {
     ClientViewWidget& window = signInAndActivate();
     server.on("DELETE", u"/api/chats/c2", FakeReply::json(200, QJsonObject{}));
-    window.view().perform(RowMenu::remove, window.view().workspace().chats().at(1));
+    window.view().perform(RowMenu::remove, window.view().workspace().chatList().chats().at(1));
     auto* question = mainWindow().findChild<QMessageBox*>(u"delete-question"_s);
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->text(), u"Delete conversation?"_s);
@@ -396,7 +396,7 @@ TEST_F(ClientViewWidgetTest, TooNarrowForBothColumnsItShowsThePreferredOne)
     EXPECT_TRUE(shown(u"sidebar"_s));
     EXPECT_FALSE(shown(u"conversation-view"_s));
 
-    narrow.view().finish(workspace.chats().first());
+    narrow.view().finish(workspace.chatList().chats().first());
     EXPECT_TRUE(shown(u"conversation-view"_s));
     EXPECT_FALSE(shown(u"sidebar"_s));
 

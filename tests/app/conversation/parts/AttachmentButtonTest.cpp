@@ -31,7 +31,7 @@ QByteArray png()
 class AttachmentButtonTest : public WorkspaceFixture
 {
 protected:
-    AttachmentButtonTest() { workspace->setChats({chat}); }
+    AttachmentButtonTest() { PartWrites::setChats(*workspace, {chat}); }
 
     QString write(const QString& name, const QByteArray& data)
     {
@@ -72,7 +72,7 @@ class AttachmentKindTest : public AttachmentButtonTest, public testing::WithPara
 TEST_P(AttachmentKindTest, OffersTheSourcesOfItsKindOfChat)
 {
     const KindCase& row = GetParam();
-    workspace->setChats({Record(object(row.chat))});
+    PartWrites::setChats(*workspace, {Record(object(row.chat))});
     AttachmentButtonWidget widget(*workspace, Record(object(row.chat)));
     EXPECT_EQ(widget.button().entries(), row.entries);
     EXPECT_EQ(widget.button().textOnly(), row.textOnly);
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AttachmentButtonTest, FollowsTheChatAsListedNotAsItWasWhenMade)
 {
     const Record plain(object(R"({"id": "c1", "mode": "chat"})"));
-    workspace->setChats({plain});
+    PartWrites::setChats(*workspace, {plain});
     AttachmentButtonWidget widget(*workspace, plain);
     const auto shown = [&] {
         QStringList entries;
@@ -119,12 +119,13 @@ TEST_F(AttachmentButtonTest, FollowsTheChatAsListedNotAsItWasWhenMade)
     };
 
     // The chat became an agent chat: the pick is no longer text-only.
-    workspace->setChats({Record(object(R"({"id": "c1", "mode": "agent"})"))});
+    PartWrites::setChats(*workspace, {Record(object(R"({"id": "c1", "mode": "agent"})"))});
     awaitTask(widget.button().attachFile(write(QStringLiteral("blob.bin"), QByteArray("\0\1", 2))));
     EXPECT_FALSE(workspace->alerts().error());
     EXPECT_EQ(draftFiles().size(), 1);
 
-    workspace->setChats(
+    PartWrites::setChats(
+        *workspace,
         {Record(object(R"({"id": "c1", "mode": "agent", "execution": {"kind": "device"}})"))});
     EXPECT_EQ(widget.button().entries(), QStringList{QStringLiteral("Photos")});
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Photos")});
@@ -194,7 +195,7 @@ TEST_F(AttachmentButtonTest, FailuresReachTheErrorLineAndLeaveTheDraftAlone)
     }
     workspace->alerts().dismissError();
     const Record plainChat(object(R"({"id": "c1"})"));
-    workspace->setChats({plainChat});
+    PartWrites::setChats(*workspace, {plainChat});
     AttachmentButton plain(*workspace, plainChat);
     awaitTask(plain.attachFile(write(QStringLiteral("blob.bin"), QByteArray("\0\1", 2))));
     EXPECT_EQ(workspace->alerts().error(),
@@ -213,7 +214,7 @@ TEST_F(AttachmentButtonTest, AChatDeletedMeanwhileReceivesNothingAndNothingIsSho
         co_await ready->wait();
         co_return file;
     });
-    workspace->setChats({});
+    PartWrites::setChats(*workspace, {});
     ready->fire();
     awaitTask(std::move(preparing));
     EXPECT_FALSE(workspace->drafts().entries().contains(chat.id()));

@@ -25,9 +25,9 @@ class LinkViewTest : public WorkspaceFixture
 protected:
     LinkViewTest()
     {
-        workspace->setModels(
-            {Record(object(R"({"id": "m-fast", "thinkingLevels": ["low", "high"]})")),
-             Record(object(R"({"id": "m-plain"})"))});
+        PartWrites::setModels(
+            *workspace, {Record(object(R"({"id": "m-fast", "thinkingLevels": ["low", "high"]})")),
+                         Record(object(R"({"id": "m-plain"})"))});
     }
 
     QString link(const QString& pathAndQuery) const { return vudi.originText() + pathAndQuery; }

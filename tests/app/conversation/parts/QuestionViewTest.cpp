@@ -41,7 +41,7 @@ protected:
     {
         vudi.on("POST", responsePath, ok());
         vudi.on("POST", QStringLiteral("/api/chats/c1/questions/q1/take"), ok());
-        workspace->setChats({chat});
+        PartWrites::setChats(*workspace, {chat});
     }
 
     std::unique_ptr<QuestionViewWidget> draw(const QJsonObject& fields)

@@ -81,11 +81,11 @@ TEST_P(LowerAreaTest, PicksQuestionComposerOrNoticeWithTheReasonInOrder)
     bool voda = true;
     bool pending = false;
     GetParam().change(chat, computer, place, voda, pending);
-    workspace->setVodaEnabled(voda);
+    PartWrites::setVodaEnabled(*workspace, voda);
     if (!computer.isEmpty())
-        workspace->setDevices({Record(computer)});
+        PartWrites::setDevices(*workspace, {Record(computer)});
     if (!place.isEmpty())
-        workspace->setFolders({Record(place)});
+        PartWrites::setFolders(*workspace, {Record(place)});
     if (pending)
         showHistory({}, runWithQuestion(QStringLiteral("q1")));
     ConversationView& view = open(chat);
@@ -633,7 +633,7 @@ TEST_F(ConversationViewTest, FollowsTheListedChatAndKeepsTheLastOneWhenItLeaves)
     relist({{QStringLiteral("id"), QStringLiteral("c1")},
             {QStringLiteral("title"), QStringLiteral("Two")}});
     EXPECT_EQ(view.title(), QStringLiteral("Two"));
-    workspace->setChats({});
+    PartWrites::setChats(*workspace, {});
     EXPECT_EQ(view.title(), QStringLiteral("Two"));
 }
 

@@ -73,7 +73,7 @@ protected:
 
     ConversationViewWidget& show(const QJsonObject& chat, QSize size = {900, 700})
     {
-        workspace->setChats({Record(chat)});
+        PartWrites::setChats(*workspace, {Record(chat)});
         widget = std::make_unique<ConversationViewWidget>(
             *workspace, chat.value(QStringLiteral("id")).toString(), screens);
         widget->resize(size);

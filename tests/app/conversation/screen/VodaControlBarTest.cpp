@@ -163,9 +163,9 @@ class VodaBarTitleTest : public VodaControlBarTest, public testing::WithParamInt
 TEST_P(VodaBarTitleTest, JoinsTheNamesThatAreFound)
 {
     if (GetParam().deviceListed)
-        workspace->setDevices({Record(device())});
+        PartWrites::setDevices(*workspace, {Record(device())});
     if (GetParam().folderListed)
-        workspace->setFolders({Record(folder())});
+        PartWrites::setFolders(*workspace, {Record(folder())});
     EXPECT_EQ(barFor(vodaChat()).title(), GetParam().title);
 }
 
@@ -199,9 +199,9 @@ TEST_P(VodaBarButtonTest, ShownOnlyWhenThisApplicationCanDriveAnUnmanagedSession
     QJsonObject computer = device();
     QJsonObject place = folder();
     GetParam().change(chat, computer, place);
-    workspace->setVodaEnabled(true);
-    workspace->setDevices({Record(computer)});
-    workspace->setFolders({Record(place)});
+    PartWrites::setVodaEnabled(*workspace, true);
+    PartWrites::setDevices(*workspace, {Record(computer)});
+    PartWrites::setFolders(*workspace, {Record(place)});
     VodaControlBar& under = barFor(chat);
     EXPECT_EQ(under.showsButton(), GetParam().shown);
     EXPECT_EQ(under.buttonTitle(), GetParam().title);
