@@ -6,6 +6,7 @@
 #include "client/api/Origin.h"
 #include "client/api/VudiAPI.h"
 #include "client/stores/Preferences.h"
+#include "tests/app/PartWrites.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -69,20 +70,20 @@ struct Screen
             Controller::application(QStringLiteral("client-1")), preferences);
         const QJsonObject chat{{QStringLiteral("id"), QStringLiteral("c1")},
                                {QStringLiteral("title"), QStringLiteral("Long chat")}};
-        workspace->setChats({Record(chat)});
-        workspace->setSelected(QStringLiteral("c1"));
+        PartWrites::setChats(*workspace, {Record(chat)});
+        workspace->openChat().select(QStringLiteral("c1"));
         QJsonArray messages;
         for (int i = 1; i <= posts; ++i)
             messages.append(historyEntry(i));
         Transcript transcript;
         transcript.page(Record(QJsonObject{{QStringLiteral("messages"), messages}}), false, true);
-        workspace->setTimeline(transcript);
+        PartWrites::setTimeline(*workspace, transcript);
         widget =
             std::make_unique<ConversationViewWidget>(*workspace, QStringLiteral("c1"), screens);
         widget->resize(900, 700);
         widget->show();
         QCoreApplication::processEvents();
-        workspace->receive(Record(
+        workspace->openChat().receive(Record(
             piFrame(QJsonObject{{QStringLiteral("type"), QStringLiteral("message_start")},
                                 {QStringLiteral("message"),
                                  QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
@@ -115,7 +116,7 @@ void applyLiveFrame(benchmark::State& state)
                                          {QStringLiteral("contentIndex"), 0},
                                          {QStringLiteral("delta"), QStringLiteral("word ")}}}}));
     for (auto _ : state) {
-        screen.workspace->receive(delta);
+        screen.workspace->openChat().receive(delta);
         screen.widget->transcript()->flush();
     }
 }

@@ -56,7 +56,7 @@ bool Composer::sendEnabled() const
 {
     const PromptDraft draft = m_screen.draft();
     return !draft.empty() && !m_screen.stale() && !draft.conflict &&
-           m_screen.workspace().connected();
+           m_screen.workspace().openChat().connected();
 }
 
 Composer::Status Composer::status() const

@@ -33,13 +33,14 @@ ConversationView::ConversationView(Workspace& workspace, QString chatId, QObject
             (ChatList::Chats | ChatList::Devices | ChatList::Folders | ChatList::VodaEnabled))
             Q_EMIT changed();
     });
-    connect(&workspace, &Workspace::timelineChanged, this, [this] {
-        readMatches();
-        Q_EMIT changed();
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if (changes & OpenChat::Timeline)
+            readMatches();
+        if (changes & (OpenChat::Timeline | OpenChat::Connected | OpenChat::Status |
+                       OpenChat::Busy | OpenChat::HistoryLoading))
+            Q_EMIT changed();
     });
-    for (auto signal :
-         {&Workspace::sendingChanged, &Workspace::connectedChanged, &Workspace::linkChanged,
-          &Workspace::statusChanged, &Workspace::busyChanged, &Workspace::historyLoadingChanged})
+    for (auto signal : {&Workspace::sendingChanged, &Workspace::linkChanged})
         connect(&workspace, signal, this, &ConversationView::changed);
     connect(&workspace.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
         if (changes & (Drafts::Entries | Drafts::ComposerEpoch))
@@ -127,7 +128,7 @@ bool ConversationView::showsVodaBar() const
 std::optional<ConversationView::ConnectionLine> ConversationView::connectionLine() const
 {
     const Link& link = m_workspace.link();
-    if (link.online() && m_workspace.connected())
+    if (link.online() && m_workspace.openChat().connected())
         return std::nullopt;
     if (link.online())
         return ConnectionLine{tr("Reconnecting\u2026"),
@@ -138,7 +139,7 @@ std::optional<ConversationView::ConnectionLine> ConversationView::connectionLine
 ConversationView::Lower ConversationView::lower() const
 {
     const bool drivable = !m_chat.managed() && m_workspace.chatList().canControl(m_chat);
-    if (drivable && !m_workspace.timeline().questions().isEmpty())
+    if (drivable && !m_workspace.openChat().timeline().questions().isEmpty())
         return Lower::Question;
     if (drivable && (controllerId(m_chat).isEmpty() || mine()))
         return Lower::Composer;
@@ -149,12 +150,12 @@ Record ConversationView::question() const
 {
     if (lower() != Lower::Question)
         return {};
-    return m_workspace.timeline().questions().first();
+    return m_workspace.openChat().timeline().questions().first();
 }
 
 bool ConversationView::running() const
 {
-    return m_workspace.timeline().running() ||
+    return m_workspace.openChat().timeline().running() ||
            m_chat.text(QStringLiteral("status")) == QLatin1String("running");
 }
 
@@ -165,7 +166,7 @@ bool ConversationView::showsStop() const
 
 bool ConversationView::stopEnabled() const
 {
-    return !m_workspace.busy();
+    return !m_workspace.openChat().busy();
 }
 
 bool ConversationView::showsFilesAndChanges() const
@@ -200,13 +201,13 @@ QString ConversationView::toolsTitle() const
 
 void ConversationView::stop()
 {
-    runDetached(m_workspace.action(m_chat, QStringLiteral("abort"), QJsonObject()),
+    runDetached(m_workspace.openChat().action(m_chat, QStringLiteral("abort"), QJsonObject()),
                 QStringLiteral("stop the chat"));
 }
 
 void ConversationView::reload()
 {
-    runDetached(m_workspace.load(m_chatId, false), QStringLiteral("reload the chat"));
+    runDetached(m_workspace.openChat().load(m_chatId, false), QStringLiteral("reload the chat"));
 }
 
 void ConversationView::openChatSettings()
@@ -258,7 +259,7 @@ void ConversationView::setQuery(const QString& query)
     if (query == m_query)
         return;
     m_query = query;
-    m_matches = m_workspace.timeline().matches(m_query);
+    m_matches = m_workspace.openChat().timeline().matches(m_query);
     Q_EMIT queryChanged();
     setMatchID(m_matches.isEmpty() ? std::nullopt : std::optional<QString>(m_matches.last()));
     Q_EMIT changed();
@@ -266,7 +267,7 @@ void ConversationView::setQuery(const QString& query)
 
 void ConversationView::readMatches()
 {
-    QStringList now = m_workspace.timeline().matches(m_query);
+    QStringList now = m_workspace.openChat().timeline().matches(m_query);
     if (now == m_matches)
         return;
     m_matches = std::move(now);
@@ -328,12 +329,14 @@ void ConversationView::closeSearch()
 void ConversationView::loadEarlier()
 {
     setFollow(false);
-    runDetached(m_workspace.load(m_chatId, true), QStringLiteral("load earlier messages"));
+    runDetached(m_workspace.openChat().load(m_chatId, true),
+                QStringLiteral("load earlier messages"));
 }
 
 void ConversationView::searchEarlier()
 {
-    runDetached(m_workspace.load(m_chatId, true), QStringLiteral("search earlier messages"));
+    runDetached(m_workspace.openChat().load(m_chatId, true),
+                QStringLiteral("search earlier messages"));
 }
 
 void ConversationView::choose(const QString& text)

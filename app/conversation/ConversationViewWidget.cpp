@@ -169,7 +169,7 @@ void ConversationViewWidget::redraw()
         m_connectionText->setText(line->text);
         m_connectionIcon->setPixmap(symbol(line->symbol).pixmap(14, 14));
     }
-    const QString status = m_view.workspace().status();
+    const QString status = m_view.workspace().openChat().status();
     m_status->setVisible(!status.isEmpty());
     m_status->setText(status);
     showLower();

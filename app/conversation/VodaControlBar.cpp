@@ -68,11 +68,11 @@ QString VodaControlBar::buttonTitle() const
 
 bool VodaControlBar::buttonEnabled() const
 {
-    return !m_screen.workspace().busy();
+    return !m_screen.workspace().openChat().busy();
 }
 
 void VodaControlBar::press()
 {
-    runDetached(m_screen.workspace().control(m_screen.chat(), !m_screen.mine()),
+    runDetached(m_screen.workspace().openChat().control(m_screen.chat(), !m_screen.mine()),
                 QStringLiteral("change control of the Voda session"));
 }

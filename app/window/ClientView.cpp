@@ -30,11 +30,14 @@ ClientView::ClientView(Workspace& workspace, TakeIncoming takeIncoming,
       m_takeIncoming(std::move(takeIncoming)), m_logout(std::move(logout)), m_path(std::move(path)),
       m_openWindow(std::move(openWindow))
 {
-    for (auto signal :
-         {&Workspace::linkChanged, &Workspace::selectedChanged, &Workspace::watchedDeviceChanged})
+    for (auto signal : {&Workspace::linkChanged})
         connect(&workspace, signal, this, &ClientView::rekey);
     connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
         if (changes & ChatList::Query)
+            rekey();
+    });
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if (changes & (OpenChat::Selected | OpenChat::WatchedDevice))
             rekey();
     });
     connect(&workspace.alerts(), &Alerts::changed, this, [this](Alerts::Changes changes) {
@@ -101,13 +104,14 @@ void ClientView::rekey()
     }
 
     const bool active = m_phase == Phase::active;
-    const QStringList feedKey{m_workspace.selected().value_or(QString()),
-                              m_workspace.watchedDevice().value_or(QString()),
+    const QStringList feedKey{m_workspace.openChat().selected().value_or(QString()),
+                              m_workspace.openChat().watchedDevice().value_or(QString()),
                               active ? QStringLiteral("on") : QStringLiteral("off"), generation};
     if (m_feed.rekey(feedKey.join(QChar(0))) && active)
         m_feed.start([workspace](Cancellation cancellation) {
-            return workspace->follow(workspace->selected(), workspace->watchedDevice(),
-                                     std::move(cancellation));
+            return workspace->openChat().follow(workspace->openChat().selected(),
+                                                workspace->openChat().watchedDevice(),
+                                                std::move(cancellation));
         });
 
     if (m_search.rekey(m_workspace.chatList().query()))
@@ -162,7 +166,7 @@ void ClientView::finish(std::optional<Record> record)
     setProject(std::nullopt);
     m_workspace.chatList().setQuery(QString());
     m_workspace.chatList().update(*record);
-    m_workspace.setSelected(record->id());
+    m_workspace.openChat().select(record->id());
     setColumn(Column::detail);
 }
 
@@ -205,7 +209,7 @@ void ClientView::newChat()
 
 bool ClientView::covered() const
 {
-    const std::optional<QString>& selected = m_workspace.selected();
+    const std::optional<QString>& selected = m_workspace.openChat().selected();
     return selected &&
            (selected == m_workspace.transfersOpen() || selected == m_workspace.toolsOpen());
 }
@@ -235,7 +239,7 @@ void ClientView::confirmDeletion()
     const std::optional<Record> chat = m_deletion;
     setDeletion(std::nullopt);
     if (chat && m_alive)
-        runDetached(m_workspace.deleteChat(*chat), QStringLiteral("Deleting a chat"));
+        runDetached(m_workspace.chatList().deleteChat(*chat), QStringLiteral("Deleting a chat"));
 }
 
 void ClientView::setLogoutPrompt(bool logoutPrompt)

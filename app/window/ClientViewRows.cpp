@@ -90,15 +90,16 @@ void ClientView::perform(RowMenu::Action action, const Record& chat)
 {
     switch (action) {
     case RowMenu::pin:
-        runDetached(m_workspace.modify(chat, QJsonObject{{QStringLiteral("pinned"),
-                                                          !chat.flag(QStringLiteral("pinned"))}}),
+        runDetached(m_workspace.chatList().modify(
+                        chat, QJsonObject{{QStringLiteral("pinned"),
+                                           !chat.flag(QStringLiteral("pinned"))}}),
                     QStringLiteral("Pinning a chat"));
         return;
     case RowMenu::settings:
         setSheet(Sheet::settings(chat));
         return;
     case RowMenu::archive:
-        runDetached(m_workspace.toggleArchive(chat), QStringLiteral("Archiving a chat"));
+        runDetached(m_workspace.chatList().toggleArchive(chat), QStringLiteral("Archiving a chat"));
         return;
     case RowMenu::remove:
         setDeletion(chat);

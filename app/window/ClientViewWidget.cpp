@@ -238,11 +238,15 @@ void ClientViewWidget::build()
         if (changes & ChatList::Chats)
             showDetail();
     });
-    connect(&workspace, &Workspace::selectedChanged, this, &ClientViewWidget::showDetail);
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if (changes & OpenChat::Selected)
+            showDetail();
+    });
     connect(m_view, &ClientView::columnChanged, this, &ClientViewWidget::showColumns);
     // With one column shown, a chat chosen in the list is opened in place of the list.
-    connect(&workspace, &Workspace::selectedChanged, this, [this] {
-        if (width() < bothColumns && m_view->workspace().selected())
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if ((changes & OpenChat::Selected) && width() < bothColumns &&
+            m_view->workspace().openChat().selected())
             m_view->setColumn(ClientView::Column::detail);
     });
     connect(&workspace, &Workspace::accountChanged, this, [email, &workspace] {
@@ -277,7 +281,7 @@ void ClientViewWidget::showDetail()
 {
     const Workspace& workspace = m_view->workspace();
     QString shown;
-    if (const std::optional<QString>& selected = workspace.selected())
+    if (const std::optional<QString>& selected = workspace.openChat().selected())
         for (const Record& chat : workspace.chatList().chats())
             if (chat.id() == *selected) {
                 shown = chat.id();

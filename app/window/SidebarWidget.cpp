@@ -189,13 +189,16 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     });
 
     Workspace& workspace = view.workspace();
-    for (auto signal : {&Workspace::connectedChanged, &Workspace::linkChanged,
-                        &Workspace::selectedChanged, &Workspace::accountChanged})
+    for (auto signal : {&Workspace::linkChanged, &Workspace::accountChanged})
         connect(&workspace, signal, this, &SidebarWidget::scheduleRedraw);
     connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
         if (changes & (ChatList::Chats | ChatList::Projects | ChatList::Devices |
                        ChatList::Folders | ChatList::Hits | ChatList::Filter | ChatList::Query |
                        ChatList::Loading | ChatList::VodaEnabled))
+            scheduleRedraw();
+    });
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if (changes & (OpenChat::Connected | OpenChat::Selected))
             scheduleRedraw();
     });
     connect(&workspace.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
@@ -249,7 +252,8 @@ void SidebarWidget::redraw()
     redrawProjects();
 
     m_scope->setText(m_view.scope());
-    m_connection->setText(workspace.link().label(workspace.connected()).value_or(QString()));
+    m_connection->setText(
+        workspace.link().label(workspace.openChat().connected()).value_or(QString()));
     m_filter->setCurrentIndex(int(filters().indexOf(workspace.chatList().filter())));
     redrawRows();
 }
@@ -310,7 +314,7 @@ void SidebarWidget::redrawRows()
         QWidget* label = rowLabel(chat);
         item->setSizeHint(label->sizeHint());
         m_rows->setItemWidget(item, label);
-        if (workspace.selected() == chat.id())
+        if (workspace.openChat().selected() == chat.id())
             item->setSelected(true);
     }
 }
@@ -379,7 +383,7 @@ void SidebarWidget::chooseRow()
     const QList<QListWidgetItem*> chosen = m_rows->selectedItems();
     if (chosen.isEmpty())
         return;
-    m_view.workspace().setSelected(chosen.first()->data(Qt::UserRole).toString());
+    m_view.workspace().openChat().select(chosen.first()->data(Qt::UserRole).toString());
 }
 
 QMenu* SidebarWidget::rowMenu(const Record& chat, QWidget* parent)

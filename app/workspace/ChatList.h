@@ -7,6 +7,7 @@
 
 #include <QFlags>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -110,6 +111,15 @@ public:
     // changes. Queries under 2 characters only empty `hits`. Failures go to the alerts.
     QCoro::Task<void> search(Cancellation cancellation = {});
 
+    // Chat operations; none of them throws, failures go to the alerts.
+    // Deletes the chat on the server, then drops it everywhere.
+    QCoro::Task<void> deleteChat(Record chat);
+    // Patches the chat with `fields` (pinning: {"pinned": bool}) and takes the answer's chat.
+    // Nothing is sent for a chat that cannot be driven or is managed.
+    QCoro::Task<void> modify(Record chat, QJsonObject fields);
+    // Archives or restores an independent Voda session; nothing while Voda is off.
+    QCoro::Task<void> toggleArchive(Record chat);
+
 Q_SIGNALS:
     void changed(ChatList::Changes changes);
 
@@ -132,6 +142,8 @@ private:
 
     QCoro::Task<void> refreshLists(QUuid token, Cancellation cancellation);
     QCoro::Task<void> confirm(QString chat, QUuid stamp);
+    // Takes the answer's chat into `chats`.
+    std::function<void(const Record&)> mergeChat();
 
     VudiAPI& m_api;
     const Controller& m_controller;

@@ -34,9 +34,9 @@ void Workspace::accepted(const QString& chat, const QString& key)
     if (const std::optional<Record> listed = m_chatList->find(chat))
         revision = listed->execution().number(QStringLiteral("controllerRevision"));
     m_drafts->accepted(chat, key, revision);
-    if (m_selected == chat) {
-        setStatus(QString());
-        reconcile(chat);
+    if (m_openChat->selected() == chat) {
+        m_openChat->showStatus(chat, QString());
+        m_openChat->reconcile(chat);
     }
 }
 
@@ -46,8 +46,7 @@ void Workspace::failed(const QString& chat, const QString& key, std::exception_p
     Q_EMIT outboxChanged();
     if (keep) {
         changeSentDraft(chat, key, [](PromptDraft& draft) { draft.lost(); });
-        if (m_selected == chat)
-            setStatus(lostStatus());
+        m_openChat->showStatus(chat, lostStatus());
         const std::optional<std::chrono::seconds> delay = m_outbox.backoff(chat, key);
         Q_EMIT outboxChanged();
         if (delay)
@@ -67,7 +66,7 @@ void Workspace::reportDelivery(const QString& chat, std::exception_ptr error)
     m_alerts->report(error);
     // Ending the session may have retired this workspace.
     if (self && codeOf(error).startsWith(QLatin1String("controller_")))
-        reconcile(chat);
+        m_openChat->reconcile(chat);
 }
 
 void Workspace::finishSending(const QString& chat)

@@ -34,7 +34,8 @@ QCoro::Task<void> Workspace::retryAfter(QString chat, QString key, std::chrono::
                              cancellation);
     } catch (const Cancelled&) {
     }
-    if (cancellation.isCancelled() || !self || !m_connected || !deliveryStands(chat, key))
+    if (cancellation.isCancelled() || !self || !m_openChat->connected() ||
+        !deliveryStands(chat, key))
         co_return;
     const std::optional<Record> listed = m_chatList->find(chat);
     if (!listed)

@@ -97,7 +97,7 @@ QCoro::Task<void> Workspace::deliver(Record chat, QString key)
     const QString id = chat.id();
     // Built here so that an id that cannot be a path segment is refused before any upload.
     Change prompt = ChatRequest::prompt(id, {});
-    const bool running = m_timeline.running();
+    const bool running = m_openChat->timeline().running();
 
     const PromptDraft draft = m_drafts->entries().value(id);
     const bool hasPhoto = std::any_of(draft.files.cbegin(), draft.files.cend(),

@@ -15,7 +15,8 @@ Workspace::Workspace(std::shared_ptr<VudiAPI> api, Record account, Controller co
           *m_api, [this] { return m_account.text(QStringLiteral("id")); }, m_controller.id, clock,
           *m_alerts, [this](const QString& chat) { return m_sending.contains(chat); })),
       m_chatList(std::make_unique<ChatList>(*m_api, m_controller, clock, *m_alerts, listHooks())),
-      m_generation(QUuid::createUuid()), m_historyTask(QStringLiteral("The history load"))
+      m_openChat(std::make_unique<OpenChat>(*m_api, m_controller, clock, *m_alerts, *m_chatList,
+                                            openHooks()))
 {
     m_resend = [this] {
         return resend();
@@ -28,7 +29,6 @@ Workspace::Workspace(std::shared_ptr<VudiAPI> api, Record account, Controller co
 Workspace::~Workspace()
 {
     // Work still running resumes while the fields are intact and finds itself cancelled.
-    m_historyTask.cancel();
     for (const Cancellation& retry : std::as_const(m_retries))
         retry.cancel();
 }
@@ -38,7 +38,7 @@ ChatList::Hooks Workspace::listHooks()
     ChatList::Hooks hooks;
     // The open chat and drafted chats stay until the server says they are gone.
     hooks.kept = [this](const QString& chat) {
-        return m_selected == chat || m_drafts->entries().contains(chat);
+        return m_openChat->selected() == chat || m_drafts->entries().contains(chat);
     };
     hooks.gone = [this](const QString& chat) {
         remove(chat);
@@ -46,6 +46,26 @@ ChatList::Hooks Workspace::listHooks()
     hooks.loaded = [this] {
         if (m_resumeVoda)
             m_resumeVoda(std::nullopt);
+    };
+    return hooks;
+}
+
+OpenChat::Hooks Workspace::openHooks()
+{
+    OpenChat::Hooks hooks;
+    hooks.gone = [this](const QString& chat) {
+        remove(chat);
+    };
+    hooks.controlChanged = [this](const QString& chat) {
+        if (m_resumeVoda)
+            m_resumeVoda(chat);
+    };
+    hooks.connected = [this] {
+        if (!m_outbox.pending().isEmpty() && m_resend)
+            runDetached(m_resend(), QStringLiteral("The resend of held prompts"));
+    };
+    hooks.expired = [this] {
+        m_onExpiry();
     };
     return hooks;
 }
@@ -80,33 +100,6 @@ QString Workspace::alertKey() const
            m_account.text(QStringLiteral("id"));
 }
 
-void Workspace::setSelected(std::optional<QString> selected)
-{
-    if (!assign(m_selected, std::move(selected)))
-        return;
-    // The old chat's transcript, status and load go before anyone hears of the new chat: a
-    // listener starts the new chat's load at once.
-    m_timeline = Transcript();
-    const bool statusCleared = assign(m_status, QString());
-    m_historyTask.cancel();
-    Q_EMIT timelineChanged();
-    if (statusCleared)
-        Q_EMIT statusChanged();
-    Q_EMIT selectedChanged();
-}
-
-void Workspace::setWatchedDevice(std::optional<QString> watchedDevice)
-{
-    if (assign(m_watchedDevice, std::move(watchedDevice)))
-        Q_EMIT watchedDeviceChanged();
-}
-
-void Workspace::setConnected(bool connected)
-{
-    if (assign(m_connected, connected))
-        Q_EMIT connectedChanged();
-}
-
 void Workspace::setLink(Link link)
 {
     if (assign(m_link, std::move(link)))
@@ -119,58 +112,10 @@ void Workspace::setOutbox(Outbox outbox)
     Q_EMIT outboxChanged();
 }
 
-void Workspace::setStatus(QString status)
-{
-    if (assign(m_status, std::move(status)))
-        Q_EMIT statusChanged();
-}
-
-void Workspace::setTimeline(Transcript timeline)
-{
-    m_timeline = std::move(timeline);
-    Q_EMIT timelineChanged();
-}
-
-void Workspace::changeTimeline(const std::function<void(Transcript&)>& change)
-{
-    change(m_timeline);
-    Q_EMIT timelineChanged();
-}
-
-void Workspace::setHistoryLoading(bool historyLoading)
-{
-    if (assign(m_historyLoading, historyLoading))
-        Q_EMIT historyLoadingChanged();
-}
-
-void Workspace::setScrollEvent(qint64 scrollEvent)
-{
-    if (assign(m_scrollEvent, scrollEvent))
-        Q_EMIT scrollEventChanged();
-}
-
-void Workspace::setGeneration(QUuid generation)
-{
-    if (assign(m_generation, generation))
-        Q_EMIT generationChanged();
-}
-
-void Workspace::setFrameCount(qint64 frameCount)
-{
-    if (assign(m_frameCount, frameCount))
-        Q_EMIT frameCountChanged();
-}
-
 void Workspace::setSending(QSet<QString> sending)
 {
     if (assign(m_sending, std::move(sending)))
         Q_EMIT sendingChanged();
-}
-
-void Workspace::setBusy(bool busy)
-{
-    if (assign(m_busy, busy))
-        Q_EMIT busyChanged();
 }
 
 void Workspace::setWaiting(QMap<QString, QString> waiting)

@@ -3,6 +3,7 @@
 #include "app/workspace/Alerts.h"
 #include "app/workspace/ChatList.h"
 #include "app/workspace/Drafts.h"
+#include "app/workspace/OpenChat.h"
 #include "client/api/Record.h"
 #include "client/async/Cancellation.h"
 #include "client/async/Clock.h"
@@ -70,42 +71,19 @@ public:
     Alerts& alerts() const { return *m_alerts; }
     Drafts& drafts() const { return *m_drafts; }
     ChatList& chatList() const { return *m_chatList; }
+    OpenChat& openChat() const { return *m_openChat; }
 
     // "alerts." + the server origin + "." + the account's "id": the in-app alert switch.
     QString alertKey() const;
 
-    // Selection, filters and connection.
-    const std::optional<QString>& selected() const { return m_selected; }
-    // A different chat (or none) cancels the history load and empties the transcript and status.
-    void setSelected(std::optional<QString> selected);
-    const std::optional<QString>& watchedDevice() const { return m_watchedDevice; }
-    void setWatchedDevice(std::optional<QString> watchedDevice);
-    bool connected() const { return m_connected; }
-    void setConnected(bool connected);
     const Link& link() const { return m_link; }
     void setLink(Link link);
-    const Outbox& outbox() const { return m_outbox; }
-    void setOutbox(Outbox outbox);
-
-    // The open chat.
-    const QString& status() const { return m_status; }
-    void setStatus(QString status);
-    const Transcript& timeline() const { return m_timeline; }
-    void setTimeline(Transcript timeline);
-    bool historyLoading() const { return m_historyLoading; }
-    void setHistoryLoading(bool historyLoading);
-    qint64 scrollEvent() const { return m_scrollEvent; }
-    void setScrollEvent(qint64 scrollEvent);
-    const QUuid& generation() const { return m_generation; }
-    void setGeneration(QUuid generation);
-    qint64 frameCount() const { return m_frameCount; }
-    void setFrameCount(qint64 frameCount);
 
     // Prompt delivery bookkeeping.
+    const Outbox& outbox() const { return m_outbox; }
+    void setOutbox(Outbox outbox);
     const QSet<QString>& sending() const { return m_sending; }
     void setSending(QSet<QString> sending);
-    bool busy() const { return m_busy; }
-    void setBusy(bool busy);
     const QMap<QString, QString>& waiting() const { return m_waiting; }
     void setWaiting(QMap<QString, QString> waiting);
     const std::optional<QString>& transfersOpen() const { return m_transfersOpen; }
@@ -113,28 +91,11 @@ public:
     const std::optional<QString>& toolsOpen() const { return m_toolsOpen; }
     void setToolsOpen(std::optional<QString> toolsOpen);
 
-    // Loading.
-    // One page (80 entries) of the open chat's history into the transcript.
-    QCoro::Task<void> load(QString chat, bool older, Cancellation cancellation = {});
-
-    // Chat list upkeep.
     // Drops a chat and everything held for it.
     void remove(const QString& chat);
-    // Reloads the chat 0.2 s after the last call.
-    void reconcile(const QString& chat);
-
-    // Retirement.
+    // Ends every task and forgets what the sign-in held.
     void retire();
 
-    // Live feed and Voda-session control.
-    // Follows the server's live feed for the open `chat` and the watched `device` until
-    // cancelled, replaced by a newer run, or the session turned out to be expired. Never throws.
-    QCoro::Task<void> follow(std::optional<QString> chat, std::optional<QString> device,
-                             Cancellation cancellation = {});
-    // Applies one event of the live feed (or a control answer dressed as one). Never throws.
-    void receive(const Record& event);
-    // Takes (or returns) control of the chat's Voda session; failures go to the error line.
-    QCoro::Task<void> control(Record chat, bool take);
     // Prompt delivery as the live feed and the refresh reach it: resend() and resumeVoda() below
     // unless replaced (tests watch the calls this way); unset, they do nothing.
     void setResend(std::function<QCoro::Task<void>()> resend);
@@ -151,33 +112,11 @@ public:
     // chat's only, or every chat's. Returns at once; the sends run on their own.
     void resumeVoda(std::optional<QString> chat = std::nullopt);
 
-    // Chat operations. None of them throws: failures go to report().
-    // Deletes the chat on the server, then drops it here.
-    QCoro::Task<void> deleteChat(Record chat);
-    // Patches the chat with `fields` (pinning: {"pinned": bool}) and takes the answer's chat.
-    // Nothing is sent for a chat that cannot be driven or is managed.
-    QCoro::Task<void> modify(Record chat, QJsonObject fields);
-    // Archives or restores an independent Voda session; nothing while Voda is off.
-    QCoro::Task<void> toggleArchive(Record chat);
-    // Posts "/api/chats/<id>/<path>" with `body`; one action at a time across all chats
-    // (`busy`). For the open chat the status shows the answer's stop text and the chat reloads.
-    QCoro::Task<void> action(Record chat, QString path, QJsonObject body);
-
 Q_SIGNALS:
     void accountChanged();
-    void selectedChanged();
-    void watchedDeviceChanged();
-    void connectedChanged();
     void linkChanged();
     void outboxChanged();
-    void statusChanged();
-    void timelineChanged();
     void sendingChanged();
-    void busyChanged();
-    void historyLoadingChanged();
-    void scrollEventChanged();
-    void generationChanged();
-    void frameCountChanged();
     void waitingChanged();
     void transfersOpenChanged();
     void toolsOpenChanged();
@@ -185,22 +124,7 @@ Q_SIGNALS:
 private:
     ChatList::Hooks listHooks();
 
-    // One run of follow(): the loop reads and writes the fields of the store.
-    friend class LiveFeed;
-
-    void changeTimeline(const std::function<void(Transcript&)>& change);
-
-    // One request of a chat operation: the change is prepared and sent, `answered` takes the
-    // answer; a failure (also of the preparation) is reported, then `failed` runs. Neither runs
-    // once the workspace is gone.
-    using Answered = std::function<void(const Record&)>;
-    QCoro::Task<void> sendChange(std::function<struct Change()> prepare, Answered answered,
-                                 std::function<void()> failed = {});
-    // The same with `busy` set while it runs: one such request at a time.
-    QCoro::Task<void> whileBusy(std::function<struct Change()> prepare, Answered answered,
-                                std::function<void()> failed = {});
-    // Takes the answer's chat into `chats`.
-    Answered mergeChat();
+    OpenChat::Hooks openHooks();
 
     // Prompt delivery: the steps of send() after admission, and what settles it.
     QCoro::Task<void> deliver(Record chat, QString key);
@@ -230,21 +154,11 @@ private:
     std::unique_ptr<Alerts> m_alerts;
     std::unique_ptr<Drafts> m_drafts;
     std::unique_ptr<ChatList> m_chatList;
+    std::unique_ptr<OpenChat> m_openChat;
 
-    std::optional<QString> m_selected;
-    std::optional<QString> m_watchedDevice;
-    bool m_connected = false;
     Link m_link;
     Outbox m_outbox;
-    QString m_status;
-    Transcript m_timeline;
     QSet<QString> m_sending;
-    bool m_busy = false;
-    bool m_historyLoading = false;
-    qint64 m_scrollEvent = 0;
-    QUuid m_generation;
-    qint64 m_frameCount = 0;
-    TaskSlot m_historyTask;
     QHash<QString, Cancellation> m_retries;
     QMap<QString, QString> m_waiting;
     std::optional<QString> m_transfersOpen;

@@ -3,14 +3,12 @@
 void Workspace::retire()
 {
     m_drafts->detach();
-    m_historyTask.cancel();
+    m_openChat->clear();
     for (const Cancellation& retry : std::as_const(m_retries))
         retry.cancel();
     m_retries.clear();
     setWaiting({});
     setOutbox(Outbox());
-    setConnected(false);
     m_drafts->clear();
     m_chatList->clear();
-    setTimeline(Transcript());
 }

@@ -55,6 +55,38 @@ public:
     {
         workspace.chatList().setChecks(std::move(checks));
     }
+    static void setStatus(Workspace& workspace, QString status)
+    {
+        workspace.openChat().setStatus(std::move(status));
+    }
+    static void setTimeline(Workspace& workspace, Transcript timeline)
+    {
+        workspace.openChat().setTimeline(std::move(timeline));
+    }
+    static void setHistoryLoading(Workspace& workspace, bool historyLoading)
+    {
+        workspace.openChat().setHistoryLoading(std::move(historyLoading));
+    }
+    static void setGeneration(Workspace& workspace, QUuid generation)
+    {
+        workspace.openChat().setGeneration(std::move(generation));
+    }
+    static void setFrameCount(Workspace& workspace, qint64 frameCount)
+    {
+        workspace.openChat().setFrameCount(std::move(frameCount));
+    }
+    static void setConnected(Workspace& workspace, bool connected)
+    {
+        workspace.openChat().setConnected(std::move(connected));
+    }
+    static void setBusy(Workspace& workspace, bool busy)
+    {
+        workspace.openChat().setBusy(std::move(busy));
+    }
+    static void setScrollEvent(Workspace& workspace, qint64 scrollEvent)
+    {
+        workspace.openChat().setScrollEvent(std::move(scrollEvent));
+    }
     static void setDrafts(Workspace& workspace, Drafts::Map drafts)
     {
         workspace.drafts().setEntries(std::move(drafts));

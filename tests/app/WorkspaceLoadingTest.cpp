@@ -109,7 +109,7 @@ protected:
     void openChat(const QString& chat)
     {
         PartWrites::setChats(*workspace, {chatRecord(chat)});
-        workspace->setSelected(chat);
+        workspace->openChat().select(chat);
     }
 };
 
@@ -262,7 +262,7 @@ TEST_F(WorkspaceLoadingTest, KeptChatsStayUntilTheServerSaysTheyAreGone)
         *workspace, {chatRecord(QStringLiteral("open")), chatRecord(QStringLiteral("gone")),
                      chatRecord(QStringLiteral("forbidden")), chatRecord(QStringLiteral("flaky")),
                      chatRecord(QStringLiteral("renamed")), chatRecord(QStringLiteral("plain"))});
-    workspace->setSelected(QStringLiteral("open"));
+    workspace->openChat().select(QStringLiteral("open"));
     for (const char* drafted : {"gone", "forbidden", "flaky", "renamed"})
         type(QString::fromLatin1(drafted), QStringLiteral("text"));
     vudi.on("GET", "/api/chats/open",
@@ -303,7 +303,7 @@ TEST_F(WorkspaceLoadingTest, KeptChatsStayUntilTheServerSaysTheyAreGone)
     EXPECT_EQ(
         idsOf(workspace->chatList().chats()),
         (QStringList{QStringLiteral("s"), QStringLiteral("flaky"), QStringLiteral("renamed")}));
-    EXPECT_FALSE(workspace->selected());
+    EXPECT_FALSE(workspace->openChat().selected());
     EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("gone")));
     EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("forbidden")));
     EXPECT_TRUE(workspace->drafts().entries().contains(QStringLiteral("flaky")));
@@ -351,18 +351,18 @@ TEST_F(WorkspaceLoadingTest, ConfirmationOvertakenByANewerRefreshIsIgnored)
 
 TEST_F(WorkspaceLoadingTest, LoadAsksForPagesOfEightyBeforeTheCursor)
 {
-    awaitTask(workspace->load(QStringLiteral("a"), false));
+    awaitTask(workspace->openChat().load(QStringLiteral("a"), false));
     EXPECT_TRUE(vudi.requests().isEmpty()) << "a chat that is not open is not loaded";
 
     openChat(QStringLiteral("a"));
     vudi.on("GET", "/api/chats/a",
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("e2"), true)));
-    awaitTask(workspace->load(QStringLiteral("a"), true));
-    awaitTask(workspace->load(QStringLiteral("a"), false));
-    const qint64 scrolls = workspace->scrollEvent();
+    awaitTask(workspace->openChat().load(QStringLiteral("a"), true));
+    awaitTask(workspace->openChat().load(QStringLiteral("a"), false));
+    const qint64 scrolls = workspace->openChat().scrollEvent();
     vudi.on("GET", "/api/chats/a",
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("e1"))));
-    awaitTask(workspace->load(QStringLiteral("a"), true));
+    awaitTask(workspace->openChat().load(QStringLiteral("a"), true));
 
     const QList<FakeRequest> sent = vudi.requestsTo(QStringLiteral("/api/chats/a"));
     ASSERT_EQ(sent.size(), 3);
@@ -372,11 +372,11 @@ TEST_F(WorkspaceLoadingTest, LoadAsksForPagesOfEightyBeforeTheCursor)
     EXPECT_EQ(sent[2].query,
               (QMap<QString, QString>{{QStringLiteral("limit"), QStringLiteral("80")},
                                       {QStringLiteral("before"), QStringLiteral("e2")}}));
-    EXPECT_EQ(historyIDs(workspace->timeline()),
+    EXPECT_EQ(historyIDs(workspace->openChat().timeline()),
               (QStringList{QStringLiteral("e1"), QStringLiteral("e2")}));
-    EXPECT_EQ(workspace->scrollEvent(), scrolls) << "an older page does not scroll";
+    EXPECT_EQ(workspace->openChat().scrollEvent(), scrolls) << "an older page does not scroll";
     EXPECT_EQ(workspace->chatList().chats().value(0).title(), QStringLiteral("e2"));
-    EXPECT_FALSE(workspace->historyLoading());
+    EXPECT_FALSE(workspace->openChat().historyLoading());
 }
 
 TEST_F(WorkspaceLoadingTest, HistoryOfAnotherSelectionIsDropped)
@@ -388,10 +388,10 @@ TEST_F(WorkspaceLoadingTest, HistoryOfAnotherSelectionIsDropped)
     vudi.on("GET", "/api/chats/b",
             FakeReply::json(200, page(QStringLiteral("b"), QStringLiteral("eb"))).held());
 
-    workspace->setSelected(QStringLiteral("a"));
-    auto first = workspace->load(QStringLiteral("a"), false);
-    workspace->setSelected(QStringLiteral("b"));
-    auto second = workspace->load(QStringLiteral("b"), false);
+    workspace->openChat().select(QStringLiteral("a"));
+    auto first = workspace->openChat().load(QStringLiteral("a"), false);
+    workspace->openChat().select(QStringLiteral("b"));
+    auto second = workspace->openChat().load(QStringLiteral("b"), false);
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 2; }));
 
     vudi.release(QStringLiteral("/api/chats/b"));
@@ -399,10 +399,10 @@ TEST_F(WorkspaceLoadingTest, HistoryOfAnotherSelectionIsDropped)
     vudi.release(QStringLiteral("/api/chats/a"));
     awaitTask(std::move(first));
 
-    EXPECT_EQ(historyIDs(workspace->timeline()), QStringList{QStringLiteral("eb")});
+    EXPECT_EQ(historyIDs(workspace->openChat().timeline()), QStringList{QStringLiteral("eb")});
     EXPECT_EQ(workspace->chatList().chats().value(0).title(), QString::fromLatin1("New chat"));
     EXPECT_EQ(workspace->chatList().chats().value(1).title(), QStringLiteral("eb"));
-    EXPECT_FALSE(workspace->historyLoading());
+    EXPECT_FALSE(workspace->openChat().historyLoading());
 }
 
 TEST_F(WorkspaceLoadingTest, HistoryOfAnOlderFeedRunIsDroppedAndLeavesTheFlag)
@@ -411,15 +411,15 @@ TEST_F(WorkspaceLoadingTest, HistoryOfAnOlderFeedRunIsDroppedAndLeavesTheFlag)
     vudi.on("GET", "/api/chats/a",
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("ea"))).held());
 
-    auto loading = workspace->load(QStringLiteral("a"), false);
-    ASSERT_TRUE(workspace->historyLoading());
+    auto loading = workspace->openChat().load(QStringLiteral("a"), false);
+    ASSERT_TRUE(workspace->openChat().historyLoading());
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    workspace->setGeneration(QUuid::createUuid());
+    PartWrites::setGeneration(*workspace, QUuid::createUuid());
     vudi.release(QStringLiteral("/api/chats/a"));
     awaitTask(std::move(loading));
 
-    EXPECT_TRUE(workspace->timeline().history().isEmpty());
-    EXPECT_TRUE(workspace->historyLoading()) << "the newer run owns the flag";
+    EXPECT_TRUE(workspace->openChat().timeline().history().isEmpty());
+    EXPECT_TRUE(workspace->openChat().historyLoading()) << "the newer run owns the flag";
 }
 
 TEST_F(WorkspaceLoadingTest, LiveFramesDuringALoadKeepTheirRunStateAndTheChatRecord)
@@ -428,14 +428,14 @@ TEST_F(WorkspaceLoadingTest, LiveFramesDuringALoadKeepTheirRunStateAndTheChatRec
     vudi.on("GET", "/api/chats/a",
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("ea"))).held());
 
-    auto loading = workspace->load(QStringLiteral("a"), false);
+    auto loading = workspace->openChat().load(QStringLiteral("a"), false);
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    workspace->setFrameCount(workspace->frameCount() + 1);
+    PartWrites::setFrameCount(*workspace, workspace->openChat().frameCount() + 1);
     vudi.release(QStringLiteral("/api/chats/a"));
     awaitTask(std::move(loading));
 
-    EXPECT_EQ(historyIDs(workspace->timeline()), QStringList{QStringLiteral("ea")});
-    EXPECT_FALSE(workspace->timeline().running()) << "the page's run state is older";
+    EXPECT_EQ(historyIDs(workspace->openChat().timeline()), QStringList{QStringLiteral("ea")});
+    EXPECT_FALSE(workspace->openChat().timeline().running()) << "the page's run state is older";
     EXPECT_EQ(workspace->chatList().chats().value(0).title(), QString::fromLatin1("New chat"));
 }
 
@@ -446,23 +446,23 @@ TEST_F(WorkspaceLoadingTest, ReconcileCallsWithinAMomentGiveOneLoadAndAVanishedC
     vudi.on("GET", "/api/chats/a",
             FakeReply::error(404, QStringLiteral("Chat not found."), QStringLiteral("not_found")));
 
-    workspace->reconcile(QStringLiteral("a"));
+    workspace->openChat().reconcile(QStringLiteral("a"));
     clock.advance(100ms);
-    workspace->reconcile(QStringLiteral("a"));
+    workspace->openChat().reconcile(QStringLiteral("a"));
     clock.advance(100ms);
-    workspace->reconcile(QStringLiteral("a"));
+    workspace->openChat().reconcile(QStringLiteral("a"));
     clock.advance(199ms);
-    EXPECT_FALSE(workspace->historyLoading());
+    EXPECT_FALSE(workspace->openChat().historyLoading());
     clock.advance(1ms);
-    EXPECT_TRUE(workspace->historyLoading());
+    EXPECT_TRUE(workspace->openChat().historyLoading());
 
     ASSERT_TRUE(waitUntil([&] { return workspace->chatList().chats().isEmpty(); }));
     EXPECT_EQ(vudi.requestsTo(QStringLiteral("/api/chats/a")).size(), 1);
-    EXPECT_FALSE(workspace->selected());
+    EXPECT_FALSE(workspace->openChat().selected());
     EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("a")));
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Chat not found."))
         << "removed and reported";
-    EXPECT_FALSE(workspace->historyLoading());
+    EXPECT_FALSE(workspace->openChat().historyLoading());
 }
 
 TEST_F(WorkspaceLoadingTest, ListChangesWithinAMomentGiveOneRefresh)
@@ -489,8 +489,8 @@ TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
     keepDraftsWith(log);
     PartWrites::setChats(*workspace,
                          {chatRecord(QStringLiteral("a")), chatRecord(QStringLiteral("b"))});
-    workspace->setSelected(QStringLiteral("a"));
-    workspace->setStatus(QStringLiteral("Working"));
+    workspace->openChat().select(QStringLiteral("a"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Working"));
     workspace->alerts().showNotice(QStringLiteral("a"), ChatNotice::waiting);
     workspace->setTransfersOpen(QStringLiteral("a"));
     workspace->setToolsOpen(QStringLiteral("a"));
@@ -503,16 +503,16 @@ TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
     workspace->setOutbox(outbox);
 
     workspace->remove(QStringLiteral("b"));
-    EXPECT_EQ(workspace->selected(), QStringLiteral("a"));
-    EXPECT_EQ(workspace->status(), QStringLiteral("Working"));
+    EXPECT_EQ(workspace->openChat().selected(), QStringLiteral("a"));
+    EXPECT_EQ(workspace->openChat().status(), QStringLiteral("Working"));
     EXPECT_EQ(workspace->alerts().noticeChat(), QStringLiteral("a"));
     ASSERT_EQ(log->calls.size(), 1) << "written at once";
 
     workspace->remove(QStringLiteral("a"));
     EXPECT_FALSE(workspace->alerts().notice());
     EXPECT_FALSE(workspace->alerts().noticeChat());
-    EXPECT_FALSE(workspace->selected());
-    EXPECT_TRUE(workspace->status().isEmpty());
+    EXPECT_FALSE(workspace->openChat().selected());
+    EXPECT_TRUE(workspace->openChat().status().isEmpty());
     EXPECT_FALSE(workspace->transfersOpen());
     EXPECT_FALSE(workspace->toolsOpen());
     EXPECT_TRUE(workspace->drafts().entries().isEmpty());

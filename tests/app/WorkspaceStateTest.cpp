@@ -27,52 +27,56 @@ Record pageWith(const QString& entry)
 
 TEST_F(WorkspaceStateTest, ReselectingTheOpenChatKeepsItsStateAndAnotherChatResetsIt)
 {
-    workspace->setSelected(QStringLiteral("a"));
-    workspace->setTimeline([] {
+    workspace->openChat().select(QStringLiteral("a"));
+    PartWrites::setTimeline(*workspace, [] {
         Transcript timeline;
         timeline.page(pageWith(QStringLiteral("e1")), false, true);
         return timeline;
     }());
-    workspace->setStatus(QStringLiteral("Working"));
-    workspace->reconcile(QStringLiteral("a"));
-    const auto selections = emissions(workspace.get(), &Workspace::selectedChanged);
+    PartWrites::setStatus(*workspace, QStringLiteral("Working"));
+    workspace->openChat().reconcile(QStringLiteral("a"));
+    const auto selections = announcements(workspace->openChat(), OpenChat::Selected);
 
-    workspace->setSelected(QStringLiteral("a"));
+    workspace->openChat().select(QStringLiteral("a"));
     EXPECT_EQ(*selections, 0);
-    EXPECT_EQ(workspace->timeline().history().size(), 1);
-    EXPECT_EQ(workspace->status(), QStringLiteral("Working"));
+    EXPECT_EQ(workspace->openChat().timeline().history().size(), 1);
+    EXPECT_EQ(workspace->openChat().status(), QStringLiteral("Working"));
     EXPECT_EQ(clock.pendingDelays(), QList<std::chrono::milliseconds>{200ms});
 
-    workspace->setSelected(QStringLiteral("b"));
+    workspace->openChat().select(QStringLiteral("b"));
     EXPECT_EQ(*selections, 1);
-    EXPECT_TRUE(workspace->timeline().history().isEmpty());
-    EXPECT_TRUE(workspace->status().isEmpty());
+    EXPECT_TRUE(workspace->openChat().timeline().history().isEmpty());
+    EXPECT_TRUE(workspace->openChat().status().isEmpty());
     EXPECT_TRUE(clock.pendingDelays().isEmpty()) << "the pending reload is cancelled";
     clock.advance(1s);
     EXPECT_TRUE(vudi.requests().isEmpty());
 
-    workspace->setSelected(std::nullopt);
-    workspace->setStatus(QStringLiteral("Idle"));
-    workspace->setSelected(std::nullopt);
-    EXPECT_EQ(workspace->status(), QStringLiteral("Idle"));
+    workspace->openChat().select(std::nullopt);
+    PartWrites::setStatus(*workspace, QStringLiteral("Idle"));
+    workspace->openChat().select(std::nullopt);
+    EXPECT_EQ(workspace->openChat().status(), QStringLiteral("Idle"));
 }
 
 TEST_F(WorkspaceStateTest, ListenersHearOfAChangeOnceTheStateIsWhole)
 {
-    workspace->setSelected(QStringLiteral("a"));
-    workspace->setStatus(QStringLiteral("Working"));
-    workspace->setTimeline([] {
+    workspace->openChat().select(QStringLiteral("a"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Working"));
+    PartWrites::setTimeline(*workspace, [] {
         Transcript timeline;
         timeline.page(pageWith(QStringLiteral("e1")), false, true);
         return timeline;
     }());
     // What the main window does on a new selection: it starts the chat's load at once.
     bool whole = false;
-    QObject::connect(workspace.get(), &Workspace::selectedChanged, workspace.get(), [&] {
-        whole = workspace->timeline().history().isEmpty() && workspace->status().isEmpty();
-        workspace->reconcile(*workspace->selected());
-    });
-    workspace->setSelected(QStringLiteral("b"));
+    QObject::connect(&workspace->openChat(), &OpenChat::changed, workspace.get(),
+                     [&](OpenChat::Changes changes) {
+                         if (!(changes & OpenChat::Selected))
+                             return;
+                         whole = workspace->openChat().timeline().history().isEmpty() &&
+                                 workspace->openChat().status().isEmpty();
+                         workspace->openChat().reconcile(*workspace->openChat().selected());
+                     });
+    workspace->openChat().select(QStringLiteral("b"));
     EXPECT_TRUE(whole);
     EXPECT_EQ(clock.pendingDelays(), QList<std::chrono::milliseconds>{200ms})
         << "the load started by the listener runs";
@@ -95,12 +99,12 @@ TEST_F(WorkspaceStateTest, ListenersHearOfAChangeOnceTheStateIsWhole)
 
 TEST_F(WorkspaceStateTest, EqualWritesAnnounceNothingButListsAlwaysDo)
 {
-    const auto status = emissions(workspace.get(), &Workspace::statusChanged);
+    const auto status = announcements(workspace->openChat(), OpenChat::Status);
     const auto error = announcements(workspace->alerts(), Alerts::Error);
     const auto chats = announcements(workspace->chatList(), ChatList::Chats);
 
-    workspace->setStatus(QStringLiteral("Working"));
-    workspace->setStatus(QStringLiteral("Working"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Working"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Working"));
     workspace->alerts().showError(QStringLiteral("Broken."));
     workspace->alerts().showError(QStringLiteral("Broken."));
     PartWrites::setChats(*workspace, {});
@@ -115,9 +119,9 @@ TEST_F(WorkspaceStateTest, InitialValues)
 {
     EXPECT_TRUE(workspace->chatList().loading());
     EXPECT_EQ(workspace->chatList().filter(), QStringLiteral("All"));
-    EXPECT_FALSE(workspace->generation().isNull());
+    EXPECT_FALSE(workspace->openChat().generation().isNull());
     EXPECT_FALSE(workspace->chatList().reloadID().isNull());
-    EXPECT_NE(workspace->generation(), workspace->chatList().reloadID());
+    EXPECT_NE(workspace->openChat().generation(), workspace->chatList().reloadID());
     EXPECT_TRUE(workspace->link().online());
     EXPECT_FALSE(workspace->alerts().liveAlerts()) << "a first sign-in on a server has alerts off";
     EXPECT_TRUE(workspace->signedIn());
@@ -210,14 +214,14 @@ TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
     auto log = std::make_shared<SaverLog>();
     keepDraftsWith(log);
     PartWrites::setChats(*workspace, {chatRecord(QStringLiteral("a"))});
-    workspace->setSelected(QStringLiteral("a"));
+    workspace->openChat().select(QStringLiteral("a"));
     workspace->setWaiting({{QStringLiteral("a"), QStringLiteral("k1")}});
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     workspace->alerts().showError(QStringLiteral("Shown."));
     Outbox outbox;
     outbox.body(QStringLiteral("a"), QStringLiteral("k1"), [] { return QJsonObject(); });
     workspace->setOutbox(outbox);
-    workspace->reconcile(QStringLiteral("a"));
+    workspace->openChat().reconcile(QStringLiteral("a"));
     workspace->chatList().indexChanged();
     type(QStringLiteral("a"), QStringLiteral("unsent"));
 
@@ -233,8 +237,8 @@ TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
     EXPECT_TRUE(workspace->chatList().chats().isEmpty());
     EXPECT_TRUE(workspace->waiting().isEmpty());
     EXPECT_TRUE(workspace->outbox().pending().isEmpty());
-    EXPECT_FALSE(workspace->connected());
-    EXPECT_EQ(workspace->selected(), QStringLiteral("a"));
+    EXPECT_FALSE(workspace->openChat().connected());
+    EXPECT_EQ(workspace->openChat().selected(), QStringLiteral("a"));
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Shown."));
 
     type(QStringLiteral("a"), QStringLiteral("after"));

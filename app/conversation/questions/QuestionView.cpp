@@ -8,7 +8,10 @@ QuestionView::QuestionView(Workspace& workspace, Record chat, Record question, Q
     : QObject(parent), m_workspace(workspace), m_chat(std::move(chat)),
       m_question(std::move(question))
 {
-    connect(&m_workspace, &Workspace::busyChanged, this, &QuestionView::enabledChanged);
+    connect(&m_workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if (changes & OpenChat::Busy)
+            Q_EMIT enabledChanged();
+    });
 }
 
 QString QuestionView::title() const
@@ -54,7 +57,7 @@ void QuestionView::setAnswer(QString answer)
 
 bool QuestionView::enabled() const
 {
-    return !m_workspace.busy();
+    return !m_workspace.openChat().busy();
 }
 
 bool QuestionView::canSubmit() const
@@ -70,8 +73,9 @@ void QuestionView::appear()
 void QuestionView::respond(QJsonObject pairs)
 {
     pairs.insert(QStringLiteral("id"), m_question.text(QStringLiteral("id")));
-    runDetached(m_workspace.action(m_chat, QStringLiteral("ui-response"), std::move(pairs)),
-                QStringLiteral("an answer to an agent question"));
+    runDetached(
+        m_workspace.openChat().action(m_chat, QStringLiteral("ui-response"), std::move(pairs)),
+        QStringLiteral("an answer to an agent question"));
 }
 
 void QuestionView::confirm(bool yes)
@@ -105,6 +109,6 @@ void QuestionView::takeOver()
         m_workspace.alerts().report(std::current_exception());
         return;
     }
-    runDetached(m_workspace.action(m_chat, path, QJsonObject()),
+    runDetached(m_workspace.openChat().action(m_chat, path, QJsonObject()),
                 QStringLiteral("taking over an agent question"));
 }

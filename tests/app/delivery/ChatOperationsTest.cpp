@@ -118,17 +118,17 @@ TEST_F(ChatOperationsTest, DeletingDropsTheChatOnlyWhenTheServerDid)
     vudi.on("DELETE", "/api/chats/c1",
             FakeReply::error(403, QStringLiteral("You cannot delete this chat."),
                              QStringLiteral("forbidden")));
-    awaitTask(workspace->deleteChat(listed()));
+    awaitTask(workspace->chatList().deleteChat(listed()));
     EXPECT_EQ(workspace->chatList().chats().size(), 1);
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("You cannot delete this chat."));
 
     workspace->alerts().dismissError();
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     type(QStringLiteral("c1"), QStringLiteral("Draft"));
     vudi.on("DELETE", "/api/chats/c1", FakeReply::json(200, QJsonObject{}));
-    awaitTask(workspace->deleteChat(listed()));
+    awaitTask(workspace->chatList().deleteChat(listed()));
     EXPECT_TRUE(workspace->chatList().chats().isEmpty());
-    EXPECT_FALSE(workspace->selected().has_value());
+    EXPECT_FALSE(workspace->openChat().selected().has_value());
     EXPECT_TRUE(workspace->drafts().entries().isEmpty());
     EXPECT_FALSE(workspace->alerts().error().has_value());
     const FakeRequest request = vudi.requestsTo("/api/chats/c1").last();
@@ -143,7 +143,7 @@ TEST_F(ChatOperationsTest, PinningPatchesTheChatAndTakesTheAnswer)
     vudi.on("PATCH", "/api/chats/c1", FakeReply::json(200, chatAnswer(pinned)));
     const Record chat = listed();
 
-    awaitTask(workspace->modify(
+    awaitTask(workspace->chatList().modify(
         chat, {{QStringLiteral("pinned"), !chat.flag(QStringLiteral("pinned"))}}));
 
     const QList<FakeRequest> sent = vudi.requestsTo("/api/chats/c1");
@@ -170,7 +170,8 @@ class UnpatchableTest : public ChatOperationsTest, public testing::WithParamInte
 TEST_P(UnpatchableTest, SendsNothing)
 {
     PartWrites::setChats(*workspace, {Record(GetParam().chat)});
-    awaitTask(workspace->modify(Record(GetParam().chat), {{QStringLiteral("pinned"), true}}));
+    awaitTask(
+        workspace->chatList().modify(Record(GetParam().chat), {{QStringLiteral("pinned"), true}}));
     EXPECT_TRUE(vudi.requests().isEmpty());
     EXPECT_FALSE(workspace->alerts().error().has_value());
 }
@@ -203,12 +204,12 @@ QString sessionID()
 TEST_F(ChatOperationsTest, ArchivingNeedsVodaAndAnIndependentSession)
 {
     const Record session(sessionChat(sessionID()));
-    awaitTask(workspace->toggleArchive(session));
+    awaitTask(workspace->chatList().toggleArchive(session));
     EXPECT_TRUE(vudi.requests().isEmpty());
     EXPECT_FALSE(workspace->alerts().error().has_value());
 
     PartWrites::setVodaEnabled(*workspace, true);
-    awaitTask(workspace->toggleArchive(listed()));
+    awaitTask(workspace->chatList().toggleArchive(listed()));
     EXPECT_TRUE(vudi.requests().isEmpty());
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Select an independent Voda session."));
 
@@ -220,7 +221,7 @@ TEST_F(ChatOperationsTest, ArchivingNeedsVodaAndAnIndependentSession)
     archived.insert(QStringLiteral("execution"), execution);
     vudi.on("PATCH", QStringLiteral("/api/voda/sessions/") + sessionID(),
             FakeReply::json(200, chatAnswer(archived)));
-    awaitTask(workspace->toggleArchive(session));
+    awaitTask(workspace->chatList().toggleArchive(session));
 
     const QList<FakeRequest> sent =
         vudi.requestsTo(QStringLiteral("/api/voda/sessions/") + sessionID());
@@ -251,18 +252,18 @@ TEST_P(ActionTest, ReportsTheStopOnlyForTheOpenChat)
     const ActionAnswer& row = GetParam();
     PartWrites::setChats(*workspace, {Record(plainChat(QStringLiteral("c1"))),
                                       Record(plainChat(QStringLiteral("c2")))});
-    workspace->setSelected(row.open ? QStringLiteral("c1") : QStringLiteral("c2"));
-    workspace->setStatus(QStringLiteral("before"));
+    workspace->openChat().select(row.open ? QStringLiteral("c1") : QStringLiteral("c2"));
+    PartWrites::setStatus(*workspace, QStringLiteral("before"));
     vudi.on("POST", "/api/chats/c1/abort", FakeReply::json(200, row.answer));
 
-    awaitTask(workspace->action(listed(), QStringLiteral("abort"), {}));
+    awaitTask(workspace->openChat().action(listed(), QStringLiteral("abort"), {}));
 
     ASSERT_EQ(vudi.requestsTo("/api/chats/c1/abort").size(), 1);
     EXPECT_EQ(vudi.requestsTo("/api/chats/c1/abort").first().json(), QJsonObject());
-    EXPECT_EQ(workspace->status(), row.status);
+    EXPECT_EQ(workspace->openChat().status(), row.status);
     EXPECT_EQ(clock.pendingDelays(), row.open ? QList<std::chrono::milliseconds>{200ms}
                                               : QList<std::chrono::milliseconds>{});
-    EXPECT_FALSE(workspace->busy());
+    EXPECT_FALSE(workspace->openChat().busy());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,26 +286,26 @@ TEST_F(ChatOperationsTest, OneActionAtATime)
     vudi.on("POST", "/api/chats/c1/abort", FakeReply::json(200, QJsonObject{}).held());
     bool done = false;
     auto runner = [](Workspace* workspace, Record chat, bool& finished) -> QCoro::Task<void> {
-        co_await workspace->action(std::move(chat), QStringLiteral("abort"), {});
+        co_await workspace->openChat().action(std::move(chat), QStringLiteral("abort"), {});
         finished = true;
     };
     runner(workspace.get(), listed(), done);
-    EXPECT_TRUE(workspace->busy());
-    awaitTask(workspace->action(listed(), QStringLiteral("abort"), {}));
+    EXPECT_TRUE(workspace->openChat().busy());
+    awaitTask(workspace->openChat().action(listed(), QStringLiteral("abort"), {}));
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(vudi.requestsTo("/api/chats/c1/abort").size(), 1);
-    EXPECT_FALSE(workspace->busy());
+    EXPECT_FALSE(workspace->openChat().busy());
 }
 
 TEST_F(ChatOperationsTest, AFailedActionIsReportedAndFreesTheNext)
 {
     vudi.on("POST", "/api/chats/c1/questions/q1/take",
             FakeReply::error(409, QStringLiteral("Already answered."), QStringLiteral("taken")));
-    awaitTask(workspace->action(listed(), QStringLiteral("questions/q1/take"), {}));
+    awaitTask(workspace->openChat().action(listed(), QStringLiteral("questions/q1/take"), {}));
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Already answered."));
-    EXPECT_FALSE(workspace->busy());
+    EXPECT_FALSE(workspace->openChat().busy());
 }
 
 TEST_F(ChatOperationsTest, AnActionPathCannotLeaveTheChat)
@@ -313,9 +314,9 @@ TEST_F(ChatOperationsTest, AnActionPathCannotLeaveTheChat)
          {QStringLiteral("../../admin"), QStringLiteral("questions/q?x=1/take"),
           QStringLiteral("questions//take")}) {
         workspace->alerts().dismissError();
-        awaitTask(workspace->action(listed(), path, {}));
+        awaitTask(workspace->openChat().action(listed(), path, {}));
         EXPECT_TRUE(workspace->alerts().error().has_value()) << path.toStdString();
-        EXPECT_FALSE(workspace->busy());
+        EXPECT_FALSE(workspace->openChat().busy());
     }
     EXPECT_TRUE(vudi.requests().isEmpty());
 }

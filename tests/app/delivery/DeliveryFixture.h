@@ -47,7 +47,7 @@ protected:
     {
         workspace->setOnExpiry([this] { ++expiries; });
         PartWrites::setChats(*workspace, {Record(plainChat(QStringLiteral("c1")))});
-        workspace->setConnected(true);
+        PartWrites::setConnected(*workspace, true);
         // The reload after a delivery or an action.
         vudi.on("GET", "/api/chats/c1",
                 FakeReply::json(

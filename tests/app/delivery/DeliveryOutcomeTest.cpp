@@ -38,7 +38,7 @@ class DeliveryTest : public DeliveryFixture
 TEST_P(DeliveryOutcomeTest, SettlesTheDraftTheOutboxAndTheOpenChat)
 {
     const Outcome& row = GetParam();
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     type(QStringLiteral("c1"), QStringLiteral("Hello"));
     const QString key = keyOf();
     answerPrompts(row.reply);
@@ -49,7 +49,7 @@ TEST_P(DeliveryOutcomeTest, SettlesTheDraftTheOutboxAndTheOpenChat)
     EXPECT_EQ(prompts().first().json().value(QStringLiteral("clientId")), key);
     EXPECT_TRUE(workspace->sending().isEmpty());
     EXPECT_EQ(workspace->outbox().pending().contains(QStringLiteral("c1")), row.held);
-    EXPECT_EQ(workspace->status(), row.status);
+    EXPECT_EQ(workspace->openChat().status(), row.status);
     EXPECT_EQ(workspace->alerts().error(), row.error);
     EXPECT_EQ(clock.pendingDelays(), row.scheduled);
     EXPECT_EQ(expiries, row.expiries);
@@ -157,8 +157,8 @@ TEST_F(DeliveryTest, AnAcceptedPromptForAnotherChatLeavesTheOpenChatAlone)
 {
     PartWrites::setChats(*workspace, {Record(plainChat(QStringLiteral("c1"))),
                                       Record(plainChat(QStringLiteral("c2")))});
-    workspace->setSelected(QStringLiteral("c2"));
-    workspace->setStatus(QStringLiteral("Stop request · soon"));
+    workspace->openChat().select(QStringLiteral("c2"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Stop request · soon"));
     type(QStringLiteral("c1"), QStringLiteral("Hello"));
     answerPrompts(FakeReply::json(200, okAnswer()));
 
@@ -166,7 +166,7 @@ TEST_F(DeliveryTest, AnAcceptedPromptForAnotherChatLeavesTheOpenChatAlone)
 
     EXPECT_EQ(workspace->drafts().composerEpoch().value(QStringLiteral("c1")), 1);
     EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
-    EXPECT_EQ(workspace->status(), QStringLiteral("Stop request · soon"));
+    EXPECT_EQ(workspace->openChat().status(), QStringLiteral("Stop request · soon"));
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
 }
 

@@ -13,7 +13,7 @@ protected:
 
     void uncertainDelivery()
     {
-        workspace->setSelected(QStringLiteral("c1"));
+        workspace->openChat().select(QStringLiteral("c1"));
         type(QStringLiteral("c1"), QStringLiteral("Hello"));
         answerPrompts(FakeReply::json(200, QJsonObject{{QStringLiteral("ok"), false}}));
         sendNow();
@@ -47,7 +47,7 @@ TEST_F(DeliveryRetryTest, ResendsTheSameBytesAfterTwoFourAndEightSecondsThenOnRe
         EXPECT_EQ(request.json().value(QStringLiteral("clientId")), key);
     }
     EXPECT_EQ(draft().unresolved, key);
-    EXPECT_EQ(workspace->status(), lostStatus());
+    EXPECT_EQ(workspace->openChat().status(), lostStatus());
     EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
@@ -61,13 +61,13 @@ TEST_F(DeliveryRetryTest, AResendIsAcceptedLikeTheFirstAttempt)
     EXPECT_TRUE(workspace->outbox().pending().isEmpty());
     EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
     EXPECT_EQ(workspace->drafts().composerEpoch().value(QStringLiteral("c1")), 1);
-    EXPECT_EQ(workspace->status(), QString());
+    EXPECT_EQ(workspace->openChat().status(), QString());
 }
 
 TEST_F(DeliveryRetryTest, ATimedResendWaitsWhileTheLiveFeedIsDown)
 {
     uncertainDelivery();
-    workspace->setConnected(false);
+    PartWrites::setConnected(*workspace, false);
     advance(2000ms);
     QCoreApplication::processEvents();
 
@@ -76,7 +76,7 @@ TEST_F(DeliveryRetryTest, ATimedResendWaitsWhileTheLiveFeedIsDown)
     EXPECT_EQ(workspace->outbox().pending().value(QStringLiteral("c1")), keyOf());
 
     // What the live feed does once it is connected again.
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     awaitTask(workspace->resend());
     ASSERT_EQ(prompts().size(), 2);
     EXPECT_EQ(prompts().last().body, prompts().first().body);

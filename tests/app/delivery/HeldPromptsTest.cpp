@@ -40,7 +40,7 @@ TEST_F(HeldPromptsTest, AnUnreachableSessionHoldsTheDeliveryUntilControlReturns)
 
     answerPrompts(FakeReply::json(200, okAnswer()), QStringLiteral("c1"));
     computerOnline(true);
-    workspace->receive(
+    workspace->openChat().receive(
         Record(QJsonObject{{QStringLiteral("type"), QStringLiteral("voda.session.updated")},
                            {QStringLiteral("chatId"), QStringLiteral("c1")},
                            {QStringLiteral("connection"), QStringLiteral("online")}}));

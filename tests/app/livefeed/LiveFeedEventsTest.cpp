@@ -18,7 +18,7 @@ QJsonObject chatWithStatus(const QString& id, const QString& status)
 class LiveFeedEventsTest : public LiveFeedFixture
 {
 protected:
-    void receive(const QJsonObject& frame) { workspace->receive(Record(frame)); }
+    void receive(const QJsonObject& frame) { workspace->openChat().receive(Record(frame)); }
 
     // The debounced reloads that are due: the chat reload waits 0.2 s, the list reload 0.35 s.
     QList<std::chrono::milliseconds> scheduled() const { return clock.pendingDelays(); }
@@ -57,7 +57,7 @@ TEST_P(LiveFeedAlertTest, AChatUpdateIsStoredAndRaisesTheNoticeItCalls)
     const Alert& row = GetParam();
     workspace->alerts().configure(row.alertsOn);
     PartWrites::setChats(*workspace, {Record(chatWithStatus(QStringLiteral("c1"), row.before))});
-    workspace->setSelected(row.open);
+    workspace->openChat().select(row.open);
     const QUuid noticeID = workspace->alerts().noticeID();
 
     receive(event(QStringLiteral("chat.updated"),
@@ -105,12 +105,12 @@ TEST_F(LiveFeedEventsTest, ADeletedChatIsRemoved)
 {
     PartWrites::setChats(*workspace,
                          {chatRecord(QStringLiteral("c1")), chatRecord(QStringLiteral("c2"))});
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     receive(
         event(QStringLiteral("chat.deleted"), {{QStringLiteral("chatId"), QStringLiteral("c1")}}));
     ASSERT_EQ(workspace->chatList().chats().size(), 1);
     EXPECT_EQ(workspace->chatList().chats().first().id(), QStringLiteral("c2"));
-    EXPECT_FALSE(workspace->selected().has_value());
+    EXPECT_FALSE(workspace->openChat().selected().has_value());
 }
 
 TEST_F(LiveFeedEventsTest, ListEventsRefreshTheListsOnceAfterAQuietSpell)
@@ -293,24 +293,24 @@ TEST_F(LiveFeedEventsTest, RunFramesReachOnlyTheOpenChatsTranscript)
     };
 
     receive(runState(QStringLiteral("c1"), working));
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     receive(runState(QStringLiteral("c2"), working));
     receive(runState(std::nullopt, working));
-    EXPECT_EQ(workspace->frameCount(), 0);
-    EXPECT_EQ(workspace->scrollEvent(), 0);
-    EXPECT_FALSE(workspace->timeline().running());
+    EXPECT_EQ(workspace->openChat().frameCount(), 0);
+    EXPECT_EQ(workspace->openChat().scrollEvent(), 0);
+    EXPECT_FALSE(workspace->openChat().timeline().running());
 
     receive(runState(QStringLiteral("c1"), working));
-    EXPECT_EQ(workspace->frameCount(), 1);
-    EXPECT_EQ(workspace->scrollEvent(), 1);
-    EXPECT_TRUE(workspace->timeline().running());
-    EXPECT_EQ(workspace->timeline().activity(), QStringLiteral("Thinking"));
+    EXPECT_EQ(workspace->openChat().frameCount(), 1);
+    EXPECT_EQ(workspace->openChat().scrollEvent(), 1);
+    EXPECT_TRUE(workspace->openChat().timeline().running());
+    EXPECT_EQ(workspace->openChat().timeline().activity(), QStringLiteral("Thinking"));
     // Still running: nothing to reload.
     EXPECT_TRUE(scheduled().isEmpty());
 
     receive(runState(QStringLiteral("c1"), QJsonObject{{QStringLiteral("running"), false}}));
-    EXPECT_EQ(workspace->frameCount(), 2);
-    EXPECT_FALSE(workspace->timeline().running());
+    EXPECT_EQ(workspace->openChat().frameCount(), 2);
+    EXPECT_FALSE(workspace->openChat().timeline().running());
     EXPECT_EQ(scheduled(), QList<std::chrono::milliseconds>{200ms});
     clock.advance(200ms);
     EXPECT_TRUE(waitUntil([&] { return vudi.requestsTo("/api/chats/c1").size() == 1; }));
@@ -318,7 +318,7 @@ TEST_F(LiveFeedEventsTest, RunFramesReachOnlyTheOpenChatsTranscript)
 
 TEST_F(LiveFeedEventsTest, OtherRunFramesOfTheOpenChatAreCountedAndApplied)
 {
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     const QJsonObject question{{QStringLiteral("id"), QStringLiteral("u1")}};
     const QList<QJsonObject> frames{
         event(QStringLiteral("run.snapshot"),
@@ -331,17 +331,17 @@ TEST_F(LiveFeedEventsTest, OtherRunFramesOfTheOpenChatAreCountedAndApplied)
         frame.insert(QStringLiteral("chatId"), QStringLiteral("c1"));
         receive(frame);
         ++count;
-        EXPECT_EQ(workspace->frameCount(), count);
-        EXPECT_EQ(workspace->scrollEvent(), count);
+        EXPECT_EQ(workspace->openChat().frameCount(), count);
+        EXPECT_EQ(workspace->openChat().scrollEvent(), count);
         if (count == 3)
-            EXPECT_EQ(workspace->timeline().questions().size(), 1);
+            EXPECT_EQ(workspace->openChat().timeline().questions().size(), 1);
     }
     EXPECT_TRUE(scheduled().isEmpty());
 }
 
 TEST_F(LiveFeedEventsTest, AHistoryChangeReloadsOnlyTheOpenChat)
 {
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     receive(event(QStringLiteral("history.changed"),
                   {{QStringLiteral("chatId"), QStringLiteral("c2")}}));
     EXPECT_TRUE(scheduled().isEmpty());
@@ -371,12 +371,12 @@ class LiveFeedCommandTest : public LiveFeedEventsTest,
 
 TEST_P(LiveFeedCommandTest, AFailedCommandOfTheOpenChatSetsTheStatus)
 {
-    workspace->setSelected(QStringLiteral("c1"));
-    workspace->setStatus(QStringLiteral("Sending"));
+    workspace->openChat().select(QStringLiteral("c1"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Sending"));
     receive(event(QStringLiteral("command.updated"),
                   {{QStringLiteral("chatId"), GetParam().chat},
                    {QStringLiteral("command"), GetParam().command}}));
-    EXPECT_EQ(workspace->status(), GetParam().expected);
+    EXPECT_EQ(workspace->openChat().status(), GetParam().expected);
 }
 
 const QString failedDefault =

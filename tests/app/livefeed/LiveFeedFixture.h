@@ -61,7 +61,8 @@ protected:
         auto runner = [](Workspace* workspace, std::optional<QString> open,
                          std::optional<QString> watched,
                          std::shared_ptr<Following> state) -> QCoro::Task<void> {
-            co_await workspace->follow(std::move(open), std::move(watched), state->cancellation);
+            co_await workspace->openChat().follow(std::move(open), std::move(watched),
+                                                  state->cancellation);
             state->done = true;
         };
         runner(workspace.get(), std::move(chat), std::move(device), following);
@@ -94,7 +95,7 @@ protected:
         return waitUntil([&] {
             const QList<std::chrono::milliseconds> pending = clock.pendingDelays();
             return counting.cancelled(LiveFeedPing::interval) == ended && !pending.isEmpty() &&
-                   pending.last() == delay && !workspace->connected();
+                   pending.last() == delay && !workspace->openChat().connected();
         });
     }
 

@@ -80,7 +80,7 @@ protected:
                 view->deviceFilter(),
                 workspace->chatList().filter(),
                 workspace->chatList().query(),
-                workspace->selected(),
+                workspace->openChat().selected(),
                 projects,
                 view->column()};
     }
@@ -95,7 +95,7 @@ TEST_P(FinishTest, EndsTheSheetAndOpensWhatItReturned)
     view->setDeviceFilter(before.device);
     workspace->chatList().setFilter(before.filter);
     workspace->chatList().setQuery(before.query);
-    workspace->setSelected(before.selected);
+    workspace->openChat().select(before.selected);
     view->setSheet(Sheet::settings(chatRecord(u"c0"_s)));
 
     view->finish(row.record ? std::optional(Record(*row.record)) : std::nullopt);
@@ -207,7 +207,7 @@ TEST_F(ClientViewTest, OpeningTheNoticeShowsItsChatWithoutNarrowing)
     view->openNotice();
 
     EXPECT_EQ(workspace->alerts().notice(), std::nullopt);
-    EXPECT_EQ(workspace->selected(), u"c1"_s);
+    EXPECT_EQ(workspace->openChat().selected(), u"c1"_s);
     EXPECT_EQ(workspace->chatList().filter(), u"All"_s);
     EXPECT_EQ(workspace->chatList().query(), QString());
     EXPECT_EQ(view->deviceFilter(), std::nullopt);
@@ -266,7 +266,7 @@ TEST_F(ClientViewTest, TheOpenChatCoveringItselfMakesTheWindowModal)
     EXPECT_FALSE(view->modal());
     workspace->setToolsOpen(u"c1"_s);
     EXPECT_FALSE(view->covered());
-    workspace->setSelected(u"c1"_s);
+    workspace->openChat().select(u"c1"_s);
     EXPECT_TRUE(view->covered());
     workspace->setToolsOpen(std::nullopt);
     workspace->setTransfersOpen(u"c1"_s);
@@ -302,7 +302,7 @@ TEST_F(ClientViewTest, DeletingAsksFirstAndThenDeletesOnTheServer)
 {
     vudi.on("DELETE", u"/api/chats/c1", FakeReply::json(200, QJsonObject{}));
     PartWrites::setChats(*workspace, {chatRecord(u"c1"_s), chatRecord(u"c2"_s)});
-    workspace->setSelected(u"c1"_s);
+    workspace->openChat().select(u"c1"_s);
 
     view->perform(RowMenu::remove, chatRecord(u"c2"_s));
     ASSERT_TRUE(view->deletion().has_value());
@@ -315,7 +315,7 @@ TEST_F(ClientViewTest, DeletingAsksFirstAndThenDeletesOnTheServer)
     EXPECT_EQ(view->deletion(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return workspace->chatList().chats().size() == 1; }));
     EXPECT_EQ(workspace->chatList().chats().first().id(), u"c2"_s);
-    EXPECT_EQ(workspace->selected(), std::nullopt);
+    EXPECT_EQ(workspace->openChat().selected(), std::nullopt);
     EXPECT_EQ(vudi.requestsTo(u"/api/chats/c1").size(), 1);
 }
 
@@ -413,9 +413,9 @@ TEST_F(WindowWorkTest, AnotherChatRestartsTheFeed)
     view->start();
     ASSERT_TRUE(waitUntil([&] { return !workspace->chatList().loading(); }));
     ASSERT_TRUE(feed->waitForClients(1));
-    workspace->setSelected(u"c1"_s);
+    workspace->openChat().select(u"c1"_s);
     ASSERT_TRUE(feed->waitForClients(2));
-    workspace->setWatchedDevice(u"d1"_s);
+    workspace->openChat().watchDevice(u"d1"_s);
     ASSERT_TRUE(feed->waitForClients(3));
     settle();
     // Each change replaced the connection before it; none reloaded the lists.

@@ -201,7 +201,7 @@ TEST_F(ClientViewWidgetTest, SignsInListsFiltersCreatesAndRenamesAChat)
     created.findChild<QAbstractButton*>(u"form-confirm"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !window.sheetHost() && listed().size() == 3; }));
     EXPECT_EQ(listed().first(), u"Fresh"_s);
-    EXPECT_EQ(window.view().workspace().selected(), u"c3"_s);
+    EXPECT_EQ(window.view().workspace().openChat().selected(), u"c3"_s);
     EXPECT_TRUE(find(u"conversation-view"_s).isVisible());
     EXPECT_EQ(
         server.requestsTo(u"/api/chats").last().json(),
@@ -284,7 +284,7 @@ TEST_F(ClientViewWidgetTest, TheNoticeBarOpensItsChat)
     saveScreenshot(mainWindow(), u"notice-bar"_s);
     find<QAbstractButton>(u"notice-open"_s).click();
     EXPECT_TRUE(bar.isHidden());
-    EXPECT_EQ(workspace.selected(), u"c2"_s);
+    EXPECT_EQ(workspace.openChat().selected(), u"c2"_s);
     EXPECT_EQ(workspace.alerts().notice(), std::nullopt);
 }
 
@@ -301,7 +301,7 @@ TEST_F(ClientViewWidgetTest, AChatClickedInTheListShowsItsHistory)
     ClientViewWidget& window = signInAndActivate();
 
     click(find<QListWidget>(u"chat-list"_s), 0);
-    EXPECT_EQ(window.view().workspace().selected(), u"c1"_s);
+    EXPECT_EQ(window.view().workspace().openChat().selected(), u"c1"_s);
     ASSERT_TRUE(find(u"conversation-view"_s).isVisible());
     EXPECT_TRUE(waitUntil([&] {
         const QStringList rows = transcriptRows();

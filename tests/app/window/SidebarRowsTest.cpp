@@ -208,7 +208,7 @@ TEST_F(SidebarTest, ShortcutsNarrowAndClearAsEachSays)
     view->setProject(u"p1"_s);
     view->setDeviceFilter(u"d1"_s);
     workspace->chatList().setQuery(u"trip"_s);
-    workspace->setSelected(u"c1"_s);
+    workspace->openChat().select(u"c1"_s);
 
     view->showVoda();
     EXPECT_EQ(view->project(), std::nullopt);
@@ -228,7 +228,7 @@ TEST_F(SidebarTest, ShortcutsNarrowAndClearAsEachSays)
     EXPECT_EQ(view->deviceFilter(), std::nullopt);
     EXPECT_EQ(workspace->chatList().filter(), u"All"_s);
     EXPECT_EQ(workspace->chatList().query(), QString());
-    EXPECT_EQ(workspace->selected(), u"c1"_s);
+    EXPECT_EQ(workspace->openChat().selected(), u"c1"_s);
 }
 
 TEST_F(SidebarTest, CountsTheComputersOnline)

@@ -64,7 +64,7 @@ protected:
     QJsonObject sentBody(const QString& path)
     {
         EXPECT_TRUE(waitUntil([&] { return !vudi.requestsTo(path).isEmpty(); }));
-        EXPECT_TRUE(waitUntil([&] { return !workspace->busy(); }));
+        EXPECT_TRUE(waitUntil([&] { return !workspace->openChat().busy(); }));
         const auto sent = vudi.requestsTo(path);
         EXPECT_EQ(sent.size(), 1);
         return sent.isEmpty() ? QJsonObject() : sent.first().json();
@@ -187,7 +187,7 @@ TEST_F(QuestionViewTest, EachAnswerSendsTheIdAndExactlyOneValue)
         widget->findChild<QPushButton*>(QString::fromUtf8(row.button))->click();
         ASSERT_TRUE(waitUntil([&] { return vudi.requestsTo(responsePath).size() > before; }))
             << row.button;
-        ASSERT_TRUE(waitUntil([&] { return !workspace->busy(); }));
+        ASSERT_TRUE(waitUntil([&] { return !workspace->openChat().busy(); }));
         EXPECT_EQ(vudi.requestsTo(responsePath).last().json(), row.body) << row.button;
     }
 }
@@ -250,12 +250,12 @@ TEST_F(QuestionViewTest, EveryControlIsDisabledWhileTheWorkspaceIsBusy)
     };
     for (const QJsonObject& fields : questions) {
         auto widget = draw(fields);
-        workspace->setBusy(true);
+        PartWrites::setBusy(*workspace, true);
         for (QWidget* control : widget->findChildren<QWidget*>()) {
             if (qobject_cast<QPushButton*>(control) || qobject_cast<QPlainTextEdit*>(control))
                 EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
         }
-        workspace->setBusy(false);
+        PartWrites::setBusy(*workspace, false);
         for (QPushButton* button : widget->findChildren<QPushButton*>())
             EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     }
@@ -264,9 +264,9 @@ TEST_F(QuestionViewTest, EveryControlIsDisabledWhileTheWorkspaceIsBusy)
 TEST_F(QuestionViewTest, ATapWhileBusySendsNothing)
 {
     auto widget = draw(object(R"({"id": "q1", "method": "confirm"})"));
-    workspace->setBusy(true);
+    PartWrites::setBusy(*workspace, true);
     widget->view().confirm(true);
-    workspace->setBusy(false);
+    PartWrites::setBusy(*workspace, false);
     QApplication::processEvents();
     EXPECT_TRUE(vudi.requestsTo(responsePath).isEmpty());
 }

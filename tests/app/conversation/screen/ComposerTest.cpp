@@ -66,7 +66,7 @@ TEST_P(SendEnablingTest, DisabledForEmptyStaleConflictingOrFeedDown)
     listDriveable();
     QJsonObject chat = vodaChat();
     Composer& under = composerFor(chat);
-    workspace->setConnected(GetParam().connected);
+    PartWrites::setConnected(*workspace, GetParam().connected);
     change([&](PromptDraft& draft) {
         draft.text = GetParam().text;
         if (GetParam().file)
@@ -285,7 +285,7 @@ TEST_F(ComposerTest, SendFollowsTheEndAndPostsTheDraft)
             FakeReply::json(200, QJsonObject{{QStringLiteral("ok"), true}}));
     vudi.on("GET", "/api/chats/c1", FakeReply::json(200, QJsonObject{}));
     Composer& under = plain();
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     screen->setFollow(false);
     under.type(QStringLiteral("hello"), under.epoch());
     under.send();
@@ -303,7 +303,7 @@ TEST_F(ComposerTest, SendFollowsTheEndAndPostsTheDraft)
 TEST_F(ComposerTest, SendDoesNothingWhileDisabled)
 {
     Composer& under = plain();
-    workspace->setConnected(false);
+    PartWrites::setConnected(*workspace, false);
     screen->setFollow(false);
     under.type(QStringLiteral("hello"), under.epoch());
     under.send();
@@ -317,7 +317,7 @@ TEST_F(ComposerTest, SendAsNewSendsTheSameTextUnderANewKey)
             FakeReply::json(200, QJsonObject{{QStringLiteral("ok"), true}}));
     vudi.on("GET", "/api/chats/c1", FakeReply::json(200, QJsonObject{}));
     Composer& under = plain();
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     change([](PromptDraft& draft) {
         draft.text = QStringLiteral("again");
         draft.conflict = true;

@@ -245,9 +245,9 @@ TEST_F(ConversationViewTest, StopPostsAbortAndIsDisabledWhileBusy)
         FakeReply::json(200, QJsonObject{{QStringLiteral("stop"), QStringLiteral("requested")}}));
     ConversationView& view = open({{QStringLiteral("id"), QStringLiteral("c1")},
                                    {QStringLiteral("status"), QStringLiteral("running")}});
-    workspace->setBusy(true);
+    PartWrites::setBusy(*workspace, true);
     EXPECT_FALSE(view.stopEnabled());
-    workspace->setBusy(false);
+    PartWrites::setBusy(*workspace, false);
     EXPECT_TRUE(view.stopEnabled());
     view.stop();
     ASSERT_TRUE(waitUntil([&] { return !vudi.requestsTo("/api/chats/c1/abort").isEmpty(); }));
@@ -613,7 +613,7 @@ TEST_P(ConnectionLineTest, ShowsOfflineOrReconnecting)
     Link link;
     link.update(GetParam().online, {});
     workspace->setLink(link);
-    workspace->setConnected(GetParam().connected);
+    PartWrites::setConnected(*workspace, GetParam().connected);
     const auto line = view.connectionLine();
     EXPECT_EQ(line ? std::optional<QString>(line->text) : std::nullopt, GetParam().text);
 }

@@ -69,7 +69,7 @@ class ConversationViewWidgetTest : public ScreenFixture
 {
 protected:
     // The open chat, so live frames reach its transcript.
-    ConversationViewWidgetTest() { workspace->setSelected(QStringLiteral("c1")); }
+    ConversationViewWidgetTest() { workspace->openChat().select(QStringLiteral("c1")); }
 
     ConversationViewWidget& show(const QJsonObject& chat, QSize size = {900, 700})
     {
@@ -99,7 +99,7 @@ protected:
 
     void pushDelta(const QString& delta)
     {
-        workspace->receive(Record(QJsonObject{
+        workspace->openChat().receive(Record(QJsonObject{
             {QStringLiteral("type"), QStringLiteral("pi")},
             {QStringLiteral("chatId"), QStringLiteral("c1")},
             {QStringLiteral("event"),
@@ -195,7 +195,7 @@ TEST_F(ConversationViewWidgetTest, EmptyLoadingRunningAndErrorEntries)
     EXPECT_EQ(find<QLabel>(QStringLiteral("last-error"))->text(),
               QStringLiteral("The model is unavailable."));
 
-    workspace->setHistoryLoading(true);
+    PartWrites::setHistoryLoading(*workspace, true);
     showHistory({}, QJsonObject{{QStringLiteral("running"), true},
                                 {QStringLiteral("phase"), QStringLiteral("Using a tool")}});
     settle();
@@ -227,7 +227,7 @@ TEST_F(ConversationViewWidgetTest, LowerAreaSwitchesBetweenQuestionComposerAndNo
 TEST_F(ConversationViewWidgetTest, SendFollowsTheDraftAndItsShortcutHonoursDisabling)
 {
     show(chat());
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     auto* send = find<QToolButton>(QStringLiteral("send-message"));
     auto* field = find<QPlainTextEdit>(QStringLiteral("composer"));
     ASSERT_TRUE(send && field);
@@ -240,7 +240,7 @@ TEST_F(ConversationViewWidgetTest, SendFollowsTheDraftAndItsShortcutHonoursDisab
     EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("c1")).text,
               QStringLiteral("  hi"));
     EXPECT_TRUE(send->isEnabled());
-    workspace->setConnected(false);
+    PartWrites::setConnected(*workspace, false);
     EXPECT_FALSE(send->isEnabled());
 }
 
@@ -249,7 +249,7 @@ TEST_F(ConversationViewWidgetTest, AnAttachmentTakesTheControllerRevisionTheChat
     listDriveable();
     QJsonObject session = vodaChat();
     setExecution(session, QStringLiteral("controller"), me());
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     show(session);
     // Control changed after the screen opened, as after "Take control".
     setExecution(session, QStringLiteral("controllerRevision"), 4);
@@ -277,11 +277,11 @@ TEST_F(ConversationViewWidgetTest, ConnectionAndStatusLines)
 {
     show(chat());
     auto* connection = find<QWidget>(QStringLiteral("connection-state"));
-    workspace->setConnected(false);
+    PartWrites::setConnected(*workspace, false);
     EXPECT_TRUE(connection->isVisible());
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     EXPECT_FALSE(connection->isVisible());
-    workspace->setStatus(QStringLiteral("Stop request \u00b7 requested"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Stop request \u00b7 requested"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("chat-status"))->text(),
               QStringLiteral("Stop request \u00b7 requested"));
 }
@@ -290,7 +290,7 @@ TEST_F(ConversationViewWidgetTest, ScreenshotOfAConversationWithAQuestion)
 {
     QJsonArray messages = conversation(6);
     showHistory(messages, runWithQuestion(QStringLiteral("q1")));
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     show(chat(), {900, 720});
     saveScreenshot(*widget, QStringLiteral("conversation-question"));
 }
@@ -302,7 +302,7 @@ TEST_F(ConversationViewWidgetTest, ScreenshotOfAVodaSessionWithTheComposer)
     setExecution(session, QStringLiteral("controller"), me());
     setExecution(session, QStringLiteral("queue"), QJsonObject{{QStringLiteral("ahead"), 1}});
     showHistory(conversation(6));
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     workspace->drafts().change(QStringLiteral("c1"), [](PromptDraft& draft) {
         draft.text = QStringLiteral("Now add a test for the deploy script.");
         draft.revision = 3;

@@ -122,7 +122,7 @@ protected:
         if (!run.isEmpty())
             page.insert(QStringLiteral("run"), run);
         transcript.page(Record(page), false, true);
-        workspace->setTimeline(transcript);
+        PartWrites::setTimeline(*workspace, transcript);
     }
 
     std::unique_ptr<ConversationView> screen;

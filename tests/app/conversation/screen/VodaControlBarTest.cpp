@@ -262,7 +262,7 @@ TEST_F(VodaControlBarTest, TwoQuickPressesSendOneRequestWithTheSeenRevision)
     under.press();
     EXPECT_FALSE(under.buttonEnabled());
     under.press();
-    ASSERT_TRUE(waitUntil([&] { return !workspace->busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !workspace->openChat().busy(); }));
     const QList<FakeRequest> sent = vudi.requestsTo("/api/voda/sessions/c1/control");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json(), (QJsonObject{{QStringLiteral("action"), QStringLiteral("take")},
@@ -279,7 +279,7 @@ TEST_F(VodaControlBarTest, ReturningControlSendsReturn)
     QJsonObject chat = vodaChat();
     setExecution(chat, QStringLiteral("controller"), me());
     barFor(chat).press();
-    ASSERT_TRUE(waitUntil([&] { return !workspace->busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !workspace->openChat().busy(); }));
     const QList<FakeRequest> sent = vudi.requestsTo("/api/voda/sessions/c1/control");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json().value(QStringLiteral("action")).toString(),
