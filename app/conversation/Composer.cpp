@@ -12,14 +12,14 @@ namespace {
 QCoro::Task<void> sendingAsNew(Workspace* workspace, Record chat)
 {
     workspace->drafts().edit(chat, [](PromptDraft&) {});
-    co_await workspace->send(std::move(chat));
+    co_await workspace->delivery().send(std::move(chat));
 }
 
 } // namespace
 
 bool Composer::disabled() const
 {
-    return m_screen.workspace().sending().contains(m_screen.chatId());
+    return m_screen.workspace().delivery().sending().contains(m_screen.chatId());
 }
 
 bool Composer::showsStaleControl() const
@@ -129,7 +129,8 @@ void Composer::send()
     if (!sendEnabled())
         return;
     m_screen.setFollow(true);
-    runDetached(m_screen.workspace().send(m_screen.chat()), QStringLiteral("send the prompt"));
+    runDetached(m_screen.workspace().delivery().send(m_screen.chat()),
+                QStringLiteral("send the prompt"));
 }
 
 void Composer::sendAsNew()

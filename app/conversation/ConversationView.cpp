@@ -40,8 +40,11 @@ ConversationView::ConversationView(Workspace& workspace, QString chatId, QObject
                        OpenChat::Busy | OpenChat::HistoryLoading))
             Q_EMIT changed();
     });
-    for (auto signal : {&Workspace::sendingChanged, &Workspace::linkChanged})
-        connect(&workspace, signal, this, &ConversationView::changed);
+    connect(&workspace, &Workspace::linkChanged, this, &ConversationView::changed);
+    connect(&workspace.delivery(), &Delivery::changed, this, [this](Delivery::Changes changes) {
+        if (changes & Delivery::Sending)
+            Q_EMIT changed();
+    });
     connect(&workspace.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
         if (changes & (Drafts::Entries | Drafts::ComposerEpoch))
             Q_EMIT changed();
@@ -86,7 +89,7 @@ bool ConversationView::stale() const
 bool ConversationView::holding() const
 {
     const PromptDraft current = draft();
-    return m_workspace.sending().contains(m_chatId) || current.attempt.has_value() ||
+    return m_workspace.delivery().sending().contains(m_chatId) || current.attempt.has_value() ||
            current.unresolved.has_value();
 }
 

@@ -1,4 +1,8 @@
-#include "app/workspace/Workspace.h"
+#include "app/workspace/Alerts.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/Delivery.h"
+#include "app/workspace/Drafts.h"
+#include "app/workspace/OpenChat.h"
 
 #include "client/api/VudiError.h"
 
@@ -26,29 +30,29 @@ QString codeOf(const std::exception_ptr& error)
 
 } // namespace
 
-void Workspace::accepted(const QString& chat, const QString& key)
+void Delivery::accepted(const QString& chat, const QString& key)
 {
     m_outbox.settle(chat, key, nullptr);
-    Q_EMIT outboxChanged();
+    Q_EMIT changed(Outgoing);
     std::optional<qint64> revision;
-    if (const std::optional<Record> listed = m_chatList->find(chat))
+    if (const std::optional<Record> listed = m_chatList.find(chat))
         revision = listed->execution().number(QStringLiteral("controllerRevision"));
-    m_drafts->accepted(chat, key, revision);
-    if (m_openChat->selected() == chat) {
-        m_openChat->showStatus(chat, QString());
-        m_openChat->reconcile(chat);
+    m_drafts.accepted(chat, key, revision);
+    if (m_openChat.selected() == chat) {
+        m_openChat.showStatus(chat, QString());
+        m_openChat.reconcile(chat);
     }
 }
 
-void Workspace::failed(const QString& chat, const QString& key, std::exception_ptr error)
+void Delivery::failed(const QString& chat, const QString& key, std::exception_ptr error)
 {
     const bool keep = m_outbox.settle(chat, key, error);
-    Q_EMIT outboxChanged();
+    Q_EMIT changed(Outgoing);
     if (keep) {
         changeSentDraft(chat, key, [](PromptDraft& draft) { draft.lost(); });
-        m_openChat->showStatus(chat, lostStatus());
+        m_openChat.showStatus(chat, lostStatus());
         const std::optional<std::chrono::seconds> delay = m_outbox.backoff(chat, key);
-        Q_EMIT outboxChanged();
+        Q_EMIT changed(Outgoing);
         if (delay)
             scheduleRetry(chat, key, *delay);
         return;
@@ -60,31 +64,31 @@ void Workspace::failed(const QString& chat, const QString& key, std::exception_p
     reportDelivery(chat, error);
 }
 
-void Workspace::reportDelivery(const QString& chat, std::exception_ptr error)
+void Delivery::reportDelivery(const QString& chat, std::exception_ptr error)
 {
-    QPointer<Workspace> self(this);
-    m_alerts->report(error);
+    QPointer<Delivery> self(this);
+    m_alerts.report(error);
     // Ending the session may have retired this workspace.
     if (self && codeOf(error).startsWith(QLatin1String("controller_")))
-        m_openChat->reconcile(chat);
+        m_openChat.reconcile(chat);
 }
 
-void Workspace::finishSending(const QString& chat)
+void Delivery::finishSending(const QString& chat)
 {
     QSet<QString> sending = m_sending;
     sending.remove(chat);
     setSending(std::move(sending));
-    const auto draft = m_drafts->entries().constFind(chat);
-    if (draft != m_drafts->entries().constEnd() && draft->holding())
-        m_drafts->change(chat, [](PromptDraft& held) { held.release(); });
+    const auto draft = m_drafts.entries().constFind(chat);
+    if (draft != m_drafts.entries().constEnd() && draft->holding())
+        m_drafts.change(chat, [](PromptDraft& held) { held.release(); });
 }
 
-bool Workspace::changeSentDraft(const QString& chat, const QString& key,
-                                const std::function<void(PromptDraft&)>& change)
+bool Delivery::changeSentDraft(const QString& chat, const QString& key,
+                               const std::function<void(PromptDraft&)>& change)
 {
-    const auto draft = m_drafts->entries().constFind(chat);
-    if (draft == m_drafts->entries().constEnd() || draft->key != key)
+    const auto draft = m_drafts.entries().constFind(chat);
+    if (draft == m_drafts.entries().constEnd() || draft->key != key)
         return false;
-    m_drafts->change(chat, change);
+    m_drafts.change(chat, change);
     return true;
 }

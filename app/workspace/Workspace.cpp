@@ -8,30 +8,28 @@ Workspace::Workspace(std::shared_ptr<VudiAPI> api, Record account, Controller co
                      Preferences& preferences, Clock& clock, QObject* parent)
     : QObject(parent), m_api(std::move(api)), m_account(std::move(account)),
       m_controller(std::move(controller)), m_preferences(preferences), m_clock(clock),
-      m_onExpiry([] {}), m_signedIn([] { return true; }),
-      m_alerts(std::make_unique<Alerts>(
-          preferences, [this] { return alertKey(); }, [this] { m_onExpiry(); })),
-      m_drafts(std::make_unique<Drafts>(
-          *m_api, [this] { return m_account.text(QStringLiteral("id")); }, m_controller.id, clock,
-          *m_alerts, [this](const QString& chat) { return m_sending.contains(chat); })),
-      m_chatList(std::make_unique<ChatList>(*m_api, m_controller, clock, *m_alerts, listHooks())),
-      m_openChat(std::make_unique<OpenChat>(*m_api, m_controller, clock, *m_alerts, *m_chatList,
-                                            openHooks()))
+      m_onExpiry([] {}), m_signedIn([] { return true; })
 {
+    m_alerts = std::make_unique<Alerts>(
+        preferences, [this] { return alertKey(); }, [this] { m_onExpiry(); });
+    m_drafts = std::make_unique<Drafts>(
+        *m_api, [this] { return m_account.text(QStringLiteral("id")); }, m_controller.id, clock,
+        *m_alerts, [this](const QString& chat) { return m_delivery->sending().contains(chat); });
+    m_chatList = std::make_unique<ChatList>(*m_api, m_controller, clock, *m_alerts, listHooks());
+    m_openChat = std::make_unique<OpenChat>(*m_api, m_controller, clock, *m_alerts, *m_chatList,
+                                            openHooks());
+    m_delivery = std::make_unique<Delivery>(
+        *m_api, m_controller, clock, [this] { return signedIn(); }, *m_alerts, *m_drafts,
+        *m_chatList, *m_openChat);
     m_resend = [this] {
-        return resend();
+        return m_delivery->resend();
     };
     m_resumeVoda = [this](std::optional<QString> chat) {
-        resumeVoda(std::move(chat));
+        m_delivery->resumeVoda(std::move(chat));
     };
 }
 
-Workspace::~Workspace()
-{
-    // Work still running resumes while the fields are intact and finds itself cancelled.
-    for (const Cancellation& retry : std::as_const(m_retries))
-        retry.cancel();
-}
+Workspace::~Workspace() = default;
 
 ChatList::Hooks Workspace::listHooks()
 {
@@ -61,7 +59,7 @@ OpenChat::Hooks Workspace::openHooks()
             m_resumeVoda(chat);
     };
     hooks.connected = [this] {
-        if (!m_outbox.pending().isEmpty() && m_resend)
+        if (!m_delivery->outbox().pending().isEmpty() && m_resend)
             runDetached(m_resend(), QStringLiteral("The resend of held prompts"));
     };
     hooks.expired = [this] {
@@ -106,24 +104,6 @@ void Workspace::setLink(Link link)
         Q_EMIT linkChanged();
 }
 
-void Workspace::setOutbox(Outbox outbox)
-{
-    m_outbox = std::move(outbox);
-    Q_EMIT outboxChanged();
-}
-
-void Workspace::setSending(QSet<QString> sending)
-{
-    if (assign(m_sending, std::move(sending)))
-        Q_EMIT sendingChanged();
-}
-
-void Workspace::setWaiting(QMap<QString, QString> waiting)
-{
-    if (assign(m_waiting, std::move(waiting)))
-        Q_EMIT waitingChanged();
-}
-
 void Workspace::setTransfersOpen(std::optional<QString> transfersOpen)
 {
     if (assign(m_transfersOpen, std::move(transfersOpen)))
@@ -134,4 +114,37 @@ void Workspace::setToolsOpen(std::optional<QString> toolsOpen)
 {
     if (assign(m_toolsOpen, std::move(toolsOpen)))
         Q_EMIT toolsOpenChanged();
+}
+
+void Workspace::setResend(std::function<QCoro::Task<void>()> resend)
+{
+    m_resend = std::move(resend);
+}
+
+void Workspace::setResumeVoda(std::function<void(std::optional<QString>)> resumeVoda)
+{
+    m_resumeVoda = std::move(resumeVoda);
+}
+
+void Workspace::remove(const QString& chat)
+{
+    m_alerts->forgetChat(chat);
+    m_openChat->forget(chat);
+    if (m_transfersOpen == chat)
+        setTransfersOpen(std::nullopt);
+    if (m_toolsOpen == chat)
+        setToolsOpen(std::nullopt);
+    m_drafts->forget(chat);
+    m_delivery->forget(chat);
+    m_drafts->flush();
+    m_chatList->drop(chat);
+}
+
+void Workspace::retire()
+{
+    m_drafts->detach();
+    m_openChat->clear();
+    m_delivery->clear();
+    m_drafts->clear();
+    m_chatList->clear();
 }

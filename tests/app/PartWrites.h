@@ -87,6 +87,18 @@ public:
     {
         workspace.openChat().setScrollEvent(std::move(scrollEvent));
     }
+    static void setOutbox(Workspace& workspace, Outbox outbox)
+    {
+        workspace.delivery().setOutbox(std::move(outbox));
+    }
+    static void setSending(Workspace& workspace, QSet<QString> sending)
+    {
+        workspace.delivery().setSending(std::move(sending));
+    }
+    static void setWaiting(Workspace& workspace, QMap<QString, QString> waiting)
+    {
+        workspace.delivery().setWaiting(std::move(waiting));
+    }
     static void setDrafts(Workspace& workspace, Drafts::Map drafts)
     {
         workspace.drafts().setEntries(std::move(drafts));

@@ -194,7 +194,7 @@ TEST_F(WorkspaceDraftsTest, QueuedContentWaitsWhileItsChatIsSending)
 {
     const Record chat = chatRecord(QStringLiteral("a"));
     workspace->drafts().queue(chat, QStringLiteral("draft"), {}, false);
-    workspace->setSending({QStringLiteral("a")});
+    PartWrites::setSending(*workspace, {QStringLiteral("a")});
     workspace->drafts().queue(chat, QStringLiteral("later"),
                               {DraftFile(QStringLiteral("n.txt"), "x", false)}, false);
 
@@ -219,7 +219,7 @@ TEST_F(WorkspaceDraftsTest, AttachingPastTheLimitIsRefusedAndChangesNothing)
               PromptDraft::maximumImages);
 
     // While a send is under way, the limit counts the files that would wait, not the sent ones.
-    workspace->setSending({QStringLiteral("a")});
+    PartWrites::setSending(*workspace, {QStringLiteral("a")});
     workspace->drafts().attach(DraftFile(QStringLiteral("p.jpg"), "jpeg", true), chat);
     EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("a")).heldFiles.size(), 1);
 }

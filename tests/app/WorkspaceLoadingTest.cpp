@@ -494,13 +494,13 @@ TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
     workspace->alerts().showNotice(QStringLiteral("a"), ChatNotice::waiting);
     workspace->setTransfersOpen(QStringLiteral("a"));
     workspace->setToolsOpen(QStringLiteral("a"));
-    workspace->setWaiting(
-        {{QStringLiteral("a"), QStringLiteral("k")}, {QStringLiteral("b"), QStringLiteral("k")}});
+    PartWrites::setWaiting(*workspace, {{QStringLiteral("a"), QStringLiteral("k")},
+                                        {QStringLiteral("b"), QStringLiteral("k")}});
     type(QStringLiteral("a"), QStringLiteral("draft a"));
     type(QStringLiteral("b"), QStringLiteral("draft b"));
     Outbox outbox;
     outbox.body(QStringLiteral("a"), QStringLiteral("k"), [] { return QJsonObject(); });
-    workspace->setOutbox(outbox);
+    PartWrites::setOutbox(*workspace, outbox);
 
     workspace->remove(QStringLiteral("b"));
     EXPECT_EQ(workspace->openChat().selected(), QStringLiteral("a"));
@@ -516,8 +516,8 @@ TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
     EXPECT_FALSE(workspace->transfersOpen());
     EXPECT_FALSE(workspace->toolsOpen());
     EXPECT_TRUE(workspace->drafts().entries().isEmpty());
-    EXPECT_TRUE(workspace->waiting().isEmpty());
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
     EXPECT_TRUE(workspace->chatList().chats().isEmpty());
     ASSERT_EQ(log->calls.size(), 2);
     EXPECT_TRUE(log->calls[1]->entries().isEmpty());

@@ -215,12 +215,12 @@ TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
     keepDraftsWith(log);
     PartWrites::setChats(*workspace, {chatRecord(QStringLiteral("a"))});
     workspace->openChat().select(QStringLiteral("a"));
-    workspace->setWaiting({{QStringLiteral("a"), QStringLiteral("k1")}});
+    PartWrites::setWaiting(*workspace, {{QStringLiteral("a"), QStringLiteral("k1")}});
     PartWrites::setConnected(*workspace, true);
     workspace->alerts().showError(QStringLiteral("Shown."));
     Outbox outbox;
     outbox.body(QStringLiteral("a"), QStringLiteral("k1"), [] { return QJsonObject(); });
-    workspace->setOutbox(outbox);
+    PartWrites::setOutbox(*workspace, outbox);
     workspace->openChat().reconcile(QStringLiteral("a"));
     workspace->chatList().indexChanged();
     type(QStringLiteral("a"), QStringLiteral("unsent"));
@@ -235,8 +235,8 @@ TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
     EXPECT_FALSE(workspace->drafts().storesDrafts());
     EXPECT_TRUE(workspace->drafts().entries().isEmpty());
     EXPECT_TRUE(workspace->chatList().chats().isEmpty());
-    EXPECT_TRUE(workspace->waiting().isEmpty());
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
     EXPECT_FALSE(workspace->openChat().connected());
     EXPECT_EQ(workspace->openChat().selected(), QStringLiteral("a"));
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Shown."));

@@ -334,7 +334,7 @@ TEST_F(ChatOperationsTest, TypingFollowsTheComposerEpoch)
     workspace->drafts().typeMessage(QStringLiteral("From the new composer"), listed(), 1);
     EXPECT_EQ(draft().text, QStringLiteral("From the new composer"));
 
-    workspace->setSending({QStringLiteral("c1")});
+    PartWrites::setSending(*workspace, {QStringLiteral("c1")});
     workspace->drafts().typeMessage(QStringLiteral("While sending"), listed(), 1);
     EXPECT_EQ(draft().text, QStringLiteral("From the new composer"));
 }

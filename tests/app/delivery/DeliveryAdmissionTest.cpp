@@ -23,14 +23,14 @@ TEST_P(DeliveryStopTest, SendsNothingAndChangesNothing)
     answerPrompts(FakeReply::json(200, okAnswer()));
     const std::optional<QString> expecting = GetParam().prepare(*workspace);
     const Drafts::Map before = workspace->drafts().entries();
-    const QSet<QString> sending = workspace->sending();
+    const QSet<QString> sending = workspace->delivery().sending();
 
     sendNow(QStringLiteral("c1"), expecting);
 
     EXPECT_TRUE(vudi.requests().isEmpty());
-    EXPECT_EQ(workspace->sending(), sending);
+    EXPECT_EQ(workspace->delivery().sending(), sending);
     EXPECT_FALSE(workspace->alerts().error().has_value());
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     ASSERT_EQ(workspace->drafts().entries().keys(), before.keys());
     if (!before.isEmpty()) {
         EXPECT_EQ(draft().key, before.value(QStringLiteral("c1")).key);
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Stop{"already_sending",
                          [](Workspace& workspace) {
                              typeInto(workspace, QStringLiteral("Hi"));
-                             workspace.setSending({QStringLiteral("c1")});
+                             PartWrites::setSending(workspace, {QStringLiteral("c1")});
                              return std::optional<QString>();
                          }},
                     Stop{"conflicting",
@@ -90,7 +90,7 @@ TEST_F(DeliveryAdmissionTest, TheSecondOfTwoQuickSendsDoesNothing)
     type(QStringLiteral("c1"), QStringLiteral("Hello"));
     answerPrompts(FakeReply::json(200, okAnswer()).held());
     const auto first = startSend();
-    ASSERT_TRUE(workspace->sending().contains(QStringLiteral("c1")));
+    ASSERT_TRUE(workspace->delivery().sending().contains(QStringLiteral("c1")));
     sendNow();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
     vudi.releaseAll();
@@ -154,9 +154,9 @@ TEST_P(DeliveryVisionTest, OnlyAModelThatSaysNoRefusesPhotos)
         EXPECT_EQ(keyOf(), key);
         EXPECT_EQ(draft().files.size(), 1);
         EXPECT_FALSE(draft().attempt.has_value());
-        EXPECT_TRUE(workspace->outbox().pending().isEmpty());
+        EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
     }
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 const QString noPhotos = QStringLiteral("Select a model that supports photos before sending.");

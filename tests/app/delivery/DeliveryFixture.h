@@ -97,7 +97,7 @@ protected:
     void sendNow(const QString& chat = QStringLiteral("c1"),
                  std::optional<QString> expecting = std::nullopt)
     {
-        awaitTask(workspace->send(listed(chat), std::move(expecting)));
+        awaitTask(workspace->delivery().send(listed(chat), std::move(expecting)));
     }
 
     // Starts a send that the test finishes later.
@@ -106,7 +106,7 @@ protected:
         auto done = std::make_shared<bool>(false);
         auto runner = [](Workspace* workspace, Record record,
                          std::shared_ptr<bool> finished) -> QCoro::Task<void> {
-            co_await workspace->send(std::move(record));
+            co_await workspace->delivery().send(std::move(record));
             *finished = true;
         };
         runner(workspace.get(), listed(chat), done);
@@ -123,7 +123,7 @@ protected:
     // Waits until no send of the chat is running any more.
     bool settled(const QString& chat = QStringLiteral("c1"))
     {
-        return waitUntil([&] { return !workspace->sending().contains(chat); });
+        return waitUntil([&] { return !workspace->delivery().sending().contains(chat); });
     }
 
     void driveable()

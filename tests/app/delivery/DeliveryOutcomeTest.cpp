@@ -47,8 +47,8 @@ TEST_P(DeliveryOutcomeTest, SettlesTheDraftTheOutboxAndTheOpenChat)
 
     ASSERT_EQ(prompts().size(), 1);
     EXPECT_EQ(prompts().first().json().value(QStringLiteral("clientId")), key);
-    EXPECT_TRUE(workspace->sending().isEmpty());
-    EXPECT_EQ(workspace->outbox().pending().contains(QStringLiteral("c1")), row.held);
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
+    EXPECT_EQ(workspace->delivery().outbox().pending().contains(QStringLiteral("c1")), row.held);
     EXPECT_EQ(workspace->openChat().status(), row.status);
     EXPECT_EQ(workspace->alerts().error(), row.error);
     EXPECT_EQ(clock.pendingDelays(), row.scheduled);
@@ -212,7 +212,7 @@ TEST_F(DeliveryTest, AnAcceptedPromptWhoseDraftWasReplacedLeavesTheNewDraft)
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
     EXPECT_EQ(draft().key, replacement.key);
     EXPECT_EQ(draft().text, QStringLiteral("Other"));
     EXPECT_FALSE(workspace->drafts().composerEpoch().contains(QStringLiteral("c1")));

@@ -14,7 +14,7 @@ TEST_F(DeliveryReconnectTest, TheLiveFeedResendsAnUncertainPromptWhenItConnects)
     const QString key = workspace->drafts().entries().value(QStringLiteral("c1")).key;
     vudi.on("POST", "/api/chats/c1/prompt",
             FakeReply::error(502, QStringLiteral("Gateway."), QStringLiteral("gateway")));
-    awaitTask(workspace->send(chatRecord(QStringLiteral("c1"))));
+    awaitTask(workspace->delivery().send(chatRecord(QStringLiteral("c1"))));
     // Down: the timed resend finds the live feed disconnected.
     clock.advance(2s);
     QCoreApplication::processEvents();
@@ -24,7 +24,7 @@ TEST_F(DeliveryReconnectTest, TheLiveFeedResendsAnUncertainPromptWhenItConnects)
             FakeReply::json(200, QJsonObject{{QStringLiteral("ok"), true}}));
     const auto run = follow(std::nullopt);
     ASSERT_NE(connection(1), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->outbox().pending().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->delivery().outbox().pending().isEmpty(); }));
 
     const QList<FakeRequest> prompts = vudi.requestsTo("/api/chats/c1/prompt");
     ASSERT_EQ(prompts.size(), 2);

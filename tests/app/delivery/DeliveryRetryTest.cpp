@@ -37,9 +37,9 @@ TEST_F(DeliveryRetryTest, ResendsTheSameBytesAfterTwoFourAndEightSecondsThenOnRe
     }
     // Timed resends are used up; the body waits for the live feed to come back.
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
-    EXPECT_EQ(workspace->outbox().pending().value(QStringLiteral("c1")), key);
+    EXPECT_EQ(workspace->delivery().outbox().pending().value(QStringLiteral("c1")), key);
 
-    awaitTask(workspace->resend());
+    awaitTask(workspace->delivery().resend());
     const QList<FakeRequest> sent = prompts();
     ASSERT_EQ(sent.size(), 5);
     for (const FakeRequest& request : sent) {
@@ -58,7 +58,7 @@ TEST_F(DeliveryRetryTest, AResendIsAcceptedLikeTheFirstAttempt)
     advance(2000ms);
     ASSERT_TRUE(posted(2));
 
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
     EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
     EXPECT_EQ(workspace->drafts().composerEpoch().value(QStringLiteral("c1")), 1);
     EXPECT_EQ(workspace->openChat().status(), QString());
@@ -73,11 +73,11 @@ TEST_F(DeliveryRetryTest, ATimedResendWaitsWhileTheLiveFeedIsDown)
 
     EXPECT_EQ(prompts().size(), 1);
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
-    EXPECT_EQ(workspace->outbox().pending().value(QStringLiteral("c1")), keyOf());
+    EXPECT_EQ(workspace->delivery().outbox().pending().value(QStringLiteral("c1")), keyOf());
 
     // What the live feed does once it is connected again.
     PartWrites::setConnected(*workspace, true);
-    awaitTask(workspace->resend());
+    awaitTask(workspace->delivery().resend());
     ASSERT_EQ(prompts().size(), 2);
     EXPECT_EQ(prompts().last().body, prompts().first().body);
 }
@@ -90,7 +90,7 @@ TEST_F(DeliveryRetryTest, EditingTheDraftAbandonsTheHeldDelivery)
     ASSERT_NE(keyOf(), held);
 
     advance(2000ms);
-    awaitTask(workspace->resend());
+    awaitTask(workspace->delivery().resend());
     EXPECT_EQ(prompts().size(), 1);
 
     const QString edited = keyOf();
@@ -114,7 +114,7 @@ TEST_F(DeliveryRetryTest, AChatRemovedWhileSendingIsNotRetried)
 
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Busy."));
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 TEST_F(DeliveryRetryTest, RetiringCancelsThePendingResend)

@@ -64,7 +64,7 @@ TEST_F(DeliveryUploadTest, AResendDoesNotUploadAgain)
     sendNow();
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("stored-1")});
     answerPrompts(FakeReply::json(200, okAnswer()));
-    awaitTask(workspace->resend());
+    awaitTask(workspace->delivery().resend());
 
     EXPECT_EQ(uploads().size(), 1);
     ASSERT_EQ(prompts().size(), 2);
@@ -92,8 +92,8 @@ TEST_F(DeliveryUploadTest, AnEditDuringTheUploadsStopsBeforeThePost)
     EXPECT_EQ(uploads().size(), 3);
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("stored-1"), QString(), QString()}));
-    EXPECT_TRUE(workspace->sending().isEmpty());
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
     EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
@@ -118,8 +118,8 @@ TEST_F(DeliveryUploadTest, AFailedUploadIsReportedAndKeepsTheNamesSoFar)
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("That file is too large."));
     EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("kept"), QString()}));
     EXPECT_TRUE(prompts().isEmpty());
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
     EXPECT_FALSE(draft().attempt.has_value());
 }
 
@@ -135,7 +135,7 @@ TEST_F(DeliveryUploadTest, ASessionTakesPhotosOnly)
     EXPECT_EQ(workspace->alerts().error(), QStringLiteral("A Voda session takes photos only."));
     EXPECT_TRUE(uploads().isEmpty());
     EXPECT_TRUE(prompts().isEmpty());
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 TEST_F(DeliveryUploadTest, ASessionGetsItsPhotosInsideTheBodyWithItsControlFields)
@@ -190,7 +190,7 @@ TEST_P(DeliveryChangedTest, AChatThatChangedDuringTheUploadsIsRefused)
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_EQ(keyOf(), key);
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("stored-1")});
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, DeliveryChangedTest,
@@ -222,7 +222,7 @@ TEST_F(DeliveryUploadTest, AChatGoneDuringTheUploadsStopsQuietly)
 
     EXPECT_FALSE(workspace->alerts().error().has_value());
     EXPECT_TRUE(prompts().isEmpty());
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 } // namespace

@@ -33,9 +33,10 @@ TEST_F(HeldPromptsTest, AnUnreachableSessionHoldsTheDeliveryUntilControlReturns)
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
 
-    EXPECT_EQ(workspace->waiting(), (QMap<QString, QString>{{QStringLiteral("c1"), key}}));
+    EXPECT_EQ(workspace->delivery().waiting(),
+              (QMap<QString, QString>{{QStringLiteral("c1"), key}}));
     EXPECT_EQ(prompts(QStringLiteral("c1")).size(), 1);
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
     EXPECT_FALSE(workspace->alerts().error().has_value());
 
     answerPrompts(FakeReply::json(200, okAnswer()), QStringLiteral("c1"));
@@ -44,7 +45,7 @@ TEST_F(HeldPromptsTest, AnUnreachableSessionHoldsTheDeliveryUntilControlReturns)
         Record(QJsonObject{{QStringLiteral("type"), QStringLiteral("voda.session.updated")},
                            {QStringLiteral("chatId"), QStringLiteral("c1")},
                            {QStringLiteral("connection"), QStringLiteral("online")}}));
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return prompts(QStringLiteral("c1")).size() == 2; }));
     ASSERT_TRUE(settled());
 
@@ -58,7 +59,7 @@ TEST_F(HeldPromptsTest, ADraftNeverPostedIsNotHeld)
     type(QStringLiteral("c1"), QStringLiteral("Hello"));
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     EXPECT_TRUE(vudi.requests().isEmpty());
 }
 
@@ -69,12 +70,13 @@ TEST_F(HeldPromptsTest, ResumingOneChatLeavesTheOthersHeld)
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
     sendAgain(QStringLiteral("c2"));
-    ASSERT_EQ(workspace->waiting().size(), 2);
+    ASSERT_EQ(workspace->delivery().waiting().size(), 2);
 
     computerOnline(true);
-    workspace->resumeVoda(QStringLiteral("c2"));
+    workspace->delivery().resumeVoda(QStringLiteral("c2"));
 
-    EXPECT_EQ(workspace->waiting(), (QMap<QString, QString>{{QStringLiteral("c1"), first}}));
+    EXPECT_EQ(workspace->delivery().waiting(),
+              (QMap<QString, QString>{{QStringLiteral("c1"), first}}));
     ASSERT_TRUE(waitUntil([&] { return prompts(QStringLiteral("c2")).size() == 2; }));
     EXPECT_EQ(prompts(QStringLiteral("c2")).last().json().value(QStringLiteral("clientId")),
               second);
@@ -90,12 +92,12 @@ TEST_F(HeldPromptsTest, AnUnlistedChatStaysHeldUntilItIsListed)
     const QList<Record> chats = workspace->chatList().chats();
     PartWrites::setChats(*workspace, {chats.last()});
 
-    workspace->resumeVoda();
-    EXPECT_EQ(workspace->waiting().value(QStringLiteral("c1")), key);
+    workspace->delivery().resumeVoda();
+    EXPECT_EQ(workspace->delivery().waiting().value(QStringLiteral("c1")), key);
 
     PartWrites::setChats(*workspace, chats);
-    workspace->resumeVoda();
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    workspace->delivery().resumeVoda();
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return prompts(QStringLiteral("c1")).size() == 2; }));
 }
 
@@ -107,8 +109,8 @@ TEST_F(HeldPromptsTest, AnEditedDraftIsDroppedAtResumption)
     workspace->drafts().typeMessage(QStringLiteral("Something else"), listed(), 0);
     computerOnline(true);
 
-    workspace->resumeVoda();
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    workspace->delivery().resumeVoda();
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     QCoreApplication::processEvents();
     ASSERT_TRUE(settled());
     EXPECT_EQ(prompts(QStringLiteral("c1")).size(), 1);
@@ -123,9 +125,9 @@ TEST_F(HeldPromptsTest, RemovingTheChatOrSigningOutForgetsIt)
     sendAgain(QStringLiteral("c2"));
 
     workspace->remove(QStringLiteral("c1"));
-    EXPECT_EQ(workspace->waiting().keys(), QStringList{QStringLiteral("c2")});
+    EXPECT_EQ(workspace->delivery().waiting().keys(), QStringList{QStringLiteral("c2")});
     workspace->retire();
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
 }
 
 TEST_F(HeldPromptsTest, ARefreshResumesHeldPrompts)
@@ -133,7 +135,7 @@ TEST_F(HeldPromptsTest, ARefreshResumesHeldPrompts)
     const QString key = holdPrompt(QStringLiteral("c1"));
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
-    ASSERT_EQ(workspace->waiting().value(QStringLiteral("c1")), key);
+    ASSERT_EQ(workspace->delivery().waiting().value(QStringLiteral("c1")), key);
 
     const QJsonArray chats{sessionChat(QStringLiteral("c1")), sessionChat(QStringLiteral("c2"))};
     vudi.on("GET", "/api/chats",
@@ -154,7 +156,7 @@ TEST_F(HeldPromptsTest, ARefreshResumesHeldPrompts)
 
     awaitTask(workspace->chatList().refresh());
 
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return prompts(QStringLiteral("c1")).size() == 2; }));
     EXPECT_EQ(prompts(QStringLiteral("c1")).last().body,
               prompts(QStringLiteral("c1")).first().body);

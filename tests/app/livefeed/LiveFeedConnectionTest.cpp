@@ -46,7 +46,7 @@ protected:
     {
         Outbox outbox;
         outbox.body(chat, QStringLiteral("k1"), [] { return QJsonObject{}; });
-        workspace->setOutbox(outbox);
+        PartWrites::setOutbox(*workspace, outbox);
     }
 
     void countResends()

@@ -117,7 +117,7 @@ TEST_P(ComposerStatusLineTest, ShowsTheFirstThatApplies)
             draft.attempt = QStringLiteral("steer");
     });
     if (GetParam().sending)
-        workspace->setSending({QStringLiteral("c1")});
+        PartWrites::setSending(*workspace, {QStringLiteral("c1")});
     EXPECT_EQ(under.status(), GetParam().status);
     EXPECT_EQ(under.statusText(), GetParam().text);
     EXPECT_EQ(under.disabled(), GetParam().sending);
@@ -290,7 +290,8 @@ TEST_F(ComposerTest, SendFollowsTheEndAndPostsTheDraft)
     under.type(QStringLiteral("hello"), under.epoch());
     under.send();
     EXPECT_TRUE(screen->follow());
-    ASSERT_TRUE(waitUntil([&] { return !prompts().isEmpty() && workspace->sending().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !prompts().isEmpty() && workspace->delivery().sending().isEmpty(); }));
     EXPECT_EQ(prompts().first().json().value(QStringLiteral("text")).toString(),
               QStringLiteral("hello"));
     // The accepted send moved the editor on: the old field's late edits are dropped.
@@ -308,7 +309,7 @@ TEST_F(ComposerTest, SendDoesNothingWhileDisabled)
     under.type(QStringLiteral("hello"), under.epoch());
     under.send();
     EXPECT_FALSE(screen->follow());
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 TEST_F(ComposerTest, SendAsNewSendsTheSameTextUnderANewKey)
@@ -326,7 +327,8 @@ TEST_F(ComposerTest, SendAsNewSendsTheSameTextUnderANewKey)
     const QString oldKey = stored().key;
     EXPECT_FALSE(under.sendEnabled());
     under.sendAsNew();
-    ASSERT_TRUE(waitUntil([&] { return !prompts().isEmpty() && workspace->sending().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !prompts().isEmpty() && workspace->delivery().sending().isEmpty(); }));
     const QJsonObject body = prompts().first().json();
     EXPECT_EQ(body.value(QStringLiteral("text")).toString(), QStringLiteral("again"));
     EXPECT_NE(body.value(QStringLiteral("clientId")).toString(), oldKey);

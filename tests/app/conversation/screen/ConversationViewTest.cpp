@@ -312,9 +312,9 @@ TEST_F(ConversationViewTest, HoldingFollowsSendingAttemptAndUnresolved)
 {
     ConversationView& view = open({{QStringLiteral("id"), QStringLiteral("c1")}});
     EXPECT_FALSE(view.holding());
-    workspace->setSending({QStringLiteral("c1")});
+    PartWrites::setSending(*workspace, {QStringLiteral("c1")});
     EXPECT_TRUE(view.holding());
-    workspace->setSending({});
+    PartWrites::setSending(*workspace, {});
     workspace->drafts().change(QStringLiteral("c1"),
                                [](PromptDraft& draft) { draft.attempt = QString(); });
     EXPECT_TRUE(view.holding());
@@ -357,7 +357,7 @@ protected:
         if (!GetParam().draft.isEmpty())
             type(QStringLiteral("c1"), GetParam().draft);
         if (GetParam().sending)
-            workspace->setSending({QStringLiteral("c1")});
+            PartWrites::setSending(*workspace, {QStringLiteral("c1")});
         return view;
     }
 
@@ -407,7 +407,7 @@ TEST_F(ConversationViewTest, ReplaceAfterASendStartedAppendsInstead)
     type(QStringLiteral("c1"), QStringLiteral("old"));
     view.choose(QStringLiteral("new"));
     ASSERT_TRUE(view.choice().has_value());
-    workspace->setSending({QStringLiteral("c1")});
+    PartWrites::setSending(*workspace, {QStringLiteral("c1")});
     view.replaceChoice();
     const PromptDraft draft = workspace->drafts().entries().value(QStringLiteral("c1"));
     EXPECT_EQ(draft.text, QStringLiteral("old"));

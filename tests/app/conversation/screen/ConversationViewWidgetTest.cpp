@@ -235,7 +235,7 @@ TEST_F(ConversationViewWidgetTest, SendFollowsTheDraftAndItsShortcutHonoursDisab
     typeInto(field, QStringLiteral("  "));
     EXPECT_FALSE(send->isEnabled());
     pressControlReturn(field);
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
     typeInto(field, QStringLiteral("hi"));
     EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("c1")).text,
               QStringLiteral("  hi"));
