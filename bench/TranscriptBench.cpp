@@ -1,3 +1,4 @@
+#include "app/conversation/ChatSheets.h"
 #include "app/conversation/ConversationViewWidget.h"
 #include "app/conversation/TranscriptList.h"
 #include "app/conversation/TranscriptViewWidget.h"
@@ -70,6 +71,7 @@ struct Screen
             Controller::application(QStringLiteral("client-1")), preferences);
         const QJsonObject chat{{QStringLiteral("id"), QStringLiteral("c1")},
                                {QStringLiteral("title"), QStringLiteral("Long chat")}};
+        sheets = std::make_unique<ChatSheets>(*workspace);
         PartWrites::setChats(*workspace, {Record(chat)});
         workspace->openChat().select(QStringLiteral("c1"));
         QJsonArray messages;
@@ -78,8 +80,8 @@ struct Screen
         Transcript transcript;
         transcript.page(Record(QJsonObject{{QStringLiteral("messages"), messages}}), false, true);
         PartWrites::setTimeline(*workspace, transcript);
-        widget =
-            std::make_unique<ConversationViewWidget>(*workspace, QStringLiteral("c1"), screens);
+        widget = std::make_unique<ConversationViewWidget>(*workspace, *sheets, QStringLiteral("c1"),
+                                                          screens);
         widget->resize(900, 700);
         widget->show();
         QCoreApplication::processEvents();
@@ -94,6 +96,7 @@ struct Screen
     ~Screen()
     {
         widget.reset();
+        sheets.reset();
         workspace.reset();
     }
 
@@ -101,6 +104,7 @@ struct Screen
     ScreenRegistry screens;
     std::shared_ptr<VudiAPI> api;
     std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<ChatSheets> sheets;
     std::unique_ptr<ConversationViewWidget> widget;
 };
 

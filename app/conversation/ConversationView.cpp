@@ -1,5 +1,7 @@
 #include "app/conversation/ConversationView.h"
 
+#include "app/conversation/ChatSheets.h"
+
 #include "app/workspace/Workspace.h"
 #include "client/api/JsonInteger.h"
 #include "client/api/VudiAPI.h"
@@ -22,8 +24,9 @@ QString controllerId(const Record& chat)
 
 } // namespace
 
-ConversationView::ConversationView(Workspace& workspace, QString chatId, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_chatId(std::move(chatId))
+ConversationView::ConversationView(Workspace& workspace, ChatSheets& sheets, QString chatId,
+                                   QObject* parent)
+    : QObject(parent), m_workspace(workspace), m_sheets(sheets), m_chatId(std::move(chatId))
 {
     readChat();
     connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
@@ -230,12 +233,12 @@ void ConversationView::openInspector()
 
 void ConversationView::openFilesAndTransfers()
 {
-    m_workspace.setTransfersOpen(m_chatId);
+    m_sheets.setTransfersOpen(m_chatId);
 }
 
 void ConversationView::openTools()
 {
-    m_workspace.setToolsOpen(m_chatId);
+    m_sheets.setToolsOpen(m_chatId);
 }
 
 void ConversationView::findInConversation()
@@ -246,15 +249,15 @@ void ConversationView::findInConversation()
 
 void ConversationView::closeTools()
 {
-    if (m_workspace.toolsOpen() == m_chatId)
-        m_workspace.setToolsOpen(std::nullopt);
+    if (m_sheets.toolsOpen() == m_chatId)
+        m_sheets.setToolsOpen(std::nullopt);
     reload();
 }
 
 void ConversationView::closeTransfers()
 {
-    if (m_workspace.transfersOpen() == m_chatId)
-        m_workspace.setTransfersOpen(std::nullopt);
+    if (m_sheets.transfersOpen() == m_chatId)
+        m_sheets.setTransfersOpen(std::nullopt);
 }
 
 void ConversationView::setQuery(const QString& query)

@@ -26,7 +26,7 @@ QString all()
 ClientView::ClientView(Workspace& workspace, TakeIncoming takeIncoming,
                        std::function<void()> logout, std::unique_ptr<NetworkPath> path,
                        std::function<void(QString)> openWindow, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_alive(&workspace),
+    : QObject(parent), m_workspace(workspace), m_alive(&workspace), m_sheets(workspace),
       m_takeIncoming(std::move(takeIncoming)), m_logout(std::move(logout)), m_path(std::move(path)),
       m_openWindow(std::move(openWindow))
 {
@@ -210,8 +210,7 @@ void ClientView::newChat()
 bool ClientView::covered() const
 {
     const std::optional<QString>& selected = m_workspace.openChat().selected();
-    return selected &&
-           (selected == m_workspace.transfersOpen() || selected == m_workspace.toolsOpen());
+    return selected && (selected == m_sheets.transfersOpen() || selected == m_sheets.toolsOpen());
 }
 
 bool ClientView::modal() const

@@ -298,7 +298,8 @@ void ClientViewWidget::showDetail()
         m_detail->setCurrentWidget(m_placeholder);
         return;
     }
-    auto* screen = new ConversationViewWidget(m_view->workspace(), shown, m_screens, m_detail);
+    auto* screen = new ConversationViewWidget(m_view->workspace(), m_view->sheets(), shown,
+                                              m_screens, m_detail);
     connect(screen, &ConversationViewWidget::settingsRequested, this, [this](const Record& chat) {
         Workspace& workspace = m_view->workspace();
         ChatFormWidget::present(

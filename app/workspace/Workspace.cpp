@@ -104,18 +104,6 @@ void Workspace::setLink(Link link)
         Q_EMIT linkChanged();
 }
 
-void Workspace::setTransfersOpen(std::optional<QString> transfersOpen)
-{
-    if (assign(m_transfersOpen, std::move(transfersOpen)))
-        Q_EMIT transfersOpenChanged();
-}
-
-void Workspace::setToolsOpen(std::optional<QString> toolsOpen)
-{
-    if (assign(m_toolsOpen, std::move(toolsOpen)))
-        Q_EMIT toolsOpenChanged();
-}
-
 void Workspace::setResend(std::function<QCoro::Task<void>()> resend)
 {
     m_resend = std::move(resend);
@@ -130,10 +118,7 @@ void Workspace::remove(const QString& chat)
 {
     m_alerts->forgetChat(chat);
     m_openChat->forget(chat);
-    if (m_transfersOpen == chat)
-        setTransfersOpen(std::nullopt);
-    if (m_toolsOpen == chat)
-        setToolsOpen(std::nullopt);
+    Q_EMIT chatRemoved(chat);
     m_drafts->forget(chat);
     m_delivery->forget(chat);
     m_drafts->flush();

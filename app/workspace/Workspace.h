@@ -63,12 +63,8 @@ public:
     // Whether this computer has a network path, as the system reports it.
     const Link& link() const { return m_link; }
     void setLink(Link link);
-    const std::optional<QString>& transfersOpen() const { return m_transfersOpen; }
-    void setTransfersOpen(std::optional<QString> transfersOpen);
-    const std::optional<QString>& toolsOpen() const { return m_toolsOpen; }
-    void setToolsOpen(std::optional<QString> toolsOpen);
 
-    // Drops a chat and everything held for it.
+    // Drops a chat and everything held for it, and says so.
     void remove(const QString& chat);
     // Ends every task and forgets what the sign-in held.
     void retire();
@@ -81,8 +77,8 @@ public:
 Q_SIGNALS:
     void accountChanged();
     void linkChanged();
-    void transfersOpenChanged();
-    void toolsOpenChanged();
+    // The chat is gone from this account: views drop what they keep for it.
+    void chatRemoved(const QString& chat);
 
 private:
     ChatList::Hooks listHooks();
@@ -98,8 +94,6 @@ private:
     std::function<QCoro::Task<void>()> m_resend;
     std::function<void(std::optional<QString>)> m_resumeVoda;
     Link m_link;
-    std::optional<QString> m_transfersOpen;
-    std::optional<QString> m_toolsOpen;
 
     // Declared in the order they are made: each part is given the ones before it, and goes
     // away before them.

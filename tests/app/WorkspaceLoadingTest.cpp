@@ -1,3 +1,4 @@
+#include "app/conversation/ChatSheets.h"
 #include "tests/app/WorkspaceFixture.h"
 
 #include "tests/support/AwaitTask.h"
@@ -485,6 +486,7 @@ TEST_F(WorkspaceLoadingTest, ListChangesWithinAMomentGiveOneRefresh)
 
 TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
 {
+    ChatSheets sheets(*workspace);
     auto log = std::make_shared<SaverLog>();
     keepDraftsWith(log);
     PartWrites::setChats(*workspace,
@@ -492,8 +494,8 @@ TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
     workspace->openChat().select(QStringLiteral("a"));
     PartWrites::setStatus(*workspace, QStringLiteral("Working"));
     workspace->alerts().showNotice(QStringLiteral("a"), ChatNotice::waiting);
-    workspace->setTransfersOpen(QStringLiteral("a"));
-    workspace->setToolsOpen(QStringLiteral("a"));
+    sheets.setTransfersOpen(QStringLiteral("a"));
+    sheets.setToolsOpen(QStringLiteral("a"));
     PartWrites::setWaiting(*workspace, {{QStringLiteral("a"), QStringLiteral("k")},
                                         {QStringLiteral("b"), QStringLiteral("k")}});
     type(QStringLiteral("a"), QStringLiteral("draft a"));
@@ -513,8 +515,8 @@ TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
     EXPECT_FALSE(workspace->alerts().noticeChat());
     EXPECT_FALSE(workspace->openChat().selected());
     EXPECT_TRUE(workspace->openChat().status().isEmpty());
-    EXPECT_FALSE(workspace->transfersOpen());
-    EXPECT_FALSE(workspace->toolsOpen());
+    EXPECT_FALSE(sheets.transfersOpen());
+    EXPECT_FALSE(sheets.toolsOpen());
     EXPECT_TRUE(workspace->drafts().entries().isEmpty());
     EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());

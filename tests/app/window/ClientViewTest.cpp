@@ -264,14 +264,14 @@ TEST_F(ClientViewTest, SheetIdentities)
 TEST_F(ClientViewTest, TheOpenChatCoveringItselfMakesTheWindowModal)
 {
     EXPECT_FALSE(view->modal());
-    workspace->setToolsOpen(u"c1"_s);
+    view->sheets().setToolsOpen(u"c1"_s);
     EXPECT_FALSE(view->covered());
     workspace->openChat().select(u"c1"_s);
     EXPECT_TRUE(view->covered());
-    workspace->setToolsOpen(std::nullopt);
-    workspace->setTransfersOpen(u"c1"_s);
+    view->sheets().setToolsOpen(std::nullopt);
+    view->sheets().setTransfersOpen(u"c1"_s);
     EXPECT_TRUE(view->modal());
-    workspace->setTransfersOpen(std::nullopt);
+    view->sheets().setTransfersOpen(std::nullopt);
     EXPECT_FALSE(view->modal());
     view->setSheet(Sheet(u"tools"_s));
     EXPECT_TRUE(view->modal());

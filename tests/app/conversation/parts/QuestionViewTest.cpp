@@ -46,7 +46,8 @@ protected:
 
     std::unique_ptr<QuestionViewWidget> draw(const QJsonObject& fields)
     {
-        auto widget = std::make_unique<QuestionViewWidget>(*workspace, chat, question(fields));
+        auto widget = std::make_unique<QuestionViewWidget>(
+            workspace->openChat(), workspace->alerts(), chat, question(fields));
         widget->show();
         QApplication::processEvents();
         return widget;
@@ -230,7 +231,7 @@ TEST_F(QuestionViewTest, AQuestionIdThatIsNoPathSegmentSendsNothing)
 {
     for (const char* id : {"", "../abort", "q1/take", "q%31", ".."}) {
         workspace->alerts().dismissError();
-        QuestionView view(*workspace, chat,
+        QuestionView view(workspace->openChat(), workspace->alerts(), chat,
                           question(supervised({{QStringLiteral("id"), QString::fromUtf8(id)}})));
         view.takeOver();
         EXPECT_EQ(workspace->alerts().error(), QStringLiteral("This item has no valid identifier."))

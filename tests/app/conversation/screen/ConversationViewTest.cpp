@@ -586,9 +586,9 @@ TEST_F(ConversationViewTest, MenuTextsAndWorkspaceSheets)
     EXPECT_EQ(view.webLink().toString(QUrl::FullyEncoded),
               vudi.originText() + QStringLiteral("/c/c%201%2Fx"));
     view.openFilesAndTransfers();
-    EXPECT_EQ(workspace->transfersOpen(), QStringLiteral("c 1/x"));
+    EXPECT_EQ(sheets.transfersOpen(), QStringLiteral("c 1/x"));
     view.closeTransfers();
-    EXPECT_FALSE(workspace->transfersOpen().has_value());
+    EXPECT_FALSE(sheets.transfersOpen().has_value());
 }
 
 struct ConnectionRow

@@ -75,7 +75,7 @@ protected:
     {
         PartWrites::setChats(*workspace, {Record(chat)});
         widget = std::make_unique<ConversationViewWidget>(
-            *workspace, chat.value(QStringLiteral("id")).toString(), screens);
+            *workspace, sheets, chat.value(QStringLiteral("id")).toString(), screens);
         widget->resize(size);
         widget->show();
         settle();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/conversation/ChatSheets.h"
 #include "app/conversation/ConversationView.h"
 #include "tests/app/WorkspaceFixture.h"
 
@@ -107,7 +108,7 @@ protected:
     ConversationView& open(const QJsonObject& chat)
     {
         PartWrites::setChats(*workspace, {Record(chat)});
-        screen = std::make_unique<ConversationView>(*workspace,
+        screen = std::make_unique<ConversationView>(*workspace, sheets,
                                                     chat.value(QStringLiteral("id")).toString());
         return *screen;
     }
@@ -125,5 +126,6 @@ protected:
         PartWrites::setTimeline(*workspace, transcript);
     }
 
+    ChatSheets sheets{*workspace};
     std::unique_ptr<ConversationView> screen;
 };
