@@ -132,7 +132,7 @@ TranscriptViewWidget::TranscriptViewWidget(ConversationView& screen, QWidget* pa
             schedule(true, Scroll::None);
     });
     connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
-        if ((changes & OpenChat::ScrollEvent) && m_screen.follow())
+        if ((changes & OpenChat::Newest) && m_screen.follow())
             schedule(false, Scroll::End);
     });
     connect(&screen, &ConversationView::followChanged, this, [this] {

@@ -83,8 +83,7 @@ void OpenChat::receive(const Record& event)
         return;
     if (isRunFrame(type)) {
         setFrameCount(m_frameCount + 1);
-        changeTimeline([&](Transcript& timeline) { timeline.frame(event); });
-        setScrollEvent(m_scrollEvent + 1);
+        changeTimeline([&](Transcript& timeline) { timeline.frame(event); }, Newest);
         if (type == QLatin1String("run.state") && !m_timeline.running())
             reconcile(chatID);
     } else if (type == QLatin1String("history.changed")) {

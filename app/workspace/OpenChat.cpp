@@ -68,22 +68,16 @@ void OpenChat::setTimeline(Transcript timeline)
     Q_EMIT changed(Timeline);
 }
 
-void OpenChat::changeTimeline(const std::function<void(Transcript&)>& change)
+void OpenChat::changeTimeline(const std::function<void(Transcript&)>& change, Changes also)
 {
     change(m_timeline);
-    Q_EMIT changed(Timeline);
+    Q_EMIT changed(Timeline | also);
 }
 
 void OpenChat::setHistoryLoading(bool historyLoading)
 {
     if (assign(m_historyLoading, historyLoading))
         Q_EMIT changed(HistoryLoading);
-}
-
-void OpenChat::setScrollEvent(qint64 scrollEvent)
-{
-    if (assign(m_scrollEvent, scrollEvent))
-        Q_EMIT changed(ScrollEvent);
 }
 
 void OpenChat::setGeneration(QUuid generation)

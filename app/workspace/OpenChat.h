@@ -36,7 +36,8 @@ public:
         Status = 1 << 2,
         Timeline = 1 << 3,
         HistoryLoading = 1 << 4,
-        ScrollEvent = 1 << 5,
+        // The transcript got newer entries at its end: the newest page, or a live frame.
+        Newest = 1 << 5,
         Generation = 1 << 6,
         FrameCount = 1 << 7,
         Connected = 1 << 8,
@@ -71,8 +72,6 @@ public:
     const QString& status() const { return m_status; }
     const Transcript& timeline() const { return m_timeline; }
     bool historyLoading() const { return m_historyLoading; }
-    // Counts the moves of the transcript to its newest entry.
-    qint64 scrollEvent() const { return m_scrollEvent; }
     // The live feed's current run; the history loads of another run write nothing.
     const QUuid& generation() const { return m_generation; }
     // The live run frames received so far.
@@ -113,9 +112,9 @@ private:
 
     void setStatus(QString status);
     void setTimeline(Transcript timeline);
-    void changeTimeline(const std::function<void(Transcript&)>& change);
+    // Announces the change with `also`.
+    void changeTimeline(const std::function<void(Transcript&)>& change, Changes also = {});
     void setHistoryLoading(bool historyLoading);
-    void setScrollEvent(qint64 scrollEvent);
     void setGeneration(QUuid generation);
     void setFrameCount(qint64 frameCount);
     void setConnected(bool connected);
@@ -137,7 +136,6 @@ private:
     QString m_status;
     Transcript m_timeline;
     bool m_historyLoading = false;
-    qint64 m_scrollEvent = 0;
     QUuid m_generation;
     qint64 m_frameCount = 0;
     bool m_connected = false;

@@ -40,10 +40,8 @@ QCoro::Task<void> OpenChat::load(QString chat, bool older, Cancellation cancella
             const bool acceptState = m_frameCount == count;
             if (!older && acceptState)
                 m_chatList.update(answer.object(QStringLiteral("chat")));
-            changeTimeline(
-                [&](Transcript& timeline) { timeline.page(answer, older, acceptState); });
-            if (!older)
-                setScrollEvent(m_scrollEvent + 1);
+            changeTimeline([&](Transcript& timeline) { timeline.page(answer, older, acceptState); },
+                           older ? Changes() : Newest);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -83,10 +83,6 @@ public:
     {
         workspace.openChat().setBusy(std::move(busy));
     }
-    static void setScrollEvent(Workspace& workspace, qint64 scrollEvent)
-    {
-        workspace.openChat().setScrollEvent(std::move(scrollEvent));
-    }
     static void setOutbox(Workspace& workspace, Outbox outbox)
     {
         workspace.delivery().setOutbox(std::move(outbox));

@@ -360,7 +360,7 @@ TEST_F(WorkspaceLoadingTest, LoadAsksForPagesOfEightyBeforeTheCursor)
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("e2"), true)));
     awaitTask(workspace->openChat().load(QStringLiteral("a"), true));
     awaitTask(workspace->openChat().load(QStringLiteral("a"), false));
-    const qint64 scrolls = workspace->openChat().scrollEvent();
+    const auto scrolls = announcements(workspace->openChat(), OpenChat::Newest);
     vudi.on("GET", "/api/chats/a",
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("e1"))));
     awaitTask(workspace->openChat().load(QStringLiteral("a"), true));
@@ -375,7 +375,7 @@ TEST_F(WorkspaceLoadingTest, LoadAsksForPagesOfEightyBeforeTheCursor)
                                       {QStringLiteral("before"), QStringLiteral("e2")}}));
     EXPECT_EQ(historyIDs(workspace->openChat().timeline()),
               (QStringList{QStringLiteral("e1"), QStringLiteral("e2")}));
-    EXPECT_EQ(workspace->openChat().scrollEvent(), scrolls) << "an older page does not scroll";
+    EXPECT_EQ(*scrolls, 0) << "an older page does not scroll";
     EXPECT_EQ(workspace->chatList().chats().value(0).title(), QStringLiteral("e2"));
     EXPECT_FALSE(workspace->openChat().historyLoading());
 }

@@ -292,17 +292,18 @@ TEST_F(LiveFeedEventsTest, RunFramesReachOnlyTheOpenChatsTranscript)
         return frame;
     };
 
+    const auto scrolls = announcements(workspace->openChat(), OpenChat::Newest);
     receive(runState(QStringLiteral("c1"), working));
     workspace->openChat().select(QStringLiteral("c1"));
     receive(runState(QStringLiteral("c2"), working));
     receive(runState(std::nullopt, working));
     EXPECT_EQ(workspace->openChat().frameCount(), 0);
-    EXPECT_EQ(workspace->openChat().scrollEvent(), 0);
+    EXPECT_EQ(*scrolls, 0);
     EXPECT_FALSE(workspace->openChat().timeline().running());
 
     receive(runState(QStringLiteral("c1"), working));
     EXPECT_EQ(workspace->openChat().frameCount(), 1);
-    EXPECT_EQ(workspace->openChat().scrollEvent(), 1);
+    EXPECT_EQ(*scrolls, 1);
     EXPECT_TRUE(workspace->openChat().timeline().running());
     EXPECT_EQ(workspace->openChat().timeline().activity(), QStringLiteral("Thinking"));
     // Still running: nothing to reload.
@@ -326,13 +327,14 @@ TEST_F(LiveFeedEventsTest, OtherRunFramesOfTheOpenChatAreCountedAndApplied)
         event(QStringLiteral("pi"), {{QStringLiteral("event"), QJsonObject{}}}),
         event(QStringLiteral("ui.request"), {{QStringLiteral("request"), question}}),
         event(QStringLiteral("ui.resolved"), {{QStringLiteral("id"), QStringLiteral("u1")}})};
+    const auto scrolls = announcements(workspace->openChat(), OpenChat::Newest);
     qint64 count = 0;
     for (QJsonObject frame : frames) {
         frame.insert(QStringLiteral("chatId"), QStringLiteral("c1"));
         receive(frame);
         ++count;
         EXPECT_EQ(workspace->openChat().frameCount(), count);
-        EXPECT_EQ(workspace->openChat().scrollEvent(), count);
+        EXPECT_EQ(*scrolls, count);
         if (count == 3)
             EXPECT_EQ(workspace->openChat().timeline().questions().size(), 1);
     }
