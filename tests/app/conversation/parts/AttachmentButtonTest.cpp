@@ -73,7 +73,8 @@ TEST_P(AttachmentKindTest, OffersTheSourcesOfItsKindOfChat)
 {
     const KindCase& row = GetParam();
     PartWrites::setChats(*workspace, {Record(object(row.chat))});
-    AttachmentButtonWidget widget(*workspace, Record(object(row.chat)));
+    AttachmentButtonWidget widget(workspace->chatList(), workspace->drafts(), workspace->alerts(),
+                                  Record(object(row.chat)));
     EXPECT_EQ(widget.button().entries(), row.entries);
     EXPECT_EQ(widget.button().textOnly(), row.textOnly);
     QStringList shown;
@@ -110,7 +111,8 @@ TEST_F(AttachmentButtonTest, FollowsTheChatAsListedNotAsItWasWhenMade)
 {
     const Record plain(object(R"({"id": "c1", "mode": "chat"})"));
     PartWrites::setChats(*workspace, {plain});
-    AttachmentButtonWidget widget(*workspace, plain);
+    AttachmentButtonWidget widget(workspace->chatList(), workspace->drafts(), workspace->alerts(),
+                                  plain);
     const auto shown = [&] {
         QStringList entries;
         for (QAction* action : widget.menu()->actions())
@@ -133,7 +135,7 @@ TEST_F(AttachmentButtonTest, FollowsTheChatAsListedNotAsItWasWhenMade)
 
 TEST_F(AttachmentButtonTest, APickedFileJoinsTheDraftAndTheButtonIsBusyMeanwhile)
 {
-    AttachmentButton button(*workspace, chat);
+    AttachmentButton button(workspace->chatList(), workspace->drafts(), workspace->alerts(), chat);
     QList<bool> preparing;
     QObject::connect(&button, &AttachmentButton::preparingChanged, &button,
                      [&] { preparing.append(button.preparing()); });
@@ -147,7 +149,7 @@ TEST_F(AttachmentButtonTest, APickedFileJoinsTheDraftAndTheButtonIsBusyMeanwhile
 
 TEST_F(AttachmentButtonTest, TheSamePhotoTwiceIsAttachedTwice)
 {
-    AttachmentButton button(*workspace, chat);
+    AttachmentButton button(workspace->chatList(), workspace->drafts(), workspace->alerts(), chat);
     const QString path = write(QStringLiteral("cat.png"), png());
     awaitTask(button.attachPhoto(path));
     awaitTask(button.attachPhoto(path));
@@ -159,7 +161,7 @@ TEST_F(AttachmentButtonTest, TheSamePhotoTwiceIsAttachedTwice)
 
 TEST_F(AttachmentButtonTest, TheNinthPhotoIsRefusedAndTheDraftKeepsEight)
 {
-    AttachmentButton button(*workspace, chat);
+    AttachmentButton button(workspace->chatList(), workspace->drafts(), workspace->alerts(), chat);
     const QString path = write(QStringLiteral("cat.png"), png());
     for (int i = 0; i < 8; ++i)
         awaitTask(button.attachPhoto(path));
@@ -187,7 +189,8 @@ TEST_F(AttachmentButtonTest, FailuresReachTheErrorLineAndLeaveTheDraftAlone)
     };
     for (const Row& row : rows) {
         workspace->alerts().dismissError();
-        AttachmentButton button(*workspace, chat);
+        AttachmentButton button(workspace->chatList(), workspace->drafts(), workspace->alerts(),
+                                chat);
         const QString path = write(QStringLiteral("picked"), row.data);
         awaitTask(row.photo ? button.attachPhoto(path) : button.attachFile(path));
         EXPECT_EQ(workspace->alerts().error(), row.error) << row.name;
@@ -196,7 +199,8 @@ TEST_F(AttachmentButtonTest, FailuresReachTheErrorLineAndLeaveTheDraftAlone)
     workspace->alerts().dismissError();
     const Record plainChat(object(R"({"id": "c1"})"));
     PartWrites::setChats(*workspace, {plainChat});
-    AttachmentButton plain(*workspace, plainChat);
+    AttachmentButton plain(workspace->chatList(), workspace->drafts(), workspace->alerts(),
+                           plainChat);
     awaitTask(plain.attachFile(write(QStringLiteral("blob.bin"), QByteArray("\0\1", 2))));
     EXPECT_EQ(workspace->alerts().error(),
               QStringLiteral("Chat accepts photos and text files up to 200 KB. Use an Agent chat "
@@ -206,7 +210,7 @@ TEST_F(AttachmentButtonTest, FailuresReachTheErrorLineAndLeaveTheDraftAlone)
 
 TEST_F(AttachmentButtonTest, AChatDeletedMeanwhileReceivesNothingAndNothingIsShown)
 {
-    AttachmentButton button(*workspace, chat);
+    AttachmentButton button(workspace->chatList(), workspace->drafts(), workspace->alerts(), chat);
     // The pick is still being prepared when the chat goes.
     auto ready = std::make_shared<Wakeup>();
     const DraftFile file(QStringLiteral("a.txt"), QByteArray("hello"), false);
@@ -223,7 +227,8 @@ TEST_F(AttachmentButtonTest, AChatDeletedMeanwhileReceivesNothingAndNothingIsSho
 
 TEST_F(AttachmentButtonTest, APickOutlivesItsMenu)
 {
-    auto button = std::make_unique<AttachmentButton>(*workspace, chat);
+    auto button = std::make_unique<AttachmentButton>(workspace->chatList(), workspace->drafts(),
+                                                     workspace->alerts(), chat);
     QCoro::Task<void> preparing = button->attachFile(write(QStringLiteral("a.txt"), "hello"));
     button.reset();
     awaitTask(std::move(preparing));

@@ -35,7 +35,8 @@ protected:
     std::unique_ptr<LinkView> makeView(const QString& address)
     {
         return std::make_unique<LinkView>(
-            *workspace, [this](std::optional<Record> chat) { finished.append(chat); }, address);
+            workspace->api(), workspace->chatList(), workspace->drafts(),
+            [this](std::optional<Record> chat) { finished.append(chat); }, address);
     }
 
     static FakeReply chatAnswer(const QString& id)
