@@ -63,8 +63,6 @@ Q_SIGNALS:
     void changed(Alerts::Changes changes);
 
 private:
-    friend class AlertsWrites;
-
     void setLiveAlerts(bool liveAlerts);
     void setNotice(std::optional<ChatNotice> notice);
     void setNoticeChat(std::optional<QString> noticeChat);

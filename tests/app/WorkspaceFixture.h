@@ -51,14 +51,6 @@ inline Drafts::Saver saverFor(std::shared_ptr<SaverLog> log)
     };
 }
 
-// How often a signal fires from now on.
-template <typename Signal> std::shared_ptr<int> emissions(Workspace* workspace, Signal signal)
-{
-    auto count = std::make_shared<int>(0);
-    QObject::connect(workspace, signal, [count] { ++*count; });
-    return count;
-}
-
 // How often a part announces a change of `what` from now on.
 template <typename Part>
 std::shared_ptr<int> announcements(const Part& part, typename Part::Change what)

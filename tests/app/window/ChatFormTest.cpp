@@ -35,7 +35,8 @@ protected:
                                    bool createProject = false)
     {
         return std::make_unique<ChatForm>(
-            *workspace, std::move(project), std::move(chat), createProject,
+            workspace->api(), workspace->account(), workspace->chatList(), workspace->alerts(),
+            std::move(project), std::move(chat), createProject,
             [this](std::optional<Record> record) { done.append(std::move(record)); });
     }
 
