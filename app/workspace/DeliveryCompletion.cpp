@@ -68,7 +68,7 @@ void Delivery::reportDelivery(const QString& chat, std::exception_ptr error)
 {
     QPointer<Delivery> self(this);
     m_alerts.report(error);
-    // Ending the session may have retired this workspace.
+    // Ending the session may have taken the workspace, and this delivery with it, away.
     if (self && codeOf(error).startsWith(QLatin1String("controller_")))
         m_openChat.reconcile(chat);
 }

@@ -30,7 +30,7 @@ void Delivery::scheduleRetry(const QString& chat, const QString& key, std::chron
 QCoro::Task<void> Delivery::retryAfter(QString chat, QString key, std::chrono::seconds delay,
                                        Cancellation cancellation)
 {
-    // Nothing of the workspace is touched before the cancellation check: retiring or
+    // Nothing of the delivery is touched before the cancellation check: retiring or
     // destroying it cancels this wait.
     QPointer<Delivery> self(this);
     Clock& clock = m_clock;

@@ -47,7 +47,7 @@ QCoro::Task<void> OpenChat::follow(std::optional<QString> chat, std::optional<QS
         });
     }
 
-    // The run also ends when the workspace goes away under it.
+    // The run also ends when the open chat goes away under it.
     Cancellation lifetime;
     const CancelHook caller = cancellation.onCancel([lifetime] { lifetime.cancel(); });
     QObject guard;
