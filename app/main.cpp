@@ -1,5 +1,6 @@
 #include "app/shell/LaunchArguments.h"
 #include "app/shell/OpenedFiles.h"
+#include "app/shell/QuitSignals.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/VelquarinVodaApp.h"
 #include "platform/SettingsPreferences.h"
@@ -31,6 +32,10 @@ int main(int argc, char* argv[])
     OpenedFiles files;
     VelquarinVodaApp app(AccountServices{files, preferences});
     QObject::connect(&instance, &SingleInstance::received, &app, &VelquarinVodaApp::open);
+    QObject::connect(&app, &VelquarinVodaApp::quitReady, &application, &QApplication::quit,
+                     Qt::QueuedConnection);
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::requested, &app, &VelquarinVodaApp::requestQuit);
     app.start();
     app.open(urls);
     return QApplication::exec();

@@ -182,6 +182,7 @@ ComposerWidget::ComposerWidget(ConversationView& screen, QWidget* parent)
     connect(&screen, &ConversationView::changed, this, &ComposerWidget::redraw);
     m_epoch = m_composer.epoch();
     showText();
+    fitField();
     redraw();
 }
 

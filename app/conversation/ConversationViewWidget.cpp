@@ -8,7 +8,9 @@
 #include "app/conversation/VodaControlBarWidget.h"
 #include "app/conversation/attachments/ImagePreview.h"
 #include "app/conversation/questions/QuestionViewWidget.h"
+#include "app/kit/ClampedLabel.h"
 #include "app/kit/Look.h"
+#include "app/kit/PlainMessageBox.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -58,9 +60,8 @@ ConversationViewWidget::ConversationViewWidget(Workspace& workspace, ChatSheets&
 
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(12, 6, 8, 6);
-    m_title = new QLabel(this);
+    m_title = new ClampedLabel(1, false, this);
     m_title->setObjectName(QStringLiteral("conversation-title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Look::scaled(font(), 1.1, QFont::DemiBold));
     toolbar->addWidget(m_title, 1);
     m_stop =
@@ -241,7 +242,7 @@ void ConversationViewWidget::askChoice()
     box->setWindowTitle(tr("Use this choice?"));
     box->setText(tr("Use this choice?"));
     box->setInformativeText(*choice);
-    box->setTextFormat(Qt::PlainText);
+    makePlain(*box);
     QPushButton* append = box->addButton(tr("Append"), QMessageBox::AcceptRole);
     QPushButton* replace = box->addButton(tr("Replace"), QMessageBox::AcceptRole);
     box->addButton(tr("Cancel"), QMessageBox::RejectRole);

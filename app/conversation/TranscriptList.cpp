@@ -229,7 +229,11 @@ void TranscriptList::centre(const QString& key)
             return;
         const Row& row = m_rows.at(*found);
         const int height = m_heights.value(key, row.estimate);
-        const int wanted = m_tops.at(size_t(*found)) + height / 2 - viewport()->height() / 2;
+        // A row taller than the view shows its start, not its middle.
+        const int top = m_tops.at(size_t(*found));
+        const int wanted = height >= viewport()->height()
+                               ? top - padding
+                               : top + height / 2 - viewport()->height() / 2;
         const int clamped = std::clamp(wanted, 0, verticalScrollBar()->maximum());
         if (clamped == verticalScrollBar()->value() && pass > 0)
             break;

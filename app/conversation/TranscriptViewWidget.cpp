@@ -6,6 +6,7 @@
 #include "app/conversation/TranscriptList.h"
 #include "app/conversation/posts/PostViewWidget.h"
 #include "app/kit/Look.h"
+#include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
 #include "app/workspace/Workspace.h"
 
@@ -92,9 +93,7 @@ QWidget* errorRow(const QString& text, QWidget* parent)
     label->setObjectName(QStringLiteral("last-error"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Look::red());
-    label->setPalette(palette);
+    label->setPalette(Palette::tinted(label->palette(), Look::red()));
     return label;
 }
 

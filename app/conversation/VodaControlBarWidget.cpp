@@ -2,6 +2,7 @@
 
 #include "app/conversation/ConversationView.h"
 #include "app/kit/Look.h"
+#include "app/kit/Palette.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -50,9 +51,7 @@ VodaControlBarWidget::VodaControlBarWidget(ConversationView& screen, QWidget* pa
     status->addStretch(1);
     lines->addLayout(status);
     m_stop = line(QStringLiteral("voda-stop-unconfirmed"), this);
-    QPalette orange = m_stop->palette();
-    orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
-    m_stop->setPalette(orange);
+    m_stop->setPalette(Palette::tinted(m_stop->palette(), QColor(0xff, 0x95, 0x00)));
     lines->addWidget(m_stop);
     m_queue = line(QStringLiteral("voda-queue"), this);
     lines->addWidget(m_queue);

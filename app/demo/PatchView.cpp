@@ -1,6 +1,7 @@
 #include "app/demo/PatchView.h"
 
 #include "app/kit/Look.h"
+#include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -143,9 +144,7 @@ QWidget* PatchView::line(const QString& prefix, const QString& text, const QColo
     const QFont mono = Look::monospace(font(), 0.95);
     auto* sign = new QLabel(prefix, row);
     sign->setFont(Look::scaled(mono, 1.0, QFont::Bold));
-    QPalette signPalette = sign->palette();
-    signPalette.setColor(QPalette::WindowText, color);
-    sign->setPalette(signPalette);
+    sign->setPalette(Palette::tinted(sign->palette(), color));
     auto* code = new QLabel(text, row);
     code->setFont(mono);
     code->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include "app/demo/PatchView.h"
 #include "app/demo/WorkspaceView.h"
 #include "app/kit/Look.h"
+#include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -238,9 +239,7 @@ QWidget* SessionViewWidget::block(const Session& session, qsizetype index)
     if (mine) {
         Look::makeSecondary(*name);
     } else {
-        QPalette tinted = name->palette();
-        tinted.setColor(QPalette::WindowText, Look::indigo());
-        name->setPalette(tinted);
+        name->setPalette(Palette::tinted(name->palette(), Look::indigo()));
     }
     author->addWidget(name);
     author->addStretch(1);

@@ -1,4 +1,5 @@
 #include "app/kit/Look.h"
+#include "app/kit/Palette.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -45,9 +46,7 @@ QFont monospace(const QFont& base, qreal factor)
 
 void makeSecondary(QLabel& label)
 {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, secondary(label));
-    label.setPalette(palette);
+    label.setPalette(Palette::tinted(label.palette(), secondary(label)));
 }
 
 void makeProminent(QPushButton& button)

@@ -1,6 +1,7 @@
 #include "app/kit/Symbol.h"
 
 #include <QHash>
+#include <QStandardPaths>
 
 namespace {
 
@@ -39,7 +40,10 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
         {QStringLiteral("globe"), QStringLiteral("applications-internet")},
         {QStringLiteral("hand.raised"), QStringLiteral("security-medium")},
+        {QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic")},
         {QStringLiteral("laptopcomputer"), QStringLiteral("computer")},
+        {QStringLiteral("laptopcomputer.trianglebadge.exclamationmark"),
+         QStringLiteral("computer-fail-symbolic")},
         {QStringLiteral("link"), QStringLiteral("insert-link")},
         {QStringLiteral("lock"), QStringLiteral("changes-prevent")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
@@ -72,17 +76,36 @@ const QHash<QString, QString>& themeNames()
     return names;
 }
 
+// Desktops without a theme of their own (and the offscreen platform) still find the theme's
+// icons: the platforms that bring no theme also bring no icon folders.
+void ensureThemeFallback()
+{
+    static const bool done = [] {
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        QStringList paths = QIcon::themeSearchPaths();
+        const QStringList shared =
+            QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                      QStandardPaths::LocateDirectory);
+        for (const QString& folder : shared)
+            if (!paths.contains(folder))
+                paths.append(folder);
+        QIcon::setThemeSearchPaths(paths);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 } // namespace
 
 QIcon symbol(const QString& name)
 {
-    // Desktops without a theme of their own (and the offscreen platform) still find icons.
-    static const bool fallbackSet = [] {
-        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-            QIcon::setThemeName(QStringLiteral("Adwaita"));
-        return true;
-    }();
-    Q_UNUSED(fallbackSet);
+    ensureThemeFallback();
     const auto found = themeNames().constFind(name);
     return found == themeNames().constEnd() ? QIcon() : QIcon::fromTheme(*found);
+}
+
+QStringList symbolNames()
+{
+    return themeNames().keys();
 }

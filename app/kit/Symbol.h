@@ -2,7 +2,11 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 // The icon of a named symbol ("globe", "chevron.left"), drawn from the desktop's icon theme.
 // An unknown name gives an empty icon.
 QIcon symbol(const QString& name);
+
+// Every name symbol() knows.
+QStringList symbolNames();

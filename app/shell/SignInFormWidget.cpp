@@ -2,6 +2,7 @@
 
 #include "app/account/Account.h"
 #include "app/kit/Look.h"
+#include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
 #include "app/shell/AccountView.h"
 #include "app/workspace/Workspace.h"
@@ -112,9 +113,7 @@ SignInFormWidget::SignInFormWidget(AccountView& view, QWidget* parent)
     m_message = new QLabel(column);
     m_message->setObjectName(QStringLiteral("form-message"));
     m_message->setWordWrap(true);
-    QPalette warning = m_message->palette();
-    warning.setColor(QPalette::WindowText, Look::red());
-    m_message->setPalette(warning);
+    m_message->setPalette(Palette::tinted(m_message->palette(), Look::red()));
     form->addWidget(m_message);
 
     auto* actions = new QVBoxLayout;

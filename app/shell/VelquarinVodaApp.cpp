@@ -1,16 +1,23 @@
 #include "app/shell/VelquarinVodaApp.h"
 
+#include "app/kit/Symbol.h"
 #include "app/shell/AccountView.h"
 #include "app/shell/AppIcon.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SchemePalette.h"
 #include "app/shell/ScreenAreas.h"
-#include "app/shell/ThisMacMenu.h"
-#include "app/shell/ThisMacView.h"
+#include "app/thismac/QuitFlow.h"
+#include "app/thismac/ThisMac.h"
+#include "app/thismac/ThisMacMenu.h"
+#include "app/thismac/ThisMacMenuWidget.h"
+#include "app/thismac/ThisMacView.h"
+#include "app/thismac/ThisMacViewWidget.h"
 #include "client/async/TaskSlot.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
@@ -26,7 +33,7 @@ QString thisMacId()
     return QStringLiteral("this-mac");
 }
 
-std::unique_ptr<QWidget> thisMacWindow()
+std::unique_ptr<QWidget> thisMacWindow(ThisMac& mac)
 {
     auto window = std::make_unique<QWidget>();
     window->setObjectName(thisMacId());
@@ -38,7 +45,8 @@ std::unique_ptr<QWidget> thisMacWindow()
     window->setPalette(schemePalette(std::nullopt, QApplication::palette()));
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ThisMacView(window.get()));
+    auto* view = new ThisMacView(mac, window.get());
+    layout->addWidget(new ThisMacViewWidget(*view, window.get()));
     return window;
 }
 
@@ -52,17 +60,25 @@ void bringToFront(QWidget& window)
 
 } // namespace
 
-VelquarinVodaApp::VelquarinVodaApp(AccountServices services, QObject* parent)
+VelquarinVodaApp::VelquarinVodaApp(AccountServices services, ThisMacServices hosting,
+                                   QObject* parent)
     : QObject(parent), m_preferences(services.preferences), m_root(new AccountView(services, this)),
-      m_menu(std::make_unique<ThisMacMenu>()), m_tray(new QSystemTrayIcon(appIcon(), this))
+      m_mac(new ThisMac(hosting, this)), m_quit(new QuitFlow(*m_mac, hosting.quitAlert, this)),
+      m_menuModel(new ThisMacMenu(*m_mac, this)),
+      m_menu(std::make_unique<ThisMacMenuWidget>(*m_menuModel)), m_tray(new QSystemTrayIcon(this))
 {
     registerScreenAreas(m_screens);
     // Closing every window leaves the tray icon and the running work.
     QApplication::setQuitOnLastWindowClosed(false);
     m_tray->setToolTip(QStringLiteral("Velquarin Voda"));
     m_tray->setContextMenu(m_menu.get());
-    connect(m_menu.get(), &ThisMacMenu::openThisMac, this, [this] { openWindow(thisMacId()); });
-    connect(m_menu.get(), &ThisMacMenu::quit, qApp, &QCoreApplication::quit);
+    showTrayIcon();
+    connect(m_menuModel, &ThisMacMenu::changed, this, &VelquarinVodaApp::showTrayIcon);
+    connect(m_menuModel, &ThisMacMenu::openThisMac, this, [this] { openWindow(thisMacId()); });
+    connect(m_menuModel, &ThisMacMenu::quitRequested, this, &VelquarinVodaApp::requestQuit);
+    // The session manager ending the desktop session goes through the same quit.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { requestQuit(); });
     connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
@@ -78,7 +94,7 @@ VelquarinVodaApp::~VelquarinVodaApp()
 {
     // The windows draw the root view, so they go first.
     m_main.reset();
-    m_thisMac.reset();
+    m_thisMacWindow.reset();
 }
 
 QWidget* VelquarinVodaApp::window(const QString& id) const
@@ -86,7 +102,7 @@ QWidget* VelquarinVodaApp::window(const QString& id) const
     if (id == mainId())
         return m_main.get();
     if (id == thisMacId())
-        return m_thisMac.get();
+        return m_thisMacWindow.get();
     return nullptr;
 }
 
@@ -96,10 +112,14 @@ void VelquarinVodaApp::openWindow(const QString& id)
         m_main = std::make_unique<MainWindow>(*m_root, m_screens);
         m_main->setWindowIcon(appIcon());
         connect(m_main.get(), &MainWindow::openThisMac, this, [this] { openWindow(thisMacId()); });
-        connect(m_main.get(), &MainWindow::quit, qApp, &QCoreApplication::quit);
+        connect(m_main.get(), &MainWindow::quit, this, &VelquarinVodaApp::requestQuit);
         applyAppearance();
-    } else if (id == thisMacId() && !m_thisMac) {
-        m_thisMac = thisMacWindow();
+    } else if (id == thisMacId() && !m_thisMacWindow) {
+        m_thisMacWindow = thisMacWindow(*m_mac);
+        auto* quit = new QAction(QStringLiteral("Quit Velquarin Voda"), m_thisMacWindow.get());
+        quit->setShortcut(QKeySequence::Quit);
+        m_thisMacWindow->addAction(quit);
+        connect(quit, &QAction::triggered, this, &VelquarinVodaApp::requestQuit);
     }
     if (QWidget* shown = window(id))
         bringToFront(*shown);
@@ -107,10 +127,30 @@ void VelquarinVodaApp::openWindow(const QString& id)
 
 void VelquarinVodaApp::start()
 {
+    // Hosting starts at launch, before any window asks for it.
+    runDetached(m_mac->start(), QStringLiteral("This Mac's launch"));
     openWindow(mainId());
     runDetached(m_root->setActive(QGuiApplication::applicationState() == Qt::ApplicationActive),
                 QStringLiteral("The application's activation"));
     runDetached(m_root->start(), QStringLiteral("The restore of the saved sign-in"));
+}
+
+QCoro::Task<void> VelquarinVodaApp::quit()
+{
+    QPointer<VelquarinVodaApp> self(this);
+    const bool end = co_await m_quit->run();
+    if (self && end)
+        Q_EMIT quitReady();
+}
+
+void VelquarinVodaApp::requestQuit()
+{
+    runDetached(quit(), QStringLiteral("The quit"));
+}
+
+void VelquarinVodaApp::showTrayIcon()
+{
+    m_tray->setIcon(symbol(m_menuModel->icon()));
 }
 
 void VelquarinVodaApp::open(const QList<QUrl>& urls)

@@ -2,55 +2,78 @@
 
 #include "app/account/AccountServices.h"
 #include "app/kit/ScreenRegistry.h"
+#include "app/thismac/ThisMacServices.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <memory>
+#include <qcorotask.h>
 
 class AccountView;
 class MainWindow;
 class QSystemTrayIcon;
 class QWidget;
+class QuitFlow;
+class ThisMac;
 class ThisMacMenu;
+class ThisMacMenuWidget;
 
 // The application: the "main" and "this-mac" windows (one of each, kept by their ids), the
-// tray icon with its menu, and the appearance of the main window. Closing every window leaves
-// it running with its tray icon; only Quit ends it.
+// This Mac controller of the local host, the tray icon with its menu, and the appearance of the
+// main window. Closing every window leaves it running with its tray icon and the host; only
+// Quit ends it, once the host has shut down.
 class VelquarinVodaApp : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit VelquarinVodaApp(AccountServices services, QObject* parent = nullptr);
+    explicit VelquarinVodaApp(AccountServices services, ThisMacServices hosting = {},
+                              QObject* parent = nullptr);
     ~VelquarinVodaApp() override;
 
     AccountView& root() const { return *m_root; }
+    // The one controller of this computer's hosting.
+    ThisMac& thisMac() const { return *m_mac; }
     // The window with this id, once it has been opened; null before.
     QWidget* window(const QString& id) const;
     // Opens (or brings to the front) the window with this id: "main" or "this-mac".
     void openWindow(const QString& id);
     QSystemTrayIcon* trayIcon() const { return m_tray; }
 
-    // Starts the restore of the saved sign-in and shows the main window.
+    // Starts This Mac's launch and the restore of the saved sign-in, and shows the main window.
     void start();
+    // Quit, whoever asks (the menus, Ctrl+Q, the session manager, a signal): saves pending
+    // folder changes or asks about one that failed, shuts the host down, then says the
+    // application may end. A request while one runs, or after "Don't Quit", ends nothing.
+    QCoro::Task<void> quit();
+    void requestQuit();
     // Links and files of a launch, this one's or a later one's: each goes to the root view,
     // and the main window comes to the front.
     void open(const QList<QUrl>& urls);
     // Reads "appearance" again and applies it to the main window only.
     void applyAppearance();
 
+Q_SIGNALS:
+    // Quit has shut the host down; the event loop may end now.
+    void quitReady();
+
 private:
     void applicationStateChanged(Qt::ApplicationState state);
+    // The tray's symbol follows the host.
+    void showTrayIcon();
 
     Preferences& m_preferences;
     // Filled once by the start-up list, before any window exists.
     ScreenRegistry m_screens;
     AccountView* m_root;
+    ThisMac* m_mac;
+    QuitFlow* m_quit;
+    ThisMacMenu* m_menuModel;
     // Owned here rather than by Qt's window list, since closing only hides them.
     std::unique_ptr<MainWindow> m_main;
-    std::unique_ptr<QWidget> m_thisMac;
-    std::unique_ptr<ThisMacMenu> m_menu;
+    std::unique_ptr<QWidget> m_thisMacWindow;
+    std::unique_ptr<ThisMacMenuWidget> m_menu;
     QSystemTrayIcon* m_tray;
 };

@@ -1,6 +1,7 @@
 #include "app/window/ClientViewWidget.h"
 
 #include "app/conversation/ConversationViewWidget.h"
+#include "app/kit/Confirmation.h"
 #include "app/kit/Look.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
@@ -50,19 +51,6 @@ QToolButton* toolButton(const QString& text, const QString& symbolName, const QS
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     return button;
-}
-
-QMessageBox* alert(const QString& name, const QString& title, const QString& message,
-                   QWidget* parent)
-{
-    auto* box = new QMessageBox(parent);
-    box->setObjectName(name);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Velquarin"));
-    box->setText(title);
-    box->setInformativeText(message);
-    box->setTextFormat(Qt::PlainText);
-    return box;
 }
 
 } // namespace
@@ -376,15 +364,12 @@ void ClientViewWidget::showLogoutPrompt()
 {
     if (!m_view->logoutPrompt() || m_logoutAlert)
         return;
-    m_logoutAlert =
-        alert(QStringLiteral("sign-out-question"), QStringLiteral("Sign out of this account?"),
-              QStringLiteral("Local drafts will be cleared. Connected computers stay "
-                             "signed in."),
-              this);
-    QPushButton* signOut =
-        m_logoutAlert->addButton(QStringLiteral("Sign out"), QMessageBox::DestructiveRole);
-    signOut->setObjectName(QStringLiteral("confirm-sign-out"));
-    m_logoutAlert->addButton(QMessageBox::Cancel);
+    const Confirmation question = confirmation(
+        QStringLiteral("sign-out-question"), QStringLiteral("Sign out of this account?"),
+        QStringLiteral("Local drafts will be cleared. Connected computers stay signed in."),
+        QStringLiteral("Sign out"), QStringLiteral("confirm-sign-out"), this);
+    m_logoutAlert = question.box;
+    QPushButton* signOut = question.action;
     QPointer<ClientView> view = m_view;
     connect(m_logoutAlert, &QMessageBox::buttonClicked, m_view,
             [view, signOut](QAbstractButton* button) {
@@ -405,13 +390,12 @@ void ClientViewWidget::showDeletion()
     }
     if (m_deletionAlert)
         m_deletionAlert->close();
-    m_deletionAlert =
-        alert(QStringLiteral("delete-question"), QStringLiteral("Delete conversation?"),
-              ClientView::deletionMessage(*chat), this);
-    QPushButton* remove =
-        m_deletionAlert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("confirm-delete"));
-    m_deletionAlert->addButton(QMessageBox::Cancel);
+    const Confirmation question =
+        confirmation(QStringLiteral("delete-question"), QStringLiteral("Delete conversation?"),
+                     ClientView::deletionMessage(*chat), QStringLiteral("Delete"),
+                     QStringLiteral("confirm-delete"), this);
+    m_deletionAlert = question.box;
+    QPushButton* remove = question.action;
     QPointer<ClientView> view = m_view;
     connect(m_deletionAlert, &QMessageBox::buttonClicked, m_view,
             [view, remove](QAbstractButton* button) {

@@ -1,9 +1,11 @@
 #include "app/window/SidebarWidget.h"
 
+#include "app/kit/ClampedLabel.h"
 #include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
 #include "app/window/ChatRow.h"
 #include "app/window/ClientView.h"
+#include "app/window/RightPressGuard.h"
 #include "app/window/RowMenu.h"
 #include "app/workspace/Workspace.h"
 
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,6 +64,19 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     m_search->setClearButtonEnabled(true);
     layout->addWidget(m_search);
 
+    // Shortcuts, projects and chats scroll together, so a small window still shows many chats.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sidebar-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    auto* entries = new QVBoxLayout(content);
+    entries->setContentsMargins(0, 0, 4, 0);
+    entries->setSpacing(4);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
     auto* all =
         shortcut(QStringLiteral("All chats"), QStringLiteral("bubble.left.and.bubble.right"),
                  QStringLiteral("show-all"), this);
@@ -89,7 +105,7 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
          {static_cast<QWidget*>(all), static_cast<QWidget*>(team), static_cast<QWidget*>(tools),
           static_cast<QWidget*>(files), static_cast<QWidget*>(m_voda),
           static_cast<QWidget*>(m_computers), static_cast<QWidget*>(m_thisMac)})
-        layout->addWidget(entry);
+        entries->addWidget(entry);
 
     m_projectsHeader = new QToolButton(this);
     m_projectsHeader->setObjectName(QStringLiteral("projects-section"));
@@ -97,8 +113,8 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     m_projectsHeader->setCheckable(true);
     m_projectsHeader->setAutoRaise(true);
     m_projectsHeader->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    layout->addSpacing(6);
-    layout->addWidget(m_projectsHeader);
+    entries->addSpacing(6);
+    entries->addWidget(m_projectsHeader);
     m_projectsBody = new QWidget(this);
     auto* body = new QVBoxLayout(m_projectsBody);
     body->setContentsMargins(0, 0, 0, 0);
@@ -112,7 +128,7 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
                             QStringLiteral("open-projects"), m_projectsBody);
     body->addWidget(newProject);
     body->addWidget(manage);
-    layout->addWidget(m_projectsBody);
+    entries->addWidget(m_projectsBody);
 
     auto* header = new QHBoxLayout;
     m_scope = new QLabel(this);
@@ -124,8 +140,8 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     Look::makeSecondary(*m_connection);
     header->addWidget(m_scope, 1);
     header->addWidget(m_connection);
-    layout->addSpacing(6);
-    layout->addLayout(header);
+    entries->addSpacing(6);
+    entries->addLayout(header);
 
     auto* show = new QHBoxLayout;
     show->addWidget(new QLabel(QStringLiteral("Show"), this));
@@ -133,25 +149,29 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     m_filter->setObjectName(QStringLiteral("chat-filter"));
     m_filter->addItems(filters());
     show->addWidget(m_filter, 1);
-    layout->addLayout(show);
+    entries->addLayout(show);
 
     m_loading = new QProgressBar(this);
     m_loading->setObjectName(QStringLiteral("chats-loading"));
     m_loading->setRange(0, 0);
     m_loading->setTextVisible(false);
     m_loading->setFixedHeight(6);
-    layout->addWidget(m_loading);
+    entries->addWidget(m_loading);
     m_empty = new QLabel(QStringLiteral("No matching conversations"), this);
     m_empty->setObjectName(QStringLiteral("no-chats"));
     Look::makeSecondary(*m_empty);
-    layout->addWidget(m_empty);
+    entries->addWidget(m_empty);
 
     m_rows = new QListWidget(this);
     m_rows->setObjectName(QStringLiteral("chat-list"));
     m_rows->setFrameShape(QFrame::NoFrame);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rows->setSelectionMode(QAbstractItemView::SingleSelection);
-    layout->addWidget(m_rows, 1);
+    m_rows->viewport()->installEventFilter(new RightPressGuard(m_rows));
+    m_rows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    entries->addWidget(m_rows);
+    entries->addStretch(1);
 
     connect(m_search, &QLineEdit::textEdited, this, &SidebarWidget::readQuery);
     connect(all, &QPushButton::clicked, &view, &ClientView::showAll);
@@ -317,6 +337,11 @@ void SidebarWidget::redrawRows()
         if (workspace.openChat().selected() == chat.id())
             item->setSelected(true);
     }
+    // The list is as tall as its rows: the sidebar's own scroll area scrolls it.
+    int height = 2 * m_rows->frameWidth();
+    for (int row = 0; row < m_rows->count(); ++row)
+        height += m_rows->sizeHintForRow(row);
+    m_rows->setFixedHeight(height);
 }
 
 QWidget* SidebarWidget::rowLabel(const Record& chat)
@@ -340,10 +365,9 @@ QWidget* SidebarWidget::rowLabel(const Record& chat)
             QStringLiteral("background: %1; border-radius: 3px;").arg(Look::indigo().name()));
         first->addWidget(dot);
     }
-    auto* title = new QLabel(row.title, label);
+    auto* title = new ClampedLabel(2, true, label);
+    title->setText(row.title);
     title->setObjectName(QStringLiteral("chat-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
     title->setFont(Look::scaled(font(), 1.0, QFont::Medium));
     first->addWidget(title, 1);
     lines->addLayout(first);

@@ -111,7 +111,7 @@ QCoro::Task<bool> finishMcpOAuth(VudiAPI& api, QUrl callback, Cancellation cance
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
         throw TransportError(timedOut(), QNetworkReply::TimeoutError);
     if (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)
-        throw TransportError(safeError(*reply), error);
+        throw TransportError::of(error, safeError(*reply));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw VudiError(QLatin1String("No HTTP response."));

@@ -13,6 +13,10 @@ public:
         : Error(std::move(message)), m_networkError(networkError)
     {}
 
+    // The failure of a reply that got no answer, in words a person can act on: a certificate
+    // this computer does not trust says how to make it trusted; anything else keeps `details`.
+    static TransportError of(QNetworkReply::NetworkError networkError, QString details);
+
     QNetworkReply::NetworkError networkError() const { return m_networkError; }
 
 private:

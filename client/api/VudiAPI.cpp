@@ -199,7 +199,7 @@ QCoro::Task<HttpAnswer> VudiAPI::perform(QNetworkRequest request, QByteArray met
     }
     if (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError) {
         log.failed(error);
-        throw TransportError(reply->errorString(), error);
+        throw TransportError::of(error, reply->errorString());
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())

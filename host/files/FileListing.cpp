@@ -3,9 +3,9 @@
 #include "host/files/FileStat.h"
 #include "host/files/Files.h"
 #include "host/files/Folders.h"
+#include "host/files/JsonText.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -74,8 +74,16 @@ std::optional<QList<Name>> readNames(int folder)
     while (const dirent* entry = ::readdir(stream)) {
         const QByteArray raw(entry->d_name);
         if (raw != "." && raw != "..") {
-            const QString text = QFile::decodeName(raw);
-            names.append({raw, text, text.normalized(QString::NormalizationForm_C)});
+            // ASCII names are their own canonical form and decode as Latin-1.
+            const bool ascii =
+                std::all_of(raw.cbegin(), raw.cend(), [](char c) { return uchar(c) < 0x80; });
+            if (ascii) {
+                const QString text = QString::fromLatin1(raw);
+                names.append({raw, text, text});
+            } else {
+                const QString text = QFile::decodeName(raw);
+                names.append({raw, text, text.normalized(QString::NormalizationForm_C)});
+            }
         }
         errno = 0;
     }
@@ -86,31 +94,35 @@ std::optional<QList<Name>> readNames(int folder)
     return names;
 }
 
-QJsonObject describe(int folder, const Name& name)
+// One entry as {"mtime","name","size","type"}: the keys in the order a JSON object keeps them.
+void describe(QByteArray& out, int folder, const Name& name)
 {
     struct stat info = {};
-    if (::fstatat(folder, name.raw.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        return {{QStringLiteral("name"), name.text},
-                {QStringLiteral("type"), QStringLiteral("other")},
-                {QStringLiteral("size"), 0},
-                {QStringLiteral("mtime"), QJsonValue::Null}};
-    }
-    QString type = QStringLiteral("other");
-    if (S_ISDIR(info.st_mode))
-        type = QStringLiteral("dir");
-    else if (S_ISLNK(info.st_mode))
-        type = QStringLiteral("symlink");
-    else if (S_ISREG(info.st_mode))
-        type = QStringLiteral("file");
-    return {{QStringLiteral("name"), name.text},
-            {QStringLiteral("type"), type},
-            {QStringLiteral("size"), qint64(info.st_size)},
-            {QStringLiteral("mtime"), FileStat::modifiedMilliseconds(info)}};
+    const bool known = ::fstatat(folder, name.raw.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    const char* type = "other";
+    if (known && S_ISDIR(info.st_mode))
+        type = "dir";
+    else if (known && S_ISLNK(info.st_mode))
+        type = "symlink";
+    else if (known && S_ISREG(info.st_mode))
+        type = "file";
+    out.append("{\"mtime\":");
+    if (known)
+        JsonText::appendInteger(out, FileStat::modifiedMilliseconds(info));
+    else
+        out.append("null");
+    out.append(",\"name\":");
+    JsonText::appendString(out, name.text);
+    out.append(",\"size\":");
+    JsonText::appendInteger(out, known ? qint64(info.st_size) : 0);
+    out.append(",\"type\":\"");
+    out.append(type);
+    out.append("\"}");
 }
 
 } // namespace
 
-QJsonObject Files::list(const QString& path, const Again& again, const QStringList& deny)
+QByteArray Files::list(const QString& path, const Again& again, const QStringList& deny)
 {
     // The names and their attributes come through this descriptor, so a folder swapped for a
     // link after it was resolved is never listed.
@@ -138,10 +150,17 @@ QJsonObject Files::list(const QString& path, const Again& again, const QStringLi
     });
     std::sort(names->begin(), names->end(), codePointLess);
 
-    QJsonArray entries;
     const qsizetype shown = std::min<qsizetype>(names->size(), listLimit);
-    for (qsizetype i = 0; i < shown; ++i)
-        entries.append(describe(folder.get(), names->at(i)));
-    return {{QStringLiteral("entries"), entries},
-            {QStringLiteral("more"), qint64(names->size() - shown)}};
+    QByteArray out;
+    out.reserve(32 + shown * 96);
+    out.append("{\"entries\":[");
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (i > 0)
+            out.append(',');
+        describe(out, folder.get(), names->at(i));
+    }
+    out.append("],\"more\":");
+    JsonText::appendInteger(out, qint64(names->size() - shown));
+    out.append('}');
+    return out;
 }

@@ -28,7 +28,7 @@ FileAnswer get(const FileSession& session, const QString& requested, const QStri
     };
 
     if (S_ISDIR(info.st_mode)) {
-        return {QStringLiteral("file"), compact(Files::list(where.path, again, deny)),
+        return {QStringLiteral("file"), Files::list(where.path, again, deny),
                 QJsonObject{{QStringLiteral("kind"), QStringLiteral("dir")},
                             {QStringLiteral("path"), where.relative}}};
     }

@@ -29,9 +29,9 @@ public:
     static FileAnswer answer(const QString& method, const FileSession& session,
                              const QJsonObject& params);
 
-    // The listing {"entries", "more"} of a folder's real path, without denied items. Throws
-    // when the folder cannot be read or was replaced while it was listed.
-    static QJsonObject list(const QString& path, const Again& again, const QStringList& deny);
+    // The listing {"entries", "more"} of a folder's real path, without denied items, as compact
+    // JSON text. Throws when the folder cannot be read or was replaced while it was listed.
+    static QByteArray list(const QString& path, const Again& again, const QStringList& deny);
     // The first bytes of a regular file's real path, opened without following a link and
     // proven to be what `again` resolves to.
     static FileContent read(const QString& path, const Again& again);

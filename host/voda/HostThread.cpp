@@ -9,6 +9,7 @@
 #include "host/voda/VodaHost.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <exception>
 #include <optional>
 
@@ -22,6 +23,11 @@ QString timeOutName()
 QString shutdownName()
 {
     return QStringLiteral("host shutdown");
+}
+
+QString taskName()
+{
+    return QStringLiteral("work on the host's thread");
 }
 
 } // namespace
@@ -73,6 +79,27 @@ public:
         answered(owner, std::move(answer), clean);
     }
 
+    // Runs the task of `work` and tells `owner` what it threw; `work` lives as long as its task.
+    static QCoro::Task<void> perform(std::function<QCoro::Task<void>(VodaHost&)> work,
+                                     VodaHost* host, HostThread* owner,
+                                     std::shared_ptr<Reply> reply)
+    {
+        std::exception_ptr error;
+        try {
+            QCoro::Task<void> task = work(*host);
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            owner,
+            [reply, error] {
+                reply->error = error;
+                reply->arrived.fire();
+            },
+            Qt::QueuedConnection);
+    }
+
     std::unique_ptr<VudiLink> link;
     std::unique_ptr<VodaHost> host;
 
@@ -112,9 +139,20 @@ HostThread::HostThread(std::unique_ptr<VudiLink> link, Clock& clock)
         // Whoever resumes here may drop this object, so only copies are used from now on.
         const std::shared_ptr<Latch> ended = m_ended;
         const std::shared_ptr<ShutdownAnswer> answer = m_shutdown;
+        const QList<std::weak_ptr<Reply>> running = std::exchange(m_running, {});
+        QPointer<HostThread> self(this);
         ended->open();
         if (answer)
             answer->give(answer->host.value_or(false));
+        for (const std::weak_ptr<Reply>& waiting : running) {
+            if (const std::shared_ptr<Reply> reply = waiting.lock();
+                reply && !reply->arrived.fired()) {
+                reply->error = std::make_exception_ptr(HostError::stoppedHosting());
+                reply->arrived.fire();
+            }
+        }
+        if (self)
+            Q_EMIT self->finished();
     });
     m_thread.start();
 }
@@ -220,6 +258,27 @@ QCoro::Task<void> HostThread::run(std::function<void(VodaHost&)> work)
     if (m_shutdown)
         throw HostError::stoppedHosting();
     const std::shared_ptr<Reply> reply = ask(Side::with(std::move(work)));
+    co_await reply->arrived.wait();
+    if (reply->error)
+        std::rethrow_exception(reply->error);
+}
+
+QCoro::Task<void> HostThread::runTask(std::function<QCoro::Task<void>(VodaHost&)> work)
+{
+    if (m_shutdown)
+        throw HostError::stoppedHosting();
+    auto reply = std::make_shared<Reply>();
+    m_running.removeIf([](const std::weak_ptr<Reply>& waiting) {
+        const std::shared_ptr<Reply> held = waiting.lock();
+        return !held || held->arrived.fired();
+    });
+    m_running.append(reply);
+    QMetaObject::invokeMethod(
+        m_side,
+        [side = m_side, owner = this, reply, work = std::move(work)] {
+            runDetached(Side::perform(work, side->host.get(), owner, reply), taskName());
+        },
+        Qt::QueuedConnection);
     co_await reply->arrived.wait();
     if (reply->error)
         std::rethrow_exception(reply->error);

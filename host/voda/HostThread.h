@@ -5,6 +5,7 @@
 #include "host/voda/Latch.h"
 #include "host/voda/VodaHostStatus.h"
 
+#include <QList>
 #include <QObject>
 #include <QThread>
 #include <chrono>
@@ -39,6 +40,8 @@ public:
 
     // The last status the host published; the first is read when the host is built.
     const VodaHostStatus& status() const { return m_status; }
+    // The host's thread has ended; see finished().
+    bool isFinished() const { return m_ended->isOpen(); }
 
     void start();
     void stop();
@@ -51,12 +54,20 @@ public:
     // Runs `work` on the host's thread and resumes once it has run, with what it threw. After
     // shutdown it throws HostError "device_offline" and runs nothing.
     QCoro::Task<void> run(std::function<void(VodaHost&)> work);
+    // Starts the task of `work` on the host's thread and resumes once that task has ended, with
+    // what it threw. `work` is kept until then, so a coroutine lambda may capture. After shutdown
+    // it throws HostError "device_offline" and runs nothing; a task the host's end leaves
+    // unfinished answers the same.
+    QCoro::Task<void> runTask(std::function<QCoro::Task<void>(VodaHost&)> work);
     // Runs `work` on the host's thread without waiting; dropped after shutdown.
     void post(std::function<void(VodaHost&)> work);
 
 Q_SIGNALS:
     // Every status the host publishes, in order, one signal each; status() already holds it.
     void changed(const VodaHostStatus& status);
+    // The host's thread has ended: nothing of the host runs any more, and dropping this object
+    // waits for nothing.
+    void finished();
 
 private:
     class Side;
@@ -80,4 +91,6 @@ private:
     // Present from the first shutdown call on.
     std::shared_ptr<ShutdownAnswer> m_shutdown;
     std::shared_ptr<Latch> m_ended = std::make_shared<Latch>();
+    // The replies of tasks still running on the host's thread.
+    QList<std::weak_ptr<Reply>> m_running;
 };

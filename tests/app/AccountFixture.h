@@ -3,13 +3,17 @@
 #include "app/account/Account.h"
 #include "app/account/Credentials.h"
 #include "app/account/Vault.h"
+#include "app/thismac/ThisMacServices.h"
+#include "platform/XdgAutostart.h"
 #include "tests/app/FakeSharedItems.h"
 #include "tests/host/MemorySecretStore.h"
+#include "tests/host/ScopedHostHome.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeVudi.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/MemoryPreferences.h"
 
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 
 // One account session against the fake server, with its stores in memory.
@@ -64,6 +68,13 @@ protected:
         return AccountServices{shared, preferences, secrets, clock, network(), probeLimit};
     }
 
+    // The application's hosting, in a host home and configuration folder of the test's own.
+    ThisMacServices thisMacServices()
+    {
+        return ThisMacServices{
+            .secrets = secrets, .clock = clock, .tls = server.clientTls(), .loginItem = autostart};
+    }
+
     Credentials saved(const QString& token = QStringLiteral("saved-cookie")) const
     {
         return {server.originText(), token, clientId()};
@@ -95,4 +106,7 @@ protected:
     MemoryPreferences preferences;
     ManualClock clock;
     FakeSharedItems shared;
+    ScopedHostHome hostHome;
+    QTemporaryDir configHome;
+    XdgAutostart autostart{configHome.path()};
 };

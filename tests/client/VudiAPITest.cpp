@@ -248,8 +248,16 @@ TEST_F(VudiAPITest, TrustsOnlyTheConfiguredAuthority)
 {
     server.on("GET", u"/api/auth/me", FakeReply::json(200, QJsonObject{}));
     VudiAPI untrusting(Origin(server.originText()), QString());
-    EXPECT_THROW(awaitTask(untrusting.call(QStringLiteral("/api/auth/me"), QStringLiteral("GET"))),
-                 TransportError);
+    try {
+        awaitTask(untrusting.call(QStringLiteral("/api/auth/me"), QStringLiteral("GET")));
+        FAIL() << "an unknown authority was trusted";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(error.networkError(), QNetworkReply::SslHandshakeFailedError);
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("The server's certificate is not trusted by this computer. If the "
+                                 "server uses a certificate authority of its own, add that "
+                                 "authority to this computer's trust store, then try again."));
+    }
 }
 
 } // namespace

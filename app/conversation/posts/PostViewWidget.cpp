@@ -4,6 +4,7 @@
 #include "app/conversation/posts/ConversationImageWidget.h"
 #include "app/conversation/posts/FormattedTextWidget.h"
 #include "app/conversation/posts/RoundedPanel.h"
+#include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
 
 #include <QClipboard>
@@ -145,11 +146,10 @@ QWidget* PostViewWidget::roleLabel() const
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    QPalette tone = title->palette();
-    tone.setColor(QPalette::WindowText, m_view.roleTone() == PostView::Tone::indigo
-                                            ? indigo()
-                                            : tone.color(QPalette::PlaceholderText));
-    title->setPalette(tone);
+    const QPalette plain = title->palette();
+    title->setPalette(Palette::tinted(plain, m_view.roleTone() == PostView::Tone::indigo
+                                                 ? indigo()
+                                                 : plain.color(QPalette::PlaceholderText)));
     row->addWidget(title);
     row->addStretch();
     return label;

@@ -53,7 +53,7 @@ QString saveScreenshot(QWidget& window, const QString& name)
 class ShellWidgetTest : public AccountFixture
 {
 protected:
-    ShellWidgetTest() : app(services()) {}
+    ShellWidgetTest() : app(services(), thisMacServices()) {}
 
     QWidget& mainWindow() const { return *app.window(QStringLiteral("main")); }
 

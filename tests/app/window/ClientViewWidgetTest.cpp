@@ -1,6 +1,7 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/conversation/TranscriptList.h"
 #include "app/conversation/TranscriptViewWidget.h"
+#include "app/kit/ClampedLabel.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/shell/AccountView.h"
@@ -23,6 +24,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
 
 using namespace Qt::StringLiterals;
 
@@ -44,16 +47,45 @@ void saveScreenshot(QWidget& window, const QString& name)
     EXPECT_TRUE(window.grab().save(folder + u'/' + name + u".png"_s));
 }
 
-// Presses and releases the left button on the list's row, as a person's click does.
-void click(QListWidget& list, int row)
+// An irreversible action's question: Cancel is the default and the escape, the action is
+// destructive, the question reads in at most two lines and the box keeps its title whole.
+void expectSafeConfirmation(QMessageBox& question, const QString& action)
+{
+    question.show();
+    QApplication::processEvents();
+    auto* confirm = question.findChild<QAbstractButton*>(action);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(question.buttonRole(confirm), QMessageBox::DestructiveRole);
+    EXPECT_EQ(question.defaultButton(), question.button(QMessageBox::Cancel));
+    EXPECT_EQ(question.escapeButton(), question.button(QMessageBox::Cancel));
+    EXPECT_FALSE(static_cast<QPushButton*>(confirm)->isDefault());
+    for (QLabel* label : question.findChildren<QLabel*>()) {
+        if (label->text() != question.informativeText())
+            continue;
+        const QRect drawn = label->fontMetrics().boundingRect(
+            QRect(0, 0, label->contentsRect().width(), 10'000), Qt::TextWordWrap, label->text());
+        const int lines = drawn.height() / label->fontMetrics().lineSpacing();
+        EXPECT_LE(lines, 2) << label->text().toStdString();
+    }
+    EXPECT_GE(question.width(),
+              question.fontMetrics().horizontalAdvance(question.windowTitle()) + 120);
+    saveScreenshot(question, question.objectName());
+}
+
+// Presses and releases the button on the list's row, as a person's click does; a right-click
+// also asks for the context menu, as the window system does.
+void click(QListWidget& list, int row, Qt::MouseButton button = Qt::LeftButton)
 {
     const QPoint at = list.visualItemRect(list.item(row)).center();
     const QPoint global = list.viewport()->mapToGlobal(at);
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, at, global, Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
+        QMouseEvent event(type, at, global, button,
+                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(list.viewport(), &event);
+        if (button == Qt::RightButton && type == QEvent::MouseButtonPress) {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, global);
+            QApplication::sendEvent(list.viewport(), &menu);
+        }
     }
 }
 
@@ -77,7 +109,7 @@ QJsonObject chat(const QString& id, const QString& title, const QString& status,
 class ClientViewWidgetTest : public AccountFixture
 {
 protected:
-    ClientViewWidgetTest() : app(services())
+    ClientViewWidgetTest() : app(services(), thisMacServices())
     {
         server.on(
             "GET", u"/api/chats",
@@ -240,6 +272,7 @@ TEST_F(ClientViewWidgetTest, DeletingAsksWithTheChatsName)
     EXPECT_EQ(question->informativeText(),
               u"Delete \u201CBudget\u201D and any workspace files owned by this chat? This "
               u"cannot be undone."_s);
+    expectSafeConfirmation(*question, u"confirm-delete"_s);
     question->findChild<QAbstractButton*>(u"confirm-delete"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return listed() == QStringList{u"Plan the trip"_s}; }));
     EXPECT_EQ(window.view().deletion(), std::nullopt);
@@ -267,6 +300,7 @@ TEST_F(ClientViewWidgetTest, SigningOutAsksThenLeavesForTheForm)
     auto* question = mainWindow().findChild<QMessageBox*>(u"sign-out-question"_s);
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->text(), u"Sign out of this account?"_s);
+    expectSafeConfirmation(*question, u"confirm-sign-out"_s);
     question->findChild<QAbstractButton*>(u"confirm-sign-out"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return app.root().screen() == AccountView::Screen::form; }));
 }
@@ -308,6 +342,84 @@ TEST_F(ClientViewWidgetTest, AChatClickedInTheListShowsItsHistory)
         return rows.contains(u"post:user:1"_s) && rows.contains(u"post:assistant:2"_s);
     })) << transcriptRows().join(u' ').toStdString();
     EXPECT_FALSE(transcriptRows().contains(u"empty"_s));
+}
+
+TEST_F(ClientViewWidgetTest, ARightClickOnAChatOpensItsMenuWithoutOpeningIt)
+{
+    ClientViewWidget& window = signInAndActivate();
+    click(find<QListWidget>(u"chat-list"_s), 1, Qt::RightButton);
+    EXPECT_EQ(window.view().workspace().openChat().selected(), std::nullopt);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->actions().isEmpty());
+    menu->close();
+}
+
+TEST_F(ClientViewWidgetTest, LongTitlesKeepToTheirLinesAndTheFailureLineIsShown)
+{
+    const QString longTitle = u"Compare the quarterly travel budgets of every team and write a "
+                              u"summary of where the money went and what to change next year"_s;
+    QJsonObject untitled = chat(u"c2"_s, QString(), u"failed"_s, u"2026-03-01"_s);
+    untitled.remove(u"title"_s);
+    untitled.insert(u"lastMessage"_s, u"First line\n\nsecond line\nthird line"_s);
+    untitled.insert(u"lastError"_s, u"The model is unavailable."_s);
+    server.on("GET", u"/api/chats",
+              FakeReply::json(
+                  200, QJsonObject{{u"chats"_s,
+                                    QJsonArray{chat(u"c1"_s, longTitle, u"idle"_s, u"2026-03-02"_s),
+                                               untitled}}}));
+    for (const QString& id : {u"c1"_s, u"c2"_s})
+        server.on("GET", u"/api/chats/"_s + id,
+                  FakeReply::json(
+                      200, QJsonObject{{u"chat"_s, id == u"c1"_s ? chat(id, longTitle, u"idle"_s,
+                                                                        u"2026-03-02"_s)
+                                                                 : untitled},
+                                       {u"messages"_s, QJsonArray{}}}));
+    server.websocket(u"/api/ws");
+    ClientViewWidget& window = signInAndActivate();
+    saveScreenshot(mainWindow(), u"main-window-default"_s);
+
+    auto& list = find<QListWidget>(u"chat-list"_s);
+    QList<int> heights;
+    for (int row = 0; row < list.count(); ++row) {
+        auto* title = list.itemWidget(list.item(row))->findChild<ClampedLabel*>(u"chat-title"_s);
+        ASSERT_NE(title, nullptr);
+        const QStringList lines = title->linesFor(title->contentsRect().width());
+        EXPECT_LE(lines.size(), 2) << lines.join(u'|').toStdString();
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.contains(u'\n') || line.trimmed().isEmpty());
+        heights.append(list.visualItemRect(list.item(row)).height());
+    }
+    EXPECT_EQ(heights.first(), heights.last());
+
+    click(list, 1);
+    EXPECT_TRUE(waitUntil([&] { return transcriptRows().contains(u"error"_s); }));
+    saveScreenshot(mainWindow(), u"main-window-failure-line"_s);
+
+    click(list, 0);
+    ClampedLabel* shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* title : mainWindow().findChildren<ClampedLabel*>(u"conversation-title"_s))
+            if (title->isVisible() && title->text() == longTitle)
+                shown = title;
+        return shown != nullptr;
+    }));
+    ClampedLabel& header = *shown;
+    const QStringList headerLines = header.linesFor(header.contentsRect().width());
+    ASSERT_EQ(headerLines.size(), 1);
+    EXPECT_TRUE(headerLines.first().endsWith(u'\u2026'));
+    EXPECT_LT(header.height(), 2 * header.fontMetrics().lineSpacing());
+    saveScreenshot(mainWindow(), u"main-window-long-title"_s);
+
+    // At the smallest size the sidebar scrolls as one list with room for several chats.
+    mainWindow().resize(mainWindow().minimumSize().expandedTo(QSize(720, 520)));
+    QApplication::processEvents();
+    auto& sidebar = find<QScrollArea>(u"sidebar-scroll"_s);
+    EXPECT_TRUE(sidebar.widget()->isAncestorOf(&list));
+    EXPECT_TRUE(sidebar.widget()->isAncestorOf(&find(u"projects-section"_s)));
+    EXPECT_EQ(list.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_GT(sidebar.viewport()->height(), 5 * heights.first() / 2);
+    saveScreenshot(mainWindow(), u"main-window-minimum"_s);
 }
 
 TEST_F(ClientViewWidgetTest, TheWindowIsInTheBackgroundWhileTheMainWindowIsClosedOrMinimised)

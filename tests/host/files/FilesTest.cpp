@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,31 @@ TEST(Files, ListingSortsByCodePointsOfTheComposedName)
         sandbox.write(QStringLiteral("work/") + name, "");
     EXPECT_EQ(namesOf(FileSandbox::json(sandbox.get().payload)),
               (QStringList{QStringLiteral("f"), decomposed, fullwidth, emoji}));
+}
+
+TEST(Files, TheListingIsCompactJsonTextWhateverTheNames)
+{
+    const FileSandbox sandbox;
+    const QStringList names{QStringLiteral("plain.txt"),
+                            QStringLiteral("quote\" and \\ back"),
+                            QStringLiteral("tab\there"),
+                            QStringLiteral("line\nbreak\r\b\f") + QChar(0x01) + QChar(0x1f),
+                            QStringLiteral("del") + QChar(0x7f),
+                            QStringLiteral("caf") + QChar(0xe9),
+                            QString::fromUcs4(U"\U0001F600 smile", 7)};
+    for (const QString& name : names)
+        sandbox.write(QStringLiteral("work/") + name, "x");
+    ASSERT_TRUE(QFile::link(QStringLiteral("gone"), sandbox.path(QStringLiteral("work/dangling"))));
+    sandbox.folder(QStringLiteral("work/dir"));
+    const QByteArray text = sandbox.get().payload;
+    // Byte for byte what the JSON writer itself makes of the same values.
+    EXPECT_EQ(QJsonDocument::fromJson(text).toJson(QJsonDocument::Compact), text);
+    QStringList listed = namesOf(FileSandbox::json(text));
+    QStringList expected = names;
+    expected << QStringLiteral("dangling") << QStringLiteral("dir");
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
 }
 
 TEST(Files, EntriesDescribeTheItemsThemselves)

@@ -6,6 +6,7 @@
 #include "host/signing/InstallationKey.h"
 #include "host/store/HostPaths.h"
 #include "host/voda/VodaHost.h"
+#include "tests/host/LinkFixture.h"
 #include "tests/host/MemorySecretStore.h"
 #include "tests/host/ScopedHostHome.h"
 #include "tests/host/voda/RecordingSession.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <atomic>
 #include <gmock/gmock.h>
+#include <qcorotimer.h>
 #include <semaphore>
 
 namespace {
@@ -214,6 +216,51 @@ TEST_F(HostThreadTest, NothingWaitsForABusyHostThread)
     EXPECT_TRUE(ran);
     EXPECT_TRUE(
         waitUntil([&] { return thread->status().connection == QStringLiteral("Stopped"); }));
+}
+
+TEST_F(HostThreadTest, ATaskRunsOnTheHostsThreadAndAnswersOnceItEnds)
+{
+    const auto thread = makeThread();
+    QThread* ranOn = nullptr;
+    auto gate = std::make_shared<Latch>();
+    // A capturing coroutine lambda: the thread keeps it until its task has ended.
+    auto waiting = start(thread->runTask([gate, &ranOn](VodaHost&) -> QCoro::Task<void> {
+        co_await gate->wait();
+        ranOn = QThread::currentThread();
+    }));
+    EXPECT_FALSE(waiting->finish(50));
+    thread->post([gate](VodaHost&) { gate->open(); });
+    ASSERT_TRUE(waiting->finish());
+    EXPECT_NO_THROW(waiting->result());
+    EXPECT_NE(ranOn, qApp->thread());
+
+    auto failing = start(thread->runTask([](VodaHost&) -> QCoro::Task<void> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        throw HostError(QStringLiteral("sync_failed"), QStringLiteral("Not yet."));
+    }));
+    ASSERT_TRUE(failing->finish());
+    EXPECT_EQ(hostErrorOf(*failing).code(), QStringLiteral("sync_failed"));
+}
+
+TEST_F(HostThreadTest, TasksLeftUnfinishedByTheHostsEndAnswerThatHostingStopped)
+{
+    const auto thread = makeThread();
+    bool finished = false;
+    QObject::connect(thread.get(), &HostThread::finished, [&] { finished = true; });
+    auto never = std::make_shared<Latch>();
+    auto stranded =
+        start(thread->runTask([never](VodaHost&) -> QCoro::Task<void> { co_await never->wait(); }));
+    EXPECT_FALSE(thread->isFinished());
+
+    EXPECT_TRUE(awaitTask(thread->shutdown(std::chrono::seconds(10))));
+    ASSERT_TRUE(stranded->finish());
+    EXPECT_EQ(hostErrorOf(*stranded).code(), QStringLiteral("device_offline"));
+    EXPECT_TRUE(thread->isFinished());
+    EXPECT_TRUE(finished);
+
+    auto late = start(thread->runTask([](VodaHost&) -> QCoro::Task<void> { co_return; }));
+    ASSERT_TRUE(late->finish());
+    EXPECT_EQ(hostErrorOf(*late).code(), QStringLiteral("device_offline"));
 }
 
 TEST_F(HostThreadTest, AFailedConstructionIsRethrownAndLeavesNothingRunning)

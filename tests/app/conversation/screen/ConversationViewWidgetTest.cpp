@@ -34,6 +34,19 @@ void saveScreenshot(QWidget& widget, const QString& name)
     EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
 }
 
+// Whether the widget as drawn has text in red (and not only the text colour).
+bool drawnInRed(QWidget& widget)
+{
+    const QImage drawn = widget.grab().toImage();
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor ink = drawn.pixelColor(x, y);
+            if (ink.red() > 150 && ink.green() < 110 && ink.blue() < 110)
+                return true;
+        }
+    return false;
+}
+
 // Types each character into the widget as key presses.
 void typeInto(QWidget* target, const QString& text)
 {
@@ -182,6 +195,26 @@ TEST_F(ConversationViewWidgetTest, FindCentresAndHighlightsTheNewestMatch)
     EXPECT_TRUE(field->text().isEmpty());
 }
 
+TEST_F(ConversationViewWidgetTest, FindShowsTheStartOfAMatchTallerThanTheView)
+{
+    QJsonArray messages = conversation(40);
+    QStringList paragraphs;
+    for (int i = 0; i < 60; ++i)
+        paragraphs.append(QStringLiteral("Line %1 of the long report.").arg(i));
+    messages.insert(20, entry(QStringLiteral("assistant"),
+                              QStringLiteral("Long report:\n\n") + paragraphs.join(u"\n\n"), 1000));
+    showHistory(messages);
+    show(chat(), {900, 500});
+    widget->view().findInConversation();
+    typeInto(find<QLineEdit>(QStringLiteral("find-field")), QStringLiteral("Long report:"));
+    settle();
+    QWidget* row = list().built(QStringLiteral("post:assistant:1000"));
+    ASSERT_TRUE(row);
+    ASSERT_GT(row->height(), list().viewport()->height());
+    EXPECT_GE(row->geometry().top(), 0);
+    EXPECT_LT(row->geometry().top(), list().viewport()->height() / 4);
+}
+
 TEST_F(ConversationViewWidgetTest, EmptyLoadingRunningAndErrorEntries)
 {
     QJsonObject failing = chat();
@@ -194,6 +227,7 @@ TEST_F(ConversationViewWidgetTest, EmptyLoadingRunningAndErrorEntries)
               QStringLiteral("Working\u2026"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("last-error"))->text(),
               QStringLiteral("The model is unavailable."));
+    EXPECT_TRUE(drawnInRed(*find<QLabel>(QStringLiteral("last-error"))));
 
     PartWrites::setHistoryLoading(*workspace, true);
     showHistory({}, QJsonObject{{QStringLiteral("running"), true},
@@ -242,6 +276,21 @@ TEST_F(ConversationViewWidgetTest, SendFollowsTheDraftAndItsShortcutHonoursDisab
     EXPECT_TRUE(send->isEnabled());
     PartWrites::setConnected(*workspace, false);
     EXPECT_FALSE(send->isEnabled());
+}
+
+TEST_F(ConversationViewWidgetTest, TheComposerIsOneLineHighUntilItHasMoreAndStopsAtSix)
+{
+    show(chat());
+    auto* field = find<QPlainTextEdit>(QStringLiteral("composer"));
+    ASSERT_TRUE(field);
+    const int empty = field->height();
+    typeInto(field, QStringLiteral("x"));
+    EXPECT_EQ(field->height(), empty);
+    field->setPlainText(QStringLiteral("1\n2\n3"));
+    const int threeLines = field->height();
+    EXPECT_GT(threeLines, empty);
+    field->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+    EXPECT_EQ(field->height() - empty, (threeLines - empty) * 5 / 2);
 }
 
 TEST_F(ConversationViewWidgetTest, AnAttachmentTakesTheControllerRevisionTheChatHasNow)

@@ -1,0 +1,46 @@
+#include "app/kit/Confirmation.h"
+
+#include "app/kit/PlainMessageBox.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <algorithm>
+
+namespace {
+
+// The box sizes itself from its labels; a spacer across its grid is the one width it keeps.
+void widenFor(QMessageBox& box, const QString& message)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QFontMetrics metrics(box.font());
+    const int twoLines = metrics.horizontalAdvance(message) / 2 + metrics.averageCharWidth() * 8;
+    const int width = std::clamp(twoLines, 360, 560);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
+
+Confirmation confirmation(const QString& name, const QString& title, const QString& message,
+                          const QString& action, const QString& actionName, QWidget* parent)
+{
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Velquarin"));
+    box->setText(title);
+    box->setInformativeText(message);
+    makePlain(*box);
+    QPushButton* confirm = box->addButton(action, QMessageBox::DestructiveRole);
+    confirm->setObjectName(actionName);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    widenFor(*box, message);
+    return {box, confirm};
+}

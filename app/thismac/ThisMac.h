@@ -1,0 +1,128 @@
+#pragma once
+
+#include "app/thismac/ThisMacServices.h"
+#include "client/async/Cancellation.h"
+#include "host/link/Grant.h"
+#include "host/store/HostState.h"
+#include "host/voda/VodaHostStatus.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <qcorotask.h>
+
+class HostThread;
+class VudiLink;
+
+// The application's side of the local host, one for the whole process, kept by the application
+// object: at launch it loads the host's saved sign-in and, when this computer accepted remote
+// work, builds and starts the host on its own thread; it mirrors the host's status, signs this
+// computer in and out as a device, registers folders with their grants and keeps start at
+// login. It never waits on the host's thread; every exchange with Vudi goes through the device
+// link and the host. Lives on the GUI thread; `state`, `status`, `startsAtLogin` and `error`
+// notify only when their value changes, `signIn` on every assignment.
+class ThisMac : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A device sign-in in progress: its link, Vudi's codes once received, the approving account
+    // once redeemed, and the device name the person may edit before accepting.
+    struct SignIn
+    {
+        std::shared_ptr<VudiLink> link;
+        std::optional<Grant> grant;
+        std::optional<HostState::Account> account;
+        QString name;
+    };
+
+    // How long a shutdown waits for the host's agents and channel to end.
+    static constexpr std::chrono::seconds shutdownTimeout{10};
+
+    explicit ThisMac(ThisMacServices services, QObject* parent = nullptr);
+    ~ThisMac() override;
+
+    // The launch: loads the saved state, takes the host home's lock, withdraws a pending
+    // sign-in and, for an accepted sign-in, starts hosting (a sign-in never accepted is
+    // withdrawn instead). Ends when those have; call once.
+    QCoro::Task<void> start();
+
+    const std::optional<HostState>& state() const { return m_state; }
+    const VodaHostStatus& status() const { return m_status; }
+    bool startsAtLogin() const { return m_startsAtLogin; }
+    const std::optional<SignIn>& signIn() const { return m_signIn; }
+    const std::optional<QString>& error() const { return m_error; }
+    // The alert's "OK" clears it.
+    void setError(std::optional<QString> error);
+    // The running host; null while nothing is hosted.
+    HostThread* host() const { return m_host.get(); }
+
+    // Signed in and accepted on this computer.
+    bool accepted() const;
+    // Sessions whose agent is in a turn, and sessions with work running or waiting.
+    int running() const;
+    int busy() const;
+
+    // Stops the running host within shutdownTimeout; the host is dropped either way.
+    QCoro::Task<void> shutdown();
+    // Waits for the host's queued saves of folder changes; the last one's failure.
+    QCoro::Task<std::optional<QString>> flush();
+    // Turns start at login on or off, then shows what the desktop holds.
+    void setStartsAtLogin(bool on);
+
+    // Device sign-in (the sign-in task runs on its own; a newer one replaces it).
+    void begin(const QString& server);
+    void openSignInPage();
+    // "Device name" edits the sign-in's name in place, while a sign-in exists.
+    void setSignInName(const QString& name);
+    QCoro::Task<void> accept();
+    QCoro::Task<void> decline();
+    QCoro::Task<void> signOut();
+
+    // Folders and grants; each does nothing while no host runs.
+    QCoro::Task<void> addFolder();
+    QCoro::Task<void> set(HostState::Folder folder, std::optional<bool> app,
+                          std::optional<bool> tavro);
+    QCoro::Task<void> forget(HostState::Folder folder);
+
+Q_SIGNALS:
+    void stateChanged();
+    void statusChanged();
+    void startsAtLoginChanged();
+    void signInChanged();
+    void errorChanged();
+
+private:
+    QCoro::Task<void> launch(HostState saved);
+    QCoro::Task<void> withdrawPending();
+    QCoro::Task<void> run(std::unique_ptr<VudiLink> link);
+    QCoro::Task<void> signInTask(QString server, Cancellation cancellation);
+    // A link that saves every change, for this thread or for the host's.
+    std::unique_ptr<VudiLink> makeLink(const HostState& state) const;
+    std::unique_ptr<VudiLink> makeHostLink(const HostState& state) const;
+    // The host's link state, read on its thread; nothing once the host is gone.
+    QCoro::Task<void> refreshState();
+    QCoro::Task<void> reloadState();
+    void take(HostThread* from, const VodaHostStatus& status);
+    void retire(std::unique_ptr<HostThread> host);
+    // Whether `link` still belongs to the sign-in on screen.
+    bool current(const std::shared_ptr<VudiLink>& link) const;
+
+    void setState(std::optional<HostState> state);
+    void setStatus(VodaHostStatus status);
+    void setStartsAtLoginShown(bool on);
+    void setSignIn(std::optional<SignIn> signIn);
+
+    ThisMacServices m_services;
+    std::optional<HostState> m_state;
+    VodaHostStatus m_status;
+    bool m_startsAtLogin = false;
+    std::optional<SignIn> m_signIn;
+    std::optional<QString> m_error;
+    std::unique_ptr<HostThread> m_host;
+    // The running sign-in task's cancellation.
+    Cancellation m_pending;
+    // A host is being built; a second build would run two hosts on one home.
+    bool m_building = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/thismac/FolderChooser.h"
+#include "app/thismac/QuitAlert.h"
+#include "app/thismac/UrlOpener.h"
+#include "client/async/Clock.h"
+#include "host/session/AgentSession.h"
+#include "platform/LoginItem.h"
+#include "platform/SecretStore.h"
+
+#include <QSslConfiguration>
+
+// What the This Mac controller works with. Production keeps the defaults; tests trust their own
+// server, keep secrets in memory, choose folders and open pages themselves, answer the quit's
+// question and may run the shutdown's time-out in virtual time.
+struct ThisMacServices
+{
+    SecretStore& secrets = SecretStore::system();
+    // Times the sign-in's polling and the host's shutdown on this side.
+    Clock& clock = Clock::system();
+    // The certificates the device link and the channel trust.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    Session::Factory sessions = AgentSession::factory();
+    LoginItem& loginItem = LoginItem::system();
+    FolderChooser& folderChooser = FolderChooser::system();
+    UrlOpener& urlOpener = UrlOpener::system();
+    // Asked at quit when a folder change could not be saved.
+    QuitAlert& quitAlert = QuitAlert::system();
+};

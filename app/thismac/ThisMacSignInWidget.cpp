@@ -1,0 +1,171 @@
+#include "app/thismac/ThisMacSignInWidget.h"
+
+#include "app/kit/Look.h"
+#include "app/kit/Symbol.h"
+#include "app/thismac/FormSection.h"
+#include "client/async/TaskSlot.h"
+#include "host/channel/VelquarinHostInfo.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+// A line with a symbol before it.
+QHBoxLayout* symbolLine(const QString& symbolName, QLabel* text)
+{
+    auto* line = new QHBoxLayout;
+    auto* icon = new QLabel(text->parentWidget());
+    icon->setPixmap(symbol(symbolName).pixmap(18, 18));
+    icon->setAlignment(Qt::AlignTop);
+    line->addWidget(icon);
+    line->addWidget(text, 1);
+    return line;
+}
+
+QPushButton* button(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* pushed = new QPushButton(text, parent);
+    pushed->setObjectName(name);
+    return pushed;
+}
+
+} // namespace
+
+ThisMacSignInWidget::ThisMacSignInWidget(ThisMacView& view, ThisMacView::Face face, QWidget* parent)
+    : QWidget(parent), m_view(view), m_face(face)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    switch (face) {
+    case ThisMacView::Face::starting:
+        starting(*layout);
+        break;
+    case ThisMacView::Face::code:
+        code(*layout);
+        break;
+    case ThisMacView::Face::acceptance:
+        acceptance(*layout);
+        break;
+    default:
+        signedOut(*layout);
+        break;
+    }
+    refresh();
+}
+
+void ThisMacSignInWidget::signedOut(QVBoxLayout& layout)
+{
+    QVBoxLayout* section = FormSection::add(layout, QStringLiteral("Host Voda work on this Mac"),
+                                            QStringLiteral("this-mac-signed-out"));
+    auto* explanation = FormSection::plainLabel(
+        QStringLiteral("Let your Velquarin apps run Pi in folders on this Mac."),
+        QStringLiteral("this-mac-explanation"), false, this);
+    section->addLayout(symbolLine(QStringLiteral("laptopcomputer"), explanation));
+    auto* server = new QLineEdit(m_view.server(), this);
+    server->setObjectName(QStringLiteral("this-mac-server"));
+    server->setMinimumWidth(280);
+    FormSection::row(*section, QStringLiteral("Server"), server);
+    auto* signIn = button(QStringLiteral("Sign in"), QStringLiteral("this-mac-sign-in"), this);
+    Look::makeProminent(*signIn);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(signIn);
+    section->addLayout(buttons);
+    connect(server, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_view.setServer(text); });
+    connect(server, &QLineEdit::returnPressed, &m_view, &ThisMacView::signIn);
+    connect(signIn, &QPushButton::clicked, &m_view, &ThisMacView::signIn);
+}
+
+void ThisMacSignInWidget::starting(QVBoxLayout& layout)
+{
+    QVBoxLayout* section = FormSection::add(layout, QString(), QStringLiteral("this-mac-starting"));
+    auto* progress = new QProgressBar(this);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    section->addWidget(progress);
+    section->addWidget(new QLabel(QStringLiteral("Starting sign-in\u2026"), this));
+}
+
+void ThisMacSignInWidget::code(QVBoxLayout& layout)
+{
+    QVBoxLayout* section =
+        FormSection::add(layout, QStringLiteral("Sign in"), QStringLiteral("this-mac-code-step"));
+    m_code = FormSection::valueLabel(QString(), QStringLiteral("this-mac-code"), this);
+    m_code->setFont(Look::monospace(font(), 1.6));
+    QFont bold = m_code->font();
+    bold.setWeight(QFont::DemiBold);
+    m_code->setFont(bold);
+    FormSection::row(*section, QStringLiteral("Voda"), m_code);
+    auto* hint = FormSection::plainLabel(
+        QStringLiteral("Approve this Mac in the browser page that opened, after checking it shows "
+                       "the same code."),
+        QStringLiteral("this-mac-code-hint"), false, this);
+    Look::makeSecondary(*hint);
+    section->addWidget(hint);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel =
+        button(QStringLiteral("Cancel"), QStringLiteral("this-mac-cancel-sign-in"), this);
+    auto* again =
+        button(QStringLiteral("Open the page again"), QStringLiteral("this-mac-open-page"), this);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(again);
+    section->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this,
+            [this] { runDetached(m_view.decline(), QStringLiteral("Cancelling the sign-in")); });
+    connect(again, &QPushButton::clicked, &m_view, &ThisMacView::openPageAgain);
+}
+
+void ThisMacSignInWidget::acceptance(QVBoxLayout& layout)
+{
+    QVBoxLayout* section =
+        FormSection::add(layout, QStringLiteral("Accept remote work on this Mac?"),
+                         QStringLiteral("this-mac-acceptance"));
+    m_approvedBy = FormSection::valueLabel(QString(), QStringLiteral("this-mac-approved-by"), this);
+    FormSection::row(*section, QStringLiteral("Approved by"), m_approvedBy);
+    for (const QLatin1String& sentence : VelquarinHostInfo::disclosure) {
+        auto* line = FormSection::plainLabel(QString(sentence),
+                                             QStringLiteral("this-mac-disclosure"), false, this);
+        line->setFont(Look::scaled(line->font(), 0.95));
+        section->addLayout(symbolLine(QStringLiteral("info.circle"), line));
+    }
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("this-mac-device-name"));
+    m_name->setMinimumWidth(240);
+    FormSection::row(*section, QStringLiteral("Device name"), m_name);
+    auto* buttons = new QHBoxLayout;
+    auto* decline = button(QStringLiteral("Decline"), QStringLiteral("this-mac-decline"), this);
+    m_accept = button(QString(), QStringLiteral("this-mac-accept"), this);
+    Look::makeProminent(*m_accept);
+    buttons->addWidget(decline);
+    buttons->addStretch(1);
+    buttons->addWidget(m_accept);
+    section->addLayout(buttons);
+    connect(m_name, &QLineEdit::textEdited, &m_view, &ThisMacView::setDeviceName);
+    connect(decline, &QPushButton::clicked, this,
+            [this] { runDetached(m_view.decline(), QStringLiteral("Declining the sign-in")); });
+    connect(m_accept, &QPushButton::clicked, this,
+            [this] { runDetached(m_view.accept(), QStringLiteral("Accepting the sign-in")); });
+}
+
+void ThisMacSignInWidget::refresh()
+{
+    if (m_code)
+        m_code->setText(m_view.userVoda());
+    if (m_approvedBy)
+        m_approvedBy->setText(m_view.approvedBy());
+    if (m_accept)
+        // A button reads "&" as a shortcut mark; the e-mail comes from the server.
+        m_accept->setText(m_view.acceptLabel().replace(u'&', QStringLiteral("&&")));
+    if (m_name && m_name->text() != m_view.deviceName()) {
+        const QSignalBlocker quiet(m_name);
+        m_name->setText(m_view.deviceName());
+    }
+}

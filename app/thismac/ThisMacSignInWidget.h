@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/thismac/ThisMacView.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// The signed-out form or one step of a sign-in in progress (starting, the code, the
+// acceptance), as one face of the "This Mac" window.
+class ThisMacSignInWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ThisMacSignInWidget(ThisMacView& view, ThisMacView::Face face, QWidget* parent = nullptr);
+
+    ThisMacView::Face face() const { return m_face; }
+    // Shows the sign-in's code, account and device name again, keeping what is being typed.
+    void refresh();
+
+private:
+    void signedOut(QVBoxLayout& layout);
+    void starting(QVBoxLayout& layout);
+    void code(QVBoxLayout& layout);
+    void acceptance(QVBoxLayout& layout);
+
+    ThisMacView& m_view;
+    ThisMacView::Face m_face;
+    QLabel* m_code = nullptr;
+    QLabel* m_approvedBy = nullptr;
+    QLineEdit* m_name = nullptr;
+    QPushButton* m_accept = nullptr;
+};

@@ -1,0 +1,13 @@
+#include "app/thismac/ThisMacSummary.h"
+
+#include "app/thismac/ThisMac.h"
+
+QStringList thisMacSummary(const ThisMac& mac)
+{
+    if (!mac.accepted())
+        return {QStringLiteral("This Mac is not hosting Voda work")};
+    return {mac.state()->deviceName + QStringLiteral(" \u00b7 ") + mac.status().connection,
+            QStringLiteral("%1 running \u00b7 %2 sessions")
+                .arg(mac.running())
+                .arg(mac.status().sessions.size())};
+}
