@@ -39,11 +39,10 @@ ConversationView::ConversationView(Workspace& workspace, ChatSheets& sheets, QSt
     connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
         if (changes & OpenChat::Timeline)
             readMatches();
-        if (changes & (OpenChat::Timeline | OpenChat::Connected | OpenChat::Status |
-                       OpenChat::Busy | OpenChat::HistoryLoading))
+        if (changes & (OpenChat::Timeline | OpenChat::Connected | OpenChat::NetworkPath |
+                       OpenChat::Status | OpenChat::Busy | OpenChat::HistoryLoading))
             Q_EMIT changed();
     });
-    connect(&workspace, &Workspace::linkChanged, this, &ConversationView::changed);
     connect(&workspace.delivery(), &Delivery::changed, this, [this](Delivery::Changes changes) {
         if (changes & Delivery::Sending)
             Q_EMIT changed();
@@ -133,7 +132,7 @@ bool ConversationView::showsVodaBar() const
 
 std::optional<ConversationView::ConnectionLine> ConversationView::connectionLine() const
 {
-    const Link& link = m_workspace.link();
+    const Link& link = m_workspace.openChat().link();
     if (link.online() && m_workspace.openChat().connected())
         return std::nullopt;
     if (link.online())

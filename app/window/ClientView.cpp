@@ -30,14 +30,12 @@ ClientView::ClientView(Workspace& workspace, TakeIncoming takeIncoming,
       m_takeIncoming(std::move(takeIncoming)), m_logout(std::move(logout)), m_path(std::move(path)),
       m_openWindow(std::move(openWindow))
 {
-    for (auto signal : {&Workspace::linkChanged})
-        connect(&workspace, signal, this, &ClientView::rekey);
     connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
         if (changes & ChatList::Query)
             rekey();
     });
     connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
-        if (changes & (OpenChat::Selected | OpenChat::WatchedDevice))
+        if (changes & (OpenChat::Selected | OpenChat::WatchedDevice | OpenChat::NetworkPath))
             rekey();
     });
     connect(&workspace.alerts(), &Alerts::changed, this, [this](Alerts::Changes changes) {
@@ -49,9 +47,7 @@ ClientView::ClientView(Workspace& workspace, TakeIncoming takeIncoming,
             [this](bool satisfied, const QStringList& interfaces) {
                 if (!m_alive)
                     return;
-                Link link = m_workspace.link();
-                link.update(satisfied, interfaces);
-                m_workspace.setLink(link);
+                m_workspace.openChat().updateLink(satisfied, interfaces);
             });
 }
 
@@ -88,7 +84,7 @@ void ClientView::rekey()
     if (!m_started || !m_alive)
         return;
     QPointer<Workspace> workspace = &m_workspace;
-    const QString generation = QString::number(m_workspace.link().generation());
+    const QString generation = QString::number(m_workspace.openChat().link().generation());
 
     if (m_noticeTimer.rekey(m_workspace.alerts().noticeID().toString()))
         m_noticeTimer.start(

@@ -209,8 +209,7 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     });
 
     Workspace& workspace = view.workspace();
-    for (auto signal : {&Workspace::linkChanged, &Workspace::accountChanged})
-        connect(&workspace, signal, this, &SidebarWidget::scheduleRedraw);
+    connect(&workspace, &Workspace::accountChanged, this, &SidebarWidget::scheduleRedraw);
     connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
         if (changes & (ChatList::Chats | ChatList::Projects | ChatList::Devices |
                        ChatList::Folders | ChatList::Hits | ChatList::Filter | ChatList::Query |
@@ -218,7 +217,7 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
             scheduleRedraw();
     });
     connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
-        if (changes & (OpenChat::Connected | OpenChat::Selected))
+        if (changes & (OpenChat::Connected | OpenChat::Selected | OpenChat::NetworkPath))
             scheduleRedraw();
     });
     connect(&workspace.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
@@ -273,7 +272,7 @@ void SidebarWidget::redraw()
 
     m_scope->setText(m_view.scope());
     m_connection->setText(
-        workspace.link().label(workspace.openChat().connected()).value_or(QString()));
+        workspace.openChat().link().label(workspace.openChat().connected()).value_or(QString()));
     m_filter->setCurrentIndex(int(filters().indexOf(workspace.chatList().filter())));
     redrawRows();
 }

@@ -56,6 +56,14 @@ void OpenChat::clear()
     setTimeline(Transcript());
 }
 
+void OpenChat::updateLink(bool satisfied, const QStringList& interfaces)
+{
+    ::Link link = m_link;
+    link.update(satisfied, interfaces);
+    if (assign(m_link, std::move(link)))
+        Q_EMIT changed(NetworkPath);
+}
+
 void OpenChat::setStatus(QString status)
 {
     if (assign(m_status, std::move(status)))

@@ -5,6 +5,7 @@
 #include "client/async/TaskSlot.h"
 #include "client/conversation/Controller.h"
 #include "client/conversation/Transcript.h"
+#include "client/stores/Link.h"
 
 #include <QFlags>
 #include <QJsonObject>
@@ -22,8 +23,9 @@ class VudiAPI;
 struct Change;
 
 // The chat open in the window and what the server's live feed says about it: the selection,
-// its history and run state, the status line, and the feed's connection. One chat operation
-// that waits for its answer (a stop, an answer to a question, taking control) runs at a time.
+// its history and run state, the status line, and the feed's connection and network path. One chat
+// operation that waits for its answer (a stop, an answer to a question, taking control) runs at a
+// time.
 class OpenChat : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,7 @@ public:
         FrameCount = 1 << 7,
         Connected = 1 << 8,
         Busy = 1 << 9,
+        NetworkPath = 1 << 10,
     };
     Q_DECLARE_FLAGS(Changes, Change)
     Q_FLAG(Changes)
@@ -77,6 +80,10 @@ public:
     // The live run frames received so far.
     qint64 frameCount() const { return m_frameCount; }
     bool connected() const { return m_connected; }
+    // The computer's network path, as the system reports it; the feed follows its generation.
+    const ::Link& link() const { return m_link; }
+    // The system reported a path: whether it is usable, and over which interfaces.
+    void updateLink(bool satisfied, const QStringList& interfaces);
     bool busy() const { return m_busy; }
 
     // Shows `status` when `chat` is the open one.
@@ -139,6 +146,7 @@ private:
     QUuid m_generation;
     qint64 m_frameCount = 0;
     bool m_connected = false;
+    ::Link m_link;
     bool m_busy = false;
     TaskSlot m_historyTask;
 };

@@ -1,6 +1,5 @@
 #include "app/workspace/Workspace.h"
 
-#include "app/workspace/Assign.h"
 #include "client/api/VudiAPI.h"
 #include "client/stores/Preferences.h"
 
@@ -96,12 +95,6 @@ QString Workspace::alertKey() const
 {
     return QStringLiteral("alerts.") + m_api->origin().text() + QLatin1Char('.') +
            m_account.text(QStringLiteral("id"));
-}
-
-void Workspace::setLink(Link link)
-{
-    if (assign(m_link, std::move(link)))
-        Q_EMIT linkChanged();
 }
 
 void Workspace::setResend(std::function<QCoro::Task<void>()> resend)

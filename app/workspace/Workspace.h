@@ -8,7 +8,6 @@
 #include "client/api/Record.h"
 #include "client/async/Clock.h"
 #include "client/conversation/Controller.h"
-#include "client/stores/Link.h"
 
 #include <QObject>
 #include <QString>
@@ -60,10 +59,6 @@ public:
     OpenChat& openChat() const { return *m_openChat; }
     Delivery& delivery() const { return *m_delivery; }
 
-    // Whether this computer has a network path, as the system reports it.
-    const Link& link() const { return m_link; }
-    void setLink(Link link);
-
     // Drops a chat and everything held for it, and says so.
     void remove(const QString& chat);
     // Ends every task and forgets what the sign-in held.
@@ -76,7 +71,6 @@ public:
 
 Q_SIGNALS:
     void accountChanged();
-    void linkChanged();
     // The chat is gone from this account: views drop what they keep for it.
     void chatRemoved(const QString& chat);
 
@@ -93,7 +87,6 @@ private:
     std::function<bool()> m_signedIn;
     std::function<QCoro::Task<void>()> m_resend;
     std::function<void(std::optional<QString>)> m_resumeVoda;
-    Link m_link;
 
     // Declared in the order they are made: each part is given the ones before it, and goes
     // away before them.

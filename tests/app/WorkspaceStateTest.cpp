@@ -122,7 +122,7 @@ TEST_F(WorkspaceStateTest, InitialValues)
     EXPECT_FALSE(workspace->openChat().generation().isNull());
     EXPECT_FALSE(workspace->chatList().reloadID().isNull());
     EXPECT_NE(workspace->openChat().generation(), workspace->chatList().reloadID());
-    EXPECT_TRUE(workspace->link().online());
+    EXPECT_TRUE(workspace->openChat().link().online());
     EXPECT_FALSE(workspace->alerts().liveAlerts()) << "a first sign-in on a server has alerts off";
     EXPECT_TRUE(workspace->signedIn());
 }

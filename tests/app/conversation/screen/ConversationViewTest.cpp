@@ -610,9 +610,7 @@ class ConnectionLineTest : public ScreenFixture, public testing::WithParamInterf
 TEST_P(ConnectionLineTest, ShowsOfflineOrReconnecting)
 {
     ConversationView& view = open({{QStringLiteral("id"), QStringLiteral("c1")}});
-    Link link;
-    link.update(GetParam().online, {});
-    workspace->setLink(link);
+    workspace->openChat().updateLink(GetParam().online, {});
     PartWrites::setConnected(*workspace, GetParam().connected);
     const auto line = view.connectionLine();
     EXPECT_EQ(line ? std::optional<QString>(line->text) : std::nullopt, GetParam().text);
