@@ -1,3 +1,4 @@
+#include "app/conversation/ChatSheets.h"
 #include "app/conversation/ConversationViewWidget.h"
 #include "app/conversation/TranscriptList.h"
 #include "app/conversation/TranscriptViewWidget.h"
@@ -6,6 +7,7 @@
 #include "client/api/Origin.h"
 #include "client/api/VudiAPI.h"
 #include "client/stores/Preferences.h"
+#include "tests/app/PartWrites.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -69,20 +71,21 @@ struct Screen
             Controller::application(QStringLiteral("client-1")), preferences);
         const QJsonObject chat{{QStringLiteral("id"), QStringLiteral("c1")},
                                {QStringLiteral("title"), QStringLiteral("Long chat")}};
-        workspace->setChats({Record(chat)});
-        workspace->setSelected(QStringLiteral("c1"));
+        sheets = std::make_unique<ChatSheets>(*workspace);
+        PartWrites::setChats(*workspace, {Record(chat)});
+        workspace->openChat().select(QStringLiteral("c1"));
         QJsonArray messages;
         for (int i = 1; i <= posts; ++i)
             messages.append(historyEntry(i));
         Transcript transcript;
         transcript.page(Record(QJsonObject{{QStringLiteral("messages"), messages}}), false, true);
-        workspace->setTimeline(transcript);
-        widget =
-            std::make_unique<ConversationViewWidget>(*workspace, QStringLiteral("c1"), screens);
+        PartWrites::setTimeline(*workspace, transcript);
+        widget = std::make_unique<ConversationViewWidget>(*workspace, *sheets, QStringLiteral("c1"),
+                                                          screens);
         widget->resize(900, 700);
         widget->show();
         QCoreApplication::processEvents();
-        workspace->receive(Record(
+        workspace->openChat().receive(Record(
             piFrame(QJsonObject{{QStringLiteral("type"), QStringLiteral("message_start")},
                                 {QStringLiteral("message"),
                                  QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
@@ -93,6 +96,7 @@ struct Screen
     ~Screen()
     {
         widget.reset();
+        sheets.reset();
         workspace.reset();
     }
 
@@ -100,6 +104,7 @@ struct Screen
     ScreenRegistry screens;
     std::shared_ptr<VudiAPI> api;
     std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<ChatSheets> sheets;
     std::unique_ptr<ConversationViewWidget> widget;
 };
 
@@ -115,7 +120,7 @@ void applyLiveFrame(benchmark::State& state)
                                          {QStringLiteral("contentIndex"), 0},
                                          {QStringLiteral("delta"), QStringLiteral("word ")}}}}));
     for (auto _ : state) {
-        screen.workspace->receive(delta);
+        screen.workspace->openChat().receive(delta);
         screen.widget->transcript()->flush();
     }
 }

@@ -170,7 +170,7 @@ QCoro::Task<void> Account::restore(bool again)
         if (!failure) {
             storeDraftsInVault(*m_workspace);
             if (drafts)
-                m_workspace->restoreDrafts(*drafts);
+                m_workspace->drafts().restore(*drafts);
         } else if (failure->status() == 401) {
             co_await Vault::clear(secrets);
             if (!self)
@@ -226,7 +226,7 @@ QCoro::Task<void> Account::signIn(QString email, QString password,
         if (saved)
             storeDraftsInVault(*activated);
         else
-            activated->setError(keychainUnavailable());
+            activated->alerts().showError(keychainUnavailable());
     }
     setLoading(false);
 }
@@ -254,7 +254,7 @@ QCoro::Task<void> Account::logout(bool expired)
     const QPointer<Account> self(this);
     SecretStore& secrets = m_services.secrets;
     if (retired) {
-        co_await retired->draftsWritten();
+        co_await retired->drafts().written();
         if (retired)
             retired->deleteLater();
     }
@@ -298,7 +298,7 @@ void Account::activate(std::shared_ptr<VudiAPI> api, const Record& answer,
 void Account::storeDraftsInVault(Workspace& workspace)
 {
     SecretStore& secrets = m_services.secrets;
-    workspace.setStoreDrafts([&secrets](std::optional<DraftSnapshot> snapshot) {
+    workspace.drafts().setSaver([&secrets](std::optional<DraftSnapshot> snapshot) {
         return Vault::writeDrafts(secrets, std::move(snapshot));
     });
 }

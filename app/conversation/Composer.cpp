@@ -11,15 +11,15 @@ namespace {
 
 QCoro::Task<void> sendingAsNew(Workspace* workspace, Record chat)
 {
-    workspace->edit(chat, [](PromptDraft&) {});
-    co_await workspace->send(std::move(chat));
+    workspace->drafts().edit(chat, [](PromptDraft&) {});
+    co_await workspace->delivery().send(std::move(chat));
 }
 
 } // namespace
 
 bool Composer::disabled() const
 {
-    return m_screen.workspace().sending().contains(m_screen.chatId());
+    return m_screen.workspace().delivery().sending().contains(m_screen.chatId());
 }
 
 bool Composer::showsStaleControl() const
@@ -49,14 +49,14 @@ QString Composer::text() const
 
 qint64 Composer::epoch() const
 {
-    return m_screen.workspace().composerEpoch().value(m_screen.chatId(), 0);
+    return m_screen.workspace().drafts().composerEpoch().value(m_screen.chatId(), 0);
 }
 
 bool Composer::sendEnabled() const
 {
     const PromptDraft draft = m_screen.draft();
     return !draft.empty() && !m_screen.stale() && !draft.conflict &&
-           m_screen.workspace().connected();
+           m_screen.workspace().openChat().connected();
 }
 
 Composer::Status Composer::status() const
@@ -97,18 +97,18 @@ std::optional<QString> Composer::heldLine() const
 
 void Composer::type(const QString& text, qint64 editorEpoch)
 {
-    m_screen.workspace().typeMessage(text, m_screen.chat(), editorEpoch);
+    m_screen.workspace().drafts().typeMessage(text, m_screen.chat(), editorEpoch);
 }
 
 void Composer::setFollowUp(bool followUp)
 {
-    m_screen.workspace().edit(m_screen.chat(),
-                              [followUp](PromptDraft& draft) { draft.followUp = followUp; });
+    m_screen.workspace().drafts().edit(
+        m_screen.chat(), [followUp](PromptDraft& draft) { draft.followUp = followUp; });
 }
 
 void Composer::remove(const QUuid& file)
 {
-    m_screen.workspace().edit(m_screen.chat(), [file](PromptDraft& draft) {
+    m_screen.workspace().drafts().edit(m_screen.chat(), [file](PromptDraft& draft) {
         draft.files.removeIf([&](const DraftFile& each) { return each.id() == file; });
     });
 }
@@ -116,12 +116,12 @@ void Composer::remove(const QUuid& file)
 void Composer::keepDraft()
 {
     Workspace& workspace = m_screen.workspace();
-    if (!workspace.drafts().contains(m_screen.chatId()))
+    if (!workspace.drafts().entries().contains(m_screen.chatId()))
         return;
     const std::optional<qint64> revision = jsonInteger(
         m_screen.chat().execution().fields().value(QStringLiteral("controllerRevision")));
-    workspace.changeDraft(m_screen.chatId(),
-                          [revision](PromptDraft& draft) { draft.revision = revision; });
+    workspace.drafts().change(m_screen.chatId(),
+                              [revision](PromptDraft& draft) { draft.revision = revision; });
 }
 
 void Composer::send()
@@ -129,7 +129,8 @@ void Composer::send()
     if (!sendEnabled())
         return;
     m_screen.setFollow(true);
-    runDetached(m_screen.workspace().send(m_screen.chat()), QStringLiteral("send the prompt"));
+    runDetached(m_screen.workspace().delivery().send(m_screen.chat()),
+                QStringLiteral("send the prompt"));
 }
 
 void Composer::sendAsNew()

@@ -95,8 +95,10 @@ ComposerWidget::ComposerWidget(ConversationView& screen, QWidget* parent)
 
     auto* input = new QHBoxLayout;
     input->setSpacing(6);
-    input->addWidget(new AttachmentButtonWidget(m_screen.workspace(), m_screen.chat(), m_column), 0,
-                     Qt::AlignBottom);
+    input->addWidget(
+        new AttachmentButtonWidget(m_screen.workspace().chatList(), m_screen.workspace().drafts(),
+                                   m_screen.workspace().alerts(), m_screen.chat(), m_column),
+        0, Qt::AlignBottom);
     m_field = new QPlainTextEdit(m_column);
     m_field->setObjectName(QStringLiteral("composer"));
     m_field->setPlaceholderText(tr("Message"));

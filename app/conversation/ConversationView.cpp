@@ -1,5 +1,7 @@
 #include "app/conversation/ConversationView.h"
 
+#include "app/conversation/ChatSheets.h"
+
 #include "app/workspace/Workspace.h"
 #include "client/api/JsonInteger.h"
 #include "client/api/VudiAPI.h"
@@ -22,29 +24,38 @@ QString controllerId(const Record& chat)
 
 } // namespace
 
-ConversationView::ConversationView(Workspace& workspace, QString chatId, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_chatId(std::move(chatId))
+ConversationView::ConversationView(Workspace& workspace, ChatSheets& sheets, QString chatId,
+                                   QObject* parent)
+    : QObject(parent), m_workspace(workspace), m_sheets(sheets), m_chatId(std::move(chatId))
 {
     readChat();
-    connect(&workspace, &Workspace::chatsChanged, this, [this] {
-        readChat();
-        Q_EMIT changed();
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Chats)
+            readChat();
+        if (changes &
+            (ChatList::Chats | ChatList::Devices | ChatList::Folders | ChatList::VodaEnabled))
+            Q_EMIT changed();
     });
-    connect(&workspace, &Workspace::timelineChanged, this, [this] {
-        readMatches();
-        Q_EMIT changed();
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if (changes & OpenChat::Timeline)
+            readMatches();
+        if (changes & (OpenChat::Timeline | OpenChat::Connected | OpenChat::NetworkPath |
+                       OpenChat::Status | OpenChat::Busy | OpenChat::HistoryLoading))
+            Q_EMIT changed();
     });
-    for (auto signal :
-         {&Workspace::draftsChanged, &Workspace::sendingChanged, &Workspace::devicesChanged,
-          &Workspace::foldersChanged, &Workspace::vodaEnabledChanged, &Workspace::connectedChanged,
-          &Workspace::linkChanged, &Workspace::statusChanged, &Workspace::busyChanged,
-          &Workspace::historyLoadingChanged, &Workspace::composerEpochChanged})
-        connect(&workspace, signal, this, &ConversationView::changed);
+    connect(&workspace.delivery(), &Delivery::changed, this, [this](Delivery::Changes changes) {
+        if (changes & Delivery::Sending)
+            Q_EMIT changed();
+    });
+    connect(&workspace.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
+        if (changes & (Drafts::Entries | Drafts::ComposerEpoch))
+            Q_EMIT changed();
+    });
 }
 
 void ConversationView::readChat()
 {
-    for (const Record& listed : m_workspace.chats()) {
+    for (const Record& listed : m_workspace.chatList().chats()) {
         if (listed.id() == m_chatId) {
             m_chat = listed;
             return;
@@ -61,7 +72,7 @@ QString ConversationView::title() const
 
 PromptDraft ConversationView::draft() const
 {
-    return m_workspace.drafts().value(m_chatId, PromptDraft());
+    return m_workspace.drafts().entries().value(m_chatId, PromptDraft());
 }
 
 bool ConversationView::mine() const
@@ -80,7 +91,7 @@ bool ConversationView::stale() const
 bool ConversationView::holding() const
 {
     const PromptDraft current = draft();
-    return m_workspace.sending().contains(m_chatId) || current.attempt.has_value() ||
+    return m_workspace.delivery().sending().contains(m_chatId) || current.attempt.has_value() ||
            current.unresolved.has_value();
 }
 
@@ -92,10 +103,10 @@ QString ConversationView::readOnlyReason() const
         return tr("Archived Voda session");
     // Computers, folders and their control only exist for Voda sessions.
     if (m_chat.isVoda()) {
-        const std::optional<Record> device = m_workspace.device(m_chat);
+        const std::optional<Record> device = m_workspace.chatList().device(m_chat);
         if (!device || !device->flag(QStringLiteral("online")))
             return tr("Computer offline. Reconnect it to continue.");
-        const std::optional<Record> folder = m_workspace.folder(m_chat);
+        const std::optional<Record> folder = m_workspace.chatList().folder(m_chat);
         if (!folder || !folder->flag(QStringLiteral("appControl")))
             return tr("Turn on App control in this folder on the computer.");
         if (!m_workspace.controller().supports(device))
@@ -121,8 +132,8 @@ bool ConversationView::showsVodaBar() const
 
 std::optional<ConversationView::ConnectionLine> ConversationView::connectionLine() const
 {
-    const Link& link = m_workspace.link();
-    if (link.online() && m_workspace.connected())
+    const Link& link = m_workspace.openChat().link();
+    if (link.online() && m_workspace.openChat().connected())
         return std::nullopt;
     if (link.online())
         return ConnectionLine{tr("Reconnecting\u2026"),
@@ -132,8 +143,8 @@ std::optional<ConversationView::ConnectionLine> ConversationView::connectionLine
 
 ConversationView::Lower ConversationView::lower() const
 {
-    const bool drivable = !m_chat.managed() && m_workspace.canControl(m_chat);
-    if (drivable && !m_workspace.timeline().questions().isEmpty())
+    const bool drivable = !m_chat.managed() && m_workspace.chatList().canControl(m_chat);
+    if (drivable && !m_workspace.openChat().timeline().questions().isEmpty())
         return Lower::Question;
     if (drivable && (controllerId(m_chat).isEmpty() || mine()))
         return Lower::Composer;
@@ -144,23 +155,23 @@ Record ConversationView::question() const
 {
     if (lower() != Lower::Question)
         return {};
-    return m_workspace.timeline().questions().first();
+    return m_workspace.openChat().timeline().questions().first();
 }
 
 bool ConversationView::running() const
 {
-    return m_workspace.timeline().running() ||
+    return m_workspace.openChat().timeline().running() ||
            m_chat.text(QStringLiteral("status")) == QLatin1String("running");
 }
 
 bool ConversationView::showsStop() const
 {
-    return running() && !m_chat.managed() && m_workspace.canControl(m_chat);
+    return running() && !m_chat.managed() && m_workspace.chatList().canControl(m_chat);
 }
 
 bool ConversationView::stopEnabled() const
 {
-    return !m_workspace.busy();
+    return !m_workspace.openChat().busy();
 }
 
 bool ConversationView::showsFilesAndChanges() const
@@ -180,7 +191,7 @@ QString ConversationView::harness() const
 
 bool ConversationView::showsChatSettings() const
 {
-    return !m_chat.managed() && m_workspace.canControl(m_chat);
+    return !m_chat.managed() && m_workspace.chatList().canControl(m_chat);
 }
 
 bool ConversationView::showsFilesAndTransfers() const
@@ -195,13 +206,13 @@ QString ConversationView::toolsTitle() const
 
 void ConversationView::stop()
 {
-    runDetached(m_workspace.action(m_chat, QStringLiteral("abort"), QJsonObject()),
+    runDetached(m_workspace.openChat().action(m_chat, QStringLiteral("abort"), QJsonObject()),
                 QStringLiteral("stop the chat"));
 }
 
 void ConversationView::reload()
 {
-    runDetached(m_workspace.load(m_chatId, false), QStringLiteral("reload the chat"));
+    runDetached(m_workspace.openChat().load(m_chatId, false), QStringLiteral("reload the chat"));
 }
 
 void ConversationView::openChatSettings()
@@ -221,12 +232,12 @@ void ConversationView::openInspector()
 
 void ConversationView::openFilesAndTransfers()
 {
-    m_workspace.setTransfersOpen(m_chatId);
+    m_sheets.setTransfersOpen(m_chatId);
 }
 
 void ConversationView::openTools()
 {
-    m_workspace.setToolsOpen(m_chatId);
+    m_sheets.setToolsOpen(m_chatId);
 }
 
 void ConversationView::findInConversation()
@@ -237,15 +248,15 @@ void ConversationView::findInConversation()
 
 void ConversationView::closeTools()
 {
-    if (m_workspace.toolsOpen() == m_chatId)
-        m_workspace.setToolsOpen(std::nullopt);
+    if (m_sheets.toolsOpen() == m_chatId)
+        m_sheets.setToolsOpen(std::nullopt);
     reload();
 }
 
 void ConversationView::closeTransfers()
 {
-    if (m_workspace.transfersOpen() == m_chatId)
-        m_workspace.setTransfersOpen(std::nullopt);
+    if (m_sheets.transfersOpen() == m_chatId)
+        m_sheets.setTransfersOpen(std::nullopt);
 }
 
 void ConversationView::setQuery(const QString& query)
@@ -253,7 +264,7 @@ void ConversationView::setQuery(const QString& query)
     if (query == m_query)
         return;
     m_query = query;
-    m_matches = m_workspace.timeline().matches(m_query);
+    m_matches = m_workspace.openChat().timeline().matches(m_query);
     Q_EMIT queryChanged();
     setMatchID(m_matches.isEmpty() ? std::nullopt : std::optional<QString>(m_matches.last()));
     Q_EMIT changed();
@@ -261,7 +272,7 @@ void ConversationView::setQuery(const QString& query)
 
 void ConversationView::readMatches()
 {
-    QStringList now = m_workspace.timeline().matches(m_query);
+    QStringList now = m_workspace.openChat().timeline().matches(m_query);
     if (now == m_matches)
         return;
     m_matches = std::move(now);
@@ -323,12 +334,14 @@ void ConversationView::closeSearch()
 void ConversationView::loadEarlier()
 {
     setFollow(false);
-    runDetached(m_workspace.load(m_chatId, true), QStringLiteral("load earlier messages"));
+    runDetached(m_workspace.openChat().load(m_chatId, true),
+                QStringLiteral("load earlier messages"));
 }
 
 void ConversationView::searchEarlier()
 {
-    runDetached(m_workspace.load(m_chatId, true), QStringLiteral("search earlier messages"));
+    runDetached(m_workspace.openChat().load(m_chatId, true),
+                QStringLiteral("search earlier messages"));
 }
 
 void ConversationView::choose(const QString& text)
@@ -376,5 +389,5 @@ void ConversationView::setChoice(std::optional<QString> choice)
 
 void ConversationView::queue(const QString& text, bool replace)
 {
-    m_workspace.queueDraft(m_chat, text, {}, replace);
+    m_workspace.drafts().queue(m_chat, text, {}, replace);
 }

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <optional>
 
+class ChatSheets;
 class Workspace;
 
 // The screen of one chat, without its drawing: what it shows (control bar, connection and
@@ -36,9 +37,11 @@ public:
         QString symbol;
     };
 
-    ConversationView(Workspace& workspace, QString chatId, QObject* parent = nullptr);
+    ConversationView(Workspace& workspace, ChatSheets& sheets, QString chatId,
+                     QObject* parent = nullptr);
 
     Workspace& workspace() const { return m_workspace; }
+    ChatSheets& sheets() const { return m_sheets; }
     const QString& chatId() const { return m_chatId; }
     // The chat as the workspace lists it now; the last listing seen once it is gone.
     const Record& chat() const { return m_chat; }
@@ -131,6 +134,7 @@ private:
     void queue(const QString& text, bool replace);
 
     Workspace& m_workspace;
+    ChatSheets& m_sheets;
     QString m_chatId;
     Record m_chat;
     bool m_finding = false;

@@ -1,5 +1,7 @@
 #include "app/conversation/ConversationViewWidget.h"
 
+#include "app/conversation/ChatSheets.h"
+
 #include "app/conversation/ComposerWidget.h"
 #include "app/conversation/ConversationSheetRequest.h"
 #include "app/conversation/TranscriptViewWidget.h"
@@ -46,9 +48,10 @@ QToolButton* toolbarButton(const QString& name, const QString& label, const QStr
 
 } // namespace
 
-ConversationViewWidget::ConversationViewWidget(Workspace& workspace, QString chatId,
-                                               const ScreenRegistry& screens, QWidget* parent)
-    : QWidget(parent), m_view(workspace, std::move(chatId)), m_screens(screens)
+ConversationViewWidget::ConversationViewWidget(Workspace& workspace, ChatSheets& sheets,
+                                               QString chatId, const ScreenRegistry& screens,
+                                               QWidget* parent)
+    : QWidget(parent), m_view(workspace, sheets, std::move(chatId)), m_screens(screens)
 {
     setObjectName(QStringLiteral("conversation-view"));
     auto* layout = new QVBoxLayout(this);
@@ -147,10 +150,7 @@ ConversationViewWidget::ConversationViewWidget(Workspace& workspace, QString cha
     connect(&m_view, &ConversationView::inspectorRequested, this, [this] {
         present(ConversationSheetRequest::fileInspector(), tr("Files and changes"), {});
     });
-    connect(&workspace, &Workspace::toolsOpenChanged, this,
-            &ConversationViewWidget::showWorkspaceSheets);
-    connect(&workspace, &Workspace::transfersOpenChanged, this,
-            &ConversationViewWidget::showWorkspaceSheets);
+    connect(&sheets, &ChatSheets::changed, this, &ConversationViewWidget::showWorkspaceSheets);
     redraw();
     showWorkspaceSheets();
 }
@@ -170,7 +170,7 @@ void ConversationViewWidget::redraw()
         m_connectionText->setText(line->text);
         m_connectionIcon->setPixmap(symbol(line->symbol).pixmap(14, 14));
     }
-    const QString status = m_view.workspace().status();
+    const QString status = m_view.workspace().openChat().status();
     m_status->setVisible(!status.isEmpty());
     m_status->setText(status);
     showLower();
@@ -186,7 +186,8 @@ void ConversationViewWidget::showLower()
             delete m_question;
             m_questionId = question.id();
             m_question =
-                new QuestionViewWidget(m_view.workspace(), m_view.chat(), question, m_lower);
+                new QuestionViewWidget(m_view.workspace().openChat(), m_view.workspace().alerts(),
+                                       m_view.chat(), question, m_lower);
             m_lower->addWidget(m_question);
         }
         m_lower->setCurrentWidget(m_question);
@@ -279,11 +280,11 @@ void ConversationViewWidget::showPreview()
 
 void ConversationViewWidget::showWorkspaceSheets()
 {
-    const Workspace& workspace = m_view.workspace();
-    if (workspace.toolsOpen() == m_view.chatId() && !m_toolsSheet)
+    const ChatSheets& sheets = m_view.sheets();
+    if (sheets.toolsOpen() == m_view.chatId() && !m_toolsSheet)
         m_toolsSheet = present(ConversationSheetRequest::chatWorkspace(), m_view.toolsTitle(),
                                [this] { m_view.closeTools(); });
-    if (workspace.transfersOpen() == m_view.chatId() && !m_transfersSheet) {
+    if (sheets.transfersOpen() == m_view.chatId() && !m_transfersSheet) {
         m_transfersSheet = present(ConversationSheetRequest::transfers(), tr("Files and transfers"),
                                    [this] { m_view.closeTransfers(); });
         m_transfersSheet->setMinimumSize(540, 520);

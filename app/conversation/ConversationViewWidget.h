@@ -25,8 +25,8 @@ class ConversationViewWidget : public QWidget
 
 public:
     // The chat's sheets are the screens registered for ConversationSheetRequest.
-    ConversationViewWidget(Workspace& workspace, QString chatId, const ScreenRegistry& screens,
-                           QWidget* parent = nullptr);
+    ConversationViewWidget(Workspace& workspace, ChatSheets& sheets, QString chatId,
+                           const ScreenRegistry& screens, QWidget* parent = nullptr);
 
     ConversationView& view() { return m_view; }
     TranscriptViewWidget* transcript() const { return m_transcript; }

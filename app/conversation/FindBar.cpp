@@ -34,12 +34,12 @@ void FindBar::close()
 
 bool FindBar::showsSearchEarlier() const
 {
-    return m_screen.workspace().timeline().before().has_value();
+    return m_screen.workspace().openChat().timeline().before().has_value();
 }
 
 bool FindBar::searchEarlierEnabled() const
 {
-    return !m_screen.workspace().historyLoading();
+    return !m_screen.workspace().openChat().historyLoading();
 }
 
 void FindBar::searchEarlier()

@@ -6,19 +6,20 @@
 
 bool TranscriptView::showsLoadEarlier() const
 {
-    return m_screen.workspace().timeline().before().has_value();
+    return m_screen.workspace().openChat().timeline().before().has_value();
 }
 
 bool TranscriptView::showsProgress() const
 {
-    return m_screen.workspace().historyLoading();
+    return m_screen.workspace().openChat().historyLoading();
 }
 
 bool TranscriptView::showsEmptyState() const
 {
     const Workspace& workspace = m_screen.workspace();
-    const Transcript& timeline = workspace.timeline();
-    return !workspace.historyLoading() && timeline.history().isEmpty() && timeline.live().isEmpty();
+    const Transcript& timeline = workspace.openChat().timeline();
+    return !workspace.openChat().historyLoading() && timeline.history().isEmpty() &&
+           timeline.live().isEmpty();
 }
 
 QString TranscriptView::emptyDescription() const
@@ -28,14 +29,14 @@ QString TranscriptView::emptyDescription() const
 
 QList<Post> TranscriptView::posts() const
 {
-    return m_screen.workspace().timeline().posts();
+    return m_screen.workspace().openChat().timeline().posts();
 }
 
 std::optional<QString> TranscriptView::runningText() const
 {
     if (!m_screen.running())
         return std::nullopt;
-    const QString activity = m_screen.workspace().timeline().activity();
+    const QString activity = m_screen.workspace().openChat().timeline().activity();
     if (TextRules::trimmed(activity).isEmpty())
         return tr("Working\u2026");
     return TextRules::capitalizedWords(activity);

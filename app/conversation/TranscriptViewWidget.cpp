@@ -122,11 +122,16 @@ TranscriptViewWidget::TranscriptViewWidget(ConversationView& screen, QWidget* pa
     layout->addWidget(m_list, 1);
 
     Workspace& workspace = screen.workspace();
-    for (auto signal :
-         {&Workspace::timelineChanged, &Workspace::historyLoadingChanged, &Workspace::chatsChanged})
-        connect(&workspace, signal, this, [this] { schedule(true, Scroll::None); });
-    connect(&workspace, &Workspace::scrollEventChanged, this, [this] {
-        if (m_screen.follow())
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if (changes & (OpenChat::Timeline | OpenChat::HistoryLoading))
+            schedule(true, Scroll::None);
+    });
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Chats)
+            schedule(true, Scroll::None);
+    });
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if ((changes & OpenChat::Newest) && m_screen.follow())
             schedule(false, Scroll::End);
     });
     connect(&screen, &ConversationView::followChanged, this, [this] {

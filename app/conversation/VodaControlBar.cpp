@@ -12,9 +12,9 @@ QString VodaControlBar::title() const
 {
     QStringList parts;
     const Workspace& workspace = m_screen.workspace();
-    if (const std::optional<Record> device = workspace.device(m_screen.chat()))
+    if (const std::optional<Record> device = workspace.chatList().device(m_screen.chat()))
         parts.append(device->text(QStringLiteral("name")));
-    if (const std::optional<Record> folder = workspace.folder(m_screen.chat()))
+    if (const std::optional<Record> folder = workspace.chatList().folder(m_screen.chat()))
         parts.append(folder->text(QStringLiteral("name")));
     return parts.join(QStringLiteral(" / "));
 }
@@ -57,7 +57,8 @@ std::optional<QString> VodaControlBar::queue() const
 
 bool VodaControlBar::showsButton() const
 {
-    return !m_screen.chat().managed() && m_screen.workspace().canControl(m_screen.chat());
+    return !m_screen.chat().managed() &&
+           m_screen.workspace().chatList().canControl(m_screen.chat());
 }
 
 QString VodaControlBar::buttonTitle() const
@@ -67,11 +68,11 @@ QString VodaControlBar::buttonTitle() const
 
 bool VodaControlBar::buttonEnabled() const
 {
-    return !m_screen.workspace().busy();
+    return !m_screen.workspace().openChat().busy();
 }
 
 void VodaControlBar::press()
 {
-    runDetached(m_screen.workspace().control(m_screen.chat(), !m_screen.mine()),
+    runDetached(m_screen.workspace().openChat().control(m_screen.chat(), !m_screen.mine()),
                 QStringLiteral("change control of the Voda session"));
 }

@@ -65,5 +65,5 @@ void WebPanel::disappear()
     m_opening.cancel();
     m_session->end();
     if (m_workspace)
-        runDetached(m_workspace->refresh(), QStringLiteral("lists after the web panel"));
+        runDetached(m_workspace->chatList().refresh(), QStringLiteral("lists after the web panel"));
 }

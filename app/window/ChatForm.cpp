@@ -1,8 +1,10 @@
 #include "app/window/ChatForm.h"
 
-#include "app/workspace/Workspace.h"
+#include "app/workspace/Alerts.h"
+#include "app/workspace/ChatList.h"
 #include "client/actions/ChatRequest.h"
 #include "client/actions/ProjectRequest.h"
+#include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
 
 #include <QPointer>
@@ -43,12 +45,13 @@ QString key(const char* name)
 
 } // namespace
 
-ChatForm::ChatForm(Workspace& workspace, std::optional<QString> projectID,
-                   std::optional<Record> chat, bool createProject, Done done, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_projectID(std::move(projectID)),
-      m_chat(std::move(chat)), m_createProject(createProject), m_done(std::move(done))
+ChatForm::ChatForm(VudiAPI& api, const Record& account, ChatList& chatList, Alerts& alerts,
+                   std::optional<QString> projectID, std::optional<Record> chat, bool createProject,
+                   Done done, QObject* parent)
+    : QObject(parent), m_api(api), m_account(account), m_chatList(chatList), m_alerts(&alerts),
+      m_projectID(std::move(projectID)), m_chat(std::move(chat)), m_createProject(createProject),
+      m_done(std::move(done))
 {
-    const Record& account = workspace.account();
     m_project = m_projectID.value_or(QString());
     if (mode() == Mode::settings) {
         m_rurur = m_chat->flag(key("rurur"));
@@ -57,13 +60,15 @@ ChatForm::ChatForm(Workspace& workspace, std::optional<QString> projectID,
         m_memory = m_chat->flag(key("memoryEnabled"));
         m_thinking = text(*m_chat, "thinking");
     } else {
-        m_rurur = account.flag(key("defaultRurur"));
-        m_mode = account.text(key("defaultMode"), QStringLiteral("chat"));
-        m_engine = account.text(key("defaultHarness"), QStringLiteral("pi"));
+        m_rurur = m_account.flag(key("defaultRurur"));
+        m_mode = m_account.text(key("defaultMode"), QStringLiteral("chat"));
+        m_engine = m_account.text(key("defaultHarness"), QStringLiteral("pi"));
     }
-    for (auto signal : {&Workspace::modelsChanged, &Workspace::vodaModelsChanged,
-                        &Workspace::defaultsChanged, &Workspace::projectsChanged})
-        connect(&workspace, signal, this, &ChatForm::changed);
+    connect(&m_chatList, &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes &
+            (ChatList::Models | ChatList::VodaModels | ChatList::Defaults | ChatList::Projects))
+            Q_EMIT changed();
+    });
     connect(&m_activity, &ScreenActivity::busyChanged, this, &ChatForm::busyChanged);
     connect(&m_activity, &ScreenActivity::busyChanged, this, &ChatForm::changed);
     connect(&m_activity, &ScreenActivity::problemChanged, this, &ChatForm::changed);
@@ -181,12 +186,12 @@ void ChatForm::setConfirmMove(bool confirmMove)
 
 QList<Record> ChatForm::options() const
 {
-    return vodaChat() ? m_workspace.vodaModels() : m_workspace.models();
+    return vodaChat() ? m_chatList.vodaModels() : m_chatList.models();
 }
 
 std::optional<Record> ChatForm::selectedModel() const
 {
-    const QString target = m_model.isEmpty() ? m_workspace.defaults().text(m_mode) : m_model;
+    const QString target = m_model.isEmpty() ? m_chatList.defaults().text(m_mode) : m_model;
     for (const Record& model : options())
         if (model.id() == target)
             return model;
@@ -196,7 +201,7 @@ std::optional<Record> ChatForm::selectedModel() const
 QList<ChatForm::Choice> ChatForm::projectChoices() const
 {
     QList<Choice> choices{{QStringLiteral("Personal"), QString()}};
-    for (const Record& project : m_workspace.projects())
+    for (const Record& project : m_chatList.projects())
         choices.append({text(project, "name"), project.id()});
     return choices;
 }
@@ -234,7 +239,7 @@ bool ChatForm::showsRurur() const
 {
     switch (mode()) {
     case Mode::newChat:
-        return m_workspace.account().fields().contains(key("defaultRurur"));
+        return m_account.fields().contains(key("defaultRurur"));
     case Mode::settings:
         return m_chat->flag(key("rururAvailable"));
     case Mode::newProject:
@@ -257,7 +262,7 @@ QJsonObject ChatForm::chatBody() const
     if (!settings) {
         body.insert(key("mode"), m_mode);
         body.insert(key("harness"), m_engine);
-        if (m_workspace.account().fields().contains(key("defaultRurur")))
+        if (m_account.fields().contains(key("defaultRurur")))
             body.insert(key("rurur"), m_rurur);
     } else {
         if (m_name != text(chat, "title"))
@@ -307,9 +312,9 @@ void ChatForm::move()
 
 void ChatForm::checkWritable() const
 {
-    for (const Record& listed : m_workspace.chats())
+    for (const Record& listed : m_chatList.chats())
         if (listed.id() == m_chat->id()) {
-            if (listed.managed() || !m_workspace.canControl(listed))
+            if (listed.managed() || !m_chatList.canControl(listed))
                 break;
             return;
         }
@@ -319,7 +324,7 @@ void ChatForm::checkWritable() const
 QCoro::Task<void> ChatForm::save()
 {
     QPointer<ChatForm> self(this);
-    QPointer<Workspace> workspace(&m_workspace);
+    const QPointer<Alerts> alerts = m_alerts;
     const Done done = m_done;
     std::optional<Record> result;
     const std::optional<QString> noDoneLine;
@@ -334,8 +339,8 @@ QCoro::Task<void> ChatForm::save()
             done(result);
         co_return;
     }
-    if (self && workspace)
-        workspace->report(outcome.failure);
+    if (self && alerts)
+        alerts->report(outcome.failure);
 }
 
 QCoro::Task<void> ChatForm::send(std::optional<Record>& result)
@@ -344,7 +349,7 @@ QCoro::Task<void> ChatForm::send(std::optional<Record>& result)
     switch (mode()) {
     case Mode::newProject: {
         const Change request = ProjectRequest::create(m_name);
-        answer = co_await request.send(m_workspace.api());
+        answer = co_await request.send(m_api);
         result = answer.object(key("project"));
         break;
     }
@@ -352,14 +357,14 @@ QCoro::Task<void> ChatForm::send(std::optional<Record>& result)
         checkWritable();
         const QJsonObject body = chatBody();
         const Change request = ChatRequest::modify(m_chat->id(), body);
-        answer = co_await request.send(m_workspace.api());
+        answer = co_await request.send(m_api);
         result = answer.object(key("chat"));
         break;
     }
     case Mode::newChat: {
         const QJsonObject body = chatBody();
         const Change request = ChatRequest::create(body);
-        answer = co_await request.send(m_workspace.api());
+        answer = co_await request.send(m_api);
         result = answer.object(key("chat"));
         break;
     }

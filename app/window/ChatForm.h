@@ -6,12 +6,15 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <qcorotask.h>
 
-class Workspace;
+class Alerts;
+class ChatList;
+class VudiAPI;
 
 // The form that creates a chat or a project, or changes a chat's settings. Each confirmation
 // sends one request and hands the server's answer to `done`; the form never closes itself.
@@ -36,10 +39,12 @@ public:
         friend bool operator==(const Choice&, const Choice&) = default;
     };
 
-    ChatForm(Workspace& workspace, std::optional<QString> projectID, std::optional<Record> chat,
-             bool createProject, Done done, QObject* parent = nullptr);
+    // Sends with `api` for `account`, whose defaults a new chat starts from; a failure of
+    // the save goes to `alerts`.
+    ChatForm(VudiAPI& api, const Record& account, ChatList& chatList, Alerts& alerts,
+             std::optional<QString> projectID, std::optional<Record> chat, bool createProject,
+             Done done, QObject* parent = nullptr);
 
-    Workspace& workspace() const { return m_workspace; }
     const std::optional<Record>& chat() const { return m_chat; }
     Mode mode() const;
     QString title() const;
@@ -104,7 +109,10 @@ private:
     // Throws "This conversation is now read-only." when the chat may not be changed any more.
     void checkWritable() const;
 
-    Workspace& m_workspace;
+    VudiAPI& m_api;
+    const Record& m_account;
+    ChatList& m_chatList;
+    QPointer<Alerts> m_alerts;
     std::optional<QString> m_projectID;
     std::optional<Record> m_chat;
     bool m_createProject;

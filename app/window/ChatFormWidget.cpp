@@ -2,6 +2,7 @@
 
 #include "app/kit/Problem.h"
 #include "app/kit/SheetHost.h"
+#include "app/workspace/Workspace.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -39,8 +40,10 @@ QToolButton* segment(const QString& text, const char* name, QWidget* parent)
 ChatFormWidget::ChatFormWidget(Workspace& workspace, std::optional<QString> projectID,
                                std::optional<Record> chat, bool createProject, ChatForm::Done done,
                                QWidget* parent)
-    : QWidget(parent), m_form(new ChatForm(workspace, std::move(projectID), std::move(chat),
-                                           createProject, std::move(done), this))
+    : QWidget(parent),
+      m_form(new ChatForm(workspace.api(), workspace.account(), workspace.chatList(),
+                          workspace.alerts(), std::move(projectID), std::move(chat), createProject,
+                          std::move(done), this))
 {
     setObjectName(QStringLiteral("chat-form"));
     auto* layout = new QVBoxLayout(this);

@@ -15,6 +15,7 @@ class QLineEdit;
 class QMessageBox;
 class QPushButton;
 class SheetHost;
+class Workspace;
 
 // The chat and project form as drawn: a grouped form with Cancel and "Create" or "Save".
 class ChatFormWidget : public QWidget

@@ -14,10 +14,10 @@ ChatRow ChatRow::of(const Workspace& workspace, const Record& chat)
         row.symbol = QStringLiteral("sparkles");
     else
         row.symbol = QStringLiteral("bubble.left");
-    const auto draft = workspace.drafts().constFind(chat.id());
-    row.draft = draft != workspace.drafts().constEnd() && !draft->empty();
+    const auto draft = workspace.drafts().entries().constFind(chat.id());
+    row.draft = draft != workspace.drafts().entries().constEnd() && !draft->empty();
     if (chat.isVoda()) {
-        const std::optional<Record> folder = workspace.folder(chat);
+        const std::optional<Record> folder = workspace.chatList().folder(chat);
         row.subtitle = folder ? folder->text(QStringLiteral("name")) : QStringLiteral("Voda");
     } else {
         row.subtitle = chat.text(QStringLiteral("model"), QStringLiteral("Chat"));

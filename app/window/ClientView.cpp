@@ -26,22 +26,28 @@ QString all()
 ClientView::ClientView(Workspace& workspace, TakeIncoming takeIncoming,
                        std::function<void()> logout, std::unique_ptr<NetworkPath> path,
                        std::function<void(QString)> openWindow, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_alive(&workspace),
+    : QObject(parent), m_workspace(workspace), m_alive(&workspace), m_sheets(workspace),
       m_takeIncoming(std::move(takeIncoming)), m_logout(std::move(logout)), m_path(std::move(path)),
       m_openWindow(std::move(openWindow))
 {
-    for (auto signal :
-         {&Workspace::noticeIDChanged, &Workspace::linkChanged, &Workspace::selectedChanged,
-          &Workspace::watchedDeviceChanged, &Workspace::queryChanged})
-        connect(&workspace, signal, this, &ClientView::rekey);
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Query)
+            rekey();
+    });
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if (changes & (OpenChat::Selected | OpenChat::WatchedDevice | OpenChat::NetworkPath))
+            rekey();
+    });
+    connect(&workspace.alerts(), &Alerts::changed, this, [this](Alerts::Changes changes) {
+        if (changes & Alerts::NoticeID)
+            rekey();
+    });
     connect(this, &ClientView::phaseChanged, this, &ClientView::rekey);
     connect(m_path.get(), &NetworkPath::updated, this,
             [this](bool satisfied, const QStringList& interfaces) {
                 if (!m_alive)
                     return;
-                Link link = m_workspace.link();
-                link.update(satisfied, interfaces);
-                m_workspace.setLink(link);
+                m_workspace.openChat().updateLink(satisfied, interfaces);
             });
 }
 
@@ -78,47 +84,48 @@ void ClientView::rekey()
     if (!m_started || !m_alive)
         return;
     QPointer<Workspace> workspace = &m_workspace;
-    const QString generation = QString::number(m_workspace.link().generation());
+    const QString generation = QString::number(m_workspace.openChat().link().generation());
 
-    if (m_noticeTimer.rekey(m_workspace.noticeID().toString()))
+    if (m_noticeTimer.rekey(m_workspace.alerts().noticeID().toString()))
         m_noticeTimer.start(
             [this](Cancellation cancellation) { return expireNotice(std::move(cancellation)); });
 
     if (m_lists.rekey(QString::number(int(m_phase)) + QLatin1Char('/') + generation)) {
         if (m_phase == Phase::active)
             m_lists.start([workspace](Cancellation cancellation) {
-                return workspace->refresh(std::move(cancellation));
+                return workspace->chatList().refresh(std::move(cancellation));
             });
         else if (m_phase == Phase::inactive)
-            m_workspace.flushDrafts();
+            m_workspace.drafts().flush();
     }
 
     const bool active = m_phase == Phase::active;
-    const QStringList feedKey{m_workspace.selected().value_or(QString()),
-                              m_workspace.watchedDevice().value_or(QString()),
+    const QStringList feedKey{m_workspace.openChat().selected().value_or(QString()),
+                              m_workspace.openChat().watchedDevice().value_or(QString()),
                               active ? QStringLiteral("on") : QStringLiteral("off"), generation};
     if (m_feed.rekey(feedKey.join(QChar(0))) && active)
         m_feed.start([workspace](Cancellation cancellation) {
-            return workspace->follow(workspace->selected(), workspace->watchedDevice(),
-                                     std::move(cancellation));
+            return workspace->openChat().follow(workspace->openChat().selected(),
+                                                workspace->openChat().watchedDevice(),
+                                                std::move(cancellation));
         });
 
-    if (m_search.rekey(m_workspace.query()))
+    if (m_search.rekey(m_workspace.chatList().query()))
         m_search.start([workspace](Cancellation cancellation) {
-            return workspace->search(std::move(cancellation));
+            return workspace->chatList().search(std::move(cancellation));
         });
 }
 
 QCoro::Task<void> ClientView::expireNotice(Cancellation cancellation)
 {
     QPointer<Workspace> workspace = &m_workspace;
-    if (!workspace->notice())
+    if (!workspace->alerts().notice())
         co_return;
     co_await workspace->clock().sleep(std::chrono::seconds(8), cancellation);
     if (!workspace || cancellation.isCancelled())
         co_return;
-    if (workspace->notice())
-        workspace->setNotice(std::nullopt);
+    if (workspace->alerts().notice())
+        workspace->alerts().dismissNotice();
 }
 
 void ClientView::setSheet(std::optional<Sheet> sheet)
@@ -145,20 +152,17 @@ void ClientView::finish(std::optional<Record> record)
         return;
     }
     setDeviceFilter(std::nullopt);
-    m_workspace.setFilter(all());
+    m_workspace.chatList().setFilter(all());
     if (isProject(*record)) {
         const QString id = record->id();
         setProject(id);
-        for (const Record& project : m_workspace.projects())
-            if (project.id() == id)
-                return;
-        m_workspace.setProjects(m_workspace.projects() + QList<Record>{*record});
+        m_workspace.chatList().addProject(*record);
         return;
     }
     setProject(std::nullopt);
-    m_workspace.setQuery(QString());
-    m_workspace.update(*record);
-    m_workspace.setSelected(record->id());
+    m_workspace.chatList().setQuery(QString());
+    m_workspace.chatList().update(*record);
+    m_workspace.openChat().select(record->id());
     setColumn(Column::detail);
 }
 
@@ -179,7 +183,7 @@ void ClientView::showLinkIfReady()
     try {
         ChatLink(address, m_workspace.api().origin());
     } catch (...) {
-        m_workspace.report(std::current_exception());
+        m_workspace.alerts().report(std::current_exception());
         return;
     }
     setSheet(Sheet::openLink(address));
@@ -190,8 +194,8 @@ void ClientView::viewSessions(const QString& device)
     setSheet(std::nullopt);
     setProject(std::nullopt);
     setDeviceFilter(device);
-    m_workspace.setFilter(QStringLiteral("Voda"));
-    m_workspace.setQuery(QString());
+    m_workspace.chatList().setFilter(QStringLiteral("Voda"));
+    m_workspace.chatList().setQuery(QString());
 }
 
 void ClientView::newChat()
@@ -201,9 +205,8 @@ void ClientView::newChat()
 
 bool ClientView::covered() const
 {
-    const std::optional<QString>& selected = m_workspace.selected();
-    return selected &&
-           (selected == m_workspace.transfersOpen() || selected == m_workspace.toolsOpen());
+    const std::optional<QString>& selected = m_workspace.openChat().selected();
+    return selected && (selected == m_sheets.transfersOpen() || selected == m_sheets.toolsOpen());
 }
 
 bool ClientView::modal() const
@@ -231,7 +234,7 @@ void ClientView::confirmDeletion()
     const std::optional<Record> chat = m_deletion;
     setDeletion(std::nullopt);
     if (chat && m_alive)
-        runDetached(m_workspace.deleteChat(*chat), QStringLiteral("Deleting a chat"));
+        runDetached(m_workspace.chatList().deleteChat(*chat), QStringLiteral("Deleting a chat"));
 }
 
 void ClientView::setLogoutPrompt(bool logoutPrompt)
@@ -252,21 +255,22 @@ void ClientView::confirmLogout()
 void ClientView::dismissError()
 {
     if (m_alive)
-        m_workspace.setError(std::nullopt);
+        m_workspace.alerts().dismissError();
 }
 
 void ClientView::refresh()
 {
     if (m_alive)
-        runDetached(m_workspace.refresh(), QStringLiteral("Reloading the account's lists"));
+        runDetached(m_workspace.chatList().refresh(),
+                    QStringLiteral("Reloading the account's lists"));
 }
 
 std::optional<Record> ClientView::noticeChat() const
 {
-    if (!m_workspace.notice() || !m_workspace.noticeChat())
+    if (!m_workspace.alerts().notice() || !m_workspace.alerts().noticeChat())
         return std::nullopt;
-    for (const Record& chat : m_workspace.chats())
-        if (chat.id() == *m_workspace.noticeChat())
+    for (const Record& chat : m_workspace.chatList().chats())
+        if (chat.id() == *m_workspace.alerts().noticeChat())
             return chat;
     return std::nullopt;
 }
@@ -281,8 +285,8 @@ void ClientView::openNotice()
 
 void ClientView::dismissNotice()
 {
-    if (m_workspace.notice())
-        m_workspace.setNotice(std::nullopt);
+    if (m_workspace.alerts().notice())
+        m_workspace.alerts().dismissNotice();
 }
 
 void ClientView::setProject(std::optional<QString> project)
@@ -305,29 +309,29 @@ void ClientView::showAll()
 {
     setProject(std::nullopt);
     setDeviceFilter(std::nullopt);
-    m_workspace.setFilter(all());
-    m_workspace.setQuery(QString());
+    m_workspace.chatList().setFilter(all());
+    m_workspace.chatList().setQuery(QString());
 }
 
 void ClientView::showVoda()
 {
     setDeviceFilter(std::nullopt);
     setProject(std::nullopt);
-    m_workspace.setFilter(QStringLiteral("Voda"));
+    m_workspace.chatList().setFilter(QStringLiteral("Voda"));
 }
 
 void ClientView::chooseProject(const QString& project)
 {
     setProject(project);
     setDeviceFilter(std::nullopt);
-    m_workspace.setFilter(all());
-    m_workspace.setQuery(QString());
+    m_workspace.chatList().setFilter(all());
+    m_workspace.chatList().setQuery(QString());
 }
 
 int ClientView::onlineComputers() const
 {
     int online = 0;
-    for (const Record& device : m_workspace.devices())
+    for (const Record& device : m_workspace.chatList().devices())
         online += device.flag(QStringLiteral("online")) ? 1 : 0;
     return online;
 }

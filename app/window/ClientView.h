@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/conversation/ChatSheets.h"
 #include "app/window/KeyedTask.h"
 #include "app/window/RowMenu.h"
 #include "app/window/Sheet.h"
@@ -47,6 +48,8 @@ public:
     ~ClientView() override;
 
     Workspace& workspace() const { return m_workspace; }
+    // The chats' sheets this window shows.
+    ChatSheets& sheets() { return m_sheets; }
 
     // The window is on screen: starts its background work and shows a waiting link.
     void start();
@@ -130,6 +133,7 @@ private:
 
     Workspace& m_workspace;
     QPointer<Workspace> m_alive;
+    ChatSheets m_sheets;
     TakeIncoming m_takeIncoming;
     std::function<void()> m_logout;
     std::unique_ptr<NetworkPath> m_path;

@@ -8,10 +8,12 @@ namespace {
 
 bool matchesSearch(const Workspace& workspace, const Record& chat, const QString& query)
 {
-    if (query.isEmpty() || workspace.hits().contains(chat.id()))
+    if (query.isEmpty() || workspace.chatList().hits().contains(chat.id()))
         return true;
-    const QString device = workspace.device(chat).value_or(Record()).text(QStringLiteral("name"));
-    const QString folder = workspace.folder(chat).value_or(Record()).text(QStringLiteral("name"));
+    const QString device =
+        workspace.chatList().device(chat).value_or(Record()).text(QStringLiteral("name"));
+    const QString folder =
+        workspace.chatList().folder(chat).value_or(Record()).text(QStringLiteral("name"));
     for (const QString& text :
          {chat.title(), chat.text(QStringLiteral("lastMessage")), device, folder})
         if (text.contains(query, Qt::CaseInsensitive))
@@ -47,16 +49,16 @@ QString activity(const Record& chat)
 
 QList<Record> ClientView::rows() const
 {
-    const QString query = m_workspace.query();
+    const QString query = m_workspace.chatList().query();
     QList<Record> kept;
-    for (const Record& chat : m_workspace.chats()) {
+    for (const Record& chat : m_workspace.chatList().chats()) {
         if (!matchesSearch(m_workspace, chat, query))
             continue;
         if (m_project && chat.text(QStringLiteral("projectId")) != *m_project)
             continue;
         if (m_deviceFilter && chat.execution().text(QStringLiteral("deviceId")) != *m_deviceFilter)
             continue;
-        if (passesFilter(chat, m_workspace.filter()))
+        if (passesFilter(chat, m_workspace.chatList().filter()))
             kept.append(chat);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Record& a, const Record& b) {
@@ -72,15 +74,15 @@ QList<Record> ClientView::rows() const
 QString ClientView::scope() const
 {
     if (m_project)
-        for (const Record& project : m_workspace.projects())
+        for (const Record& project : m_workspace.chatList().projects())
             if (project.id() == *m_project)
                 return project.text(QStringLiteral("name"));
     if (m_deviceFilter)
-        for (const Record& device : m_workspace.devices())
+        for (const Record& device : m_workspace.chatList().devices())
             if (device.id() == *m_deviceFilter)
                 return device.text(QStringLiteral("name"));
-    if (m_workspace.filter() != QLatin1String("All"))
-        return m_workspace.filter();
+    if (m_workspace.chatList().filter() != QLatin1String("All"))
+        return m_workspace.chatList().filter();
     return QStringLiteral("Conversations");
 }
 
@@ -88,15 +90,16 @@ void ClientView::perform(RowMenu::Action action, const Record& chat)
 {
     switch (action) {
     case RowMenu::pin:
-        runDetached(m_workspace.modify(chat, QJsonObject{{QStringLiteral("pinned"),
-                                                          !chat.flag(QStringLiteral("pinned"))}}),
+        runDetached(m_workspace.chatList().modify(
+                        chat, QJsonObject{{QStringLiteral("pinned"),
+                                           !chat.flag(QStringLiteral("pinned"))}}),
                     QStringLiteral("Pinning a chat"));
         return;
     case RowMenu::settings:
         setSheet(Sheet::settings(chat));
         return;
     case RowMenu::archive:
-        runDetached(m_workspace.toggleArchive(chat), QStringLiteral("Archiving a chat"));
+        runDetached(m_workspace.chatList().toggleArchive(chat), QStringLiteral("Archiving a chat"));
         return;
     case RowMenu::remove:
         setDeletion(chat);

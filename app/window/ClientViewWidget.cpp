@@ -218,13 +218,23 @@ void ClientViewWidget::build()
     connect(m_view, &ClientView::sheetChanged, this, &ClientViewWidget::showSheet);
     connect(m_view, &ClientView::logoutPromptChanged, this, &ClientViewWidget::showLogoutPrompt);
     connect(m_view, &ClientView::deletionChanged, this, &ClientViewWidget::showDeletion);
-    connect(&workspace, &Workspace::errorChanged, this, &ClientViewWidget::showError);
-    connect(&workspace, &Workspace::chatsChanged, this, &ClientViewWidget::showDetail);
-    connect(&workspace, &Workspace::selectedChanged, this, &ClientViewWidget::showDetail);
+    connect(&workspace.alerts(), &Alerts::changed, this, [this](Alerts::Changes changes) {
+        if (changes & Alerts::Error)
+            showError();
+    });
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Chats)
+            showDetail();
+    });
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if (changes & OpenChat::Selected)
+            showDetail();
+    });
     connect(m_view, &ClientView::columnChanged, this, &ClientViewWidget::showColumns);
     // With one column shown, a chat chosen in the list is opened in place of the list.
-    connect(&workspace, &Workspace::selectedChanged, this, [this] {
-        if (width() < bothColumns && m_view->workspace().selected())
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if ((changes & OpenChat::Selected) && width() < bothColumns &&
+            m_view->workspace().openChat().selected())
             m_view->setColumn(ClientView::Column::detail);
     });
     connect(&workspace, &Workspace::accountChanged, this, [email, &workspace] {
@@ -259,8 +269,8 @@ void ClientViewWidget::showDetail()
 {
     const Workspace& workspace = m_view->workspace();
     QString shown;
-    if (const std::optional<QString>& selected = workspace.selected())
-        for (const Record& chat : workspace.chats())
+    if (const std::optional<QString>& selected = workspace.openChat().selected())
+        for (const Record& chat : workspace.chatList().chats())
             if (chat.id() == *selected) {
                 shown = chat.id();
                 break;
@@ -276,14 +286,15 @@ void ClientViewWidget::showDetail()
         m_detail->setCurrentWidget(m_placeholder);
         return;
     }
-    auto* screen = new ConversationViewWidget(m_view->workspace(), shown, m_screens, m_detail);
+    auto* screen = new ConversationViewWidget(m_view->workspace(), m_view->sheets(), shown,
+                                              m_screens, m_detail);
     connect(screen, &ConversationViewWidget::settingsRequested, this, [this](const Record& chat) {
         Workspace& workspace = m_view->workspace();
         ChatFormWidget::present(
             workspace, chat.text(QStringLiteral("projectId")), chat, false,
             [&workspace](std::optional<Record> answer) {
                 if (answer)
-                    workspace.update(*answer);
+                    workspace.chatList().update(*answer);
             },
             QSize(500, 470), this);
     });
@@ -398,7 +409,7 @@ void ClientViewWidget::showDeletion()
 
 void ClientViewWidget::showError()
 {
-    const std::optional<QString> error = m_view->workspace().error();
+    const std::optional<QString> error = m_view->workspace().alerts().error();
     if (!error) {
         if (m_errorAlert)
             m_errorAlert->close();

@@ -32,15 +32,20 @@ NoticeBarWidget::NoticeBarWidget(ClientView& view, QWidget* parent) : QWidget(pa
     connect(m_open, &QPushButton::clicked, &view, &ClientView::openNotice);
     connect(dismiss, &QToolButton::clicked, &view, &ClientView::dismissNotice);
     Workspace& workspace = view.workspace();
-    for (auto signal :
-         {&Workspace::noticeChanged, &Workspace::noticeChatChanged, &Workspace::chatsChanged})
-        connect(&workspace, signal, this, &NoticeBarWidget::redraw);
+    connect(&workspace.alerts(), &Alerts::changed, this, [this](Alerts::Changes changes) {
+        if (changes & (Alerts::Notice | Alerts::NoticeChat))
+            redraw();
+    });
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Chats)
+            redraw();
+    });
     redraw();
 }
 
 void NoticeBarWidget::redraw()
 {
-    const std::optional<ChatNotice> notice = m_view.workspace().notice();
+    const std::optional<ChatNotice> notice = m_view.workspace().alerts().notice();
     const bool shown = notice && m_view.noticeChat();
     if (shown)
         m_open->setText(notice->rawValue());

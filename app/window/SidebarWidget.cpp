@@ -190,15 +190,16 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
             [&view] { view.setSheet(Sheet(QStringLiteral("project"))); });
     connect(manage, &QPushButton::clicked, &view,
             [&view] { view.setSheet(Sheet(QStringLiteral("projects"))); });
-    connect(m_filter, &QComboBox::activated, &view,
-            [this](int index) { m_view.workspace().setFilter(m_filter->itemText(index)); });
+    connect(m_filter, &QComboBox::activated, &view, [this](int index) {
+        m_view.workspace().chatList().setFilter(m_filter->itemText(index));
+    });
     connect(m_rows, &QListWidget::itemSelectionChanged, this, &SidebarWidget::chooseRow);
     connect(m_rows, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QListWidgetItem* item = m_rows->itemAt(at);
         if (!item)
             return;
         const QString id = item->data(Qt::UserRole).toString();
-        for (const Record& chat : m_view.workspace().chats())
+        for (const Record& chat : m_view.workspace().chatList().chats())
             if (chat.id() == id) {
                 QMenu* menu = rowMenu(chat, this);
                 menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -208,13 +209,21 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     });
 
     Workspace& workspace = view.workspace();
-    for (auto signal :
-         {&Workspace::chatsChanged, &Workspace::projectsChanged, &Workspace::devicesChanged,
-          &Workspace::foldersChanged, &Workspace::draftsChanged, &Workspace::hitsChanged,
-          &Workspace::filterChanged, &Workspace::queryChanged, &Workspace::loadingChanged,
-          &Workspace::connectedChanged, &Workspace::linkChanged, &Workspace::vodaEnabledChanged,
-          &Workspace::selectedChanged, &Workspace::accountChanged})
-        connect(&workspace, signal, this, &SidebarWidget::scheduleRedraw);
+    connect(&workspace, &Workspace::accountChanged, this, &SidebarWidget::scheduleRedraw);
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & (ChatList::Chats | ChatList::Projects | ChatList::Devices |
+                       ChatList::Folders | ChatList::Hits | ChatList::Filter | ChatList::Query |
+                       ChatList::Loading | ChatList::VodaEnabled))
+            scheduleRedraw();
+    });
+    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if (changes & (OpenChat::Connected | OpenChat::Selected | OpenChat::NetworkPath))
+            scheduleRedraw();
+    });
+    connect(&workspace.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
+        if (changes & Drafts::Entries)
+            scheduleRedraw();
+    });
     for (auto signal : {&ClientView::projectChanged, &ClientView::deviceFilterChanged,
                         &ClientView::projectsOpenChanged})
         connect(&view, signal, this, &SidebarWidget::scheduleRedraw);
@@ -241,16 +250,16 @@ void SidebarWidget::scheduleRedraw()
 
 void SidebarWidget::readQuery()
 {
-    m_view.workspace().setQuery(m_search->text());
+    m_view.workspace().chatList().setQuery(m_search->text());
 }
 
 void SidebarWidget::redraw()
 {
     m_redrawPending = false;
     const Workspace& workspace = m_view.workspace();
-    if (m_search->text() != workspace.query())
-        m_search->setText(workspace.query());
-    const bool voda = workspace.vodaEnabled();
+    if (m_search->text() != workspace.chatList().query())
+        m_search->setText(workspace.chatList().query());
+    const bool voda = workspace.chatList().vodaEnabled();
     m_voda->setVisible(voda);
     m_computers->setVisible(voda);
     m_thisMac->setVisible(voda);
@@ -262,8 +271,9 @@ void SidebarWidget::redraw()
     redrawProjects();
 
     m_scope->setText(m_view.scope());
-    m_connection->setText(workspace.link().label(workspace.connected()).value_or(QString()));
-    m_filter->setCurrentIndex(int(filters().indexOf(workspace.filter())));
+    m_connection->setText(
+        workspace.openChat().link().label(workspace.openChat().connected()).value_or(QString()));
+    m_filter->setCurrentIndex(int(filters().indexOf(workspace.chatList().filter())));
     redrawRows();
 }
 
@@ -275,7 +285,7 @@ void SidebarWidget::redrawProjects()
         item->widget()->deleteLater();
         delete item;
     }
-    const QList<Record>& projects = m_view.workspace().projects();
+    const QList<Record>& projects = m_view.workspace().chatList().projects();
     if (projects.isEmpty()) {
         auto* none = new QLabel(QStringLiteral("No projects yet"), m_projectsBody);
         none->setObjectName(QStringLiteral("no-projects"));
@@ -312,8 +322,8 @@ void SidebarWidget::redrawRows()
 {
     const Workspace& workspace = m_view.workspace();
     const QList<Record> rows = m_view.rows();
-    m_loading->setVisible(workspace.loading());
-    m_empty->setVisible(!workspace.loading() && rows.isEmpty());
+    m_loading->setVisible(workspace.chatList().loading());
+    m_empty->setVisible(!workspace.chatList().loading() && rows.isEmpty());
 
     const QSignalBlocker quiet(m_rows);
     m_rows->clear();
@@ -323,7 +333,7 @@ void SidebarWidget::redrawRows()
         QWidget* label = rowLabel(chat);
         item->setSizeHint(label->sizeHint());
         m_rows->setItemWidget(item, label);
-        if (workspace.selected() == chat.id())
+        if (workspace.openChat().selected() == chat.id())
             item->setSelected(true);
     }
     // The list is as tall as its rows: the sidebar's own scroll area scrolls it.
@@ -396,7 +406,7 @@ void SidebarWidget::chooseRow()
     const QList<QListWidgetItem*> chosen = m_rows->selectedItems();
     if (chosen.isEmpty())
         return;
-    m_view.workspace().setSelected(chosen.first()->data(Qt::UserRole).toString());
+    m_view.workspace().openChat().select(chosen.first()->data(Qt::UserRole).toString());
 }
 
 QMenu* SidebarWidget::rowMenu(const Record& chat, QWidget* parent)

@@ -30,7 +30,7 @@ ToolsRow pageRow(QString title, QString symbol, ServerPage page, Shown shown = {
 
 bool voda(const Workspace& workspace)
 {
-    return workspace.vodaEnabled();
+    return workspace.chatList().vodaEnabled();
 }
 
 bool administrator(const Workspace& workspace)

@@ -10,7 +10,10 @@
 ToolsView::ToolsView(Workspace& workspace, const ScreenRegistry& screens, QObject* parent)
     : QObject(parent), m_workspace(workspace), m_screens(screens)
 {
-    connect(&workspace, &Workspace::vodaEnabledChanged, this, &ToolsView::changed);
+    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::VodaEnabled)
+            Q_EMIT changed();
+    });
     connect(&workspace, &Workspace::accountChanged, this, &ToolsView::changed);
 }
 

@@ -1,4 +1,8 @@
-#include "app/workspace/Workspace.h"
+#include "app/workspace/Alerts.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/Delivery.h"
+#include "app/workspace/Drafts.h"
+#include "app/workspace/OpenChat.h"
 
 #include "client/api/VudiError.h"
 
@@ -26,41 +30,29 @@ QString codeOf(const std::exception_ptr& error)
 
 } // namespace
 
-void Workspace::accepted(const QString& chat, const QString& key)
+void Delivery::accepted(const QString& chat, const QString& key)
 {
     m_outbox.settle(chat, key, nullptr);
-    Q_EMIT outboxChanged();
-    const auto draft = m_drafts.constFind(chat);
-    if (draft != m_drafts.constEnd() && draft->key == key) {
-        QHash<QString, qint64> epochs = m_composerEpoch;
-        epochs.insert(chat, epochs.value(chat, 0) + 1);
-        setComposerEpoch(std::move(epochs));
-        std::optional<qint64> revision;
-        if (const std::optional<Record> listed = listedChat(chat))
-            revision = listed->execution().number(QStringLiteral("controllerRevision"));
-        if (std::optional<PromptDraft> next = draft->next(revision))
-            m_drafts.insert(chat, std::move(*next));
-        else
-            m_drafts.remove(chat);
-        draftsChangedByWrite();
-        flushDrafts();
-    }
-    if (m_selected == chat) {
-        setStatus(QString());
-        reconcile(chat);
+    Q_EMIT changed(Outgoing);
+    std::optional<qint64> revision;
+    if (const std::optional<Record> listed = m_chatList.find(chat))
+        revision = listed->execution().number(QStringLiteral("controllerRevision"));
+    m_drafts.accepted(chat, key, revision);
+    if (m_openChat.selected() == chat) {
+        m_openChat.showStatus(chat, QString());
+        m_openChat.reconcile(chat);
     }
 }
 
-void Workspace::failed(const QString& chat, const QString& key, std::exception_ptr error)
+void Delivery::failed(const QString& chat, const QString& key, std::exception_ptr error)
 {
     const bool keep = m_outbox.settle(chat, key, error);
-    Q_EMIT outboxChanged();
+    Q_EMIT changed(Outgoing);
     if (keep) {
         changeSentDraft(chat, key, [](PromptDraft& draft) { draft.lost(); });
-        if (m_selected == chat)
-            setStatus(lostStatus());
+        m_openChat.showStatus(chat, lostStatus());
         const std::optional<std::chrono::seconds> delay = m_outbox.backoff(chat, key);
-        Q_EMIT outboxChanged();
+        Q_EMIT changed(Outgoing);
         if (delay)
             scheduleRetry(chat, key, *delay);
         return;
@@ -72,40 +64,31 @@ void Workspace::failed(const QString& chat, const QString& key, std::exception_p
     reportDelivery(chat, error);
 }
 
-void Workspace::reportDelivery(const QString& chat, std::exception_ptr error)
+void Delivery::reportDelivery(const QString& chat, std::exception_ptr error)
 {
-    QPointer<Workspace> self(this);
-    report(error);
-    // Ending the session may have retired this workspace.
+    QPointer<Delivery> self(this);
+    m_alerts.report(error);
+    // Ending the session may have taken the workspace, and this delivery with it, away.
     if (self && codeOf(error).startsWith(QLatin1String("controller_")))
-        reconcile(chat);
+        m_openChat.reconcile(chat);
 }
 
-void Workspace::finishSending(const QString& chat)
+void Delivery::finishSending(const QString& chat)
 {
     QSet<QString> sending = m_sending;
     sending.remove(chat);
     setSending(std::move(sending));
-    const auto draft = m_drafts.constFind(chat);
-    if (draft != m_drafts.constEnd() && draft->holding())
-        changeDraft(chat, [](PromptDraft& held) { held.release(); });
+    const auto draft = m_drafts.entries().constFind(chat);
+    if (draft != m_drafts.entries().constEnd() && draft->holding())
+        m_drafts.change(chat, [](PromptDraft& held) { held.release(); });
 }
 
-bool Workspace::changeSentDraft(const QString& chat, const QString& key,
-                                const std::function<void(PromptDraft&)>& change)
+bool Delivery::changeSentDraft(const QString& chat, const QString& key,
+                               const std::function<void(PromptDraft&)>& change)
 {
-    const auto draft = m_drafts.constFind(chat);
-    if (draft == m_drafts.constEnd() || draft->key != key)
+    const auto draft = m_drafts.entries().constFind(chat);
+    if (draft == m_drafts.entries().constEnd() || draft->key != key)
         return false;
-    changeDraft(chat, change);
+    m_drafts.change(chat, change);
     return true;
-}
-
-std::optional<Record> Workspace::listedChat(const QString& chat) const
-{
-    for (const Record& listed : m_chats) {
-        if (listed.id() == chat)
-            return listed;
-    }
-    return std::nullopt;
 }

@@ -1,4 +1,8 @@
-#include "app/workspace/Workspace.h"
+#include "app/workspace/Alerts.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/Delivery.h"
+#include "app/workspace/Drafts.h"
+#include "app/workspace/OpenChat.h"
 
 namespace {
 
@@ -9,14 +13,14 @@ QString resumeWhat()
 
 } // namespace
 
-void Workspace::resumeVoda(std::optional<QString> chat)
+void Delivery::resumeVoda(std::optional<QString> chat)
 {
     const QMap<QString, QString> held = m_waiting;
     for (auto entry = held.cbegin(); entry != held.cend(); ++entry) {
         if (chat && *chat != entry.key())
             continue;
-        const std::optional<Record> listed = listedChat(entry.key());
-        if (!listed || !canControl(*listed))
+        const std::optional<Record> listed = m_chatList.find(entry.key());
+        if (!listed || !m_chatList.canControl(*listed))
             continue;
         QMap<QString, QString> waiting = m_waiting;
         waiting.remove(entry.key());

@@ -1,11 +1,12 @@
 #include "app/workspace/LiveFeed.h"
 
+#include "app/workspace/ChatList.h"
 #include "app/workspace/LiveFeedBroken.h"
 #include "app/workspace/LiveFeedFrames.h"
 #include "app/workspace/LiveFeedPing.h"
 #include "app/workspace/LiveFeedSocket.h"
 #include "app/workspace/Logging.h"
-#include "app/workspace/Workspace.h"
+#include "app/workspace/OpenChat.h"
 #include "client/actions/SessionRequest.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
@@ -29,16 +30,10 @@ bool isWatchReady(const Record& frame)
     return frame.text(QStringLiteral("type")) == QLatin1String("voda.watch.ready");
 }
 
-void startResend(const std::function<QCoro::Task<void>()>& resend)
-{
-    if (resend)
-        runDetached(resend(), QStringLiteral("The resend of held prompts"));
-}
-
 } // namespace
 
-QCoro::Task<void> Workspace::follow(std::optional<QString> chat, std::optional<QString> device,
-                                    Cancellation cancellation)
+QCoro::Task<void> OpenChat::follow(std::optional<QString> chat, std::optional<QString> device,
+                                   Cancellation cancellation)
 {
     const QUuid run = QUuid::createUuid();
     setGeneration(run);
@@ -52,25 +47,34 @@ QCoro::Task<void> Workspace::follow(std::optional<QString> chat, std::optional<Q
         });
     }
 
-    // The run also ends when the workspace goes away under it.
+    // The run also ends when the open chat goes away under it.
     Cancellation lifetime;
     const CancelHook caller = cancellation.onCancel([lifetime] { lifetime.cancel(); });
     QObject guard;
     QObject::connect(this, &QObject::destroyed, &guard, [lifetime] { lifetime.cancel(); });
 
-    LiveFeed feed(*this, std::move(chat), std::move(device), run, lifetime);
+    LiveFeed::Reports reports;
+    reports.connected = [this](bool connected) {
+        setConnected(connected);
+    };
+    reports.resend = m_hooks.connected;
+    reports.expired = m_hooks.expired;
+    LiveFeed feed(*this, m_api, m_chatList, m_clock, std::move(chat), std::move(device), run,
+                  lifetime, std::move(reports));
     co_await feed.run();
 }
 
-LiveFeed::LiveFeed(Workspace& workspace, std::optional<QString> chat, std::optional<QString> device,
-                   QUuid run, Cancellation cancellation)
-    : m_workspace(&workspace), m_clock(workspace.m_clock), m_chat(std::move(chat)),
-      m_device(std::move(device)), m_run(run), m_cancellation(std::move(cancellation))
+LiveFeed::LiveFeed(OpenChat& open, VudiAPI& api, ChatList& chatList, Clock& clock,
+                   std::optional<QString> chat, std::optional<QString> device, QUuid run,
+                   Cancellation cancellation, Reports reports)
+    : m_open(&open), m_api(api), m_chatList(chatList), m_clock(clock), m_chat(std::move(chat)),
+      m_device(std::move(device)), m_run(run), m_cancellation(std::move(cancellation)),
+      m_reports(std::move(reports))
 {}
 
 bool LiveFeed::current() const
 {
-    return !m_cancellation.isCancelled() && m_workspace && m_workspace->generation() == m_run;
+    return !m_cancellation.isCancelled() && m_open && m_open->generation() == m_run;
 }
 
 QCoro::Task<void> LiveFeed::run()
@@ -93,7 +97,7 @@ QCoro::Task<void> LiveFeed::run()
 
 QCoro::Task<void> LiveFeed::connect()
 {
-    auto socket = std::make_shared<LiveFeedSocket>(m_workspace->api().socket());
+    auto socket = std::make_shared<LiveFeedSocket>(m_api.socket());
     socket->start();
     Cancellation pinging;
     QCoro::Task<void> ping = LiveFeedPing::run(socket, m_clock, pinging);
@@ -122,30 +126,29 @@ QCoro::Task<void> LiveFeed::read(std::shared_ptr<LiveFeedSocket> socket)
     co_await socket->send(first);
     if (!current())
         co_return;
-    m_workspace->setConnected(true);
+    m_reports.connected(true);
     qCInfo(lcLiveFeed) << "connected";
     if (m_backoff.recovering()) {
-        m_workspace->indexChanged();
+        m_chatList.indexChanged();
         if (m_chat)
-            m_workspace->reconcile(*m_chat);
+            m_open->reconcile(*m_chat);
     }
-    if (!m_workspace->outbox().pending().isEmpty())
-        startResend(m_workspace->m_resend);
+    m_reports.resend();
 
     while (!m_cancellation.isCancelled()) {
         const QByteArray message = co_await socket->receive();
-        if (!current() || m_workspace->selected() != m_chat)
+        if (!current() || m_open->selected() != m_chat)
             co_return;
         m_backoff.reset();
         const Record frame = parseFrame(message);
         if (isWatchReady(frame)) {
-            const QJsonObject watch = LiveFeedFrames::watch(m_device, m_chat, m_workspace->chats(),
-                                                            m_workspace->selected());
+            const QJsonObject watch =
+                LiveFeedFrames::watch(m_device, m_chat, m_chatList.chats(), m_open->selected());
             co_await socket->send(watch);
             if (!current())
                 co_return;
         }
-        m_workspace->receive(frame);
+        m_open->receive(frame);
     }
 }
 
@@ -153,21 +156,21 @@ QCoro::Task<bool> LiveFeed::recover(bool signedOut)
 {
     if (!current())
         co_return false;
-    m_workspace->setConnected(false);
+    m_reports.connected(false);
     if (m_backoff.probes() || signedOut) {
         const Change probe = SessionRequest::me();
         bool expired = false;
         try {
-            co_await probe.send(m_workspace->api(), m_cancellation);
+            co_await probe.send(m_api, m_cancellation);
         } catch (const VudiError& error) {
             expired = error.status() == 401;
         } catch (...) {
         }
-        if (m_cancellation.isCancelled() || !m_workspace)
+        if (m_cancellation.isCancelled() || !m_open)
             co_return false;
         if (expired) {
             qCInfo(lcLiveFeed) << "the sign-in expired; the feed stops";
-            m_workspace->m_onExpiry();
+            m_reports.expired();
             co_return false;
         }
     }

@@ -6,28 +6,41 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcorotask.h>
 
+class ChatList;
 class Clock;
 class LiveFeedSocket;
-class Workspace;
+class OpenChat;
+class VudiAPI;
 
-// One run of the workspace's live feed: a connection at a time to the server's feed for one
+// One run of the open chat's live feed: a connection at a time to the server's feed for one
 // open chat and one watched device, reconnecting with back-off, until the run is cancelled,
-// replaced by a newer one (the workspace's generation moved on) or the session expired.
+// replaced by a newer one (the open chat's generation moved on) or the session expired.
 class LiveFeed
 {
 public:
-    LiveFeed(Workspace& workspace, std::optional<QString> chat, std::optional<QString> device,
-             QUuid run, Cancellation cancellation);
+    // What the run tells its open chat besides the events it receives.
+    struct Reports
+    {
+        std::function<void(bool)> connected;
+        // Connected: the held prompts may go again.
+        std::function<void()> resend;
+        std::function<void()> expired;
+    };
+
+    LiveFeed(OpenChat& open, VudiAPI& api, ChatList& chatList, Clock& clock,
+             std::optional<QString> chat, std::optional<QString> device, QUuid run,
+             Cancellation cancellation, Reports reports);
 
     // Never throws.
     QCoro::Task<void> run();
 
 private:
-    // Still cancelled by nobody, the workspace still there and still following this run.
+    // Still cancelled by nobody, the open chat still there and still following this run.
     bool current() const;
     // One connection, from opening the socket to the end of its reading loop. Throws when it
     // failed; returns when it ended in order.
@@ -37,11 +50,14 @@ private:
     // as signed out) and waits. False when the run must end.
     QCoro::Task<bool> recover(bool signedOut);
 
-    QPointer<Workspace> m_workspace;
+    QPointer<OpenChat> m_open;
+    VudiAPI& m_api;
+    ChatList& m_chatList;
     Clock& m_clock;
     std::optional<QString> m_chat;
     std::optional<QString> m_device;
     QUuid m_run;
     Cancellation m_cancellation;
+    Reports m_reports;
     LiveFeedBackoff m_backoff;
 };

@@ -1,17 +1,10 @@
-#include "app/workspace/Workspace.h"
+#include "app/workspace/Alerts.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/OpenChat.h"
 
 #include <QJsonValue>
 
 namespace {
-
-std::optional<Record> findByID(const QList<Record>& records, const QString& id)
-{
-    for (const Record& record : records) {
-        if (record.id() == id)
-            return record;
-    }
-    return std::nullopt;
-}
 
 // Members of a session or queue event that carry the session's control state.
 const QStringList& controlMembers()
@@ -37,71 +30,60 @@ bool isTrue(const Record& event, const QString& key)
 
 } // namespace
 
-void Workspace::receive(const Record& event)
+void OpenChat::receive(const Record& event)
 {
     const QString type = event.text(QStringLiteral("type"));
     const QString chatID = event.text(QStringLiteral("chatId"));
 
     if (type == QLatin1String("chat.updated")) {
         const Record chat = event.object(QStringLiteral("chat"));
-        const std::optional<Record> previous = findByID(m_chats, chat.id());
-        update(chat);
-        if (m_liveAlerts) {
-            const std::optional<Record> stored = findByID(m_chats, chat.id());
+        const std::optional<Record> previous = m_chatList.find(chat.id());
+        m_chatList.update(chat);
+        if (m_alerts.liveAlerts()) {
+            const std::optional<Record> stored = m_chatList.find(chat.id());
             const std::optional<ChatNotice> notice =
                 stored ? ChatNotice::transition(previous, *stored, m_selected,
                                                 isTrue(event, QStringLiteral("quiet")))
                        : std::nullopt;
-            if (notice) {
-                setNoticeChat(stored->id());
-                setNotice(notice);
-                setNoticeID(QUuid::createUuid());
-            }
+            if (notice)
+                m_alerts.showNotice(stored->id(), *notice);
         }
     } else if (type == QLatin1String("chat.deleted")) {
-        remove(chatID);
+        m_hooks.gone(chatID);
     } else if (type == QLatin1String("projects.changed") ||
                type == QLatin1String("models.changed") ||
                type == QLatin1String("voda.workspace.updated")) {
-        indexChanged();
+        m_chatList.indexChanged();
     } else if (type == QLatin1String("voda.device.updated")) {
         if (!isTrue(event, QStringLiteral("online"))) {
             const QString device = event.text(QStringLiteral("deviceId"));
-            for (Record& listed : m_devices) {
-                if (listed.id() != device)
-                    continue;
-                listed = listed.merging({{QStringLiteral("online"), false}});
-                Q_EMIT devicesChanged();
-                break;
-            }
+            m_chatList.markOffline(device);
         }
-        indexChanged();
+        m_chatList.indexChanged();
     } else if (type == QLatin1String("voda.session.updated") ||
                type == QLatin1String("voda.queue.updated")) {
-        const std::optional<Record> chat = findByID(m_chats, chatID);
+        const std::optional<Record> chat = m_chatList.find(chatID);
         if (chat) {
             QJsonObject execution = chat->execution().fields();
             for (const QString& member : controlMembers()) {
                 if (event.fields().contains(member))
                     execution.insert(member, event.fields().value(member));
             }
-            update(chat->merging({{QStringLiteral("execution"), execution}}));
-            if (m_resumeVoda)
-                m_resumeVoda(chatID);
+            m_chatList.update(chat->merging({{QStringLiteral("execution"), execution}}));
+            m_hooks.controlChanged(chatID);
         }
     } else if (type == QLatin1String("error") ||
                (type == QLatin1String("toast") &&
                 event.text(QStringLiteral("level")) == QLatin1String("error"))) {
-        setError(event.text(QStringLiteral("message"),
-                            QStringLiteral("The server rejected this action.")));
+        m_alerts.showError(event.text(QStringLiteral("message"),
+                                      QStringLiteral("The server rejected this action.")));
     }
 
     if (chatID.isEmpty() || !m_selected || chatID != *m_selected)
         return;
     if (isRunFrame(type)) {
         setFrameCount(m_frameCount + 1);
-        changeTimeline([&](Transcript& timeline) { timeline.frame(event); });
-        setScrollEvent(m_scrollEvent + 1);
+        changeTimeline([&](Transcript& timeline) { timeline.frame(event); }, Newest);
         if (type == QLatin1String("run.state") && !m_timeline.running())
             reconcile(chatID);
     } else if (type == QLatin1String("history.changed")) {

@@ -1,4 +1,8 @@
-#include "app/workspace/Workspace.h"
+#include "app/workspace/Alerts.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/Delivery.h"
+#include "app/workspace/Drafts.h"
+#include "app/workspace/OpenChat.h"
 
 #include "client/actions/ChatRequest.h"
 #include "client/api/Uploads.h"
@@ -49,16 +53,17 @@ VudiError uncertain()
 
 } // namespace
 
-QCoro::Task<void> Workspace::send(Record chat, std::optional<QString> expecting)
+QCoro::Task<void> Delivery::send(Record chat, std::optional<QString> expecting)
 {
     const QString id = chat.id();
-    const auto draft = m_drafts.constFind(id);
-    if (draft == m_drafts.constEnd() || draft->empty() || m_sending.contains(id) || draft->conflict)
+    const auto draft = m_drafts.entries().constFind(id);
+    if (draft == m_drafts.entries().constEnd() || draft->empty() || m_sending.contains(id) ||
+        draft->conflict)
         co_return;
     const QString key = draft->key;
     if (expecting && *expecting != key)
         co_return;
-    if (!canControl(chat)) {
+    if (!m_chatList.canControl(chat)) {
         // Only a body that may already have reached the server waits for control to return.
         if (m_outbox.pending().value(id) == key && m_waiting.value(id) != key) {
             QMap<QString, QString> waiting = m_waiting;
@@ -68,12 +73,12 @@ QCoro::Task<void> Workspace::send(Record chat, std::optional<QString> expecting)
         co_return;
     }
 
-    flushDrafts();
+    m_drafts.flush();
     QSet<QString> sending = m_sending;
     sending.insert(id);
     setSending(std::move(sending));
 
-    QPointer<Workspace> self(this);
+    QPointer<Delivery> self(this);
     std::exception_ptr failure;
     try {
         co_await deliver(chat, key);
@@ -90,18 +95,19 @@ QCoro::Task<void> Workspace::send(Record chat, std::optional<QString> expecting)
     finishSending(id);
 }
 
-QCoro::Task<void> Workspace::deliver(Record chat, QString key)
+QCoro::Task<void> Delivery::deliver(Record chat, QString key)
 {
-    QPointer<Workspace> self(this);
+    QPointer<Delivery> self(this);
     const QString id = chat.id();
     // Built here so that an id that cannot be a path segment is refused before any upload.
-    Change prompt = ChatRequest::prompt(id, {});
-    const bool running = m_timeline.running();
+    ::Change prompt = ChatRequest::prompt(id, {});
+    const bool running = m_openChat.timeline().running();
 
-    const PromptDraft draft = m_drafts.value(id);
+    const PromptDraft draft = m_drafts.entries().value(id);
     const bool hasPhoto = std::any_of(draft.files.cbegin(), draft.files.cend(),
                                       [](const DraftFile& file) { return file.image(); });
-    if (hasPhoto && refusesPhotos(chat.isVoda() ? m_vodaModels : m_models, chat))
+    if (hasPhoto &&
+        refusesPhotos(chat.isVoda() ? m_chatList.vodaModels() : m_chatList.models(), chat))
         throw VudiError(photoRefusal());
 
     PromptDraft working = draft;
@@ -110,33 +116,34 @@ QCoro::Task<void> Workspace::deliver(Record chat, QString key)
         co_return;
     working.files = *uploaded;
 
-    const std::optional<Record> current = listedChat(id);
+    const std::optional<Record> current = m_chatList.find(id);
     if (!current)
         co_return;
-    const auto now = m_drafts.constFind(id);
-    if (now == m_drafts.constEnd() || now->key != key)
+    const auto now = m_drafts.entries().constFind(id);
+    if (now == m_drafts.entries().constEnd() || now->key != key)
         co_return;
-    if (chat.isVoda() != current->isVoda() || current->managed() || !canControl(*current))
+    if (chat.isVoda() != current->isVoda() || current->managed() ||
+        !m_chatList.canControl(*current))
         throw VudiError(changedRefusal());
 
-    const std::optional<Record> computer = device(*current);
+    const std::optional<Record> computer = m_chatList.device(*current);
     const QJsonObject held = m_outbox.body(
         id, key, [&] { return working.body(*current, m_controller, computer, running); });
-    Q_EMIT outboxChanged();
+    Q_EMIT changed(Outgoing);
     // Fresh for every attempt; the held body itself never changes.
     const QJsonObject control = working.control(*current, m_controller, computer);
     QJsonObject body = held;
     for (auto field = control.begin(); field != control.end(); ++field)
         body.insert(field.key(), field.value());
 
-    if (!signedIn())
+    if (!m_signedIn())
         co_return;
-    if (m_drafts.contains(id)) {
-        changeDraft(id, [&](PromptDraft& posted) { posted.posting(body); });
-        flushDrafts();
+    if (m_drafts.entries().contains(id)) {
+        m_drafts.change(id, [&](PromptDraft& posted) { posted.posting(body); });
+        m_drafts.flush();
         // The stored drafts show the attempt before the prompt leaves.
-        co_await draftsWritten();
-        if (!self || !signedIn())
+        co_await m_drafts.written();
+        if (!self || !m_signedIn())
             co_return;
     }
 
@@ -144,7 +151,7 @@ QCoro::Task<void> Workspace::deliver(Record chat, QString key)
     Record answer;
     std::exception_ptr failure;
     try {
-        answer = co_await prompt.send(*m_api);
+        answer = co_await prompt.send(m_api);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -159,20 +166,20 @@ QCoro::Task<void> Workspace::deliver(Record chat, QString key)
     failed(id, key, failure);
 }
 
-QCoro::Task<std::optional<QList<DraftFile>>> Workspace::uploadFiles(Record chat, QString key,
-                                                                    QList<DraftFile> files)
+QCoro::Task<std::optional<QList<DraftFile>>> Delivery::uploadFiles(Record chat, QString key,
+                                                                   QList<DraftFile> files)
 {
-    QPointer<Workspace> self(this);
+    QPointer<Delivery> self(this);
     const QString id = chat.id();
     for (qsizetype at = 0; at < files.size(); ++at) {
         if (files.at(at).image() || files.at(at).uploadedName())
             continue;
         if (chat.isVoda())
             throw VudiError(photosOnlyRefusal());
-        if (!signedIn())
+        if (!m_signedIn())
             co_return std::nullopt;
         const DraftFile file = files.at(at);
-        const QString name = co_await upload(*m_api, file, id);
+        const QString name = co_await upload(m_api, file, id);
         if (!self)
             co_return std::nullopt;
         files[at].setUploadedName(name);

@@ -3,47 +3,68 @@
 #include "client/api/VudiAPI.h"
 #include "client/stores/Preferences.h"
 
-namespace {
-
-// Stores `value` and says whether it differed, so that an equal write announces nothing.
-template <typename T> bool assign(T& field, T value)
-{
-    if (field == value)
-        return false;
-    field = std::move(value);
-    return true;
-}
-
-} // namespace
-
 Workspace::Workspace(std::shared_ptr<VudiAPI> api, Record account, Controller controller,
                      Preferences& preferences, Clock& clock, QObject* parent)
     : QObject(parent), m_api(std::move(api)), m_account(std::move(account)),
       m_controller(std::move(controller)), m_preferences(preferences), m_clock(clock),
-      m_onExpiry([] {}), m_signedIn([] { return true; }), m_filter(QStringLiteral("All")),
-      m_noticeID(QUuid::createUuid()), m_draftSave(QStringLiteral("The drafts save")),
-      m_generation(QUuid::createUuid()), m_reloadID(QUuid::createUuid()),
-      m_historyTask(QStringLiteral("The history load")),
-      m_indexTask(QStringLiteral("The list reload"))
+      m_onExpiry([] {}), m_signedIn([] { return true; })
 {
-    m_liveAlerts = m_preferences.value(alertKey()).toBool();
+    m_alerts = std::make_unique<Alerts>(
+        preferences, [this] { return alertKey(); }, [this] { m_onExpiry(); });
+    m_drafts = std::make_unique<Drafts>(
+        *m_api, [this] { return m_account.text(QStringLiteral("id")); }, m_controller.id, clock,
+        *m_alerts, [this](const QString& chat) { return m_delivery->sending().contains(chat); });
+    m_chatList = std::make_unique<ChatList>(*m_api, m_controller, clock, *m_alerts, listHooks());
+    m_openChat = std::make_unique<OpenChat>(*m_api, m_controller, clock, *m_alerts, *m_chatList,
+                                            openHooks());
+    m_delivery = std::make_unique<Delivery>(
+        *m_api, m_controller, clock, [this] { return signedIn(); }, *m_alerts, *m_drafts,
+        *m_chatList, *m_openChat);
     m_resend = [this] {
-        return resend();
+        return m_delivery->resend();
     };
     m_resumeVoda = [this](std::optional<QString> chat) {
-        resumeVoda(std::move(chat));
+        m_delivery->resumeVoda(std::move(chat));
     };
 }
 
-Workspace::~Workspace()
+Workspace::~Workspace() = default;
+
+ChatList::Hooks Workspace::listHooks()
 {
-    // Work still running resumes while the fields are intact and finds itself cancelled.
-    m_draftSave.cancel();
-    m_historyTask.cancel();
-    m_indexTask.cancel();
-    m_confirmations.cancel();
-    for (const Cancellation& retry : std::as_const(m_retries))
-        retry.cancel();
+    ChatList::Hooks hooks;
+    // The open chat and drafted chats stay until the server says they are gone.
+    hooks.kept = [this](const QString& chat) {
+        return m_openChat->selected() == chat || m_drafts->entries().contains(chat);
+    };
+    hooks.gone = [this](const QString& chat) {
+        remove(chat);
+    };
+    hooks.loaded = [this] {
+        if (m_resumeVoda)
+            m_resumeVoda(std::nullopt);
+    };
+    return hooks;
+}
+
+OpenChat::Hooks Workspace::openHooks()
+{
+    OpenChat::Hooks hooks;
+    hooks.gone = [this](const QString& chat) {
+        remove(chat);
+    };
+    hooks.controlChanged = [this](const QString& chat) {
+        if (m_resumeVoda)
+            m_resumeVoda(chat);
+    };
+    hooks.connected = [this] {
+        if (!m_delivery->outbox().pending().isEmpty() && m_resend)
+            runDetached(m_resend(), QStringLiteral("The resend of held prompts"));
+    };
+    hooks.expired = [this] {
+        m_onExpiry();
+    };
+    return hooks;
 }
 
 void Workspace::setAccount(Record account)
@@ -76,251 +97,32 @@ QString Workspace::alertKey() const
            m_account.text(QStringLiteral("id"));
 }
 
-void Workspace::setChats(QList<Record> chats)
+void Workspace::setResend(std::function<QCoro::Task<void>()> resend)
 {
-    m_chats = std::move(chats);
-    Q_EMIT chatsChanged();
+    m_resend = std::move(resend);
 }
 
-void Workspace::setProjects(QList<Record> projects)
+void Workspace::setResumeVoda(std::function<void(std::optional<QString>)> resumeVoda)
 {
-    m_projects = std::move(projects);
-    Q_EMIT projectsChanged();
+    m_resumeVoda = std::move(resumeVoda);
 }
 
-void Workspace::setModels(QList<Record> models)
+void Workspace::remove(const QString& chat)
 {
-    m_models = std::move(models);
-    Q_EMIT modelsChanged();
+    m_alerts->forgetChat(chat);
+    m_openChat->forget(chat);
+    Q_EMIT chatRemoved(chat);
+    m_drafts->forget(chat);
+    m_delivery->forget(chat);
+    m_drafts->flush();
+    m_chatList->drop(chat);
 }
 
-void Workspace::setDefaults(Record defaults)
+void Workspace::retire()
 {
-    m_defaults = std::move(defaults);
-    Q_EMIT defaultsChanged();
-}
-
-void Workspace::setVodaModels(QList<Record> vodaModels)
-{
-    m_vodaModels = std::move(vodaModels);
-    Q_EMIT vodaModelsChanged();
-}
-
-void Workspace::setDevices(QList<Record> devices)
-{
-    m_devices = std::move(devices);
-    Q_EMIT devicesChanged();
-}
-
-void Workspace::setFolders(QList<Record> folders)
-{
-    m_folders = std::move(folders);
-    Q_EMIT foldersChanged();
-}
-
-void Workspace::setVodaEnabled(bool vodaEnabled)
-{
-    if (assign(m_vodaEnabled, vodaEnabled))
-        Q_EMIT vodaEnabledChanged();
-}
-
-void Workspace::setAdmissionOpen(bool admissionOpen)
-{
-    if (assign(m_admissionOpen, admissionOpen))
-        Q_EMIT admissionOpenChanged();
-}
-
-void Workspace::setSelected(std::optional<QString> selected)
-{
-    if (!assign(m_selected, std::move(selected)))
-        return;
-    // The old chat's transcript, status and load go before anyone hears of the new chat: a
-    // listener starts the new chat's load at once.
-    m_timeline = Transcript();
-    const bool statusCleared = assign(m_status, QString());
-    m_historyTask.cancel();
-    Q_EMIT timelineChanged();
-    if (statusCleared)
-        Q_EMIT statusChanged();
-    Q_EMIT selectedChanged();
-}
-
-void Workspace::setWatchedDevice(std::optional<QString> watchedDevice)
-{
-    if (assign(m_watchedDevice, std::move(watchedDevice)))
-        Q_EMIT watchedDeviceChanged();
-}
-
-void Workspace::setFilter(QString filter)
-{
-    if (assign(m_filter, std::move(filter)))
-        Q_EMIT filterChanged();
-}
-
-void Workspace::setQuery(QString query)
-{
-    if (assign(m_query, std::move(query)))
-        Q_EMIT queryChanged();
-}
-
-void Workspace::setHits(QSet<QString> hits)
-{
-    if (assign(m_hits, std::move(hits)))
-        Q_EMIT hitsChanged();
-}
-
-void Workspace::setConnected(bool connected)
-{
-    if (assign(m_connected, connected))
-        Q_EMIT connectedChanged();
-}
-
-void Workspace::setLink(Link link)
-{
-    if (assign(m_link, std::move(link)))
-        Q_EMIT linkChanged();
-}
-
-void Workspace::setOutbox(Outbox outbox)
-{
-    m_outbox = std::move(outbox);
-    Q_EMIT outboxChanged();
-}
-
-void Workspace::setLiveAlerts(bool liveAlerts)
-{
-    if (assign(m_liveAlerts, liveAlerts))
-        Q_EMIT liveAlertsChanged();
-}
-
-void Workspace::setNotice(std::optional<ChatNotice> notice)
-{
-    if (assign(m_notice, notice))
-        Q_EMIT noticeChanged();
-}
-
-void Workspace::setNoticeChat(std::optional<QString> noticeChat)
-{
-    if (assign(m_noticeChat, std::move(noticeChat)))
-        Q_EMIT noticeChatChanged();
-}
-
-void Workspace::setNoticeID(QUuid noticeID)
-{
-    if (assign(m_noticeID, noticeID))
-        Q_EMIT noticeIDChanged();
-}
-
-void Workspace::setError(std::optional<QString> error)
-{
-    if (assign(m_error, std::move(error)))
-        Q_EMIT errorChanged();
-}
-
-void Workspace::setLoading(bool loading)
-{
-    if (assign(m_loading, loading))
-        Q_EMIT loadingChanged();
-}
-
-void Workspace::setStatus(QString status)
-{
-    if (assign(m_status, std::move(status)))
-        Q_EMIT statusChanged();
-}
-
-void Workspace::setTimeline(Transcript timeline)
-{
-    m_timeline = std::move(timeline);
-    Q_EMIT timelineChanged();
-}
-
-void Workspace::changeTimeline(const std::function<void(Transcript&)>& change)
-{
-    change(m_timeline);
-    Q_EMIT timelineChanged();
-}
-
-void Workspace::setHistoryLoading(bool historyLoading)
-{
-    if (assign(m_historyLoading, historyLoading))
-        Q_EMIT historyLoadingChanged();
-}
-
-void Workspace::setScrollEvent(qint64 scrollEvent)
-{
-    if (assign(m_scrollEvent, scrollEvent))
-        Q_EMIT scrollEventChanged();
-}
-
-void Workspace::setGeneration(QUuid generation)
-{
-    if (assign(m_generation, generation))
-        Q_EMIT generationChanged();
-}
-
-void Workspace::setReloadID(QUuid reloadID)
-{
-    if (assign(m_reloadID, reloadID))
-        Q_EMIT reloadIDChanged();
-}
-
-void Workspace::setFrameCount(qint64 frameCount)
-{
-    if (assign(m_frameCount, frameCount))
-        Q_EMIT frameCountChanged();
-}
-
-void Workspace::setDraftDirty(bool draftDirty)
-{
-    if (assign(m_draftDirty, draftDirty))
-        Q_EMIT draftDirtyChanged();
-}
-
-void Workspace::setKeepsTextDrafts(bool keepsTextDrafts)
-{
-    if (assign(m_keepsTextDrafts, keepsTextDrafts))
-        Q_EMIT keepsTextDraftsChanged();
-}
-
-void Workspace::setSending(QSet<QString> sending)
-{
-    if (assign(m_sending, std::move(sending)))
-        Q_EMIT sendingChanged();
-}
-
-void Workspace::setBusy(bool busy)
-{
-    if (assign(m_busy, busy))
-        Q_EMIT busyChanged();
-}
-
-void Workspace::setWaiting(QMap<QString, QString> waiting)
-{
-    if (assign(m_waiting, std::move(waiting)))
-        Q_EMIT waitingChanged();
-}
-
-void Workspace::setChecks(QHash<QString, QUuid> checks)
-{
-    if (assign(m_checks, std::move(checks)))
-        Q_EMIT checksChanged();
-}
-
-void Workspace::setTransfersOpen(std::optional<QString> transfersOpen)
-{
-    if (assign(m_transfersOpen, std::move(transfersOpen)))
-        Q_EMIT transfersOpenChanged();
-}
-
-void Workspace::setToolsOpen(std::optional<QString> toolsOpen)
-{
-    if (assign(m_toolsOpen, std::move(toolsOpen)))
-        Q_EMIT toolsOpenChanged();
-}
-
-void Workspace::setComposerEpoch(QHash<QString, qint64> composerEpoch)
-{
-    if (assign(m_composerEpoch, std::move(composerEpoch)))
-        Q_EMIT composerEpochChanged();
+    m_drafts->detach();
+    m_openChat->clear();
+    m_delivery->clear();
+    m_drafts->clear();
+    m_chatList->clear();
 }

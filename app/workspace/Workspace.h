@@ -1,28 +1,16 @@
 #pragma once
 
+#include "app/workspace/Alerts.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/Delivery.h"
+#include "app/workspace/Drafts.h"
+#include "app/workspace/OpenChat.h"
 #include "client/api/Record.h"
-#include "client/async/Cancellation.h"
 #include "client/async/Clock.h"
-#include "client/async/TaskSlot.h"
-#include "client/conversation/ChatNotice.h"
 #include "client/conversation/Controller.h"
-#include "client/conversation/DraftFile.h"
-#include "client/conversation/DraftSnapshot.h"
-#include "client/conversation/Outbox.h"
-#include "client/conversation/PromptDraft.h"
-#include "client/conversation/Transcript.h"
-#include "client/stores/Link.h"
 
-#include <QHash>
-#include <QJsonObject>
-#include <QList>
-#include <QMap>
 #include <QObject>
-#include <QSet>
 #include <QString>
-#include <QUuid>
-#include <chrono>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,23 +18,17 @@
 
 class Preferences;
 class VudiAPI;
-class Wakeup;
+struct Change;
 
-// The state of one signed-in account that every screen is given: its lists, the selection and
-// filters, the open chat's history, the composer drafts and their copy in the secret store, and
-// the one place errors are shown. Lives on the GUI thread; every field announces its changes,
-// and a write of a value equal to the stored one (where the type has equality) announces
-// nothing.
+// One signed-in account as every screen is given it: the client, the account, and the parts
+// that hold its state, each announcing its own changes (the alerts, the drafts, the chat list,
+// the open chat and the delivery of prompts). Lives on the GUI thread. A part writes its own
+// fields; what spans parts (dropping a chat, the end of the sign-in) goes through here.
 class Workspace : public QObject
 {
     Q_OBJECT
 
 public:
-    // The drafts saver: stores the snapshot (or deletes the stored one for nullopt); true when
-    // it worked. Asynchronous because the secret store is.
-    using DraftsSaver = std::function<QCoro::Task<bool>(std::optional<DraftSnapshot>)>;
-    using Drafts = QHash<QString, PromptDraft>;
-
     // Sends no request and cannot fail. `preferences` holds the in-app alert switch.
     Workspace(std::shared_ptr<VudiAPI> api, Record account, Controller controller,
               Preferences& preferences, Clock& clock = Clock::system(), QObject* parent = nullptr);
@@ -63,304 +45,38 @@ public:
     void setAccount(Record account);
     // Sends an account change and takes the answer's "user" as the account; an answer about
     // another user, or without an id, throws "Account update could not be verified.".
-    QCoro::Task<void> saveAccount(struct Change change);
+    QCoro::Task<void> saveAccount(Change change);
 
     void setOnExpiry(std::function<void()> onExpiry);
     void setSignedIn(std::function<bool()> signedIn);
     bool signedIn() const;
-
     // "alerts." + the server origin + "." + the account's "id": the in-app alert switch.
     QString alertKey() const;
 
-    // Lists.
-    const QList<Record>& chats() const { return m_chats; }
-    void setChats(QList<Record> chats);
-    const QList<Record>& projects() const { return m_projects; }
-    void setProjects(QList<Record> projects);
-    const QList<Record>& models() const { return m_models; }
-    void setModels(QList<Record> models);
-    const Record& defaults() const { return m_defaults; }
-    void setDefaults(Record defaults);
-    const QList<Record>& vodaModels() const { return m_vodaModels; }
-    void setVodaModels(QList<Record> vodaModels);
-    const QList<Record>& devices() const { return m_devices; }
-    void setDevices(QList<Record> devices);
-    const QList<Record>& folders() const { return m_folders; }
-    void setFolders(QList<Record> folders);
-    bool vodaEnabled() const { return m_vodaEnabled; }
-    void setVodaEnabled(bool vodaEnabled);
-    bool admissionOpen() const { return m_admissionOpen; }
-    void setAdmissionOpen(bool admissionOpen);
+    Alerts& alerts() const { return *m_alerts; }
+    Drafts& drafts() const { return *m_drafts; }
+    ChatList& chatList() const { return *m_chatList; }
+    OpenChat& openChat() const { return *m_openChat; }
+    Delivery& delivery() const { return *m_delivery; }
 
-    // Selection, filters and connection.
-    const std::optional<QString>& selected() const { return m_selected; }
-    // A different chat (or none) cancels the history load and empties the transcript and status.
-    void setSelected(std::optional<QString> selected);
-    const std::optional<QString>& watchedDevice() const { return m_watchedDevice; }
-    void setWatchedDevice(std::optional<QString> watchedDevice);
-    const QString& filter() const { return m_filter; }
-    void setFilter(QString filter);
-    const QString& query() const { return m_query; }
-    void setQuery(QString query);
-    const QSet<QString>& hits() const { return m_hits; }
-    void setHits(QSet<QString> hits);
-    bool connected() const { return m_connected; }
-    void setConnected(bool connected);
-    const Link& link() const { return m_link; }
-    void setLink(Link link);
-    const Outbox& outbox() const { return m_outbox; }
-    void setOutbox(Outbox outbox);
-
-    // Alerts and the error line.
-    bool liveAlerts() const { return m_liveAlerts; }
-    const std::optional<ChatNotice>& notice() const { return m_notice; }
-    void setNotice(std::optional<ChatNotice> notice);
-    const std::optional<QString>& noticeChat() const { return m_noticeChat; }
-    void setNoticeChat(std::optional<QString> noticeChat);
-    const QUuid& noticeID() const { return m_noticeID; }
-    void setNoticeID(QUuid noticeID);
-    std::optional<QString> error() const { return m_error; }
-    void setError(std::optional<QString> error);
-
-    // The open chat.
-    bool loading() const { return m_loading; }
-    void setLoading(bool loading);
-    const QString& status() const { return m_status; }
-    void setStatus(QString status);
-    const Transcript& timeline() const { return m_timeline; }
-    void setTimeline(Transcript timeline);
-    bool historyLoading() const { return m_historyLoading; }
-    void setHistoryLoading(bool historyLoading);
-    qint64 scrollEvent() const { return m_scrollEvent; }
-    void setScrollEvent(qint64 scrollEvent);
-    const QUuid& generation() const { return m_generation; }
-    void setGeneration(QUuid generation);
-    const QUuid& reloadID() const { return m_reloadID; }
-    qint64 frameCount() const { return m_frameCount; }
-    void setFrameCount(qint64 frameCount);
-
-    // Drafts.
-    const Drafts& drafts() const { return m_drafts; }
-    // Every write runs the drafts observer: while drafts are kept, a save follows 0.35 s after
-    // the last change.
-    void setDrafts(Drafts drafts);
-    // Changes the chat's draft (a new one when it has none) in place; a change that throws
-    // leaves the drafts and the observer alone.
-    void changeDraft(const QString& chat, const std::function<void(PromptDraft&)>& change);
-    bool draftDirty() const { return m_draftDirty; }
-    bool keepsTextDrafts() const { return m_keepsTextDrafts; }
-    bool storesDrafts() const { return bool(m_storeDrafts); }
-    // Unset (empty function) = drafts are not stored.
-    void setStoreDrafts(DraftsSaver saver);
-
-    // Prompt delivery bookkeeping.
-    const QSet<QString>& sending() const { return m_sending; }
-    void setSending(QSet<QString> sending);
-    bool busy() const { return m_busy; }
-    void setBusy(bool busy);
-    const QMap<QString, QString>& waiting() const { return m_waiting; }
-    void setWaiting(QMap<QString, QString> waiting);
-    const QHash<QString, QUuid>& checks() const { return m_checks; }
-    const std::optional<QString>& transfersOpen() const { return m_transfersOpen; }
-    void setTransfersOpen(std::optional<QString> transfersOpen);
-    const std::optional<QString>& toolsOpen() const { return m_toolsOpen; }
-    void setToolsOpen(std::optional<QString> toolsOpen);
-    const QHash<QString, qint64>& composerEpoch() const { return m_composerEpoch; }
-    void setComposerEpoch(QHash<QString, qint64> composerEpoch);
-
-    // Loading.
-    // Merges one chat into `chats`: replaced in place, unless its controller revision is
-    // older than the listed one; an unlisted chat goes to the front.
-    void update(const Record& chat);
-    // Reloads every list; only the newest refresh writes, reports or ends `loading`.
-    QCoro::Task<void> refresh(Cancellation cancellation = {});
-    // One page (80 entries) of the open chat's history into the transcript.
-    QCoro::Task<void> load(QString chat, bool older, Cancellation cancellation = {});
-    std::optional<Record> device(const Record& chat) const;
-    std::optional<Record> folder(const Record& chat) const;
-
-    // Chat list upkeep.
-    // Drops a chat and everything held for it.
+    // Drops a chat and everything held for it, and says so.
     void remove(const QString& chat);
-    // Reloads the chat 0.2 s after the last call.
-    void reconcile(const QString& chat);
-    // Reloads every list 0.35 s after the last call.
-    void indexChanged();
-
-    // Drafts and alerts.
-    void configureAlerts(bool on);
-    void queueDraft(const Record& chat, const QString& text, const QList<DraftFile>& files,
-                    bool replace);
-    // Throws VudiError (the attachment limit) and then changes nothing.
-    void attach(const DraftFile& file, const Record& chat);
-    void restoreDrafts(const DraftSnapshot& snapshot);
-    // Starts writing the drafts when a write is due; never waits for the secret store.
-    void flushDrafts();
-    // Ends once no write of the drafts is under way or queued. Await it before posting a prompt,
-    // and after retire() before touching the stored drafts yourself.
-    QCoro::Task<void> draftsWritten();
-    void keepDrafts(bool on);
-    void detachDrafts();
-
-    // Errors and retirement.
-    // Cancellations (of `task`, or the error itself) show nothing; a 401 ends the session;
-    // anything else becomes the error line.
-    void report(std::exception_ptr error, const Cancellation& task = {});
+    // Ends every task and forgets what the sign-in held.
     void retire();
 
-    // Live feed and Voda-session control.
-    // Follows the server's live feed for the open `chat` and the watched `device` until
-    // cancelled, replaced by a newer run, or the session turned out to be expired. Never throws.
-    QCoro::Task<void> follow(std::optional<QString> chat, std::optional<QString> device,
-                             Cancellation cancellation = {});
-    // Applies one event of the live feed (or a control answer dressed as one). Never throws.
-    void receive(const Record& event);
-    // Whether this application may drive the chat: always for an ordinary chat.
-    bool canControl(const Record& chat) const;
-    // Takes (or returns) control of the chat's Voda session; failures go to the error line.
-    QCoro::Task<void> control(Record chat, bool take);
-    // Prompt delivery as the live feed and the refresh reach it: resend() and resumeVoda() below
-    // unless replaced (tests watch the calls this way); unset, they do nothing.
+    // Prompt delivery as the live feed and the refresh reach it: the delivery's resend() and
+    // resumeVoda() unless replaced (tests watch the calls this way); unset, they do nothing.
     void setResend(std::function<QCoro::Task<void>()> resend);
     void setResumeVoda(std::function<void(std::optional<QString>)> resumeVoda);
 
-    // Prompt delivery.
-    // Delivers the chat's draft as one prompt; with `expecting`, only while the draft still has
-    // that message key. Every attempt of one key posts the same body. Never throws: the outcome
-    // is in the drafts, `status`, the outbox and the error line.
-    QCoro::Task<void> send(Record chat, std::optional<QString> expecting = std::nullopt);
-    // Sends every delivery the outbox still holds once more, one after the other.
-    QCoro::Task<void> resend();
-    // Sends the prompts held in `waiting` whose Voda session can be driven again: the given
-    // chat's only, or every chat's. Returns at once; the sends run on their own.
-    void resumeVoda(std::optional<QString> chat = std::nullopt);
-
-    // Chat operations. None of them throws: failures go to report().
-    // Fills `hits` for the current `query` after a quiet 0.35 s; cancel it when the query
-    // changes. Queries under 2 characters only empty `hits`.
-    QCoro::Task<void> search(Cancellation cancellation = {});
-    // Deletes the chat on the server, then drops it here.
-    QCoro::Task<void> deleteChat(Record chat);
-    // Patches the chat with `fields` (pinning: {"pinned": bool}) and takes the answer's chat.
-    // Nothing is sent for a chat that cannot be driven or is managed.
-    QCoro::Task<void> modify(Record chat, QJsonObject fields);
-    // Archives or restores an independent Voda session; nothing while Voda is off.
-    QCoro::Task<void> toggleArchive(Record chat);
-    // Posts "/api/chats/<id>/<path>" with `body`; one action at a time across all chats
-    // (`busy`). For the open chat the status shows the answer's stop text and the chat reloads.
-    QCoro::Task<void> action(Record chat, QString path, QJsonObject body);
-    // Changes the chat's draft in place (a new one when it has none) at its controller revision.
-    void edit(const Record& chat, const std::function<void(PromptDraft&)>& change);
-    // The composer's text for the chat; ignored while the chat is sending or when `editor` is
-    // not the chat's current composer epoch.
-    void typeMessage(const QString& text, const Record& chat, qint64 editor);
-
 Q_SIGNALS:
     void accountChanged();
-    void chatsChanged();
-    void projectsChanged();
-    void modelsChanged();
-    void defaultsChanged();
-    void vodaModelsChanged();
-    void devicesChanged();
-    void foldersChanged();
-    void vodaEnabledChanged();
-    void admissionOpenChanged();
-    void selectedChanged();
-    void watchedDeviceChanged();
-    void filterChanged();
-    void queryChanged();
-    void hitsChanged();
-    void connectedChanged();
-    void linkChanged();
-    void outboxChanged();
-    void liveAlertsChanged();
-    void noticeChanged();
-    void noticeChatChanged();
-    void noticeIDChanged();
-    void errorChanged();
-    void loadingChanged();
-    void statusChanged();
-    void timelineChanged();
-    void draftsChanged();
-    void draftDirtyChanged();
-    void keepsTextDraftsChanged();
-    void sendingChanged();
-    void busyChanged();
-    void historyLoadingChanged();
-    void scrollEventChanged();
-    void generationChanged();
-    void reloadIDChanged();
-    void frameCountChanged();
-    void waitingChanged();
-    void checksChanged();
-    void transfersOpenChanged();
-    void toolsOpenChanged();
-    void composerEpochChanged();
+    // The chat is gone from this account: views drop what they keep for it.
+    void chatRemoved(const QString& chat);
 
 private:
-    // One run of follow(): the loop reads and writes the fields of the store.
-    friend class LiveFeed;
-
-    // One queued call of the saver; a newer one replaces a queued one that has not started.
-    struct DraftsWrite
-    {
-        enum Purpose
-        {
-            save,
-            removal,
-            cleanup
-        };
-        std::optional<DraftSnapshot> snapshot;
-        Purpose purpose;
-    };
-
-    static bool isCancellation(const std::exception_ptr& error);
-    static std::optional<qint64> statusOf(const std::exception_ptr& error);
-
-    void draftsChangedByWrite();
-    void setDraftDirty(bool draftDirty);
-    void setKeepsTextDrafts(bool keepsTextDrafts);
-    void setLiveAlerts(bool liveAlerts);
-    void setReloadID(QUuid reloadID);
-    void setChecks(QHash<QString, QUuid> checks);
-    void changeTimeline(const std::function<void(Transcript&)>& change);
-    void queueDraftsWrite(DraftsWrite write);
-    QCoro::Task<void> writeDrafts();
-    void finishDraftsWrite(const DraftsWrite& write, bool ok);
-    QCoro::Task<void> confirm(QString chat, QUuid stamp);
-    QCoro::Task<void> refreshLists(QUuid token, Cancellation cancellation);
-
-    // One request of a chat operation: the change is prepared and sent, `answered` takes the
-    // answer; a failure (also of the preparation) is reported, then `failed` runs. Neither runs
-    // once the workspace is gone.
-    using Answered = std::function<void(const Record&)>;
-    QCoro::Task<void> sendChange(std::function<struct Change()> prepare, Answered answered,
-                                 std::function<void()> failed = {});
-    // The same with `busy` set while it runs: one such request at a time.
-    QCoro::Task<void> whileBusy(std::function<struct Change()> prepare, Answered answered,
-                                std::function<void()> failed = {});
-    // Takes the answer's chat into `chats`.
-    Answered mergeChat();
-
-    // Prompt delivery: the steps of send() after admission, and what settles it.
-    QCoro::Task<void> deliver(Record chat, QString key);
-    // The files with their stored names; nothing when the sign-in ended on the way.
-    QCoro::Task<std::optional<QList<DraftFile>>> uploadFiles(Record chat, QString key,
-                                                             QList<DraftFile> files);
-    void accepted(const QString& chat, const QString& key);
-    void failed(const QString& chat, const QString& key, std::exception_ptr error);
-    void reportDelivery(const QString& chat, std::exception_ptr error);
-    void finishSending(const QString& chat);
-    // Changes the chat's draft in place when it still has `key`; false when it has not.
-    bool changeSentDraft(const QString& chat, const QString& key,
-                         const std::function<void(PromptDraft&)>& change);
-    void scheduleRetry(const QString& chat, const QString& key, std::chrono::seconds delay);
-    QCoro::Task<void> retryAfter(QString chat, QString key, std::chrono::seconds delay,
-                                 Cancellation cancellation);
-    // Whether the outbox and the chat's draft both still stand for this delivery.
-    bool deliveryStands(const QString& chat, const QString& key) const;
-    std::optional<Record> listedChat(const QString& chat) const;
+    ChatList::Hooks listHooks();
+    OpenChat::Hooks openHooks();
 
     std::shared_ptr<VudiAPI> m_api;
     Record m_account;
@@ -369,60 +85,14 @@ private:
     Clock& m_clock;
     std::function<void()> m_onExpiry;
     std::function<bool()> m_signedIn;
-
-    QList<Record> m_chats;
-    QList<Record> m_projects;
-    QList<Record> m_models;
-    Record m_defaults;
-    QList<Record> m_vodaModels;
-    QList<Record> m_devices;
-    QList<Record> m_folders;
-    bool m_vodaEnabled = false;
-    bool m_admissionOpen = false;
-    std::optional<QString> m_selected;
-    std::optional<QString> m_watchedDevice;
-    QString m_filter;
-    QString m_query;
-    QSet<QString> m_hits;
-    bool m_connected = false;
-    Link m_link;
-    Outbox m_outbox;
-    bool m_liveAlerts = false;
-    std::optional<ChatNotice> m_notice;
-    std::optional<QString> m_noticeChat;
-    QUuid m_noticeID;
-    std::optional<QString> m_error;
-    bool m_loading = true;
-    QString m_status;
-    Transcript m_timeline;
-    Drafts m_drafts;
-    bool m_draftDirty = false;
-    TaskSlot m_draftSave;
-    bool m_keepsTextDrafts = false;
-    DraftsSaver m_storeDrafts;
-    QSet<QString> m_sending;
-    bool m_busy = false;
-    bool m_historyLoading = false;
-    qint64 m_scrollEvent = 0;
-    QUuid m_generation;
-    QUuid m_reloadID;
-    qint64 m_frameCount = 0;
-    TaskSlot m_historyTask;
-    TaskSlot m_indexTask;
-    QHash<QString, Cancellation> m_retries;
-    QMap<QString, QString> m_waiting;
-    QHash<QString, QUuid> m_checks;
-    std::optional<QString> m_transfersOpen;
-    std::optional<QString> m_toolsOpen;
-    QHash<QString, qint64> m_composerEpoch;
-    // Ends the kept chats' confirmations when the workspace goes away.
-    Cancellation m_confirmations;
     std::function<QCoro::Task<void>()> m_resend;
     std::function<void(std::optional<QString>)> m_resumeVoda;
 
-    // The secret store's side of the drafts: the write under way, the one queued behind it and
-    // whoever waits for both to end.
-    bool m_writingDrafts = false;
-    std::optional<DraftsWrite> m_queuedDraftsWrite;
-    QList<std::shared_ptr<Wakeup>> m_draftsWaiters;
+    // Declared in the order they are made: each part is given the ones before it, and goes
+    // away before them.
+    std::unique_ptr<Alerts> m_alerts;
+    std::unique_ptr<Drafts> m_drafts;
+    std::unique_ptr<ChatList> m_chatList;
+    std::unique_ptr<OpenChat> m_openChat;
+    std::unique_ptr<Delivery> m_delivery;
 };

@@ -43,10 +43,10 @@ TEST_F(AccountRestoreTest, RestoresTheSavedSignInWithItsDrafts)
     // The 20-second limit belongs to the check alone.
     EXPECT_EQ(workspace->api().configuration().resourceTimeout, std::nullopt);
     EXPECT_TRUE(workspace->signedIn());
-    ASSERT_EQ(workspace->drafts().size(), 1);
-    EXPECT_EQ(workspace->drafts().value(chatId()).text, QStringLiteral("unsent words"));
-    EXPECT_TRUE(workspace->keepsTextDrafts());
-    EXPECT_TRUE(workspace->storesDrafts());
+    ASSERT_EQ(workspace->drafts().entries().size(), 1);
+    EXPECT_EQ(workspace->drafts().entries().value(chatId()).text, QStringLiteral("unsent words"));
+    EXPECT_TRUE(workspace->drafts().keepsText());
+    EXPECT_TRUE(workspace->drafts().storesDrafts());
     EXPECT_EQ(shared.attached, QList<const Workspace*>{workspace});
     EXPECT_FALSE(shared.restoringNow);
 
@@ -66,9 +66,9 @@ TEST_F(AccountRestoreTest, IgnoresDraftsOfAnotherClient)
     awaitTask(account.restore(false));
 
     ASSERT_NE(account.workspace(), nullptr);
-    EXPECT_TRUE(account.workspace()->drafts().isEmpty());
-    EXPECT_FALSE(account.workspace()->keepsTextDrafts());
-    EXPECT_TRUE(account.workspace()->storesDrafts());
+    EXPECT_TRUE(account.workspace()->drafts().entries().isEmpty());
+    EXPECT_FALSE(account.workspace()->drafts().keepsText());
+    EXPECT_TRUE(account.workspace()->drafts().storesDrafts());
 }
 
 TEST_F(AccountRestoreTest, RunsOnceAndNeverOverlaps)

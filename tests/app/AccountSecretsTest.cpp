@@ -47,7 +47,7 @@ TEST_F(AccountSecretsTest, CookieAndPasswordReachNoLogTextOrSetting)
     const auto keepShown = [&] {
         shown << account.message().value_or(QString()) << account.stalled().value_or(QString());
         if (account.workspace())
-            shown << account.workspace()->error().value_or(QString());
+            shown << account.workspace()->alerts().error().value_or(QString());
     };
 
     // A refused password, a refusing keychain, a session that expires.
@@ -59,7 +59,7 @@ TEST_F(AccountSecretsTest, CookieAndPasswordReachNoLogTextOrSetting)
     secrets.writeFailure = QKeychain::OtherError;
     signIn(account);
     keepShown();
-    account.workspace()->report(std::make_exception_ptr(
+    account.workspace()->alerts().report(std::make_exception_ptr(
         VudiError(QStringLiteral("Sign in again."), 401, QStringLiteral("unauthorized"))));
     keepShown();
 

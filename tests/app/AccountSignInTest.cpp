@@ -26,8 +26,8 @@ TEST_F(AccountSignInTest, EverySignInSavesANewClientId)
     EXPECT_EQ(workspace->controller(), Controller::application(first->client));
     EXPECT_EQ(workspace->api().cookie(), cookie());
     EXPECT_EQ(workspace->account().id(), userId());
-    EXPECT_TRUE(workspace->storesDrafts());
-    EXPECT_EQ(workspace->error(), std::nullopt);
+    EXPECT_TRUE(workspace->drafts().storesDrafts());
+    EXPECT_EQ(workspace->alerts().error(), std::nullopt);
     EXPECT_EQ(shared.attached, QList<const Workspace*>{workspace});
     EXPECT_FALSE(account.loading());
     EXPECT_EQ(account.message(), std::nullopt);
@@ -140,10 +140,10 @@ TEST_F(AccountSignInTest, ARefusingKeychainLeavesTheSessionUnremembered)
     signIn(account);
 
     Workspace* workspace = account.workspace();
-    EXPECT_EQ(workspace->error(),
+    EXPECT_EQ(workspace->alerts().error(),
               QStringLiteral("Keychain is unavailable for this build. You can continue, but "
                              "will need to sign in again on launch."));
-    EXPECT_FALSE(workspace->storesDrafts());
+    EXPECT_FALSE(workspace->drafts().storesDrafts());
     EXPECT_EQ(storedSignIn(), std::nullopt);
     EXPECT_FALSE(account.loading());
 }

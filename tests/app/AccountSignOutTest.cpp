@@ -119,7 +119,7 @@ TEST_F(AccountSignOutTest, ExpiryEndsTheSessionWithoutTheServer)
     const QPointer<Workspace> workspace = account.workspace();
     const std::shared_ptr<VudiAPI> api = workspace->sharedApi();
 
-    workspace->report(unauthorized());
+    workspace->alerts().report(unauthorized());
 
     EXPECT_EQ(account.workspace(), nullptr);
     EXPECT_FALSE(workspace->signedIn());
@@ -169,12 +169,12 @@ TEST_F(AccountSignOutTest, ARetiredWorkspaceCannotEndTheNextSession)
     const QPointer<Workspace> retired = account.workspace();
     // A drafts write under way keeps the retired workspace alive past the next sign-in.
     gated.closed = true;
-    retired->keepDrafts(true);
+    retired->drafts().keep(true);
     QCoro::Task<void> ending = account.logout(false);
     signIn(account);
     ASSERT_FALSE(retired.isNull());
 
-    retired->report(unauthorized());
+    retired->alerts().report(unauthorized());
 
     EXPECT_FALSE(retired->signedIn());
     ASSERT_NE(account.workspace(), nullptr);
@@ -197,7 +197,7 @@ TEST_F(AccountSignOutTest, ADraftsWriteUnderWayCannotOutliveTheSignOut)
     Account account(AccountServices{shared, preferences, gated, clock, network()});
     signIn(account);
     gated.closed = true;
-    account.workspace()->keepDrafts(true);
+    account.workspace()->drafts().keep(true);
 
     QCoro::Task<void> ending = account.logout(false);
     EXPECT_FALSE(ending.isReady());

@@ -24,11 +24,12 @@ DraftSnapshot snapshotOf(const Origin& origin, const QString& user, const QStrin
 TEST_F(WorkspaceDraftsTest, BurstOfEditsIsWrittenOnceAfterQuiet)
 {
     auto log = std::make_shared<SaverLog>();
-    workspace->setStoreDrafts(saverFor(log));
-    workspace->restoreDrafts(snapshotOf(api->origin(), QStringLiteral("u1"), QStringLiteral("x")));
-    ASSERT_TRUE(workspace->keepsTextDrafts());
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("a")).text, QStringLiteral("x"));
-    EXPECT_FALSE(workspace->draftDirty()) << "a restored snapshot is not written back";
+    workspace->drafts().setSaver(saverFor(log));
+    workspace->drafts().restore(
+        snapshotOf(api->origin(), QStringLiteral("u1"), QStringLiteral("x")));
+    ASSERT_TRUE(workspace->drafts().keepsText());
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("a")).text, QStringLiteral("x"));
+    EXPECT_FALSE(workspace->drafts().dirty()) << "a restored snapshot is not written back";
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
 
     type(QStringLiteral("a"), QStringLiteral("one"));
@@ -36,7 +37,7 @@ TEST_F(WorkspaceDraftsTest, BurstOfEditsIsWrittenOnceAfterQuiet)
     type(QStringLiteral("a"), QStringLiteral("one two"));
     clock.advance(100ms);
     type(QStringLiteral("a"), QStringLiteral("one two three"));
-    EXPECT_TRUE(workspace->draftDirty());
+    EXPECT_TRUE(workspace->drafts().dirty());
     clock.advance(349ms);
     EXPECT_TRUE(log->calls.isEmpty());
 
@@ -45,30 +46,32 @@ TEST_F(WorkspaceDraftsTest, BurstOfEditsIsWrittenOnceAfterQuiet)
     EXPECT_EQ(savedText(log->calls[0], QStringLiteral("a")), QStringLiteral("one two three"));
     EXPECT_EQ(log->calls[0]->user(), QStringLiteral("u1"));
     EXPECT_EQ(log->calls[0]->client(), QStringLiteral("client-1"));
-    EXPECT_FALSE(workspace->draftDirty());
+    EXPECT_FALSE(workspace->drafts().dirty());
 }
 
 TEST_F(WorkspaceDraftsTest, WithoutKeepingEditsScheduleNothing)
 {
     auto log = std::make_shared<SaverLog>();
-    workspace->setStoreDrafts(saverFor(log));
+    workspace->drafts().setSaver(saverFor(log));
     type(QStringLiteral("a"), QStringLiteral("hello"));
-    EXPECT_FALSE(workspace->draftDirty());
+    EXPECT_FALSE(workspace->drafts().dirty());
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
 
     keepDraftsWith(log);
-    workspace->detachDrafts();
+    workspace->drafts().detach();
     type(QStringLiteral("a"), QStringLiteral("hello again"));
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("a")).text, QStringLiteral("hello again"));
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("a")).text,
+              QStringLiteral("hello again"));
     EXPECT_TRUE(log->calls.isEmpty());
 }
 
 TEST_F(WorkspaceDraftsTest, SnapshotOfAnotherAccountIsIgnored)
 {
-    workspace->restoreDrafts(snapshotOf(api->origin(), QStringLiteral("u2"), QStringLiteral("x")));
-    EXPECT_TRUE(workspace->drafts().isEmpty());
-    EXPECT_FALSE(workspace->keepsTextDrafts());
+    workspace->drafts().restore(
+        snapshotOf(api->origin(), QStringLiteral("u2"), QStringLiteral("x")));
+    EXPECT_TRUE(workspace->drafts().entries().isEmpty());
+    EXPECT_FALSE(workspace->drafts().keepsText());
 }
 
 TEST_F(WorkspaceDraftsTest, FailedWriteStopsKeepingAndDeletesTheStoredCopy)
@@ -78,15 +81,17 @@ TEST_F(WorkspaceDraftsTest, FailedWriteStopsKeepingAndDeletesTheStoredCopy)
     log->answer = false;
     type(QStringLiteral("a"), QStringLiteral("hello"));
 
-    workspace->flushDrafts();
+    workspace->drafts().flush();
 
     ASSERT_EQ(log->calls.size(), 2);
     EXPECT_TRUE(log->calls[0]);
     EXPECT_FALSE(log->calls[1]) << "no outdated snapshot stays behind";
-    EXPECT_FALSE(workspace->keepsTextDrafts());
-    EXPECT_EQ(workspace->error(), QStringLiteral("Keychain could not save these drafts. They will "
-                                                 "stay in memory until you leave the app."));
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("a")).text, QStringLiteral("hello"));
+    EXPECT_FALSE(workspace->drafts().keepsText());
+    EXPECT_EQ(workspace->alerts().error(),
+              QStringLiteral("Keychain could not save these drafts. They will "
+                             "stay in memory until you leave the app."));
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("a")).text,
+              QStringLiteral("hello"));
 
     type(QStringLiteral("a"), QStringLiteral("hello there"));
     clock.advance(1s);
@@ -96,22 +101,24 @@ TEST_F(WorkspaceDraftsTest, FailedWriteStopsKeepingAndDeletesTheStoredCopy)
 TEST_F(WorkspaceDraftsTest, SwitchingKeepingOnAndOff)
 {
     type(QStringLiteral("a"), QStringLiteral("hello"));
-    workspace->keepDrafts(true);
-    EXPECT_TRUE(workspace->keepsTextDrafts());
-    EXPECT_TRUE(workspace->draftDirty()) << "no saver: nothing written, still due";
+    workspace->drafts().keep(true);
+    EXPECT_TRUE(workspace->drafts().keepsText());
+    EXPECT_TRUE(workspace->drafts().dirty()) << "no saver: nothing written, still due";
 
     auto log = std::make_shared<SaverLog>();
-    workspace->setStoreDrafts(saverFor(log));
+    workspace->drafts().setSaver(saverFor(log));
     log->answer = false;
-    workspace->keepDrafts(false);
+    workspace->drafts().keep(false);
     ASSERT_EQ(log->calls.size(), 1);
     EXPECT_FALSE(log->calls[0]);
-    EXPECT_FALSE(workspace->draftDirty());
-    EXPECT_EQ(workspace->error(), QStringLiteral("Keychain could not remove the saved drafts."));
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("a")).text, QStringLiteral("hello"));
+    EXPECT_FALSE(workspace->drafts().dirty());
+    EXPECT_EQ(workspace->alerts().error(),
+              QStringLiteral("Keychain could not remove the saved drafts."));
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("a")).text,
+              QStringLiteral("hello"));
 
     log->answer = true;
-    workspace->keepDrafts(true);
+    workspace->drafts().keep(true);
     ASSERT_EQ(log->calls.size(), 2);
     EXPECT_EQ(savedText(log->calls[1], QStringLiteral("a")), QStringLiteral("hello"));
 }
@@ -122,18 +129,18 @@ TEST_F(WorkspaceDraftsTest, WritesNeverBlockAndTheLastQueuedOneWins)
     keepDraftsWith(log);
     log->holding = true;
     type(QStringLiteral("a"), QStringLiteral("first"));
-    workspace->flushDrafts();
+    workspace->drafts().flush();
     type(QStringLiteral("a"), QStringLiteral("second"));
-    workspace->flushDrafts();
+    workspace->drafts().flush();
     type(QStringLiteral("a"), QStringLiteral("third"));
-    workspace->flushDrafts();
+    workspace->drafts().flush();
     ASSERT_EQ(log->calls.size(), 1) << "one write at a time";
 
     bool written = false;
-    auto wait = [](Workspace* target, bool& done) -> QCoro::Task<void> {
-        co_await target->draftsWritten();
+    auto wait = [](Drafts* target, bool& done) -> QCoro::Task<void> {
+        co_await target->written();
         done = true;
-    }(workspace.get(), written);
+    }(&workspace->drafts(), written);
 
     log->release();
     ASSERT_EQ(log->calls.size(), 2);
@@ -143,7 +150,7 @@ TEST_F(WorkspaceDraftsTest, WritesNeverBlockAndTheLastQueuedOneWins)
     EXPECT_TRUE(written);
     EXPECT_EQ(log->calls.size(), 2);
     awaitTask(std::move(wait));
-    awaitTask(workspace->draftsWritten());
+    awaitTask(workspace->drafts().written());
 }
 
 TEST_F(WorkspaceDraftsTest, FailureOfAnOvertakenWriteIsLeftToTheNewerOne)
@@ -152,9 +159,9 @@ TEST_F(WorkspaceDraftsTest, FailureOfAnOvertakenWriteIsLeftToTheNewerOne)
     keepDraftsWith(log);
     log->holding = true;
     type(QStringLiteral("a"), QStringLiteral("first"));
-    workspace->flushDrafts();
+    workspace->drafts().flush();
     type(QStringLiteral("a"), QStringLiteral("second"));
-    workspace->flushDrafts();
+    workspace->drafts().flush();
 
     log->answer = false;
     log->release();
@@ -163,8 +170,8 @@ TEST_F(WorkspaceDraftsTest, FailureOfAnOvertakenWriteIsLeftToTheNewerOne)
 
     ASSERT_EQ(log->calls.size(), 2);
     EXPECT_EQ(savedText(log->calls[1], QStringLiteral("a")), QStringLiteral("second"));
-    EXPECT_TRUE(workspace->keepsTextDrafts());
-    EXPECT_FALSE(workspace->error());
+    EXPECT_TRUE(workspace->drafts().keepsText());
+    EXPECT_FALSE(workspace->alerts().error());
 }
 
 TEST_F(WorkspaceDraftsTest, DetachingDropsAQueuedWrite)
@@ -173,25 +180,25 @@ TEST_F(WorkspaceDraftsTest, DetachingDropsAQueuedWrite)
     keepDraftsWith(log);
     log->holding = true;
     type(QStringLiteral("a"), QStringLiteral("first"));
-    workspace->flushDrafts();
+    workspace->drafts().flush();
     type(QStringLiteral("a"), QStringLiteral("second"));
-    workspace->flushDrafts();
+    workspace->drafts().flush();
 
-    workspace->detachDrafts();
+    workspace->drafts().detach();
     log->release();
     EXPECT_EQ(log->calls.size(), 1);
-    awaitTask(workspace->draftsWritten());
+    awaitTask(workspace->drafts().written());
 }
 
 TEST_F(WorkspaceDraftsTest, QueuedContentWaitsWhileItsChatIsSending)
 {
     const Record chat = chatRecord(QStringLiteral("a"));
-    workspace->queueDraft(chat, QStringLiteral("draft"), {}, false);
-    workspace->setSending({QStringLiteral("a")});
-    workspace->queueDraft(chat, QStringLiteral("later"),
-                          {DraftFile(QStringLiteral("n.txt"), "x", false)}, false);
+    workspace->drafts().queue(chat, QStringLiteral("draft"), {}, false);
+    PartWrites::setSending(*workspace, {QStringLiteral("a")});
+    workspace->drafts().queue(chat, QStringLiteral("later"),
+                              {DraftFile(QStringLiteral("n.txt"), "x", false)}, false);
 
-    const PromptDraft draft = workspace->drafts().value(QStringLiteral("a"));
+    const PromptDraft draft = workspace->drafts().entries().value(QStringLiteral("a"));
     EXPECT_EQ(draft.text, QStringLiteral("draft"));
     EXPECT_TRUE(draft.files.isEmpty());
     EXPECT_EQ(draft.heldText, QStringLiteral("later"));
@@ -202,19 +209,19 @@ TEST_F(WorkspaceDraftsTest, AttachingPastTheLimitIsRefusedAndChangesNothing)
 {
     const Record chat = chatRecord(QStringLiteral("a"));
     for (int i = 0; i < PromptDraft::maximumImages; ++i)
-        workspace->attach(DraftFile(QStringLiteral("p.jpg"), "jpeg", true), chat);
-    const auto drafts = emissions(workspace.get(), &Workspace::draftsChanged);
+        workspace->drafts().attach(DraftFile(QStringLiteral("p.jpg"), "jpeg", true), chat);
+    const auto drafts = announcements(workspace->drafts(), Drafts::Entries);
 
-    EXPECT_THROW(workspace->attach(DraftFile(QStringLiteral("p.jpg"), "jpeg", true), chat),
+    EXPECT_THROW(workspace->drafts().attach(DraftFile(QStringLiteral("p.jpg"), "jpeg", true), chat),
                  VudiError);
     EXPECT_EQ(*drafts, 0);
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("a")).files.size(),
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("a")).files.size(),
               PromptDraft::maximumImages);
 
     // While a send is under way, the limit counts the files that would wait, not the sent ones.
-    workspace->setSending({QStringLiteral("a")});
-    workspace->attach(DraftFile(QStringLiteral("p.jpg"), "jpeg", true), chat);
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("a")).heldFiles.size(), 1);
+    PartWrites::setSending(*workspace, {QStringLiteral("a")});
+    workspace->drafts().attach(DraftFile(QStringLiteral("p.jpg"), "jpeg", true), chat);
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("a")).heldFiles.size(), 1);
 }
 
 } // namespace

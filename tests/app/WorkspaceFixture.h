@@ -5,6 +5,7 @@
 #include "client/api/SessionConfiguration.h"
 #include "client/api/VudiAPI.h"
 #include "client/async/Wakeup.h"
+#include "tests/app/PartWrites.h"
 #include "tests/support/FakeVudi.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/MemoryPreferences.h"
@@ -43,18 +44,22 @@ inline QCoro::Task<bool> recordSave(std::shared_ptr<SaverLog> log,
     co_return log->answer;
 }
 
-inline Workspace::DraftsSaver saverFor(std::shared_ptr<SaverLog> log)
+inline Drafts::Saver saverFor(std::shared_ptr<SaverLog> log)
 {
     return [log](std::optional<DraftSnapshot> snapshot) {
         return recordSave(log, std::move(snapshot));
     };
 }
 
-// How often a signal fires from now on.
-template <typename Signal> std::shared_ptr<int> emissions(Workspace* workspace, Signal signal)
+// How often a part announces a change of `what` from now on.
+template <typename Part>
+std::shared_ptr<int> announcements(const Part& part, typename Part::Change what)
 {
     auto count = std::make_shared<int>(0);
-    QObject::connect(workspace, signal, [count] { ++*count; });
+    QObject::connect(&part, &Part::changed, [count, what](typename Part::Changes changed) {
+        if (changed.testFlag(what))
+            ++*count;
+    });
     return count;
 }
 
@@ -101,14 +106,14 @@ protected:
     // Drafts kept in the secret store, as after restoring a saved sign-in.
     void keepDraftsWith(const std::shared_ptr<SaverLog>& log)
     {
-        workspace->setStoreDrafts(saverFor(log));
-        workspace->keepDrafts(true);
+        workspace->drafts().setSaver(saverFor(log));
+        workspace->drafts().keep(true);
         log->calls.clear();
     }
 
     void type(const QString& chat, const QString& text)
     {
-        workspace->changeDraft(chat, [&](PromptDraft& draft) { draft.updateText(text, {}); });
+        workspace->drafts().change(chat, [&](PromptDraft& draft) { draft.updateText(text, {}); });
     }
 
     FakeVudi vudi;

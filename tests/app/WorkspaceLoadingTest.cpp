@@ -1,3 +1,4 @@
+#include "app/conversation/ChatSheets.h"
 #include "tests/app/WorkspaceFixture.h"
 
 #include "tests/support/AwaitTask.h"
@@ -92,10 +93,10 @@ protected:
 
     void holdVodaLists()
     {
-        workspace->setDevices({chatRecord(QStringLiteral("old-device"))});
-        workspace->setFolders({chatRecord(QStringLiteral("old-folder"))});
-        workspace->setVodaModels({chatRecord(QStringLiteral("old-model"))});
-        workspace->setAdmissionOpen(true);
+        PartWrites::setDevices(*workspace, {chatRecord(QStringLiteral("old-device"))});
+        PartWrites::setFolders(*workspace, {chatRecord(QStringLiteral("old-folder"))});
+        PartWrites::setVodaModels(*workspace, {chatRecord(QStringLiteral("old-model"))});
+        PartWrites::setAdmissionOpen(*workspace, true);
     }
 
     QStringList paths() const
@@ -108,8 +109,8 @@ protected:
 
     void openChat(const QString& chat)
     {
-        workspace->setChats({chatRecord(chat)});
-        workspace->setSelected(chat);
+        PartWrites::setChats(*workspace, {chatRecord(chat)});
+        workspace->openChat().select(chat);
     }
 };
 
@@ -121,26 +122,27 @@ TEST_F(WorkspaceLoadingTest, RefreshAsksForVodaListsOnlyWhenVodaIsOn)
         serveLists({QStringLiteral("c1"), QStringLiteral("c2")}, voda);
         holdVodaLists();
 
-        awaitTask(workspace->refresh());
+        awaitTask(workspace->chatList().refresh());
 
         EXPECT_EQ(vudi.requests().size() - before, voda ? 7 : 4);
         EXPECT_EQ(vudi.requestsTo(QStringLiteral("/api/chats")).last().query,
                   (QMap<QString, QString>{{QStringLiteral("include"), QStringLiteral("device")}}));
-        EXPECT_EQ(idsOf(workspace->chats()),
+        EXPECT_EQ(idsOf(workspace->chatList().chats()),
                   (QStringList{QStringLiteral("c1"), QStringLiteral("c2")}));
-        EXPECT_EQ(idsOf(workspace->projects()), QStringList{QStringLiteral("p1")});
-        EXPECT_EQ(idsOf(workspace->models()), QStringList{QStringLiteral("m1")});
-        EXPECT_EQ(workspace->defaults().text(QStringLiteral("model")), QStringLiteral("m1"));
-        EXPECT_EQ(workspace->vodaEnabled(), voda);
-        EXPECT_TRUE(workspace->admissionOpen());
-        EXPECT_EQ(idsOf(workspace->devices()),
+        EXPECT_EQ(idsOf(workspace->chatList().projects()), QStringList{QStringLiteral("p1")});
+        EXPECT_EQ(idsOf(workspace->chatList().models()), QStringList{QStringLiteral("m1")});
+        EXPECT_EQ(workspace->chatList().defaults().text(QStringLiteral("model")),
+                  QStringLiteral("m1"));
+        EXPECT_EQ(workspace->chatList().vodaEnabled(), voda);
+        EXPECT_TRUE(workspace->chatList().admissionOpen());
+        EXPECT_EQ(idsOf(workspace->chatList().devices()),
                   voda ? QStringList{QStringLiteral("d1")} : QStringList());
-        EXPECT_EQ(idsOf(workspace->folders()),
+        EXPECT_EQ(idsOf(workspace->chatList().folders()),
                   voda ? QStringList{QStringLiteral("f1")} : QStringList());
-        EXPECT_EQ(idsOf(workspace->vodaModels()),
+        EXPECT_EQ(idsOf(workspace->chatList().vodaModels()),
                   voda ? QStringList{QStringLiteral("vm1")} : QStringList());
-        EXPECT_FALSE(workspace->loading());
-        EXPECT_FALSE(workspace->error());
+        EXPECT_FALSE(workspace->chatList().loading());
+        EXPECT_FALSE(workspace->alerts().error());
     }
 }
 
@@ -152,15 +154,15 @@ TEST_F(WorkspaceLoadingTest, FailedRefreshKeepsWhatItAppliedAndEmptiesTheVodaLis
     vudi.on("GET", "/api/voda/workspaces", FakeReply::json(200, QJsonObject()).held());
     holdVodaLists();
 
-    awaitTask(workspace->refresh());
+    awaitTask(workspace->chatList().refresh());
 
-    EXPECT_EQ(idsOf(workspace->chats()), QStringList{QStringLiteral("c1")});
-    EXPECT_TRUE(workspace->devices().isEmpty());
-    EXPECT_TRUE(workspace->folders().isEmpty());
-    EXPECT_FALSE(workspace->admissionOpen());
-    EXPECT_EQ(idsOf(workspace->vodaModels()), QStringList{QStringLiteral("old-model")});
-    EXPECT_EQ(workspace->error(), QStringLiteral("Devices are down."));
-    EXPECT_FALSE(workspace->loading());
+    EXPECT_EQ(idsOf(workspace->chatList().chats()), QStringList{QStringLiteral("c1")});
+    EXPECT_TRUE(workspace->chatList().devices().isEmpty());
+    EXPECT_TRUE(workspace->chatList().folders().isEmpty());
+    EXPECT_FALSE(workspace->chatList().admissionOpen());
+    EXPECT_EQ(idsOf(workspace->chatList().vodaModels()), QStringList{QStringLiteral("old-model")});
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Devices are down."));
+    EXPECT_FALSE(workspace->chatList().loading());
 }
 
 TEST_F(WorkspaceLoadingTest, CancelledRefreshChangesNothing)
@@ -170,15 +172,15 @@ TEST_F(WorkspaceLoadingTest, CancelledRefreshChangesNothing)
     holdVodaLists();
     Cancellation cancellation;
 
-    auto refreshing = workspace->refresh(cancellation);
+    auto refreshing = workspace->chatList().refresh(cancellation);
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
     cancellation.cancel();
     awaitTask(std::move(refreshing));
 
-    EXPECT_EQ(idsOf(workspace->devices()), QStringList{QStringLiteral("old-device")});
-    EXPECT_EQ(idsOf(workspace->folders()), QStringList{QStringLiteral("old-folder")});
-    EXPECT_TRUE(workspace->admissionOpen());
-    EXPECT_FALSE(workspace->error());
+    EXPECT_EQ(idsOf(workspace->chatList().devices()), QStringList{QStringLiteral("old-device")});
+    EXPECT_EQ(idsOf(workspace->chatList().folders()), QStringList{QStringLiteral("old-folder")});
+    EXPECT_TRUE(workspace->chatList().admissionOpen());
+    EXPECT_FALSE(workspace->alerts().error());
 }
 
 struct OvertakenRow
@@ -203,19 +205,19 @@ TEST_P(WorkspaceOvertakenRefreshTest, OnlyTheNewestRefreshWrites)
         200, object({{QStringLiteral("projects"), idArray({QStringLiteral("new")})}}));
     vudi.on("GET", "/api/projects", firstThen(GetParam().overtaken.held(), newest));
 
-    auto older = workspace->refresh();
+    auto older = workspace->chatList().refresh();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    awaitTask(workspace->refresh());
-    ASSERT_FALSE(workspace->loading());
-    workspace->setDevices({chatRecord(QStringLiteral("listed"))});
+    awaitTask(workspace->chatList().refresh());
+    ASSERT_FALSE(workspace->chatList().loading());
+    PartWrites::setDevices(*workspace, {chatRecord(QStringLiteral("listed"))});
 
     vudi.release(QStringLiteral("/api/projects"));
     awaitTask(std::move(older));
 
-    EXPECT_EQ(idsOf(workspace->projects()), QStringList{QStringLiteral("new")});
-    EXPECT_EQ(idsOf(workspace->devices()), QStringList{QStringLiteral("listed")});
-    EXPECT_TRUE(workspace->admissionOpen());
-    EXPECT_FALSE(workspace->error());
+    EXPECT_EQ(idsOf(workspace->chatList().projects()), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(idsOf(workspace->chatList().devices()), QStringList{QStringLiteral("listed")});
+    EXPECT_TRUE(workspace->chatList().admissionOpen());
+    EXPECT_FALSE(workspace->alerts().error());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,30 +240,30 @@ TEST_F(WorkspaceLoadingTest, OnlyTheLaterOfTwoRefreshesEndsLoading)
     vudi.on("GET", "/api/projects", firstThen(projects.held(), projects));
     vudi.on("GET", "/api/models", firstThen(models, models.held()));
 
-    auto first = workspace->refresh();
+    auto first = workspace->chatList().refresh();
     ASSERT_TRUE(waitUntil([&] { return vudi.requests().size() == 3; }));
-    auto second = workspace->refresh();
+    auto second = workspace->chatList().refresh();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 2; }));
 
     vudi.release(QStringLiteral("/api/projects"));
     awaitTask(std::move(first));
-    EXPECT_TRUE(workspace->loading());
-    EXPECT_TRUE(workspace->projects().isEmpty());
+    EXPECT_TRUE(workspace->chatList().loading());
+    EXPECT_TRUE(workspace->chatList().projects().isEmpty());
 
     vudi.release(QStringLiteral("/api/models"));
     awaitTask(std::move(second));
-    EXPECT_FALSE(workspace->loading());
-    EXPECT_EQ(idsOf(workspace->projects()), QStringList{QStringLiteral("p")});
+    EXPECT_FALSE(workspace->chatList().loading());
+    EXPECT_EQ(idsOf(workspace->chatList().projects()), QStringList{QStringLiteral("p")});
 }
 
 TEST_F(WorkspaceLoadingTest, KeptChatsStayUntilTheServerSaysTheyAreGone)
 {
     serveLists({QStringLiteral("s")}, false);
-    workspace->setChats({chatRecord(QStringLiteral("open")), chatRecord(QStringLiteral("gone")),
-                         chatRecord(QStringLiteral("forbidden")),
-                         chatRecord(QStringLiteral("flaky")), chatRecord(QStringLiteral("renamed")),
-                         chatRecord(QStringLiteral("plain"))});
-    workspace->setSelected(QStringLiteral("open"));
+    PartWrites::setChats(
+        *workspace, {chatRecord(QStringLiteral("open")), chatRecord(QStringLiteral("gone")),
+                     chatRecord(QStringLiteral("forbidden")), chatRecord(QStringLiteral("flaky")),
+                     chatRecord(QStringLiteral("renamed")), chatRecord(QStringLiteral("plain"))});
+    workspace->openChat().select(QStringLiteral("open"));
     for (const char* drafted : {"gone", "forbidden", "flaky", "renamed"})
         type(QString::fromLatin1(drafted), QStringLiteral("text"));
     vudi.on("GET", "/api/chats/open",
@@ -283,30 +285,31 @@ TEST_F(WorkspaceLoadingTest, KeptChatsStayUntilTheServerSaysTheyAreGone)
                                       {QStringLiteral("title"), QStringLiteral("Renamed")}})}}))
                 .held());
 
-    awaitTask(workspace->refresh());
+    awaitTask(workspace->chatList().refresh());
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 5; }));
-    EXPECT_EQ(idsOf(workspace->chats()),
+    EXPECT_EQ(idsOf(workspace->chatList().chats()),
               (QStringList{QStringLiteral("s"), QStringLiteral("open"), QStringLiteral("gone"),
                            QStringLiteral("forbidden"), QStringLiteral("flaky"),
                            QStringLiteral("renamed")}));
-    EXPECT_EQ(workspace->checks().size(), 5);
+    EXPECT_EQ(workspace->chatList().checks().size(), 5);
 
     vudi.release(QStringLiteral("/api/chats/flaky"));
     for (const char* path : {"/api/chats/open", "/api/chats/gone", "/api/chats/forbidden"})
         vudi.release(QString::fromLatin1(path));
-    ASSERT_TRUE(waitUntil([&] { return workspace->chats().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->chatList().chats().size() == 3; }));
     vudi.release(QStringLiteral("/api/chats/renamed"));
-    ASSERT_TRUE(
-        waitUntil([&] { return workspace->chats().last().title() == QStringLiteral("Renamed"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return workspace->chatList().chats().last().title() == QStringLiteral("Renamed"); }));
 
-    EXPECT_EQ(idsOf(workspace->chats()), (QStringList{QStringLiteral("s"), QStringLiteral("flaky"),
-                                                      QStringLiteral("renamed")}));
-    EXPECT_FALSE(workspace->selected());
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("gone")));
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("forbidden")));
-    EXPECT_TRUE(workspace->drafts().contains(QStringLiteral("flaky")));
-    EXPECT_FALSE(workspace->checks().contains(QStringLiteral("renamed")));
-    EXPECT_FALSE(workspace->error()) << "confirmations never report";
+    EXPECT_EQ(
+        idsOf(workspace->chatList().chats()),
+        (QStringList{QStringLiteral("s"), QStringLiteral("flaky"), QStringLiteral("renamed")}));
+    EXPECT_FALSE(workspace->openChat().selected());
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("gone")));
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("forbidden")));
+    EXPECT_TRUE(workspace->drafts().entries().contains(QStringLiteral("flaky")));
+    EXPECT_FALSE(workspace->chatList().checks().contains(QStringLiteral("renamed")));
+    EXPECT_FALSE(workspace->alerts().error()) << "confirmations never report";
     EXPECT_EQ(vudi.requestsTo(QStringLiteral("/api/chats/open")).first().query,
               (QMap<QString, QString>{{QStringLiteral("limit"), QStringLiteral("1")}}));
 }
@@ -314,7 +317,7 @@ TEST_F(WorkspaceLoadingTest, KeptChatsStayUntilTheServerSaysTheyAreGone)
 TEST_F(WorkspaceLoadingTest, ConfirmationOvertakenByANewerRefreshIsIgnored)
 {
     serveLists({}, false);
-    workspace->setChats({chatRecord(QStringLiteral("kept"))});
+    PartWrites::setChats(*workspace, {chatRecord(QStringLiteral("kept"))});
     type(QStringLiteral("kept"), QStringLiteral("text"));
     const FakeReply gone =
         FakeReply::error(404, QStringLiteral("Chat not found."), QStringLiteral("not_found"));
@@ -331,34 +334,36 @@ TEST_F(WorkspaceLoadingTest, ConfirmationOvertakenByANewerRefreshIsIgnored)
                           {QStringLiteral("title"), QStringLiteral("Answer %1").arg(*calls)}})}}));
     });
 
-    awaitTask(workspace->refresh());
+    awaitTask(workspace->chatList().refresh());
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    awaitTask(workspace->refresh());
-    ASSERT_TRUE(waitUntil(
-        [&] { return workspace->chats().value(0).title() == QStringLiteral("Answer 2"); }));
+    awaitTask(workspace->chatList().refresh());
+    ASSERT_TRUE(waitUntil([&] {
+        return workspace->chatList().chats().value(0).title() == QStringLiteral("Answer 2");
+    }));
 
     vudi.release(QStringLiteral("/api/chats/kept"));
-    awaitTask(workspace->refresh());
-    ASSERT_TRUE(waitUntil(
-        [&] { return workspace->chats().value(0).title() == QStringLiteral("Answer 3"); }));
-    EXPECT_EQ(idsOf(workspace->chats()), QStringList{QStringLiteral("kept")});
-    EXPECT_TRUE(workspace->drafts().contains(QStringLiteral("kept")));
+    awaitTask(workspace->chatList().refresh());
+    ASSERT_TRUE(waitUntil([&] {
+        return workspace->chatList().chats().value(0).title() == QStringLiteral("Answer 3");
+    }));
+    EXPECT_EQ(idsOf(workspace->chatList().chats()), QStringList{QStringLiteral("kept")});
+    EXPECT_TRUE(workspace->drafts().entries().contains(QStringLiteral("kept")));
 }
 
 TEST_F(WorkspaceLoadingTest, LoadAsksForPagesOfEightyBeforeTheCursor)
 {
-    awaitTask(workspace->load(QStringLiteral("a"), false));
+    awaitTask(workspace->openChat().load(QStringLiteral("a"), false));
     EXPECT_TRUE(vudi.requests().isEmpty()) << "a chat that is not open is not loaded";
 
     openChat(QStringLiteral("a"));
     vudi.on("GET", "/api/chats/a",
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("e2"), true)));
-    awaitTask(workspace->load(QStringLiteral("a"), true));
-    awaitTask(workspace->load(QStringLiteral("a"), false));
-    const qint64 scrolls = workspace->scrollEvent();
+    awaitTask(workspace->openChat().load(QStringLiteral("a"), true));
+    awaitTask(workspace->openChat().load(QStringLiteral("a"), false));
+    const auto scrolls = announcements(workspace->openChat(), OpenChat::Newest);
     vudi.on("GET", "/api/chats/a",
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("e1"))));
-    awaitTask(workspace->load(QStringLiteral("a"), true));
+    awaitTask(workspace->openChat().load(QStringLiteral("a"), true));
 
     const QList<FakeRequest> sent = vudi.requestsTo(QStringLiteral("/api/chats/a"));
     ASSERT_EQ(sent.size(), 3);
@@ -368,25 +373,26 @@ TEST_F(WorkspaceLoadingTest, LoadAsksForPagesOfEightyBeforeTheCursor)
     EXPECT_EQ(sent[2].query,
               (QMap<QString, QString>{{QStringLiteral("limit"), QStringLiteral("80")},
                                       {QStringLiteral("before"), QStringLiteral("e2")}}));
-    EXPECT_EQ(historyIDs(workspace->timeline()),
+    EXPECT_EQ(historyIDs(workspace->openChat().timeline()),
               (QStringList{QStringLiteral("e1"), QStringLiteral("e2")}));
-    EXPECT_EQ(workspace->scrollEvent(), scrolls) << "an older page does not scroll";
-    EXPECT_EQ(workspace->chats().value(0).title(), QStringLiteral("e2"));
-    EXPECT_FALSE(workspace->historyLoading());
+    EXPECT_EQ(*scrolls, 0) << "an older page does not scroll";
+    EXPECT_EQ(workspace->chatList().chats().value(0).title(), QStringLiteral("e2"));
+    EXPECT_FALSE(workspace->openChat().historyLoading());
 }
 
 TEST_F(WorkspaceLoadingTest, HistoryOfAnotherSelectionIsDropped)
 {
-    workspace->setChats({chatRecord(QStringLiteral("a")), chatRecord(QStringLiteral("b"))});
+    PartWrites::setChats(*workspace,
+                         {chatRecord(QStringLiteral("a")), chatRecord(QStringLiteral("b"))});
     vudi.on("GET", "/api/chats/a",
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("ea"))).held());
     vudi.on("GET", "/api/chats/b",
             FakeReply::json(200, page(QStringLiteral("b"), QStringLiteral("eb"))).held());
 
-    workspace->setSelected(QStringLiteral("a"));
-    auto first = workspace->load(QStringLiteral("a"), false);
-    workspace->setSelected(QStringLiteral("b"));
-    auto second = workspace->load(QStringLiteral("b"), false);
+    workspace->openChat().select(QStringLiteral("a"));
+    auto first = workspace->openChat().load(QStringLiteral("a"), false);
+    workspace->openChat().select(QStringLiteral("b"));
+    auto second = workspace->openChat().load(QStringLiteral("b"), false);
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 2; }));
 
     vudi.release(QStringLiteral("/api/chats/b"));
@@ -394,10 +400,10 @@ TEST_F(WorkspaceLoadingTest, HistoryOfAnotherSelectionIsDropped)
     vudi.release(QStringLiteral("/api/chats/a"));
     awaitTask(std::move(first));
 
-    EXPECT_EQ(historyIDs(workspace->timeline()), QStringList{QStringLiteral("eb")});
-    EXPECT_EQ(workspace->chats().value(0).title(), QString::fromLatin1("New chat"));
-    EXPECT_EQ(workspace->chats().value(1).title(), QStringLiteral("eb"));
-    EXPECT_FALSE(workspace->historyLoading());
+    EXPECT_EQ(historyIDs(workspace->openChat().timeline()), QStringList{QStringLiteral("eb")});
+    EXPECT_EQ(workspace->chatList().chats().value(0).title(), QString::fromLatin1("New chat"));
+    EXPECT_EQ(workspace->chatList().chats().value(1).title(), QStringLiteral("eb"));
+    EXPECT_FALSE(workspace->openChat().historyLoading());
 }
 
 TEST_F(WorkspaceLoadingTest, HistoryOfAnOlderFeedRunIsDroppedAndLeavesTheFlag)
@@ -406,15 +412,15 @@ TEST_F(WorkspaceLoadingTest, HistoryOfAnOlderFeedRunIsDroppedAndLeavesTheFlag)
     vudi.on("GET", "/api/chats/a",
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("ea"))).held());
 
-    auto loading = workspace->load(QStringLiteral("a"), false);
-    ASSERT_TRUE(workspace->historyLoading());
+    auto loading = workspace->openChat().load(QStringLiteral("a"), false);
+    ASSERT_TRUE(workspace->openChat().historyLoading());
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    workspace->setGeneration(QUuid::createUuid());
+    PartWrites::setGeneration(*workspace, QUuid::createUuid());
     vudi.release(QStringLiteral("/api/chats/a"));
     awaitTask(std::move(loading));
 
-    EXPECT_TRUE(workspace->timeline().history().isEmpty());
-    EXPECT_TRUE(workspace->historyLoading()) << "the newer run owns the flag";
+    EXPECT_TRUE(workspace->openChat().timeline().history().isEmpty());
+    EXPECT_TRUE(workspace->openChat().historyLoading()) << "the newer run owns the flag";
 }
 
 TEST_F(WorkspaceLoadingTest, LiveFramesDuringALoadKeepTheirRunStateAndTheChatRecord)
@@ -423,15 +429,15 @@ TEST_F(WorkspaceLoadingTest, LiveFramesDuringALoadKeepTheirRunStateAndTheChatRec
     vudi.on("GET", "/api/chats/a",
             FakeReply::json(200, page(QStringLiteral("a"), QStringLiteral("ea"))).held());
 
-    auto loading = workspace->load(QStringLiteral("a"), false);
+    auto loading = workspace->openChat().load(QStringLiteral("a"), false);
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    workspace->setFrameCount(workspace->frameCount() + 1);
+    PartWrites::setFrameCount(*workspace, workspace->openChat().frameCount() + 1);
     vudi.release(QStringLiteral("/api/chats/a"));
     awaitTask(std::move(loading));
 
-    EXPECT_EQ(historyIDs(workspace->timeline()), QStringList{QStringLiteral("ea")});
-    EXPECT_FALSE(workspace->timeline().running()) << "the page's run state is older";
-    EXPECT_EQ(workspace->chats().value(0).title(), QString::fromLatin1("New chat"));
+    EXPECT_EQ(historyIDs(workspace->openChat().timeline()), QStringList{QStringLiteral("ea")});
+    EXPECT_FALSE(workspace->openChat().timeline().running()) << "the page's run state is older";
+    EXPECT_EQ(workspace->chatList().chats().value(0).title(), QString::fromLatin1("New chat"));
 }
 
 TEST_F(WorkspaceLoadingTest, ReconcileCallsWithinAMomentGiveOneLoadAndAVanishedChatGoes)
@@ -441,35 +447,36 @@ TEST_F(WorkspaceLoadingTest, ReconcileCallsWithinAMomentGiveOneLoadAndAVanishedC
     vudi.on("GET", "/api/chats/a",
             FakeReply::error(404, QStringLiteral("Chat not found."), QStringLiteral("not_found")));
 
-    workspace->reconcile(QStringLiteral("a"));
+    workspace->openChat().reconcile(QStringLiteral("a"));
     clock.advance(100ms);
-    workspace->reconcile(QStringLiteral("a"));
+    workspace->openChat().reconcile(QStringLiteral("a"));
     clock.advance(100ms);
-    workspace->reconcile(QStringLiteral("a"));
+    workspace->openChat().reconcile(QStringLiteral("a"));
     clock.advance(199ms);
-    EXPECT_FALSE(workspace->historyLoading());
+    EXPECT_FALSE(workspace->openChat().historyLoading());
     clock.advance(1ms);
-    EXPECT_TRUE(workspace->historyLoading());
+    EXPECT_TRUE(workspace->openChat().historyLoading());
 
-    ASSERT_TRUE(waitUntil([&] { return workspace->chats().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->chatList().chats().isEmpty(); }));
     EXPECT_EQ(vudi.requestsTo(QStringLiteral("/api/chats/a")).size(), 1);
-    EXPECT_FALSE(workspace->selected());
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("a")));
-    EXPECT_EQ(workspace->error(), QStringLiteral("Chat not found.")) << "removed and reported";
-    EXPECT_FALSE(workspace->historyLoading());
+    EXPECT_FALSE(workspace->openChat().selected());
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("a")));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Chat not found."))
+        << "removed and reported";
+    EXPECT_FALSE(workspace->openChat().historyLoading());
 }
 
 TEST_F(WorkspaceLoadingTest, ListChangesWithinAMomentGiveOneRefresh)
 {
     serveLists({QStringLiteral("c1")}, false);
     for (int i = 0; i < 5; ++i) {
-        workspace->indexChanged();
+        workspace->chatList().indexChanged();
         clock.advance(80ms);
     }
-    EXPECT_TRUE(workspace->loading());
+    EXPECT_TRUE(workspace->chatList().loading());
     clock.advance(270ms);
 
-    ASSERT_TRUE(waitUntil([&] { return !workspace->loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !workspace->chatList().loading(); }));
     QStringList sent = paths();
     sent.sort();
     EXPECT_EQ(sent,
@@ -479,40 +486,41 @@ TEST_F(WorkspaceLoadingTest, ListChangesWithinAMomentGiveOneRefresh)
 
 TEST_F(WorkspaceLoadingTest, RemoveDropsEverythingHeldForTheChat)
 {
+    ChatSheets sheets(*workspace);
     auto log = std::make_shared<SaverLog>();
     keepDraftsWith(log);
-    workspace->setChats({chatRecord(QStringLiteral("a")), chatRecord(QStringLiteral("b"))});
-    workspace->setSelected(QStringLiteral("a"));
-    workspace->setStatus(QStringLiteral("Working"));
-    workspace->setNotice(ChatNotice::waiting);
-    workspace->setNoticeChat(QStringLiteral("a"));
-    workspace->setTransfersOpen(QStringLiteral("a"));
-    workspace->setToolsOpen(QStringLiteral("a"));
-    workspace->setWaiting(
-        {{QStringLiteral("a"), QStringLiteral("k")}, {QStringLiteral("b"), QStringLiteral("k")}});
+    PartWrites::setChats(*workspace,
+                         {chatRecord(QStringLiteral("a")), chatRecord(QStringLiteral("b"))});
+    workspace->openChat().select(QStringLiteral("a"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Working"));
+    workspace->alerts().showNotice(QStringLiteral("a"), ChatNotice::waiting);
+    sheets.setTransfersOpen(QStringLiteral("a"));
+    sheets.setToolsOpen(QStringLiteral("a"));
+    PartWrites::setWaiting(*workspace, {{QStringLiteral("a"), QStringLiteral("k")},
+                                        {QStringLiteral("b"), QStringLiteral("k")}});
     type(QStringLiteral("a"), QStringLiteral("draft a"));
     type(QStringLiteral("b"), QStringLiteral("draft b"));
     Outbox outbox;
     outbox.body(QStringLiteral("a"), QStringLiteral("k"), [] { return QJsonObject(); });
-    workspace->setOutbox(outbox);
+    PartWrites::setOutbox(*workspace, outbox);
 
     workspace->remove(QStringLiteral("b"));
-    EXPECT_EQ(workspace->selected(), QStringLiteral("a"));
-    EXPECT_EQ(workspace->status(), QStringLiteral("Working"));
-    EXPECT_EQ(workspace->noticeChat(), QStringLiteral("a"));
+    EXPECT_EQ(workspace->openChat().selected(), QStringLiteral("a"));
+    EXPECT_EQ(workspace->openChat().status(), QStringLiteral("Working"));
+    EXPECT_EQ(workspace->alerts().noticeChat(), QStringLiteral("a"));
     ASSERT_EQ(log->calls.size(), 1) << "written at once";
 
     workspace->remove(QStringLiteral("a"));
-    EXPECT_FALSE(workspace->notice());
-    EXPECT_FALSE(workspace->noticeChat());
-    EXPECT_FALSE(workspace->selected());
-    EXPECT_TRUE(workspace->status().isEmpty());
-    EXPECT_FALSE(workspace->transfersOpen());
-    EXPECT_FALSE(workspace->toolsOpen());
-    EXPECT_TRUE(workspace->drafts().isEmpty());
-    EXPECT_TRUE(workspace->waiting().isEmpty());
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
-    EXPECT_TRUE(workspace->chats().isEmpty());
+    EXPECT_FALSE(workspace->alerts().notice());
+    EXPECT_FALSE(workspace->alerts().noticeChat());
+    EXPECT_FALSE(workspace->openChat().selected());
+    EXPECT_TRUE(workspace->openChat().status().isEmpty());
+    EXPECT_FALSE(sheets.transfersOpen());
+    EXPECT_FALSE(sheets.toolsOpen());
+    EXPECT_TRUE(workspace->drafts().entries().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
+    EXPECT_TRUE(workspace->chatList().chats().isEmpty());
     ASSERT_EQ(log->calls.size(), 2);
     EXPECT_TRUE(log->calls[1]->entries().isEmpty());
     EXPECT_TRUE(clock.pendingDelays().isEmpty()) << "nothing left to save later";
@@ -536,21 +544,22 @@ TEST_F(WorkspaceLoadingTest, UpdateMergesByIdAndIgnoresOlderRevisions)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        workspace->setChats({chatRecord(QStringLiteral("x")),
-                             chatRecord(QStringLiteral("a"), row.stored, QStringLiteral("Stored")),
-                             chatRecord(QStringLiteral("y"))});
-        workspace->update(
+        PartWrites::setChats(*workspace,
+                             {chatRecord(QStringLiteral("x")),
+                              chatRecord(QStringLiteral("a"), row.stored, QStringLiteral("Stored")),
+                              chatRecord(QStringLiteral("y"))});
+        workspace->chatList().update(
             chatRecord(QStringLiteral("a"), row.incoming, QStringLiteral("Incoming")));
-        EXPECT_EQ(idsOf(workspace->chats()),
+        EXPECT_EQ(idsOf(workspace->chatList().chats()),
                   (QStringList{QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("y")}));
-        EXPECT_EQ(workspace->chats()[1].title(),
+        EXPECT_EQ(workspace->chatList().chats()[1].title(),
                   row.replaced ? QStringLiteral("Incoming") : QStringLiteral("Stored"));
     }
 
-    workspace->update(chatRecord(QStringLiteral("new")));
-    EXPECT_EQ(workspace->chats().first().id(), QStringLiteral("new"));
-    workspace->update(chatRecord(QString()));
-    EXPECT_EQ(workspace->chats().size(), 4);
+    workspace->chatList().update(chatRecord(QStringLiteral("new")));
+    EXPECT_EQ(workspace->chatList().chats().first().id(), QStringLiteral("new"));
+    workspace->chatList().update(chatRecord(QString()));
+    EXPECT_EQ(workspace->chatList().chats().size(), 4);
 }
 
 } // namespace

@@ -27,63 +27,70 @@ Record pageWith(const QString& entry)
 
 TEST_F(WorkspaceStateTest, ReselectingTheOpenChatKeepsItsStateAndAnotherChatResetsIt)
 {
-    workspace->setSelected(QStringLiteral("a"));
-    workspace->setTimeline([] {
+    workspace->openChat().select(QStringLiteral("a"));
+    PartWrites::setTimeline(*workspace, [] {
         Transcript timeline;
         timeline.page(pageWith(QStringLiteral("e1")), false, true);
         return timeline;
     }());
-    workspace->setStatus(QStringLiteral("Working"));
-    workspace->reconcile(QStringLiteral("a"));
-    const auto selections = emissions(workspace.get(), &Workspace::selectedChanged);
+    PartWrites::setStatus(*workspace, QStringLiteral("Working"));
+    workspace->openChat().reconcile(QStringLiteral("a"));
+    const auto selections = announcements(workspace->openChat(), OpenChat::Selected);
 
-    workspace->setSelected(QStringLiteral("a"));
+    workspace->openChat().select(QStringLiteral("a"));
     EXPECT_EQ(*selections, 0);
-    EXPECT_EQ(workspace->timeline().history().size(), 1);
-    EXPECT_EQ(workspace->status(), QStringLiteral("Working"));
+    EXPECT_EQ(workspace->openChat().timeline().history().size(), 1);
+    EXPECT_EQ(workspace->openChat().status(), QStringLiteral("Working"));
     EXPECT_EQ(clock.pendingDelays(), QList<std::chrono::milliseconds>{200ms});
 
-    workspace->setSelected(QStringLiteral("b"));
+    workspace->openChat().select(QStringLiteral("b"));
     EXPECT_EQ(*selections, 1);
-    EXPECT_TRUE(workspace->timeline().history().isEmpty());
-    EXPECT_TRUE(workspace->status().isEmpty());
+    EXPECT_TRUE(workspace->openChat().timeline().history().isEmpty());
+    EXPECT_TRUE(workspace->openChat().status().isEmpty());
     EXPECT_TRUE(clock.pendingDelays().isEmpty()) << "the pending reload is cancelled";
     clock.advance(1s);
     EXPECT_TRUE(vudi.requests().isEmpty());
 
-    workspace->setSelected(std::nullopt);
-    workspace->setStatus(QStringLiteral("Idle"));
-    workspace->setSelected(std::nullopt);
-    EXPECT_EQ(workspace->status(), QStringLiteral("Idle"));
+    workspace->openChat().select(std::nullopt);
+    PartWrites::setStatus(*workspace, QStringLiteral("Idle"));
+    workspace->openChat().select(std::nullopt);
+    EXPECT_EQ(workspace->openChat().status(), QStringLiteral("Idle"));
 }
 
 TEST_F(WorkspaceStateTest, ListenersHearOfAChangeOnceTheStateIsWhole)
 {
-    workspace->setSelected(QStringLiteral("a"));
-    workspace->setStatus(QStringLiteral("Working"));
-    workspace->setTimeline([] {
+    workspace->openChat().select(QStringLiteral("a"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Working"));
+    PartWrites::setTimeline(*workspace, [] {
         Transcript timeline;
         timeline.page(pageWith(QStringLiteral("e1")), false, true);
         return timeline;
     }());
     // What the main window does on a new selection: it starts the chat's load at once.
     bool whole = false;
-    QObject::connect(workspace.get(), &Workspace::selectedChanged, workspace.get(), [&] {
-        whole = workspace->timeline().history().isEmpty() && workspace->status().isEmpty();
-        workspace->reconcile(*workspace->selected());
-    });
-    workspace->setSelected(QStringLiteral("b"));
+    QObject::connect(&workspace->openChat(), &OpenChat::changed, workspace.get(),
+                     [&](OpenChat::Changes changes) {
+                         if (!(changes & OpenChat::Selected))
+                             return;
+                         whole = workspace->openChat().timeline().history().isEmpty() &&
+                                 workspace->openChat().status().isEmpty();
+                         workspace->openChat().reconcile(*workspace->openChat().selected());
+                     });
+    workspace->openChat().select(QStringLiteral("b"));
     EXPECT_TRUE(whole);
     EXPECT_EQ(clock.pendingDelays(), QList<std::chrono::milliseconds>{200ms})
         << "the load started by the listener runs";
 
     // The drafts are due for saving by the time anyone hears that they changed.
     auto log = std::make_shared<SaverLog>();
-    workspace->setStoreDrafts(saverFor(log));
-    workspace->keepDrafts(true);
+    workspace->drafts().setSaver(saverFor(log));
+    workspace->drafts().keep(true);
     log->calls.clear();
-    QObject::connect(workspace.get(), &Workspace::draftsChanged, workspace.get(),
-                     [&] { workspace->flushDrafts(); });
+    QObject::connect(&workspace->drafts(), &Drafts::changed, workspace.get(),
+                     [&](Drafts::Changes changed) {
+                         if (changed & Drafts::Entries)
+                             workspace->drafts().flush();
+                     });
     type(QStringLiteral("a"), QStringLiteral("draft"));
     ASSERT_EQ(log->calls.size(), 1);
     EXPECT_EQ(log->calls.first()->entries().value(QStringLiteral("a")).text,
@@ -92,16 +99,16 @@ TEST_F(WorkspaceStateTest, ListenersHearOfAChangeOnceTheStateIsWhole)
 
 TEST_F(WorkspaceStateTest, EqualWritesAnnounceNothingButListsAlwaysDo)
 {
-    const auto status = emissions(workspace.get(), &Workspace::statusChanged);
-    const auto error = emissions(workspace.get(), &Workspace::errorChanged);
-    const auto chats = emissions(workspace.get(), &Workspace::chatsChanged);
+    const auto status = announcements(workspace->openChat(), OpenChat::Status);
+    const auto error = announcements(workspace->alerts(), Alerts::Error);
+    const auto chats = announcements(workspace->chatList(), ChatList::Chats);
 
-    workspace->setStatus(QStringLiteral("Working"));
-    workspace->setStatus(QStringLiteral("Working"));
-    workspace->setError(QStringLiteral("Broken."));
-    workspace->setError(QStringLiteral("Broken."));
-    workspace->setChats({});
-    workspace->setChats({});
+    PartWrites::setStatus(*workspace, QStringLiteral("Working"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Working"));
+    workspace->alerts().showError(QStringLiteral("Broken."));
+    workspace->alerts().showError(QStringLiteral("Broken."));
+    PartWrites::setChats(*workspace, {});
+    PartWrites::setChats(*workspace, {});
 
     EXPECT_EQ(*status, 1);
     EXPECT_EQ(*error, 1);
@@ -110,13 +117,13 @@ TEST_F(WorkspaceStateTest, EqualWritesAnnounceNothingButListsAlwaysDo)
 
 TEST_F(WorkspaceStateTest, InitialValues)
 {
-    EXPECT_TRUE(workspace->loading());
-    EXPECT_EQ(workspace->filter(), QStringLiteral("All"));
-    EXPECT_FALSE(workspace->generation().isNull());
-    EXPECT_FALSE(workspace->reloadID().isNull());
-    EXPECT_NE(workspace->generation(), workspace->reloadID());
-    EXPECT_TRUE(workspace->link().online());
-    EXPECT_FALSE(workspace->liveAlerts()) << "a first sign-in on a server has alerts off";
+    EXPECT_TRUE(workspace->chatList().loading());
+    EXPECT_EQ(workspace->chatList().filter(), QStringLiteral("All"));
+    EXPECT_FALSE(workspace->openChat().generation().isNull());
+    EXPECT_FALSE(workspace->chatList().reloadID().isNull());
+    EXPECT_NE(workspace->openChat().generation(), workspace->chatList().reloadID());
+    EXPECT_TRUE(workspace->openChat().link().online());
+    EXPECT_FALSE(workspace->alerts().liveAlerts()) << "a first sign-in on a server has alerts off";
     EXPECT_TRUE(workspace->signedIn());
 }
 
@@ -127,18 +134,17 @@ TEST_F(WorkspaceStateTest, AlertSwitchIsKeptPerServerAndAccount)
     EXPECT_EQ(makeWorkspace(Record())->alertKey(),
               QStringLiteral("alerts.") + vudi.originText() + QLatin1Char('.'));
 
-    workspace->setNotice(ChatNotice::complete);
-    workspace->setNoticeChat(QStringLiteral("a"));
-    workspace->configureAlerts(true);
-    EXPECT_TRUE(workspace->liveAlerts());
+    workspace->alerts().showNotice(QStringLiteral("a"), ChatNotice::complete);
+    workspace->alerts().configure(true);
+    EXPECT_TRUE(workspace->alerts().liveAlerts());
     EXPECT_EQ(preferences.value(key), QVariant(true));
-    EXPECT_TRUE(workspace->notice()) << "switching on leaves a banner alone";
-    EXPECT_TRUE(makeWorkspace(workspace->account())->liveAlerts());
+    EXPECT_TRUE(workspace->alerts().notice()) << "switching on leaves a banner alone";
+    EXPECT_TRUE(makeWorkspace(workspace->account())->alerts().liveAlerts());
 
-    workspace->configureAlerts(false);
+    workspace->alerts().configure(false);
     EXPECT_EQ(preferences.value(key), QVariant(false));
-    EXPECT_FALSE(workspace->notice());
-    EXPECT_FALSE(workspace->noticeChat());
+    EXPECT_FALSE(workspace->alerts().notice());
+    EXPECT_FALSE(workspace->alerts().noticeChat());
 }
 
 struct ReportRow
@@ -163,14 +169,14 @@ TEST_P(WorkspaceReportTest, DecidesBetweenSilenceExpiryAndTheErrorLine)
     const ReportRow& row = GetParam();
     int expiries = 0;
     workspace->setOnExpiry([&] { ++expiries; });
-    workspace->setError(QStringLiteral("Earlier."));
+    workspace->alerts().showError(QStringLiteral("Earlier."));
     Cancellation task;
     if (row.taskCancelled)
         task.cancel();
 
-    workspace->report(row.error(), task);
+    workspace->alerts().report(row.error(), task);
 
-    EXPECT_EQ(workspace->error(), row.shown.value_or(QStringLiteral("Earlier.")));
+    EXPECT_EQ(workspace->alerts().error(), row.shown.value_or(QStringLiteral("Earlier.")));
     EXPECT_EQ(expiries, row.expires ? 1 : 0);
 }
 
@@ -207,16 +213,16 @@ TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
 {
     auto log = std::make_shared<SaverLog>();
     keepDraftsWith(log);
-    workspace->setChats({chatRecord(QStringLiteral("a"))});
-    workspace->setSelected(QStringLiteral("a"));
-    workspace->setWaiting({{QStringLiteral("a"), QStringLiteral("k1")}});
-    workspace->setConnected(true);
-    workspace->setError(QStringLiteral("Shown."));
+    PartWrites::setChats(*workspace, {chatRecord(QStringLiteral("a"))});
+    workspace->openChat().select(QStringLiteral("a"));
+    PartWrites::setWaiting(*workspace, {{QStringLiteral("a"), QStringLiteral("k1")}});
+    PartWrites::setConnected(*workspace, true);
+    workspace->alerts().showError(QStringLiteral("Shown."));
     Outbox outbox;
     outbox.body(QStringLiteral("a"), QStringLiteral("k1"), [] { return QJsonObject(); });
-    workspace->setOutbox(outbox);
-    workspace->reconcile(QStringLiteral("a"));
-    workspace->indexChanged();
+    PartWrites::setOutbox(*workspace, outbox);
+    workspace->openChat().reconcile(QStringLiteral("a"));
+    workspace->chatList().indexChanged();
     type(QStringLiteral("a"), QStringLiteral("unsent"));
 
     workspace->retire();
@@ -225,15 +231,15 @@ TEST_F(WorkspaceStateTest, RetireStopsPendingWorkAndDropsTheSessionState)
 
     EXPECT_TRUE(log->calls.isEmpty()) << "the stored snapshot is neither written nor deleted";
     EXPECT_TRUE(vudi.requests().isEmpty()) << "no reload fires";
-    EXPECT_FALSE(workspace->keepsTextDrafts());
-    EXPECT_FALSE(workspace->storesDrafts());
-    EXPECT_TRUE(workspace->drafts().isEmpty());
-    EXPECT_TRUE(workspace->chats().isEmpty());
-    EXPECT_TRUE(workspace->waiting().isEmpty());
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
-    EXPECT_FALSE(workspace->connected());
-    EXPECT_EQ(workspace->selected(), QStringLiteral("a"));
-    EXPECT_EQ(workspace->error(), QStringLiteral("Shown."));
+    EXPECT_FALSE(workspace->drafts().keepsText());
+    EXPECT_FALSE(workspace->drafts().storesDrafts());
+    EXPECT_TRUE(workspace->drafts().entries().isEmpty());
+    EXPECT_TRUE(workspace->chatList().chats().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
+    EXPECT_FALSE(workspace->openChat().connected());
+    EXPECT_EQ(workspace->openChat().selected(), QStringLiteral("a"));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Shown."));
 
     type(QStringLiteral("a"), QStringLiteral("after"));
     clock.advance(5s);

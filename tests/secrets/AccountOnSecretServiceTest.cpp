@@ -39,7 +39,7 @@ TEST(AccountOnSecretService, ASignInIsRestoredAtTheNextLaunchUntilSignedOut)
     first.setAddress(server.originText());
     awaitTask(first.signIn(QStringLiteral("ada@example.com"), QStringLiteral("long enough pw")));
     ASSERT_NE(first.workspace(), nullptr);
-    ASSERT_TRUE(first.workspace()->storesDrafts());
+    ASSERT_TRUE(first.workspace()->drafts().storesDrafts());
     const QString client = first.workspace()->controller().id;
 
     Account relaunched(services);

@@ -1,7 +1,9 @@
 #include "app/conversation/attachments/AttachmentButton.h"
 
 #include "app/conversation/attachments/Importer.h"
-#include "app/workspace/Workspace.h"
+#include "app/workspace/Alerts.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/Drafts.h"
 #include "client/api/VudiError.h"
 #include "host/files/OffThread.h"
 
@@ -30,25 +32,22 @@ QCoro::Task<DraftFile> importPhoto(QString path)
     co_return co_await Importer::jpegAsync(std::move(data));
 }
 
-std::optional<Record> listed(const Workspace& workspace, const QString& chat)
-{
-    for (const Record& candidate : workspace.chats()) {
-        if (candidate.id() == chat)
-            return candidate;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
-AttachmentButton::AttachmentButton(Workspace& workspace, Record chat, QObject* parent)
-    : QObject(parent), m_workspace(&workspace), m_chat(std::move(chat))
-{}
+AttachmentButton::AttachmentButton(ChatList& chatList, Drafts& drafts, Alerts& alerts, Record chat,
+                                   QObject* parent)
+    : QObject(parent), m_targets{&chatList, &drafts, &alerts}, m_chat(std::move(chat))
+{
+    connect(&chatList, &ChatList::changed, this, [this](ChatList::Changes changes) {
+        if (changes & ChatList::Chats)
+            Q_EMIT chatChanged();
+    });
+}
 
 Record AttachmentButton::chat() const
 {
-    if (m_workspace)
-        if (std::optional<Record> current = listed(*m_workspace, m_chat.id()))
+    if (m_targets.chatList)
+        if (std::optional<Record> current = m_targets.chatList->find(m_chat.id()))
             return *current;
     return m_chat;
 }
@@ -86,25 +85,24 @@ QCoro::Task<void> AttachmentButton::prepare(Producer producer)
     QPointer<AttachmentButton> self(this);
     setPreparing(true);
     const QString chat = m_chat.id();
-    co_await attach(m_workspace, chat, std::move(producer));
+    co_await attach(m_targets, chat, std::move(producer));
     if (self)
         self->setPreparing(false);
 }
 
-QCoro::Task<void> AttachmentButton::attach(QPointer<Workspace> workspace, QString chat,
-                                           Producer producer)
+QCoro::Task<void> AttachmentButton::attach(Targets targets, QString chat, Producer producer)
 {
     try {
         const DraftFile file = co_await producer();
         // A chat deleted meanwhile quietly receives nothing; a listed one takes the file with
         // its record of now (its controller revision above all).
-        if (!workspace)
+        if (!targets.chatList || !targets.drafts)
             co_return;
-        if (const std::optional<Record> current = listed(*workspace, chat))
-            workspace->attach(file, *current);
+        if (const std::optional<Record> current = targets.chatList->find(chat))
+            targets.drafts->attach(file, *current);
     } catch (...) {
-        if (workspace)
-            workspace->report(std::current_exception());
+        if (targets.alerts)
+            targets.alerts->report(std::current_exception());
     }
 }
 

@@ -1,14 +1,14 @@
 #include "app/conversation/attachments/AttachmentButtonWidget.h"
 
 #include "app/kit/Symbol.h"
-#include "app/workspace/Workspace.h"
 #include "client/async/TaskSlot.h"
 
 #include <QFileDialog>
 #include <QMenu>
 
-AttachmentButtonWidget::AttachmentButtonWidget(Workspace& workspace, Record chat, QWidget* parent)
-    : QToolButton(parent), m_button(workspace, std::move(chat))
+AttachmentButtonWidget::AttachmentButtonWidget(ChatList& chatList, Drafts& drafts, Alerts& alerts,
+                                               Record chat, QWidget* parent)
+    : QToolButton(parent), m_button(chatList, drafts, alerts, std::move(chat))
 {
     setObjectName(QStringLiteral("add-attachment"));
     setAccessibleName(QStringLiteral("Add attachment"));
@@ -21,7 +21,7 @@ AttachmentButtonWidget::AttachmentButtonWidget(Workspace& workspace, Record chat
     setMenu(new QMenu(this));
     fillMenu();
 
-    connect(&workspace, &Workspace::chatsChanged, this, &AttachmentButtonWidget::fillMenu);
+    connect(&m_button, &AttachmentButton::chatChanged, this, &AttachmentButtonWidget::fillMenu);
     connect(&m_button, &AttachmentButton::preparingChanged, this, &AttachmentButtonWidget::redraw);
     redraw();
 }

@@ -11,7 +11,8 @@ class AttachmentButtonWidget : public QToolButton
     Q_OBJECT
 
 public:
-    AttachmentButtonWidget(Workspace& workspace, Record chat, QWidget* parent = nullptr);
+    AttachmentButtonWidget(ChatList& chatList, Drafts& drafts, Alerts& alerts, Record chat,
+                           QWidget* parent = nullptr);
 
     AttachmentButton& button() { return m_button; }
 

@@ -1,6 +1,7 @@
 #include "app/conversation/links/LinkView.h"
 
-#include "app/workspace/Workspace.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/Drafts.h"
 #include "client/actions/ChatRequest.h"
 #include "client/api/VudiAPI.h"
 #include "client/async/TaskSlot.h"
@@ -36,9 +37,10 @@ QString chatKey()
 
 } // namespace
 
-LinkView::LinkView(Workspace& workspace, Finish finish, QString address, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_finish(std::move(finish)),
-      m_address(std::move(address))
+LinkView::LinkView(VudiAPI& api, const ChatList& chatList, Drafts& drafts, Finish finish,
+                   QString address, QObject* parent)
+    : QObject(parent), m_api(api), m_chatList(chatList), m_drafts(drafts),
+      m_finish(std::move(finish)), m_address(std::move(address))
 {
     connect(&m_activity, &ScreenActivity::busyChanged, this, &LinkView::changed);
     connect(&m_activity, &ScreenActivity::problemChanged, this, &LinkView::changed);
@@ -55,7 +57,7 @@ void LinkView::setAddress(QString address)
 std::optional<ChatLink> LinkView::link() const
 {
     try {
-        return ChatLink(m_address, m_workspace.api().origin());
+        return ChatLink(m_address, m_api.origin());
     } catch (...) {
         return std::nullopt;
     }
@@ -68,12 +70,12 @@ bool LinkView::invalid() const
 
 QString LinkView::server() const
 {
-    return m_workspace.api().origin().text();
+    return m_api.origin().text();
 }
 
 QMap<QString, QString> LinkView::options(const ChatLink& link) const
 {
-    return link.options(m_workspace.models());
+    return link.options(m_chatList.models());
 }
 
 QString LinkView::model() const
@@ -133,7 +135,7 @@ QCoro::Task<void> LinkView::openChat(ChatLink link)
 {
     const Change request = ChatRequest::latest(link.id());
     QPointer<LinkView> self(this);
-    const Record answer = co_await request.send(m_workspace.api());
+    const Record answer = co_await request.send(m_api);
     if (!self)
         co_return;
     const Record chat = answer.object(chatKey());
@@ -149,15 +151,15 @@ QCoro::Task<void> LinkView::createDraftChat(ChatLink link)
     const QJsonObject body = draftChatBody(options(link));
     const Change request = ChatRequest::create(body);
     QPointer<LinkView> self(this);
-    const Record answer = co_await request.send(m_workspace.api());
+    const Record answer = co_await request.send(m_api);
     if (!self)
         co_return;
     const Record chat = answer.object(chatKey());
-    if (chat.id().isEmpty() || m_workspace.drafts().contains(chat.id())) {
+    if (chat.id().isEmpty() || m_drafts.entries().contains(chat.id())) {
         m_activity.setProblem(draftSaved());
         co_return;
     }
     const QString text = link.text();
-    m_workspace.edit(chat, [text](PromptDraft& draft) { draft.text = text; });
+    m_drafts.edit(chat, [text](PromptDraft& draft) { draft.text = text; });
     m_finish(chat);
 }

@@ -10,7 +10,9 @@
 #include <optional>
 #include <qcorotask.h>
 
-class Workspace;
+class ChatList;
+class Drafts;
+class VudiAPI;
 
 // The "Open link" sheet: a pasted chat link opens that conversation; a draft link creates a
 // personal chat and leaves its prompt in the chat's local draft, unsent. Failures stay in the
@@ -22,7 +24,10 @@ class LinkView : public QObject
 public:
     using Finish = std::function<void(std::optional<Record>)>;
 
-    LinkView(Workspace& workspace, Finish finish, QString address = {}, QObject* parent = nullptr);
+    // The link is of `api`'s server; a draft's chat takes its model from `chatList` and its
+    // prompt goes to `drafts`.
+    LinkView(VudiAPI& api, const ChatList& chatList, Drafts& drafts, Finish finish,
+             QString address = {}, QObject* parent = nullptr);
 
     const QString& address() const { return m_address; }
     void setAddress(QString address);
@@ -55,7 +60,9 @@ private:
     QCoro::Task<void> createDraftChat(ChatLink link);
     QMap<QString, QString> options(const ChatLink& link) const;
 
-    Workspace& m_workspace;
+    VudiAPI& m_api;
+    const ChatList& m_chatList;
+    Drafts& m_drafts;
     Finish m_finish;
     QString m_address;
     // A second open while one runs is dropped; the last problem stays up until another one.

@@ -1,6 +1,7 @@
 #include "app/conversation/links/LinkViewWidget.h"
 
 #include "app/kit/Palette.h"
+#include "app/workspace/Workspace.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -38,7 +39,8 @@ QLabel* footnote(const QString& text)
 
 LinkViewWidget::LinkViewWidget(Workspace& workspace, LinkView::Finish finish, QString address,
                                QWidget* parent)
-    : QWidget(parent), m_view(workspace, std::move(finish), std::move(address))
+    : QWidget(parent), m_view(workspace.api(), workspace.chatList(), workspace.drafts(),
+                              std::move(finish), std::move(address))
 {
     setObjectName(QStringLiteral("open-link"));
     setWindowTitle(QStringLiteral("Open link"));

@@ -9,6 +9,7 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class Workspace;
 class QPushButton;
 
 // Draws the "Open link" sheet over its LinkView.

@@ -1,14 +1,19 @@
 #include "app/conversation/questions/QuestionView.h"
 
-#include "app/workspace/Workspace.h"
+#include "app/workspace/Alerts.h"
+#include "app/workspace/OpenChat.h"
 #include "client/actions/ChatRequest.h"
 #include "client/async/TaskSlot.h"
 
-QuestionView::QuestionView(Workspace& workspace, Record chat, Record question, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_chat(std::move(chat)),
+QuestionView::QuestionView(OpenChat& openChat, Alerts& alerts, Record chat, Record question,
+                           QObject* parent)
+    : QObject(parent), m_openChat(openChat), m_alerts(alerts), m_chat(std::move(chat)),
       m_question(std::move(question))
 {
-    connect(&m_workspace, &Workspace::busyChanged, this, &QuestionView::enabledChanged);
+    connect(&m_openChat, &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+        if (changes & OpenChat::Busy)
+            Q_EMIT enabledChanged();
+    });
 }
 
 QString QuestionView::title() const
@@ -54,7 +59,7 @@ void QuestionView::setAnswer(QString answer)
 
 bool QuestionView::enabled() const
 {
-    return !m_workspace.busy();
+    return !m_openChat.busy();
 }
 
 bool QuestionView::canSubmit() const
@@ -70,7 +75,7 @@ void QuestionView::appear()
 void QuestionView::respond(QJsonObject pairs)
 {
     pairs.insert(QStringLiteral("id"), m_question.text(QStringLiteral("id")));
-    runDetached(m_workspace.action(m_chat, QStringLiteral("ui-response"), std::move(pairs)),
+    runDetached(m_openChat.action(m_chat, QStringLiteral("ui-response"), std::move(pairs)),
                 QStringLiteral("an answer to an agent question"));
 }
 
@@ -102,9 +107,9 @@ void QuestionView::takeOver()
     try {
         path = ChatRequest::takeQuestion(m_question.text(QStringLiteral("id")));
     } catch (...) {
-        m_workspace.report(std::current_exception());
+        m_alerts.report(std::current_exception());
         return;
     }
-    runDetached(m_workspace.action(m_chat, path, QJsonObject()),
+    runDetached(m_openChat.action(m_chat, path, QJsonObject()),
                 QStringLiteral("taking over an agent question"));
 }

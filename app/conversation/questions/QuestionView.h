@@ -7,11 +7,12 @@
 #include <QString>
 #include <QStringList>
 
-class Workspace;
+class Alerts;
+class OpenChat;
 
 // One question an agent stopped to ask: which controls it offers, the typed answer, and the
-// answer or take-over sent through the workspace's chat action. Holds no copy of the answer's
-// outcome: the question stays until the transcript drops it.
+// answer or take-over sent through the open chat's action; problems go to the alerts. Holds no copy
+// of the answer's outcome: the question stays until the transcript drops it.
 class QuestionView : public QObject
 {
     Q_OBJECT
@@ -26,7 +27,8 @@ public:
         typed
     };
 
-    QuestionView(Workspace& workspace, Record chat, Record question, QObject* parent = nullptr);
+    QuestionView(OpenChat& openChat, Alerts& alerts, Record chat, Record question,
+                 QObject* parent = nullptr);
 
     const Record& chat() const { return m_chat; }
     const Record& question() const { return m_question; }
@@ -39,7 +41,7 @@ public:
 
     const QString& answer() const { return m_answer; }
     void setAnswer(QString answer);
-    // Every control is disabled while any chat action of the workspace is in flight.
+    // Every control is disabled while any chat action is in flight.
     bool enabled() const;
     bool canSubmit() const;
 
@@ -56,11 +58,12 @@ public:
 
 Q_SIGNALS:
     void answerChanged();
-    // The workspace became busy or idle.
+    // The open chat became busy or idle.
     void enabledChanged();
 
 private:
-    Workspace& m_workspace;
+    OpenChat& m_openChat;
+    Alerts& m_alerts;
     Record m_chat;
     Record m_question;
     QString m_answer;

@@ -7,9 +7,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-QuestionViewWidget::QuestionViewWidget(Workspace& workspace, Record chat, Record question,
-                                       QWidget* parent)
-    : QScrollArea(parent), m_view(workspace, std::move(chat), std::move(question))
+QuestionViewWidget::QuestionViewWidget(OpenChat& openChat, Alerts& alerts, Record chat,
+                                       Record question, QWidget* parent)
+    : QScrollArea(parent), m_view(openChat, alerts, std::move(chat), std::move(question))
 {
     setObjectName(QStringLiteral("question"));
     setWidgetResizable(true);

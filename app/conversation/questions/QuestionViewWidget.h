@@ -15,7 +15,7 @@ class QuestionViewWidget : public QScrollArea
     Q_OBJECT
 
 public:
-    QuestionViewWidget(Workspace& workspace, Record chat, Record question,
+    QuestionViewWidget(OpenChat& openChat, Alerts& alerts, Record chat, Record question,
                        QWidget* parent = nullptr);
 
     QuestionView& view() { return m_view; }

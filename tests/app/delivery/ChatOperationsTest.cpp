@@ -30,21 +30,21 @@ class SearchTest : public ChatOperationsTest, public testing::WithParamInterface
 TEST_P(SearchTest, SendsLongEnoughQueriesAfterAQuietSpell)
 {
     const Query& row = GetParam();
-    workspace->setHits({QStringLiteral("old")});
+    PartWrites::setHits(*workspace, {QStringLiteral("old")});
     vudi.on("POST", "/api/chats/search",
             FakeReply::json(200, QJsonObject{{QStringLiteral("matches"),
                                               QJsonArray{QJsonObject{{QStringLiteral("chatId"),
                                                                       QStringLiteral("c7")}},
                                                          QJsonObject{}}}}));
-    workspace->setQuery(row.query);
+    workspace->chatList().setQuery(row.query);
 
     bool done = false;
     auto runner = [](Workspace* workspace, bool& finished) -> QCoro::Task<void> {
-        co_await workspace->search();
+        co_await workspace->chatList().search();
         finished = true;
     };
     runner(workspace.get(), done);
-    EXPECT_TRUE(workspace->hits().isEmpty());
+    EXPECT_TRUE(workspace->chatList().hits().isEmpty());
 
     if (!row.sent) {
         EXPECT_TRUE(done);
@@ -60,7 +60,7 @@ TEST_P(SearchTest, SendsLongEnoughQueriesAfterAQuietSpell)
     const QList<FakeRequest> sent = vudi.requestsTo("/api/chats/search");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json(), (QJsonObject{{QStringLiteral("query"), *row.sent}}));
-    EXPECT_EQ(workspace->hits(), (QSet<QString>{QStringLiteral("c7"), QString()}));
+    EXPECT_EQ(workspace->chatList().hits(), (QSet<QString>{QStringLiteral("c7"), QString()}));
 }
 
 const QString thumbs = QStringLiteral("\U0001F44D\U0001F3FD");
@@ -84,32 +84,33 @@ TEST_F(ChatOperationsTest, AnAnswerForAnOlderQueryIsIgnored)
                                               QJsonArray{QJsonObject{{QStringLiteral("chatId"),
                                                                       QStringLiteral("c1")}}}}})
                 .held());
-    workspace->setQuery(QStringLiteral("first"));
+    workspace->chatList().setQuery(QStringLiteral("first"));
     bool done = false;
     auto runner = [](Workspace* workspace, bool& finished) -> QCoro::Task<void> {
-        co_await workspace->search();
+        co_await workspace->chatList().search();
         finished = true;
     };
     runner(workspace.get(), done);
     advance(350ms);
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
 
-    workspace->setQuery(QStringLiteral("second"));
+    workspace->chatList().setQuery(QStringLiteral("second"));
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_TRUE(workspace->hits().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_TRUE(workspace->chatList().hits().isEmpty());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(ChatOperationsTest, ACancelledSearchSendsNothingAndShowsNothing)
 {
-    workspace->setQuery(QStringLiteral("first"));
+    workspace->chatList().setQuery(QStringLiteral("first"));
     TaskSlot slot(QStringLiteral("search"));
-    slot.start([&](Cancellation cancellation) { return workspace->search(cancellation); });
+    slot.start(
+        [&](Cancellation cancellation) { return workspace->chatList().search(cancellation); });
     slot.cancel();
     advance(350ms);
     EXPECT_TRUE(vudi.requests().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(ChatOperationsTest, DeletingDropsTheChatOnlyWhenTheServerDid)
@@ -117,19 +118,19 @@ TEST_F(ChatOperationsTest, DeletingDropsTheChatOnlyWhenTheServerDid)
     vudi.on("DELETE", "/api/chats/c1",
             FakeReply::error(403, QStringLiteral("You cannot delete this chat."),
                              QStringLiteral("forbidden")));
-    awaitTask(workspace->deleteChat(listed()));
-    EXPECT_EQ(workspace->chats().size(), 1);
-    EXPECT_EQ(workspace->error(), QStringLiteral("You cannot delete this chat."));
+    awaitTask(workspace->chatList().deleteChat(listed()));
+    EXPECT_EQ(workspace->chatList().chats().size(), 1);
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("You cannot delete this chat."));
 
-    workspace->setError(std::nullopt);
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->alerts().dismissError();
+    workspace->openChat().select(QStringLiteral("c1"));
     type(QStringLiteral("c1"), QStringLiteral("Draft"));
     vudi.on("DELETE", "/api/chats/c1", FakeReply::json(200, QJsonObject{}));
-    awaitTask(workspace->deleteChat(listed()));
-    EXPECT_TRUE(workspace->chats().isEmpty());
-    EXPECT_FALSE(workspace->selected().has_value());
-    EXPECT_TRUE(workspace->drafts().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    awaitTask(workspace->chatList().deleteChat(listed()));
+    EXPECT_TRUE(workspace->chatList().chats().isEmpty());
+    EXPECT_FALSE(workspace->openChat().selected().has_value());
+    EXPECT_TRUE(workspace->drafts().entries().isEmpty());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
     const FakeRequest request = vudi.requestsTo("/api/chats/c1").last();
     EXPECT_EQ(request.method, "DELETE");
     EXPECT_TRUE(request.body.isEmpty());
@@ -142,7 +143,7 @@ TEST_F(ChatOperationsTest, PinningPatchesTheChatAndTakesTheAnswer)
     vudi.on("PATCH", "/api/chats/c1", FakeReply::json(200, chatAnswer(pinned)));
     const Record chat = listed();
 
-    awaitTask(workspace->modify(
+    awaitTask(workspace->chatList().modify(
         chat, {{QStringLiteral("pinned"), !chat.flag(QStringLiteral("pinned"))}}));
 
     const QList<FakeRequest> sent = vudi.requestsTo("/api/chats/c1");
@@ -168,10 +169,11 @@ class UnpatchableTest : public ChatOperationsTest, public testing::WithParamInte
 
 TEST_P(UnpatchableTest, SendsNothing)
 {
-    workspace->setChats({Record(GetParam().chat)});
-    awaitTask(workspace->modify(Record(GetParam().chat), {{QStringLiteral("pinned"), true}}));
+    PartWrites::setChats(*workspace, {Record(GetParam().chat)});
+    awaitTask(
+        workspace->chatList().modify(Record(GetParam().chat), {{QStringLiteral("pinned"), true}}));
     EXPECT_TRUE(vudi.requests().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 QJsonObject with(QJsonObject chat, const QString& key, const QString& value)
@@ -202,31 +204,31 @@ QString sessionID()
 TEST_F(ChatOperationsTest, ArchivingNeedsVodaAndAnIndependentSession)
 {
     const Record session(sessionChat(sessionID()));
-    awaitTask(workspace->toggleArchive(session));
+    awaitTask(workspace->chatList().toggleArchive(session));
     EXPECT_TRUE(vudi.requests().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 
-    workspace->setVodaEnabled(true);
-    awaitTask(workspace->toggleArchive(listed()));
+    PartWrites::setVodaEnabled(*workspace, true);
+    awaitTask(workspace->chatList().toggleArchive(listed()));
     EXPECT_TRUE(vudi.requests().isEmpty());
-    EXPECT_EQ(workspace->error(), QStringLiteral("Select an independent Voda session."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Select an independent Voda session."));
 
-    workspace->setError(std::nullopt);
-    workspace->setChats({session});
+    workspace->alerts().dismissError();
+    PartWrites::setChats(*workspace, {session});
     QJsonObject archived = sessionChat(sessionID());
     QJsonObject execution = archived.value(QStringLiteral("execution")).toObject();
     execution.insert(QStringLiteral("archivedAt"), QStringLiteral("2026-01-01T00:00:00Z"));
     archived.insert(QStringLiteral("execution"), execution);
     vudi.on("PATCH", QStringLiteral("/api/voda/sessions/") + sessionID(),
             FakeReply::json(200, chatAnswer(archived)));
-    awaitTask(workspace->toggleArchive(session));
+    awaitTask(workspace->chatList().toggleArchive(session));
 
     const QList<FakeRequest> sent =
         vudi.requestsTo(QStringLiteral("/api/voda/sessions/") + sessionID());
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json(), (QJsonObject{{QStringLiteral("archived"), true}}));
-    EXPECT_TRUE(workspace->chats().first().archived());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_TRUE(workspace->chatList().chats().first().archived());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 struct ActionAnswer
@@ -248,20 +250,20 @@ class ActionTest : public ChatOperationsTest, public testing::WithParamInterface
 TEST_P(ActionTest, ReportsTheStopOnlyForTheOpenChat)
 {
     const ActionAnswer& row = GetParam();
-    workspace->setChats(
-        {Record(plainChat(QStringLiteral("c1"))), Record(plainChat(QStringLiteral("c2")))});
-    workspace->setSelected(row.open ? QStringLiteral("c1") : QStringLiteral("c2"));
-    workspace->setStatus(QStringLiteral("before"));
+    PartWrites::setChats(*workspace, {Record(plainChat(QStringLiteral("c1"))),
+                                      Record(plainChat(QStringLiteral("c2")))});
+    workspace->openChat().select(row.open ? QStringLiteral("c1") : QStringLiteral("c2"));
+    PartWrites::setStatus(*workspace, QStringLiteral("before"));
     vudi.on("POST", "/api/chats/c1/abort", FakeReply::json(200, row.answer));
 
-    awaitTask(workspace->action(listed(), QStringLiteral("abort"), {}));
+    awaitTask(workspace->openChat().action(listed(), QStringLiteral("abort"), {}));
 
     ASSERT_EQ(vudi.requestsTo("/api/chats/c1/abort").size(), 1);
     EXPECT_EQ(vudi.requestsTo("/api/chats/c1/abort").first().json(), QJsonObject());
-    EXPECT_EQ(workspace->status(), row.status);
+    EXPECT_EQ(workspace->openChat().status(), row.status);
     EXPECT_EQ(clock.pendingDelays(), row.open ? QList<std::chrono::milliseconds>{200ms}
                                               : QList<std::chrono::milliseconds>{});
-    EXPECT_FALSE(workspace->busy());
+    EXPECT_FALSE(workspace->openChat().busy());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,26 +286,26 @@ TEST_F(ChatOperationsTest, OneActionAtATime)
     vudi.on("POST", "/api/chats/c1/abort", FakeReply::json(200, QJsonObject{}).held());
     bool done = false;
     auto runner = [](Workspace* workspace, Record chat, bool& finished) -> QCoro::Task<void> {
-        co_await workspace->action(std::move(chat), QStringLiteral("abort"), {});
+        co_await workspace->openChat().action(std::move(chat), QStringLiteral("abort"), {});
         finished = true;
     };
     runner(workspace.get(), listed(), done);
-    EXPECT_TRUE(workspace->busy());
-    awaitTask(workspace->action(listed(), QStringLiteral("abort"), {}));
+    EXPECT_TRUE(workspace->openChat().busy());
+    awaitTask(workspace->openChat().action(listed(), QStringLiteral("abort"), {}));
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(vudi.requestsTo("/api/chats/c1/abort").size(), 1);
-    EXPECT_FALSE(workspace->busy());
+    EXPECT_FALSE(workspace->openChat().busy());
 }
 
 TEST_F(ChatOperationsTest, AFailedActionIsReportedAndFreesTheNext)
 {
     vudi.on("POST", "/api/chats/c1/questions/q1/take",
             FakeReply::error(409, QStringLiteral("Already answered."), QStringLiteral("taken")));
-    awaitTask(workspace->action(listed(), QStringLiteral("questions/q1/take"), {}));
-    EXPECT_EQ(workspace->error(), QStringLiteral("Already answered."));
-    EXPECT_FALSE(workspace->busy());
+    awaitTask(workspace->openChat().action(listed(), QStringLiteral("questions/q1/take"), {}));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Already answered."));
+    EXPECT_FALSE(workspace->openChat().busy());
 }
 
 TEST_F(ChatOperationsTest, AnActionPathCannotLeaveTheChat)
@@ -311,37 +313,37 @@ TEST_F(ChatOperationsTest, AnActionPathCannotLeaveTheChat)
     for (const QString& path :
          {QStringLiteral("../../admin"), QStringLiteral("questions/q?x=1/take"),
           QStringLiteral("questions//take")}) {
-        workspace->setError(std::nullopt);
-        awaitTask(workspace->action(listed(), path, {}));
-        EXPECT_TRUE(workspace->error().has_value()) << path.toStdString();
-        EXPECT_FALSE(workspace->busy());
+        workspace->alerts().dismissError();
+        awaitTask(workspace->openChat().action(listed(), path, {}));
+        EXPECT_TRUE(workspace->alerts().error().has_value()) << path.toStdString();
+        EXPECT_FALSE(workspace->openChat().busy());
     }
     EXPECT_TRUE(vudi.requests().isEmpty());
 }
 
 TEST_F(ChatOperationsTest, TypingFollowsTheComposerEpoch)
 {
-    workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
-    workspace->typeMessage(QStringLiteral("Hello"), listed(), 0);
+    PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
+    workspace->drafts().typeMessage(QStringLiteral("Hello"), listed(), 0);
     EXPECT_EQ(draft().text, QStringLiteral("Hello"));
     EXPECT_EQ(draft().revision, 3);
 
-    workspace->setComposerEpoch({{QStringLiteral("c1"), 1}});
-    workspace->typeMessage(QStringLiteral("From the old composer"), listed(), 0);
+    PartWrites::setComposerEpoch(*workspace, {{QStringLiteral("c1"), 1}});
+    workspace->drafts().typeMessage(QStringLiteral("From the old composer"), listed(), 0);
     EXPECT_EQ(draft().text, QStringLiteral("Hello"));
-    workspace->typeMessage(QStringLiteral("From the new composer"), listed(), 1);
+    workspace->drafts().typeMessage(QStringLiteral("From the new composer"), listed(), 1);
     EXPECT_EQ(draft().text, QStringLiteral("From the new composer"));
 
-    workspace->setSending({QStringLiteral("c1")});
-    workspace->typeMessage(QStringLiteral("While sending"), listed(), 1);
+    PartWrites::setSending(*workspace, {QStringLiteral("c1")});
+    workspace->drafts().typeMessage(QStringLiteral("While sending"), listed(), 1);
     EXPECT_EQ(draft().text, QStringLiteral("From the new composer"));
 }
 
 TEST_F(ChatOperationsTest, EditingCreatesTheDraftAtTheChatsRevision)
 {
-    workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
-    const auto changes = emissions(workspace.get(), &Workspace::draftsChanged);
-    workspace->edit(listed(), [](PromptDraft& draft) {
+    PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
+    const auto changes = announcements(workspace->drafts(), Drafts::Entries);
+    workspace->drafts().edit(listed(), [](PromptDraft& draft) {
         draft.followUp = true;
         draft.text = QStringLiteral("x");
     });
@@ -350,9 +352,9 @@ TEST_F(ChatOperationsTest, EditingCreatesTheDraftAtTheChatsRevision)
     EXPECT_EQ(*changes, 1);
 
     const QString key = keyOf();
-    EXPECT_THROW(
-        workspace->edit(listed(), [](PromptDraft&) { throw VudiError(QStringLiteral("No.")); }),
-        VudiError);
+    EXPECT_THROW(workspace->drafts().edit(
+                     listed(), [](PromptDraft&) { throw VudiError(QStringLiteral("No.")); }),
+                 VudiError);
     EXPECT_EQ(keyOf(), key);
     EXPECT_EQ(*changes, 1);
 }

@@ -22,16 +22,16 @@ TEST_P(DeliveryStopTest, SendsNothingAndChangesNothing)
 {
     answerPrompts(FakeReply::json(200, okAnswer()));
     const std::optional<QString> expecting = GetParam().prepare(*workspace);
-    const Workspace::Drafts before = workspace->drafts();
-    const QSet<QString> sending = workspace->sending();
+    const Drafts::Map before = workspace->drafts().entries();
+    const QSet<QString> sending = workspace->delivery().sending();
 
     sendNow(QStringLiteral("c1"), expecting);
 
     EXPECT_TRUE(vudi.requests().isEmpty());
-    EXPECT_EQ(workspace->sending(), sending);
-    EXPECT_FALSE(workspace->error().has_value());
-    EXPECT_TRUE(workspace->waiting().isEmpty());
-    ASSERT_EQ(workspace->drafts().keys(), before.keys());
+    EXPECT_EQ(workspace->delivery().sending(), sending);
+    EXPECT_FALSE(workspace->alerts().error().has_value());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
+    ASSERT_EQ(workspace->drafts().entries().keys(), before.keys());
     if (!before.isEmpty()) {
         EXPECT_EQ(draft().key, before.value(QStringLiteral("c1")).key);
         EXPECT_EQ(draft().attempt, before.value(QStringLiteral("c1")).attempt);
@@ -40,8 +40,8 @@ TEST_P(DeliveryStopTest, SendsNothingAndChangesNothing)
 
 void typeInto(Workspace& workspace, const QString& text)
 {
-    workspace.changeDraft(QStringLiteral("c1"),
-                          [&](PromptDraft& draft) { draft.updateText(text, std::nullopt); });
+    workspace.drafts().change(QStringLiteral("c1"),
+                              [&](PromptDraft& draft) { draft.updateText(text, std::nullopt); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,14 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Stop{"already_sending",
                          [](Workspace& workspace) {
                              typeInto(workspace, QStringLiteral("Hi"));
-                             workspace.setSending({QStringLiteral("c1")});
+                             PartWrites::setSending(workspace, {QStringLiteral("c1")});
                              return std::optional<QString>();
                          }},
                     Stop{"conflicting",
                          [](Workspace& workspace) {
                              typeInto(workspace, QStringLiteral("Hi"));
-                             workspace.changeDraft(QStringLiteral("c1"),
-                                                   [](PromptDraft& draft) { draft.reused(); });
+                             workspace.drafts().change(QStringLiteral("c1"),
+                                                       [](PromptDraft& draft) { draft.reused(); });
                              return std::optional<QString>();
                          }},
                     Stop{"other_key_expected",
@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                          }},
                     Stop{"session_out_of_reach",
                          [](Workspace& workspace) {
-                             workspace.setChats({Record(sessionChat(QStringLiteral("c1")))});
+                             PartWrites::setChats(workspace,
+                                                  {Record(sessionChat(QStringLiteral("c1")))});
                              typeInto(workspace, QStringLiteral("Hi"));
                              return std::optional<QString>();
                          }}),
@@ -89,7 +90,7 @@ TEST_F(DeliveryAdmissionTest, TheSecondOfTwoQuickSendsDoesNothing)
     type(QStringLiteral("c1"), QStringLiteral("Hello"));
     answerPrompts(FakeReply::json(200, okAnswer()).held());
     const auto first = startSend();
-    ASSERT_TRUE(workspace->sending().contains(QStringLiteral("c1")));
+    ASSERT_TRUE(workspace->delivery().sending().contains(QStringLiteral("c1")));
     sendNow();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
     vudi.releaseAll();
@@ -133,13 +134,13 @@ TEST_P(DeliveryVisionTest, OnlyAModelThatSaysNoRefusesPhotos)
     QJsonObject decoy = model;
     decoy.insert(QStringLiteral("vision"), row.refusal.has_value());
     if (row.voda) {
-        workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
+        PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
         driveable();
-        workspace->setVodaModels({Record(model)});
-        workspace->setModels({Record(decoy)});
+        PartWrites::setVodaModels(*workspace, {Record(model)});
+        PartWrites::setModels(*workspace, {Record(decoy)});
     } else {
-        workspace->setModels({Record(model)});
-        workspace->setVodaModels({Record(decoy)});
+        PartWrites::setModels(*workspace, {Record(model)});
+        PartWrites::setVodaModels(*workspace, {Record(decoy)});
     }
     attachAll(QStringLiteral("c1"), {photo()});
     const QString key = keyOf();
@@ -147,15 +148,15 @@ TEST_P(DeliveryVisionTest, OnlyAModelThatSaysNoRefusesPhotos)
 
     sendNow();
 
-    EXPECT_EQ(workspace->error(), row.refusal);
+    EXPECT_EQ(workspace->alerts().error(), row.refusal);
     EXPECT_EQ(prompts().size(), row.refusal ? 0 : 1);
     if (row.refusal) {
         EXPECT_EQ(keyOf(), key);
         EXPECT_EQ(draft().files.size(), 1);
         EXPECT_FALSE(draft().attempt.has_value());
-        EXPECT_TRUE(workspace->outbox().pending().isEmpty());
+        EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
     }
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 const QString noPhotos = QStringLiteral("Select a model that supports photos before sending.");
@@ -173,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeliveryAdmissionTest, APhotoForAnUnlistedModelIsSent)
 {
-    workspace->setModels({Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("other")},
-                                             {QStringLiteral("vision"), false}})});
+    PartWrites::setModels(*workspace,
+                          {Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("other")},
+                                              {QStringLiteral("vision"), false}})});
     attachAll(QStringLiteral("c1"), {photo()});
     answerPrompts(FakeReply::json(200, okAnswer()));
     sendNow();

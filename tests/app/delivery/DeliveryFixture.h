@@ -46,8 +46,8 @@ protected:
     DeliveryFixture()
     {
         workspace->setOnExpiry([this] { ++expiries; });
-        workspace->setChats({Record(plainChat(QStringLiteral("c1")))});
-        workspace->setConnected(true);
+        PartWrites::setChats(*workspace, {Record(plainChat(QStringLiteral("c1")))});
+        PartWrites::setConnected(*workspace, true);
         // The reload after a delivery or an action.
         vudi.on("GET", "/api/chats/c1",
                 FakeReply::json(
@@ -60,7 +60,7 @@ protected:
 
     Record listed(const QString& chat = QStringLiteral("c1")) const
     {
-        for (const Record& record : workspace->chats()) {
+        for (const Record& record : workspace->chatList().chats()) {
             if (record.id() == chat)
                 return record;
         }
@@ -69,7 +69,7 @@ protected:
 
     PromptDraft draft(const QString& chat = QStringLiteral("c1")) const
     {
-        return workspace->drafts().value(chat);
+        return workspace->drafts().entries().value(chat);
     }
 
     QString keyOf(const QString& chat = QStringLiteral("c1")) const { return draft(chat).key; }
@@ -97,7 +97,7 @@ protected:
     void sendNow(const QString& chat = QStringLiteral("c1"),
                  std::optional<QString> expecting = std::nullopt)
     {
-        awaitTask(workspace->send(listed(chat), std::move(expecting)));
+        awaitTask(workspace->delivery().send(listed(chat), std::move(expecting)));
     }
 
     // Starts a send that the test finishes later.
@@ -106,7 +106,7 @@ protected:
         auto done = std::make_shared<bool>(false);
         auto runner = [](Workspace* workspace, Record record,
                          std::shared_ptr<bool> finished) -> QCoro::Task<void> {
-            co_await workspace->send(std::move(record));
+            co_await workspace->delivery().send(std::move(record));
             *finished = true;
         };
         runner(workspace.get(), listed(chat), done);
@@ -123,15 +123,16 @@ protected:
     // Waits until no send of the chat is running any more.
     bool settled(const QString& chat = QStringLiteral("c1"))
     {
-        return waitUntil([&] { return !workspace->sending().contains(chat); });
+        return waitUntil([&] { return !workspace->delivery().sending().contains(chat); });
     }
 
     void driveable()
     {
-        workspace->setVodaEnabled(true);
-        workspace->setDevices({device(true)});
-        workspace->setFolders({Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")},
-                                                  {QStringLiteral("appControl"), true}})});
+        PartWrites::setVodaEnabled(*workspace, true);
+        PartWrites::setDevices(*workspace, {device(true)});
+        PartWrites::setFolders(*workspace,
+                               {Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")},
+                                                   {QStringLiteral("appControl"), true}})});
     }
 
     static Record device(bool online)
@@ -150,7 +151,8 @@ protected:
 
     void attachAll(const QString& chat, const QList<DraftFile>& files)
     {
-        workspace->edit(listed(chat), [&](PromptDraft& draft) { draft.files.append(files); });
+        workspace->drafts().edit(listed(chat),
+                                 [&](PromptDraft& draft) { draft.files.append(files); });
     }
 
     int expiries = 0;

@@ -38,7 +38,7 @@ class DeliveryTest : public DeliveryFixture
 TEST_P(DeliveryOutcomeTest, SettlesTheDraftTheOutboxAndTheOpenChat)
 {
     const Outcome& row = GetParam();
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     type(QStringLiteral("c1"), QStringLiteral("Hello"));
     const QString key = keyOf();
     answerPrompts(row.reply);
@@ -47,18 +47,18 @@ TEST_P(DeliveryOutcomeTest, SettlesTheDraftTheOutboxAndTheOpenChat)
 
     ASSERT_EQ(prompts().size(), 1);
     EXPECT_EQ(prompts().first().json().value(QStringLiteral("clientId")), key);
-    EXPECT_TRUE(workspace->sending().isEmpty());
-    EXPECT_EQ(workspace->outbox().pending().contains(QStringLiteral("c1")), row.held);
-    EXPECT_EQ(workspace->status(), row.status);
-    EXPECT_EQ(workspace->error(), row.error);
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
+    EXPECT_EQ(workspace->delivery().outbox().pending().contains(QStringLiteral("c1")), row.held);
+    EXPECT_EQ(workspace->openChat().status(), row.status);
+    EXPECT_EQ(workspace->alerts().error(), row.error);
     EXPECT_EQ(clock.pendingDelays(), row.scheduled);
     EXPECT_EQ(expiries, row.expiries);
 
     const PromptDraft after = draft();
     switch (row.draft) {
     case Draft::moved:
-        EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("c1")));
-        EXPECT_EQ(workspace->composerEpoch().value(QStringLiteral("c1")), 1);
+        EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
+        EXPECT_EQ(workspace->drafts().composerEpoch().value(QStringLiteral("c1")), 1);
         break;
     case Draft::unresolved:
         EXPECT_EQ(after.key, key);
@@ -77,7 +77,7 @@ TEST_P(DeliveryOutcomeTest, SettlesTheDraftTheOutboxAndTheOpenChat)
         break;
     }
     if (row.draft != Draft::moved)
-        EXPECT_FALSE(workspace->composerEpoch().contains(QStringLiteral("c1")));
+        EXPECT_FALSE(workspace->drafts().composerEpoch().contains(QStringLiteral("c1")));
 }
 
 const QString keyReused = QStringLiteral("request_key_reused");
@@ -155,39 +155,39 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeliveryTest, AnAcceptedPromptForAnotherChatLeavesTheOpenChatAlone)
 {
-    workspace->setChats(
-        {Record(plainChat(QStringLiteral("c1"))), Record(plainChat(QStringLiteral("c2")))});
-    workspace->setSelected(QStringLiteral("c2"));
-    workspace->setStatus(QStringLiteral("Stop request · soon"));
+    PartWrites::setChats(*workspace, {Record(plainChat(QStringLiteral("c1"))),
+                                      Record(plainChat(QStringLiteral("c2")))});
+    workspace->openChat().select(QStringLiteral("c2"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Stop request · soon"));
     type(QStringLiteral("c1"), QStringLiteral("Hello"));
     answerPrompts(FakeReply::json(200, okAnswer()));
 
     sendNow();
 
-    EXPECT_EQ(workspace->composerEpoch().value(QStringLiteral("c1")), 1);
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("c1")));
-    EXPECT_EQ(workspace->status(), QStringLiteral("Stop request · soon"));
+    EXPECT_EQ(workspace->drafts().composerEpoch().value(QStringLiteral("c1")), 1);
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
+    EXPECT_EQ(workspace->openChat().status(), QStringLiteral("Stop request · soon"));
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
 }
 
 TEST_F(DeliveryTest, WhatWasAddedDuringTheDeliveryBecomesTheNextDraft)
 {
-    workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
+    PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
     driveable();
-    workspace->typeMessage(QStringLiteral("First"), listed(), 0);
+    workspace->drafts().typeMessage(QStringLiteral("First"), listed(), 0);
     const QString sent = keyOf();
     answerPrompts(FakeReply::json(200, okAnswer()).held());
 
     const auto done = startSend();
     ASSERT_TRUE(vudi.waitForRequests(1));
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    workspace->queueDraft(listed(), QStringLiteral("Second"), {}, false);
+    workspace->drafts().queue(listed(), QStringLiteral("Second"), {}, false);
     // The chat's revision moved on while the prompt was out.
     QJsonObject moved = sessionChat(QStringLiteral("c1"));
     QJsonObject execution = moved.value(QStringLiteral("execution")).toObject();
     execution.insert(QStringLiteral("controllerRevision"), 7);
     moved.insert(QStringLiteral("execution"), execution);
-    workspace->update(Record(moved));
+    workspace->chatList().update(Record(moved));
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
@@ -196,7 +196,7 @@ TEST_F(DeliveryTest, WhatWasAddedDuringTheDeliveryBecomesTheNextDraft)
     EXPECT_EQ(next.text, QStringLiteral("Second"));
     EXPECT_EQ(next.revision, 7);
     EXPECT_FALSE(next.attempt.has_value());
-    EXPECT_EQ(workspace->composerEpoch().value(QStringLiteral("c1")), 1);
+    EXPECT_EQ(workspace->drafts().composerEpoch().value(QStringLiteral("c1")), 1);
 }
 
 TEST_F(DeliveryTest, AnAcceptedPromptWhoseDraftWasReplacedLeavesTheNewDraft)
@@ -208,14 +208,14 @@ TEST_F(DeliveryTest, AnAcceptedPromptWhoseDraftWasReplacedLeavesTheNewDraft)
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
     PromptDraft replacement;
     replacement.updateText(QStringLiteral("Other"), std::nullopt);
-    workspace->setDrafts({{QStringLiteral("c1"), replacement}});
+    PartWrites::setDrafts(*workspace, {{QStringLiteral("c1"), replacement}});
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
     EXPECT_EQ(draft().key, replacement.key);
     EXPECT_EQ(draft().text, QStringLiteral("Other"));
-    EXPECT_FALSE(workspace->composerEpoch().contains(QStringLiteral("c1")));
+    EXPECT_FALSE(workspace->drafts().composerEpoch().contains(QStringLiteral("c1")));
 }
 
 TEST_F(DeliveryTest, ARefusalFoldsWhatWasAddedMeanwhileBackIntoTheDraft)
@@ -225,7 +225,7 @@ TEST_F(DeliveryTest, ARefusalFoldsWhatWasAddedMeanwhileBackIntoTheDraft)
 
     const auto done = startSend();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    workspace->queueDraft(listed(), QStringLiteral("Second"), {}, false);
+    workspace->drafts().queue(listed(), QStringLiteral("Second"), {}, false);
     EXPECT_EQ(draft().heldText, QStringLiteral("Second"));
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
@@ -233,7 +233,7 @@ TEST_F(DeliveryTest, ARefusalFoldsWhatWasAddedMeanwhileBackIntoTheDraft)
     EXPECT_TRUE(draft().heldText.isEmpty());
     EXPECT_TRUE(draft().text.startsWith(QStringLiteral("First")));
     EXPECT_TRUE(draft().text.endsWith(QStringLiteral("Second")));
-    EXPECT_EQ(workspace->error(), QStringLiteral("No."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("No."));
 }
 
 TEST_F(DeliveryTest, KeptDraftsAreWrittenWithTheAttemptBeforeThePromptLeaves)

@@ -13,7 +13,7 @@ protected:
 
     void uncertainDelivery()
     {
-        workspace->setSelected(QStringLiteral("c1"));
+        workspace->openChat().select(QStringLiteral("c1"));
         type(QStringLiteral("c1"), QStringLiteral("Hello"));
         answerPrompts(FakeReply::json(200, QJsonObject{{QStringLiteral("ok"), false}}));
         sendNow();
@@ -37,9 +37,9 @@ TEST_F(DeliveryRetryTest, ResendsTheSameBytesAfterTwoFourAndEightSecondsThenOnRe
     }
     // Timed resends are used up; the body waits for the live feed to come back.
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
-    EXPECT_EQ(workspace->outbox().pending().value(QStringLiteral("c1")), key);
+    EXPECT_EQ(workspace->delivery().outbox().pending().value(QStringLiteral("c1")), key);
 
-    awaitTask(workspace->resend());
+    awaitTask(workspace->delivery().resend());
     const QList<FakeRequest> sent = prompts();
     ASSERT_EQ(sent.size(), 5);
     for (const FakeRequest& request : sent) {
@@ -47,8 +47,8 @@ TEST_F(DeliveryRetryTest, ResendsTheSameBytesAfterTwoFourAndEightSecondsThenOnRe
         EXPECT_EQ(request.json().value(QStringLiteral("clientId")), key);
     }
     EXPECT_EQ(draft().unresolved, key);
-    EXPECT_EQ(workspace->status(), lostStatus());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_EQ(workspace->openChat().status(), lostStatus());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(DeliveryRetryTest, AResendIsAcceptedLikeTheFirstAttempt)
@@ -58,26 +58,26 @@ TEST_F(DeliveryRetryTest, AResendIsAcceptedLikeTheFirstAttempt)
     advance(2000ms);
     ASSERT_TRUE(posted(2));
 
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("c1")));
-    EXPECT_EQ(workspace->composerEpoch().value(QStringLiteral("c1")), 1);
-    EXPECT_EQ(workspace->status(), QString());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
+    EXPECT_EQ(workspace->drafts().composerEpoch().value(QStringLiteral("c1")), 1);
+    EXPECT_EQ(workspace->openChat().status(), QString());
 }
 
 TEST_F(DeliveryRetryTest, ATimedResendWaitsWhileTheLiveFeedIsDown)
 {
     uncertainDelivery();
-    workspace->setConnected(false);
+    PartWrites::setConnected(*workspace, false);
     advance(2000ms);
     QCoreApplication::processEvents();
 
     EXPECT_EQ(prompts().size(), 1);
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
-    EXPECT_EQ(workspace->outbox().pending().value(QStringLiteral("c1")), keyOf());
+    EXPECT_EQ(workspace->delivery().outbox().pending().value(QStringLiteral("c1")), keyOf());
 
     // What the live feed does once it is connected again.
-    workspace->setConnected(true);
-    awaitTask(workspace->resend());
+    PartWrites::setConnected(*workspace, true);
+    awaitTask(workspace->delivery().resend());
     ASSERT_EQ(prompts().size(), 2);
     EXPECT_EQ(prompts().last().body, prompts().first().body);
 }
@@ -86,11 +86,11 @@ TEST_F(DeliveryRetryTest, EditingTheDraftAbandonsTheHeldDelivery)
 {
     uncertainDelivery();
     const QString held = keyOf();
-    workspace->typeMessage(QStringLiteral("Hello again"), listed(), 0);
+    workspace->drafts().typeMessage(QStringLiteral("Hello again"), listed(), 0);
     ASSERT_NE(keyOf(), held);
 
     advance(2000ms);
-    awaitTask(workspace->resend());
+    awaitTask(workspace->delivery().resend());
     EXPECT_EQ(prompts().size(), 1);
 
     const QString edited = keyOf();
@@ -113,8 +113,8 @@ TEST_F(DeliveryRetryTest, AChatRemovedWhileSendingIsNotRetried)
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
     EXPECT_TRUE(clock.pendingDelays().isEmpty());
-    EXPECT_EQ(workspace->error(), QStringLiteral("Busy."));
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("Busy."));
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 TEST_F(DeliveryRetryTest, RetiringCancelsThePendingResend)

@@ -64,7 +64,7 @@ TEST_F(DeliveryUploadTest, AResendDoesNotUploadAgain)
     sendNow();
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("stored-1")});
     answerPrompts(FakeReply::json(200, okAnswer()));
-    awaitTask(workspace->resend());
+    awaitTask(workspace->delivery().resend());
 
     EXPECT_EQ(uploads().size(), 1);
     ASSERT_EQ(prompts().size(), 2);
@@ -83,7 +83,8 @@ TEST_F(DeliveryUploadTest, AnEditDuringTheUploadsStopsBeforeThePost)
     const auto done = startSend();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
     EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("stored-1"), QString(), QString()}));
-    workspace->edit(listed(), [](PromptDraft& draft) { draft.text = QStringLiteral("Changed"); });
+    workspace->drafts().edit(listed(),
+                             [](PromptDraft& draft) { draft.text = QStringLiteral("Changed"); });
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
@@ -91,9 +92,9 @@ TEST_F(DeliveryUploadTest, AnEditDuringTheUploadsStopsBeforeThePost)
     EXPECT_EQ(uploads().size(), 3);
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("stored-1"), QString(), QString()}));
-    EXPECT_TRUE(workspace->sending().isEmpty());
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(DeliveryUploadTest, AFailedUploadIsReportedAndKeepsTheNamesSoFar)
@@ -114,32 +115,32 @@ TEST_F(DeliveryUploadTest, AFailedUploadIsReportedAndKeepsTheNamesSoFar)
 
     sendNow();
 
-    EXPECT_EQ(workspace->error(), QStringLiteral("That file is too large."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("That file is too large."));
     EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("kept"), QString()}));
     EXPECT_TRUE(prompts().isEmpty());
-    EXPECT_TRUE(workspace->outbox().pending().isEmpty());
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().outbox().pending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
     EXPECT_FALSE(draft().attempt.has_value());
 }
 
 TEST_F(DeliveryUploadTest, ASessionTakesPhotosOnly)
 {
-    workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
+    PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
     driveable();
     attachAll(QStringLiteral("c1"), {photo(), document(QStringLiteral("notes.txt"))});
     answerUploads();
 
     sendNow();
 
-    EXPECT_EQ(workspace->error(), QStringLiteral("A Voda session takes photos only."));
+    EXPECT_EQ(workspace->alerts().error(), QStringLiteral("A Voda session takes photos only."));
     EXPECT_TRUE(uploads().isEmpty());
     EXPECT_TRUE(prompts().isEmpty());
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 TEST_F(DeliveryUploadTest, ASessionGetsItsPhotosInsideTheBodyWithItsControlFields)
 {
-    workspace->setChats({Record(sessionChat(QStringLiteral("c1")))});
+    PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1")))});
     driveable();
     attachAll(QStringLiteral("c1"),
               {photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))});
@@ -181,15 +182,15 @@ TEST_P(DeliveryChangedTest, AChatThatChangedDuringTheUploadsIsRefused)
 
     const auto done = startSend();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    workspace->setChats({Record(GetParam().change(plainChat(QStringLiteral("c1"))))});
+    PartWrites::setChats(*workspace, {Record(GetParam().change(plainChat(QStringLiteral("c1"))))});
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
-    EXPECT_EQ(workspace->error(), changedRefusal());
+    EXPECT_EQ(workspace->alerts().error(), changedRefusal());
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_EQ(keyOf(), key);
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("stored-1")});
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, DeliveryChangedTest,
@@ -215,13 +216,13 @@ TEST_F(DeliveryUploadTest, AChatGoneDuringTheUploadsStopsQuietly)
 
     const auto done = startSend();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
-    workspace->setChats({});
+    PartWrites::setChats(*workspace, {});
     vudi.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
     EXPECT_TRUE(prompts().isEmpty());
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 } // namespace

@@ -7,8 +7,8 @@ class HeldPromptsTest : public DeliveryFixture
 protected:
     HeldPromptsTest()
     {
-        workspace->setChats(
-            {Record(sessionChat(QStringLiteral("c1"))), Record(sessionChat(QStringLiteral("c2")))});
+        PartWrites::setChats(*workspace, {Record(sessionChat(QStringLiteral("c1"))),
+                                          Record(sessionChat(QStringLiteral("c2")))});
         driveable();
     }
 
@@ -16,13 +16,13 @@ protected:
     // so that the next attempt finds it out of reach.
     QString holdPrompt(const QString& chat)
     {
-        workspace->typeMessage(QStringLiteral("Hello ") + chat, listed(chat), 0);
+        workspace->drafts().typeMessage(QStringLiteral("Hello ") + chat, listed(chat), 0);
         answerPrompts(FakeReply::json(200, QJsonObject{{QStringLiteral("ok"), false}}), chat);
         sendNow(chat);
         return keyOf(chat);
     }
 
-    void computerOnline(bool online) { workspace->setDevices({device(online)}); }
+    void computerOnline(bool online) { PartWrites::setDevices(*workspace, {device(online)}); }
 
     void sendAgain(const QString& chat) { sendNow(chat); }
 };
@@ -33,24 +33,25 @@ TEST_F(HeldPromptsTest, AnUnreachableSessionHoldsTheDeliveryUntilControlReturns)
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
 
-    EXPECT_EQ(workspace->waiting(), (QMap<QString, QString>{{QStringLiteral("c1"), key}}));
+    EXPECT_EQ(workspace->delivery().waiting(),
+              (QMap<QString, QString>{{QStringLiteral("c1"), key}}));
     EXPECT_EQ(prompts(QStringLiteral("c1")).size(), 1);
-    EXPECT_TRUE(workspace->sending().isEmpty());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 
     answerPrompts(FakeReply::json(200, okAnswer()), QStringLiteral("c1"));
     computerOnline(true);
-    workspace->receive(
+    workspace->openChat().receive(
         Record(QJsonObject{{QStringLiteral("type"), QStringLiteral("voda.session.updated")},
                            {QStringLiteral("chatId"), QStringLiteral("c1")},
                            {QStringLiteral("connection"), QStringLiteral("online")}}));
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return prompts(QStringLiteral("c1")).size() == 2; }));
     ASSERT_TRUE(settled());
 
     EXPECT_EQ(prompts(QStringLiteral("c1")).last().body,
               prompts(QStringLiteral("c1")).first().body);
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("c1")));
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
 }
 
 TEST_F(HeldPromptsTest, ADraftNeverPostedIsNotHeld)
@@ -58,7 +59,7 @@ TEST_F(HeldPromptsTest, ADraftNeverPostedIsNotHeld)
     type(QStringLiteral("c1"), QStringLiteral("Hello"));
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     EXPECT_TRUE(vudi.requests().isEmpty());
 }
 
@@ -69,12 +70,13 @@ TEST_F(HeldPromptsTest, ResumingOneChatLeavesTheOthersHeld)
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
     sendAgain(QStringLiteral("c2"));
-    ASSERT_EQ(workspace->waiting().size(), 2);
+    ASSERT_EQ(workspace->delivery().waiting().size(), 2);
 
     computerOnline(true);
-    workspace->resumeVoda(QStringLiteral("c2"));
+    workspace->delivery().resumeVoda(QStringLiteral("c2"));
 
-    EXPECT_EQ(workspace->waiting(), (QMap<QString, QString>{{QStringLiteral("c1"), first}}));
+    EXPECT_EQ(workspace->delivery().waiting(),
+              (QMap<QString, QString>{{QStringLiteral("c1"), first}}));
     ASSERT_TRUE(waitUntil([&] { return prompts(QStringLiteral("c2")).size() == 2; }));
     EXPECT_EQ(prompts(QStringLiteral("c2")).last().json().value(QStringLiteral("clientId")),
               second);
@@ -87,15 +89,15 @@ TEST_F(HeldPromptsTest, AnUnlistedChatStaysHeldUntilItIsListed)
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
     computerOnline(true);
-    const QList<Record> chats = workspace->chats();
-    workspace->setChats({chats.last()});
+    const QList<Record> chats = workspace->chatList().chats();
+    PartWrites::setChats(*workspace, {chats.last()});
 
-    workspace->resumeVoda();
-    EXPECT_EQ(workspace->waiting().value(QStringLiteral("c1")), key);
+    workspace->delivery().resumeVoda();
+    EXPECT_EQ(workspace->delivery().waiting().value(QStringLiteral("c1")), key);
 
-    workspace->setChats(chats);
-    workspace->resumeVoda();
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    PartWrites::setChats(*workspace, chats);
+    workspace->delivery().resumeVoda();
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return prompts(QStringLiteral("c1")).size() == 2; }));
 }
 
@@ -104,11 +106,11 @@ TEST_F(HeldPromptsTest, AnEditedDraftIsDroppedAtResumption)
     holdPrompt(QStringLiteral("c1"));
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
-    workspace->typeMessage(QStringLiteral("Something else"), listed(), 0);
+    workspace->drafts().typeMessage(QStringLiteral("Something else"), listed(), 0);
     computerOnline(true);
 
-    workspace->resumeVoda();
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    workspace->delivery().resumeVoda();
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     QCoreApplication::processEvents();
     ASSERT_TRUE(settled());
     EXPECT_EQ(prompts(QStringLiteral("c1")).size(), 1);
@@ -123,9 +125,9 @@ TEST_F(HeldPromptsTest, RemovingTheChatOrSigningOutForgetsIt)
     sendAgain(QStringLiteral("c2"));
 
     workspace->remove(QStringLiteral("c1"));
-    EXPECT_EQ(workspace->waiting().keys(), QStringList{QStringLiteral("c2")});
+    EXPECT_EQ(workspace->delivery().waiting().keys(), QStringList{QStringLiteral("c2")});
     workspace->retire();
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
 }
 
 TEST_F(HeldPromptsTest, ARefreshResumesHeldPrompts)
@@ -133,7 +135,7 @@ TEST_F(HeldPromptsTest, ARefreshResumesHeldPrompts)
     const QString key = holdPrompt(QStringLiteral("c1"));
     computerOnline(false);
     sendAgain(QStringLiteral("c1"));
-    ASSERT_EQ(workspace->waiting().value(QStringLiteral("c1")), key);
+    ASSERT_EQ(workspace->delivery().waiting().value(QStringLiteral("c1")), key);
 
     const QJsonArray chats{sessionChat(QStringLiteral("c1")), sessionChat(QStringLiteral("c2"))};
     vudi.on("GET", "/api/chats",
@@ -146,14 +148,15 @@ TEST_F(HeldPromptsTest, ARefreshResumesHeldPrompts)
             FakeReply::json(
                 200, QJsonObject{{QStringLiteral("devices"), QJsonArray{device(true).fields()}}}));
     vudi.on("GET", "/api/voda/workspaces",
-            FakeReply::json(200, QJsonObject{{QStringLiteral("workspaces"),
-                                              QJsonArray{workspace->folders().first().fields()}}}));
+            FakeReply::json(
+                200, QJsonObject{{QStringLiteral("workspaces"),
+                                  QJsonArray{workspace->chatList().folders().first().fields()}}}));
     vudi.on("GET", "/api/voda/models", FakeReply::json(200, QJsonObject{}));
     answerPrompts(FakeReply::json(200, okAnswer()), QStringLiteral("c1"));
 
-    awaitTask(workspace->refresh());
+    awaitTask(workspace->chatList().refresh());
 
-    EXPECT_TRUE(workspace->waiting().isEmpty());
+    EXPECT_TRUE(workspace->delivery().waiting().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return prompts(QStringLiteral("c1")).size() == 2; }));
     EXPECT_EQ(prompts(QStringLiteral("c1")).last().body,
               prompts(QStringLiteral("c1")).first().body);

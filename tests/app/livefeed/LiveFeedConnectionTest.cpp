@@ -46,7 +46,7 @@ protected:
     {
         Outbox outbox;
         outbox.body(chat, QStringLiteral("k1"), [] { return QJsonObject{}; });
-        workspace->setOutbox(outbox);
+        PartWrites::setOutbox(*workspace, outbox);
     }
 
     void countResends()
@@ -64,16 +64,16 @@ protected:
 
 TEST_F(LiveFeedConnectionTest, WithoutAChatPingsFirstThenEvery20SecondsAndLoadsNoHistory)
 {
-    workspace->setStatus(QStringLiteral("Sending…"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Sending…"));
     const auto run = follow(std::nullopt);
     FakeSocketClient* peer = connection(1);
     ASSERT_NE(peer, nullptr);
     EXPECT_EQ(peer->request().rawTarget, "/api/ws?vodaWatch=1&include=device");
     EXPECT_EQ(peer->request().header("cookie"), "vc_session=cookie");
     EXPECT_EQ(sent(peer, 0), pingFrame);
-    ASSERT_TRUE(waitUntil([&] { return workspace->connected(); }));
-    EXPECT_TRUE(workspace->status().isEmpty());
-    EXPECT_FALSE(workspace->historyLoading());
+    ASSERT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
+    EXPECT_TRUE(workspace->openChat().status().isEmpty());
+    EXPECT_FALSE(workspace->openChat().historyLoading());
 
     for (int pings = 2; pings <= 3; ++pings) {
         clock.advance(19'999ms);
@@ -91,7 +91,7 @@ TEST_F(LiveFeedConnectionTest, WithoutAChatPingsFirstThenEvery20SecondsAndLoadsN
 TEST_F(LiveFeedConnectionTest, WithAChatSubscribesAndLoadsItsLatestPage)
 {
     serveHistory(QStringLiteral("c1"));
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     const auto run = follow(QStringLiteral("c1"));
     FakeSocketClient* peer = connection(1);
     ASSERT_NE(peer, nullptr);
@@ -99,13 +99,13 @@ TEST_F(LiveFeedConnectionTest, WithAChatSubscribesAndLoadsItsLatestPage)
     ASSERT_TRUE(waitUntil([&] { return historyLoads(QStringLiteral("c1")) == 1; }));
     EXPECT_EQ(vudi.requestsTo("/api/chats/c1").first().query.value(QStringLiteral("limit")),
               QStringLiteral("80"));
-    EXPECT_TRUE(waitUntil([&] { return workspace->connected(); }));
+    EXPECT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
 }
 
 TEST_F(LiveFeedConnectionTest, AfterFailuresWaitsOneToTwentySecondsProbingTheSessionOnce)
 {
     feed->refuse(FakeReply::error(503, QStringLiteral("Busy."), QStringLiteral("busy")));
-    const auto connectedChanges = emissions(workspace.get(), &Workspace::connectedChanged);
+    const auto connectedChanges = announcements(workspace->openChat(), OpenChat::Connected);
     const auto run = follow(std::nullopt);
 
     const QList<std::chrono::seconds> waits{1s, 2s, 4s, 8s, 16s, 20s, 20s};
@@ -118,20 +118,20 @@ TEST_F(LiveFeedConnectionTest, AfterFailuresWaitsOneToTwentySecondsProbingTheSes
     }
     EXPECT_EQ(vudi.requests().first().path, QStringLiteral("/api/ws"));
     EXPECT_EQ(vudi.requests().at(1).path, QStringLiteral("/api/auth/me"));
-    EXPECT_FALSE(workspace->connected());
+    EXPECT_FALSE(workspace->openChat().connected());
     EXPECT_EQ(*connectedChanges, 0);
 
     // A working connection starts the series afresh, with a new probe.
     feed->acceptUpgrades();
     FakeSocketClient* peer = connection(1);
     ASSERT_NE(peer, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->connected(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
     push(peer, errorFrame(QStringLiteral("Heads up.")));
-    ASSERT_TRUE(waitUntil([&] { return workspace->error().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->alerts().error().has_value(); }));
     peer->drop();
     ASSERT_TRUE(waitsFor(1s, int(waits.size()) + 1));
     EXPECT_EQ(probes(), 2);
-    EXPECT_FALSE(workspace->connected());
+    EXPECT_FALSE(workspace->openChat().connected());
 }
 
 TEST_F(LiveFeedConnectionTest, ADroppedConnectionWithoutAMessageKeepsDoublingTheWait)
@@ -178,12 +178,12 @@ TEST_F(LiveFeedConnectionTest, AnOpeningThatStallsFailsAfterSixtySecondsIntoTheB
     ASSERT_TRUE(waitUntil([&] {
         return probes() == 1 && clock.pendingDelays() == QList<std::chrono::milliseconds>{1s};
     }));
-    EXPECT_FALSE(workspace->connected());
+    EXPECT_FALSE(workspace->openChat().connected());
 
     clock.advance(1s);
     FakeSocketClient* peer = connection(1);
     ASSERT_NE(peer, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return workspace->connected(); }));
+    EXPECT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
     EXPECT_FALSE(run->done);
 }
 
@@ -238,22 +238,22 @@ TEST_F(LiveFeedConnectionTest, AProbeThatFailsOtherwiseLeavesTheBackOffAlone)
     ASSERT_TRUE(waitsFor(2s, 2));
     EXPECT_EQ(expiries, 0);
     EXPECT_EQ(probes(), 1);
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(LiveFeedConnectionTest,
        OnlyAReconnectionAfterAFailureRefreshesReloadsAndEverySubscriptionResends)
 {
     serveHistory(QStringLiteral("c1"));
-    workspace->setChats({chatRecord(QStringLiteral("c1"))});
-    workspace->setSelected(QStringLiteral("c1"));
+    PartWrites::setChats(*workspace, {chatRecord(QStringLiteral("c1"))});
+    workspace->openChat().select(QStringLiteral("c1"));
     holdDelivery(QStringLiteral("c1"));
     countResends();
     const auto run = follow(QStringLiteral("c1"));
 
     FakeSocketClient* first = connection(1);
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->connected() && *resends == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->openChat().connected() && *resends == 1; }));
     ASSERT_TRUE(waitUntil([&] { return historyLoads(QStringLiteral("c1")) == 1; }));
     EXPECT_EQ(clock.pendingDelays(), QList<std::chrono::milliseconds>{20s});
 
@@ -271,7 +271,7 @@ TEST_F(LiveFeedConnectionTest,
     EXPECT_TRUE(vudi.requestsTo("/api/chats").isEmpty());
     clock.advance(150ms);
     EXPECT_TRUE(waitUntil([&] { return vudi.requestsTo("/api/chats").size() == 1; }));
-    EXPECT_TRUE(workspace->connected());
+    EXPECT_TRUE(workspace->openChat().connected());
 }
 
 TEST_F(LiveFeedConnectionTest, NothingIsResentWhenTheOutboxHoldsNothing)
@@ -279,7 +279,7 @@ TEST_F(LiveFeedConnectionTest, NothingIsResentWhenTheOutboxHoldsNothing)
     countResends();
     const auto run = follow(std::nullopt);
     ASSERT_NE(connection(1), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->connected(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
     EXPECT_EQ(*resends, 0);
 }
 
@@ -289,9 +289,11 @@ TEST_F(LiveFeedConnectionTest, TextAndBinaryMessagesAreBothApplied)
     FakeSocketClient* peer = connection(1);
     ASSERT_NE(peer, nullptr);
     push(peer, errorFrame(QStringLiteral("From text.")));
-    ASSERT_TRUE(waitUntil([&] { return workspace->error() == QStringLiteral("From text."); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return workspace->alerts().error() == QStringLiteral("From text."); }));
     peer->sendBinary(textOf(errorFrame(QStringLiteral("From binary."))).toUtf8());
-    ASSERT_TRUE(waitUntil([&] { return workspace->error() == QStringLiteral("From binary."); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return workspace->alerts().error() == QStringLiteral("From binary."); }));
     EXPECT_TRUE(peer->isConnected());
 }
 
@@ -323,7 +325,7 @@ TEST_P(LiveFeedMalformedTest, AMessageThatIsNotAJsonObjectFailsTheConnection)
     clock.advance(1s);
     FakeSocketClient* peer = connection(2);
     ASSERT_NE(peer, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->connected(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
     EXPECT_EQ(probes(), 1);
 
     if (GetParam().binary)
@@ -332,10 +334,10 @@ TEST_P(LiveFeedMalformedTest, AMessageThatIsNotAJsonObjectFailsTheConnection)
         peer->sendText(QString::fromUtf8(GetParam().message));
     ASSERT_TRUE(waitsFor(1s, 2));
     EXPECT_EQ(probes(), 2);
-    EXPECT_FALSE(workspace->connected());
+    EXPECT_FALSE(workspace->openChat().connected());
     EXPECT_TRUE(peer->waitForDisconnected());
     EXPECT_EQ(peer->closeCodeReceived(), 1001);
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -349,15 +351,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LiveFeedConnectionTest, AChangedOpenChatEndsEachConnectionAtItsNextMessageWithoutWaiting)
 {
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     serveHistory(QStringLiteral("c1"));
     const auto run = follow(QStringLiteral("c1"));
     FakeSocketClient* first = connection(1);
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->connected(); }));
-    const auto connectedChanges = emissions(workspace.get(), &Workspace::connectedChanged);
+    ASSERT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
+    const auto connectedChanges = announcements(workspace->openChat(), OpenChat::Connected);
 
-    workspace->setSelected(QStringLiteral("c2"));
+    workspace->openChat().select(QStringLiteral("c2"));
     push(first, errorFrame(QStringLiteral("Not for this run.")));
     FakeSocketClient* second = connection(2);
     ASSERT_NE(second, nullptr);
@@ -367,9 +369,9 @@ TEST_F(LiveFeedConnectionTest, AChangedOpenChatEndsEachConnectionAtItsNextMessag
 
     push(second, errorFrame(QStringLiteral("Not for this run either.")));
     ASSERT_NE(connection(3), nullptr);
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
     EXPECT_EQ(probes(), 0);
-    EXPECT_TRUE(workspace->connected());
+    EXPECT_TRUE(workspace->openChat().connected());
     EXPECT_EQ(*connectedChanges, 0);
     EXPECT_FALSE(run->done);
 
@@ -389,18 +391,18 @@ TEST_F(LiveFeedConnectionTest, AReplacedRunNeverWritesConnected)
     const auto old = follow(std::nullopt);
     FakeSocketClient* first = connection(1);
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->connected(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
 
     const auto newer = follow(std::nullopt);
-    EXPECT_FALSE(workspace->connected());
+    EXPECT_FALSE(workspace->openChat().connected());
     FakeSocketClient* second = connection(2);
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->connected(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
 
-    const auto connectedChanges = emissions(workspace.get(), &Workspace::connectedChanged);
+    const auto connectedChanges = announcements(workspace->openChat(), OpenChat::Connected);
     first->drop();
     ASSERT_TRUE(waitUntil([&] { return old->done; }));
-    EXPECT_TRUE(workspace->connected());
+    EXPECT_TRUE(workspace->openChat().connected());
     EXPECT_EQ(*connectedChanges, 0);
     EXPECT_EQ(probes(), 0);
     EXPECT_FALSE(newer->done);
@@ -412,7 +414,7 @@ TEST_F(LiveFeedConnectionTest, CancellingClosesTheSocketAtOnceWithGoingAway)
     const auto run = follow(std::nullopt);
     FakeSocketClient* peer = connection(1);
     ASSERT_NE(peer, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->connected(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
 
     run->cancellation.cancel();
     EXPECT_TRUE(run->done);
@@ -439,7 +441,7 @@ TEST_F(LiveFeedConnectionTest, TheWorkspaceGoingAwayEndsTheRun)
     const auto run = follow(std::nullopt);
     FakeSocketClient* peer = connection(1);
     ASSERT_NE(peer, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->connected(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
     workspace.reset();
     EXPECT_TRUE(run->done);
     EXPECT_TRUE(peer->waitForDisconnected());
@@ -472,14 +474,14 @@ TEST_P(LiveFeedWatchTest, WatchReadyIsAnsweredWithTheWatchedView)
 {
     const Watch& row = GetParam();
     if (row.chat) {
-        workspace->setSelected(row.chat);
+        workspace->openChat().select(row.chat);
         if (row.listing == Watch::voda) {
             serveHistory(*row.chat, vodaChat(*row.chat));
-            workspace->setChats({Record(vodaChat(*row.chat))});
+            PartWrites::setChats(*workspace, {Record(vodaChat(*row.chat))});
         } else {
             serveHistory(*row.chat);
             if (row.listing == Watch::ordinary)
-                workspace->setChats({chatRecord(*row.chat)});
+                PartWrites::setChats(*workspace, {chatRecord(*row.chat)});
         }
     }
     const auto run = follow(row.chat, row.device);

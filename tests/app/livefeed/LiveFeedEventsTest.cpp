@@ -18,14 +18,14 @@ QJsonObject chatWithStatus(const QString& id, const QString& status)
 class LiveFeedEventsTest : public LiveFeedFixture
 {
 protected:
-    void receive(const QJsonObject& frame) { workspace->receive(Record(frame)); }
+    void receive(const QJsonObject& frame) { workspace->openChat().receive(Record(frame)); }
 
     // The debounced reloads that are due: the chat reload waits 0.2 s, the list reload 0.35 s.
     QList<std::chrono::milliseconds> scheduled() const { return clock.pendingDelays(); }
 
     Record listed(const QString& id) const
     {
-        for (const Record& chat : workspace->chats()) {
+        for (const Record& chat : workspace->chatList().chats()) {
             if (chat.id() == id)
                 return chat;
         }
@@ -55,22 +55,22 @@ class LiveFeedAlertTest : public LiveFeedEventsTest, public testing::WithParamIn
 TEST_P(LiveFeedAlertTest, AChatUpdateIsStoredAndRaisesTheNoticeItCalls)
 {
     const Alert& row = GetParam();
-    workspace->configureAlerts(row.alertsOn);
-    workspace->setChats({Record(chatWithStatus(QStringLiteral("c1"), row.before))});
-    workspace->setSelected(row.open);
-    const QUuid noticeID = workspace->noticeID();
+    workspace->alerts().configure(row.alertsOn);
+    PartWrites::setChats(*workspace, {Record(chatWithStatus(QStringLiteral("c1"), row.before))});
+    workspace->openChat().select(row.open);
+    const QUuid noticeID = workspace->alerts().noticeID();
 
     receive(event(QStringLiteral("chat.updated"),
                   {{QStringLiteral("chat"), chatWithStatus(QStringLiteral("c1"), row.after)},
                    {QStringLiteral("quiet"), row.quiet}}));
     EXPECT_EQ(listed(QStringLiteral("c1")).text(QStringLiteral("status")), row.after);
-    EXPECT_EQ(workspace->notice(), row.expected);
+    EXPECT_EQ(workspace->alerts().notice(), row.expected);
     if (row.expected) {
-        EXPECT_EQ(workspace->noticeChat(), QStringLiteral("c1"));
-        EXPECT_NE(workspace->noticeID(), noticeID);
+        EXPECT_EQ(workspace->alerts().noticeChat(), QStringLiteral("c1"));
+        EXPECT_NE(workspace->alerts().noticeID(), noticeID);
     } else {
-        EXPECT_FALSE(workspace->noticeChat().has_value());
-        EXPECT_EQ(workspace->noticeID(), noticeID);
+        EXPECT_FALSE(workspace->alerts().noticeChat().has_value());
+        EXPECT_EQ(workspace->alerts().noticeID(), noticeID);
     }
 }
 
@@ -91,25 +91,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LiveFeedEventsTest, AnUpdateOfAnUnlistedChatAddsItWithoutANotice)
 {
-    workspace->configureAlerts(true);
-    workspace->setChats({chatRecord(QStringLiteral("c1"))});
+    workspace->alerts().configure(true);
+    PartWrites::setChats(*workspace, {chatRecord(QStringLiteral("c1"))});
     receive(event(QStringLiteral("chat.updated"),
                   {{QStringLiteral("chat"),
                     chatWithStatus(QStringLiteral("c2"), QStringLiteral("needs_input"))}}));
-    ASSERT_EQ(workspace->chats().size(), 2);
-    EXPECT_EQ(workspace->chats().first().id(), QStringLiteral("c2"));
-    EXPECT_FALSE(workspace->notice().has_value());
+    ASSERT_EQ(workspace->chatList().chats().size(), 2);
+    EXPECT_EQ(workspace->chatList().chats().first().id(), QStringLiteral("c2"));
+    EXPECT_FALSE(workspace->alerts().notice().has_value());
 }
 
 TEST_F(LiveFeedEventsTest, ADeletedChatIsRemoved)
 {
-    workspace->setChats({chatRecord(QStringLiteral("c1")), chatRecord(QStringLiteral("c2"))});
-    workspace->setSelected(QStringLiteral("c1"));
+    PartWrites::setChats(*workspace,
+                         {chatRecord(QStringLiteral("c1")), chatRecord(QStringLiteral("c2"))});
+    workspace->openChat().select(QStringLiteral("c1"));
     receive(
         event(QStringLiteral("chat.deleted"), {{QStringLiteral("chatId"), QStringLiteral("c1")}}));
-    ASSERT_EQ(workspace->chats().size(), 1);
-    EXPECT_EQ(workspace->chats().first().id(), QStringLiteral("c2"));
-    EXPECT_FALSE(workspace->selected().has_value());
+    ASSERT_EQ(workspace->chatList().chats().size(), 1);
+    EXPECT_EQ(workspace->chatList().chats().first().id(), QStringLiteral("c2"));
+    EXPECT_FALSE(workspace->openChat().selected().has_value());
 }
 
 TEST_F(LiveFeedEventsTest, ListEventsRefreshTheListsOnceAfterAQuietSpell)
@@ -147,20 +148,21 @@ TEST_P(LiveFeedDeviceTest, ADeviceNotSaidToBeOnlineIsMarkedOfflineAndTheListsRel
     const DeviceUpdate& row = GetParam();
     const Record other(QJsonObject{{QStringLiteral("id"), QStringLiteral("d2")},
                                    {QStringLiteral("online"), true}});
-    workspace->setDevices({Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")},
-                                              {QStringLiteral("online"), true},
-                                              {QStringLiteral("name"), QStringLiteral("Desk")}}),
-                           other});
+    PartWrites::setDevices(*workspace,
+                           {Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")},
+                                               {QStringLiteral("online"), true},
+                                               {QStringLiteral("name"), QStringLiteral("Desk")}}),
+                            other});
     QJsonObject members{{QStringLiteral("deviceId"), row.device}};
     if (!row.online.isUndefined())
         members.insert(QStringLiteral("online"), row.online);
     receive(event(QStringLiteral("voda.device.updated"), members));
 
-    ASSERT_EQ(workspace->devices().size(), 2);
-    const Record desk = workspace->devices().first();
+    ASSERT_EQ(workspace->chatList().devices().size(), 2);
+    const Record desk = workspace->chatList().devices().first();
     EXPECT_EQ(desk.fields().value(QStringLiteral("online")), QJsonValue(row.expectedOnline));
     EXPECT_EQ(desk.text(QStringLiteral("name")), QStringLiteral("Desk"));
-    EXPECT_EQ(workspace->devices().last(), other);
+    EXPECT_EQ(workspace->chatList().devices().last(), other);
     EXPECT_EQ(scheduled(), QList<std::chrono::milliseconds>{350ms});
 }
 
@@ -178,7 +180,8 @@ TEST_F(LiveFeedEventsTest, SessionAndQueueUpdatesMergeOnlyTheControlMembersTheyC
 {
     QList<std::optional<QString>> resumed;
     workspace->setResumeVoda([&](std::optional<QString> chat) { resumed.append(chat); });
-    workspace->setChats({Record(vodaChat(QStringLiteral("c1"))), chatRecord(QStringLiteral("c2"))});
+    PartWrites::setChats(
+        *workspace, {Record(vodaChat(QStringLiteral("c1"))), chatRecord(QStringLiteral("c2"))});
 
     receive(event(QStringLiteral("voda.queue.updated"),
                   {{QStringLiteral("chatId"), QStringLiteral("c1")},
@@ -216,11 +219,11 @@ TEST_F(LiveFeedEventsTest, SessionAndQueueUpdatesMergeOnlyTheControlMembersTheyC
     EXPECT_EQ(listed(QStringLiteral("c1")).execution().number(QStringLiteral("controllerRevision")),
               4);
 
-    const QList<Record> before = workspace->chats();
+    const QList<Record> before = workspace->chatList().chats();
     receive(event(QStringLiteral("voda.session.updated"),
                   {{QStringLiteral("chatId"), QStringLiteral("c9")},
                    {QStringLiteral("controllerRevision"), 9}}));
-    EXPECT_EQ(workspace->chats(), before);
+    EXPECT_EQ(workspace->chatList().chats(), before);
     EXPECT_EQ(resumed.size(), 3);
 }
 
@@ -242,7 +245,7 @@ class LiveFeedErrorTest : public LiveFeedEventsTest, public testing::WithParamIn
 TEST_P(LiveFeedErrorTest, ErrorsAndErrorToastsReachTheErrorLineAsTheyCame)
 {
     receive(GetParam().frame);
-    EXPECT_EQ(workspace->error(), GetParam().expected);
+    EXPECT_EQ(workspace->alerts().error(), GetParam().expected);
 }
 
 const QString rejected = QStringLiteral("The server rejected this action.");
@@ -289,25 +292,26 @@ TEST_F(LiveFeedEventsTest, RunFramesReachOnlyTheOpenChatsTranscript)
         return frame;
     };
 
+    const auto scrolls = announcements(workspace->openChat(), OpenChat::Newest);
     receive(runState(QStringLiteral("c1"), working));
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     receive(runState(QStringLiteral("c2"), working));
     receive(runState(std::nullopt, working));
-    EXPECT_EQ(workspace->frameCount(), 0);
-    EXPECT_EQ(workspace->scrollEvent(), 0);
-    EXPECT_FALSE(workspace->timeline().running());
+    EXPECT_EQ(workspace->openChat().frameCount(), 0);
+    EXPECT_EQ(*scrolls, 0);
+    EXPECT_FALSE(workspace->openChat().timeline().running());
 
     receive(runState(QStringLiteral("c1"), working));
-    EXPECT_EQ(workspace->frameCount(), 1);
-    EXPECT_EQ(workspace->scrollEvent(), 1);
-    EXPECT_TRUE(workspace->timeline().running());
-    EXPECT_EQ(workspace->timeline().activity(), QStringLiteral("Thinking"));
+    EXPECT_EQ(workspace->openChat().frameCount(), 1);
+    EXPECT_EQ(*scrolls, 1);
+    EXPECT_TRUE(workspace->openChat().timeline().running());
+    EXPECT_EQ(workspace->openChat().timeline().activity(), QStringLiteral("Thinking"));
     // Still running: nothing to reload.
     EXPECT_TRUE(scheduled().isEmpty());
 
     receive(runState(QStringLiteral("c1"), QJsonObject{{QStringLiteral("running"), false}}));
-    EXPECT_EQ(workspace->frameCount(), 2);
-    EXPECT_FALSE(workspace->timeline().running());
+    EXPECT_EQ(workspace->openChat().frameCount(), 2);
+    EXPECT_FALSE(workspace->openChat().timeline().running());
     EXPECT_EQ(scheduled(), QList<std::chrono::milliseconds>{200ms});
     clock.advance(200ms);
     EXPECT_TRUE(waitUntil([&] { return vudi.requestsTo("/api/chats/c1").size() == 1; }));
@@ -315,7 +319,7 @@ TEST_F(LiveFeedEventsTest, RunFramesReachOnlyTheOpenChatsTranscript)
 
 TEST_F(LiveFeedEventsTest, OtherRunFramesOfTheOpenChatAreCountedAndApplied)
 {
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     const QJsonObject question{{QStringLiteral("id"), QStringLiteral("u1")}};
     const QList<QJsonObject> frames{
         event(QStringLiteral("run.snapshot"),
@@ -323,22 +327,23 @@ TEST_F(LiveFeedEventsTest, OtherRunFramesOfTheOpenChatAreCountedAndApplied)
         event(QStringLiteral("pi"), {{QStringLiteral("event"), QJsonObject{}}}),
         event(QStringLiteral("ui.request"), {{QStringLiteral("request"), question}}),
         event(QStringLiteral("ui.resolved"), {{QStringLiteral("id"), QStringLiteral("u1")}})};
+    const auto scrolls = announcements(workspace->openChat(), OpenChat::Newest);
     qint64 count = 0;
     for (QJsonObject frame : frames) {
         frame.insert(QStringLiteral("chatId"), QStringLiteral("c1"));
         receive(frame);
         ++count;
-        EXPECT_EQ(workspace->frameCount(), count);
-        EXPECT_EQ(workspace->scrollEvent(), count);
+        EXPECT_EQ(workspace->openChat().frameCount(), count);
+        EXPECT_EQ(*scrolls, count);
         if (count == 3)
-            EXPECT_EQ(workspace->timeline().questions().size(), 1);
+            EXPECT_EQ(workspace->openChat().timeline().questions().size(), 1);
     }
     EXPECT_TRUE(scheduled().isEmpty());
 }
 
 TEST_F(LiveFeedEventsTest, AHistoryChangeReloadsOnlyTheOpenChat)
 {
-    workspace->setSelected(QStringLiteral("c1"));
+    workspace->openChat().select(QStringLiteral("c1"));
     receive(event(QStringLiteral("history.changed"),
                   {{QStringLiteral("chatId"), QStringLiteral("c2")}}));
     EXPECT_TRUE(scheduled().isEmpty());
@@ -368,12 +373,12 @@ class LiveFeedCommandTest : public LiveFeedEventsTest,
 
 TEST_P(LiveFeedCommandTest, AFailedCommandOfTheOpenChatSetsTheStatus)
 {
-    workspace->setSelected(QStringLiteral("c1"));
-    workspace->setStatus(QStringLiteral("Sending"));
+    workspace->openChat().select(QStringLiteral("c1"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Sending"));
     receive(event(QStringLiteral("command.updated"),
                   {{QStringLiteral("chatId"), GetParam().chat},
                    {QStringLiteral("command"), GetParam().command}}));
-    EXPECT_EQ(workspace->status(), GetParam().expected);
+    EXPECT_EQ(workspace->openChat().status(), GetParam().expected);
 }
 
 const QString failedDefault =

@@ -61,7 +61,8 @@ protected:
         auto runner = [](Workspace* workspace, std::optional<QString> open,
                          std::optional<QString> watched,
                          std::shared_ptr<Following> state) -> QCoro::Task<void> {
-            co_await workspace->follow(std::move(open), std::move(watched), state->cancellation);
+            co_await workspace->openChat().follow(std::move(open), std::move(watched),
+                                                  state->cancellation);
             state->done = true;
         };
         runner(workspace.get(), std::move(chat), std::move(device), following);
@@ -94,7 +95,7 @@ protected:
         return waitUntil([&] {
             const QList<std::chrono::milliseconds> pending = clock.pendingDelays();
             return counting.cancelled(LiveFeedPing::interval) == ended && !pending.isEmpty() &&
-                   pending.last() == delay && !workspace->connected();
+                   pending.last() == delay && !workspace->openChat().connected();
         });
     }
 
@@ -103,12 +104,14 @@ protected:
     // Lists the computer and folder of vodaChat() with what driving it needs.
     void driveable()
     {
-        workspace->setVodaEnabled(true);
-        workspace->setDevices({Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")},
-                                                  {QStringLiteral("online"), true},
-                                                  {QStringLiteral("appleControl"), true}})});
-        workspace->setFolders({Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")},
-                                                  {QStringLiteral("appControl"), true}})});
+        PartWrites::setVodaEnabled(*workspace, true);
+        PartWrites::setDevices(*workspace,
+                               {Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")},
+                                                   {QStringLiteral("online"), true},
+                                                   {QStringLiteral("appleControl"), true}})});
+        PartWrites::setFolders(*workspace,
+                               {Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")},
+                                                   {QStringLiteral("appControl"), true}})});
     }
 
     CountingClock counting{clock};

@@ -12,7 +12,7 @@ using LiveFeedLogTest = AccountFixture;
 QCoro::Task<void> followUntilCancelled(Workspace* workspace, Cancellation cancellation,
                                        std::shared_ptr<bool> ended)
 {
-    co_await workspace->follow(std::nullopt, std::nullopt, std::move(cancellation));
+    co_await workspace->openChat().follow(std::nullopt, std::nullopt, std::move(cancellation));
     *ended = true;
 }
 
@@ -29,7 +29,7 @@ TEST_F(LiveFeedLogTest, SignInAndTheFeedAreLoggedWithoutThePasswordOrCookie)
     const auto ended = std::make_shared<bool>(false);
     runDetached(followUntilCancelled(workspace, cancellation, ended), QStringLiteral("the feed"));
     ASSERT_TRUE(feed->waitForClients(1));
-    ASSERT_TRUE(waitUntil([&] { return workspace->connected(); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->openChat().connected(); }));
     feed->lastClient()->close(4000, QStringLiteral("bye"));
     ASSERT_TRUE(waitUntil([&] { return log.text().contains(QStringLiteral("reconnecting")); }));
     cancellation.cancel();

@@ -44,10 +44,10 @@ TEST_P(CanControlTest, FollowsTheRulesInOrder)
                        {QStringLiteral("appControl"), true}};
     bool vodaEnabled = true;
     GetParam().change(chat, device, folder, vodaEnabled);
-    workspace->setVodaEnabled(vodaEnabled);
-    workspace->setDevices({Record(device)});
-    workspace->setFolders({Record(folder)});
-    EXPECT_EQ(workspace->canControl(Record(chat)), GetParam().expected);
+    PartWrites::setVodaEnabled(*workspace, vodaEnabled);
+    PartWrites::setDevices(*workspace, {Record(device)});
+    PartWrites::setFolders(*workspace, {Record(folder)});
+    EXPECT_EQ(workspace->chatList().canControl(Record(chat)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,10 +128,10 @@ protected:
     VodaControlTest()
     {
         driveable();
-        workspace->setChats({Record(vodaChat(QStringLiteral("c1")))});
+        PartWrites::setChats(*workspace, {Record(vodaChat(QStringLiteral("c1")))});
     }
 
-    Record listedChat() const { return workspace->chats().first(); }
+    Record listedChat() const { return workspace->chatList().chats().first(); }
 
     QList<FakeRequest> controlRequests() const
     {
@@ -155,11 +155,11 @@ TEST_F(VodaControlTest, TakingControlSendsTheSeenRevisionAndAppliesTheAnswerAtOn
                                           {QStringLiteral("type"), QStringLiteral("ignored")}}}})
             .held());
 
-    QCoro::Task<void> taking = workspace->control(listedChat(), true);
-    EXPECT_TRUE(workspace->busy());
+    QCoro::Task<void> taking = workspace->openChat().control(listedChat(), true);
+    EXPECT_TRUE(workspace->openChat().busy());
     ASSERT_TRUE(vudi.waitForRequests(1));
     // One control request at a time: a second one while busy is dropped.
-    awaitTask(workspace->control(listedChat(), false));
+    awaitTask(workspace->openChat().control(listedChat(), false));
     vudi.releaseAll();
     awaitTask(std::move(taking));
 
@@ -175,35 +175,35 @@ TEST_F(VodaControlTest, TakingControlSendsTheSeenRevisionAndAppliesTheAnswerAtOn
     EXPECT_EQ(execution.number(QStringLiteral("controllerRevision")), 4);
     EXPECT_EQ(execution.text(QStringLiteral("kind")), QStringLiteral("device"));
     EXPECT_EQ(resumed, QList<std::optional<QString>>{QStringLiteral("c1")});
-    EXPECT_FALSE(workspace->busy());
-    EXPECT_FALSE(workspace->error().has_value());
+    EXPECT_FALSE(workspace->openChat().busy());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
 }
 
 TEST_F(VodaControlTest, ReturningControlSendsReturn)
 {
     vudi.on("POST", "/api/voda/sessions/c1/control", FakeReply::json(200, QJsonObject{}));
-    awaitTask(workspace->control(listedChat(), false));
+    awaitTask(workspace->openChat().control(listedChat(), false));
     ASSERT_EQ(controlRequests().size(), 1);
     EXPECT_EQ(controlRequests().first().json().value(QStringLiteral("action")),
               QStringLiteral("return"));
-    EXPECT_FALSE(workspace->busy());
+    EXPECT_FALSE(workspace->openChat().busy());
 }
 
 TEST_F(VodaControlTest, NothingIsSentWithoutARevisionWhenNotDriveableOrWhileBusy)
 {
     QJsonObject unrevised = vodaChat(QStringLiteral("c1"));
     setExecution(unrevised, QStringLiteral("controllerRevision"), QJsonValue::Undefined);
-    awaitTask(workspace->control(Record(unrevised), true));
-    EXPECT_FALSE(workspace->busy());
+    awaitTask(workspace->openChat().control(Record(unrevised), true));
+    EXPECT_FALSE(workspace->openChat().busy());
 
-    workspace->setVodaEnabled(false);
-    awaitTask(workspace->control(listedChat(), true));
-    EXPECT_FALSE(workspace->busy());
+    PartWrites::setVodaEnabled(*workspace, false);
+    awaitTask(workspace->openChat().control(listedChat(), true));
+    EXPECT_FALSE(workspace->openChat().busy());
 
-    workspace->setVodaEnabled(true);
-    workspace->setBusy(true);
-    awaitTask(workspace->control(listedChat(), true));
-    EXPECT_TRUE(workspace->busy());
+    PartWrites::setVodaEnabled(*workspace, true);
+    PartWrites::setBusy(*workspace, true);
+    awaitTask(workspace->openChat().control(listedChat(), true));
+    EXPECT_TRUE(workspace->openChat().busy());
 
     // Nothing went out: the first request the server sees is this one.
     vudi.on("GET", "/api/ping", FakeReply::json(200, QJsonObject{}));
@@ -216,11 +216,12 @@ TEST_F(VodaControlTest, ARefusalIsReportedAndTheChatReloadedAfterAPause)
     vudi.on("POST", "/api/voda/sessions/c1/control",
             FakeReply::error(409, QStringLiteral("<i>Someone else</i> took control. Reload."),
                              QStringLiteral("controller_conflict")));
-    workspace->setSelected(QStringLiteral("c1"));
-    awaitTask(workspace->control(listedChat(), true));
+    workspace->openChat().select(QStringLiteral("c1"));
+    awaitTask(workspace->openChat().control(listedChat(), true));
 
-    EXPECT_EQ(workspace->error(), QStringLiteral("<i>Someone else</i> took control. Reload."));
-    EXPECT_FALSE(workspace->busy());
+    EXPECT_EQ(workspace->alerts().error(),
+              QStringLiteral("<i>Someone else</i> took control. Reload."));
+    EXPECT_FALSE(workspace->openChat().busy());
     EXPECT_EQ(listedChat().execution().number(QStringLiteral("controllerRevision")), 3);
     EXPECT_EQ(clock.pendingDelays(), QList<std::chrono::milliseconds>{200ms});
     EXPECT_TRUE(vudi.requestsTo("/api/chats/c1").isEmpty());
@@ -234,10 +235,10 @@ TEST_F(VodaControlTest, AnExpiredSessionEndsTheSessionInsteadOfShowingAnError)
     workspace->setOnExpiry([&] { ++expiries; });
     vudi.on("POST", "/api/voda/sessions/c1/control",
             FakeReply::error(401, QStringLiteral("Sign in."), QStringLiteral("unauthorized")));
-    awaitTask(workspace->control(listedChat(), true));
+    awaitTask(workspace->openChat().control(listedChat(), true));
     EXPECT_EQ(expiries, 1);
-    EXPECT_FALSE(workspace->error().has_value());
-    EXPECT_FALSE(workspace->busy());
+    EXPECT_FALSE(workspace->alerts().error().has_value());
+    EXPECT_FALSE(workspace->openChat().busy());
 }
 
 } // namespace

@@ -284,7 +284,7 @@ TEST_F(ShellWidgetTest, ARelaunchHandsItsLinkToTheOpenWindow)
               link.toString(QUrl::FullyEncoded));
 
     find<QAbstractButton>(QStringLiteral("link-open")).click();
-    ASSERT_TRUE(waitUntil([&] { return signedInWorkspace().selected() == id; }));
+    ASSERT_TRUE(waitUntil([&] { return signedInWorkspace().openChat().selected() == id; }));
     EXPECT_EQ(find<ClientViewWidget>(QStringLiteral("client-view")).view().sheet(), std::nullopt);
     EXPECT_TRUE(find(QStringLiteral("conversation-view")).isVisible());
 }

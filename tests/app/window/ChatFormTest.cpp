@@ -24,18 +24,19 @@ class ChatFormFixture : public WindowFixture
 protected:
     ChatFormFixture()
     {
-        workspace->setModels(models());
-        workspace->setDefaults(Record({{u"chat"_s, u"m1"_s}, {u"agent"_s, u"m2"_s}}));
-        workspace->setProjects({Record({{u"id"_s, u"p1"_s}, {u"name"_s, u"Trips"_s}}),
-                                Record({{u"id"_s, u"p2"_s}, {u"name"_s, u"Work"_s}})});
-        workspace->setChats({Record(storedChat())});
+        PartWrites::setModels(*workspace, models());
+        PartWrites::setDefaults(*workspace, Record({{u"chat"_s, u"m1"_s}, {u"agent"_s, u"m2"_s}}));
+        PartWrites::setProjects(*workspace, {Record({{u"id"_s, u"p1"_s}, {u"name"_s, u"Trips"_s}}),
+                                             Record({{u"id"_s, u"p2"_s}, {u"name"_s, u"Work"_s}})});
+        PartWrites::setChats(*workspace, {Record(storedChat())});
     }
 
     std::unique_ptr<ChatForm> form(std::optional<QString> project, std::optional<Record> chat,
                                    bool createProject = false)
     {
         return std::make_unique<ChatForm>(
-            *workspace, std::move(project), std::move(chat), createProject,
+            workspace->api(), workspace->account(), workspace->chatList(), workspace->alerts(),
+            std::move(project), std::move(chat), createProject,
             [this](std::optional<Record> record) { done.append(std::move(record)); });
     }
 
@@ -225,7 +226,7 @@ TEST_F(ChatFormTest, ReasoningOffersTheLevelsOfTheModelInEffect)
 
 TEST_F(ChatFormTest, AVodaSessionGetsVodaModelsAndNoProjectOrMemory)
 {
-    workspace->setVodaModels({Record({{u"id"_s, u"v-model"_s}})});
+    PartWrites::setVodaModels(*workspace, {Record({{u"id"_s, u"v-model"_s}})});
     QJsonObject chat = storedChat();
     chat.insert(u"execution"_s, QJsonObject{{u"kind"_s, u"device"_s}});
     auto edit = settings(chat);
@@ -338,14 +339,14 @@ TEST_F(ChatFormTest, AChatThatMayNoLongerChangeIsReadOnlyWithoutARequest)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        workspace->setError(std::nullopt);
-        workspace->setChats(row.listed);
+        workspace->alerts().dismissError();
+        PartWrites::setChats(*workspace, row.listed);
         auto edit = settings();
         edit->setName(u"Renamed"_s);
         edit->confirm();
         ASSERT_TRUE(waitUntil([&] { return !edit->busy(); }));
         EXPECT_EQ(edit->problem(), u"This conversation is now read-only."_s);
-        EXPECT_EQ(workspace->error(), u"This conversation is now read-only."_s);
+        EXPECT_EQ(workspace->alerts().error(), u"This conversation is now read-only."_s);
         EXPECT_EQ(edit->name(), u"Renamed"_s);
     }
     settle();
@@ -362,7 +363,7 @@ TEST_F(ChatFormTest, AServerRefusalStaysInTheFormAndTheErrorLine)
     created->confirm();
     ASSERT_TRUE(waitUntil([&] { return created->problem().has_value(); }));
     EXPECT_EQ(created->problem(), u"That model is retired."_s);
-    EXPECT_EQ(workspace->error(), u"That model is retired."_s);
+    EXPECT_EQ(workspace->alerts().error(), u"That model is retired."_s);
     EXPECT_FALSE(created->busy());
     EXPECT_EQ(created->model(), u"m2"_s);
     EXPECT_TRUE(done.isEmpty());

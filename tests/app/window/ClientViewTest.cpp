@@ -74,10 +74,14 @@ protected:
     Narrowing state() const
     {
         QStringList projects;
-        for (const Record& project : workspace->projects())
+        for (const Record& project : workspace->chatList().projects())
             projects.append(project.id());
-        return {view->project(),    view->deviceFilter(),  workspace->filter(),
-                workspace->query(), workspace->selected(), projects,
+        return {view->project(),
+                view->deviceFilter(),
+                workspace->chatList().filter(),
+                workspace->chatList().query(),
+                workspace->openChat().selected(),
+                projects,
                 view->column()};
     }
 };
@@ -85,13 +89,13 @@ protected:
 TEST_P(FinishTest, EndsTheSheetAndOpensWhatItReturned)
 {
     const FinishRow& row = GetParam();
-    workspace->setProjects({record({{u"id"_s, u"p1"_s}, {u"name"_s, u"One"_s}})});
-    workspace->setChats({chatRecord(u"c0"_s)});
+    PartWrites::setProjects(*workspace, {record({{u"id"_s, u"p1"_s}, {u"name"_s, u"One"_s}})});
+    PartWrites::setChats(*workspace, {chatRecord(u"c0"_s)});
     view->setProject(before.project);
     view->setDeviceFilter(before.device);
-    workspace->setFilter(before.filter);
-    workspace->setQuery(before.query);
-    workspace->setSelected(before.selected);
+    workspace->chatList().setFilter(before.filter);
+    workspace->chatList().setQuery(before.query);
+    workspace->openChat().select(before.selected);
     view->setSheet(Sheet::settings(chatRecord(u"c0"_s)));
 
     view->finish(row.record ? std::optional(Record(*row.record)) : std::nullopt);
@@ -99,8 +103,8 @@ TEST_P(FinishTest, EndsTheSheetAndOpensWhatItReturned)
     EXPECT_EQ(view->sheet(), std::nullopt);
     EXPECT_EQ(state(), row.after);
     if (row.after.selected != before.selected) {
-        ASSERT_FALSE(workspace->chats().isEmpty());
-        EXPECT_EQ(workspace->chats().first().id(), *row.after.selected);
+        ASSERT_FALSE(workspace->chatList().chats().isEmpty());
+        EXPECT_EQ(workspace->chatList().chats().first().id(), *row.after.selected);
     }
     EXPECT_EQ(vudi.waitForRequests(1, row.reloads ? 5000 : 200), row.reloads);
 }
@@ -142,11 +146,12 @@ TEST_F(ClientViewTest, ALinkOfAnotherServerIsReportedAndConsumed)
     view->start();
     for (const char* link : links) {
         SCOPED_TRACE(link);
-        workspace->setError(std::nullopt);
+        workspace->alerts().dismissError();
         incoming = QUrl(QString::fromUtf8(link));
         view->showLinkIfReady();
         EXPECT_EQ(view->sheet(), std::nullopt);
-        EXPECT_EQ(workspace->error(), u"Use a chat or draft link from your signed-in server."_s);
+        EXPECT_EQ(workspace->alerts().error(),
+                  u"Use a chat or draft link from your signed-in server."_s);
         EXPECT_EQ(incoming, std::nullopt);
     }
 }
@@ -163,53 +168,48 @@ TEST_F(ClientViewTest, ALinkWaitingAtStartOpensOnceShown)
 TEST_F(ClientViewTest, TheNoticeClearsEightSecondsAfterTheLatestOne)
 {
     view->start();
-    workspace->setChats({chatRecord(u"c1"_s)});
-    workspace->setNoticeChat(u"c1"_s);
-    workspace->setNotice(ChatNotice::complete);
-    workspace->setNoticeID(QUuid::createUuid());
+    PartWrites::setChats(*workspace, {chatRecord(u"c1"_s)});
+    workspace->alerts().showNotice(u"c1"_s, ChatNotice::complete);
     settle();
     clock.advance(std::chrono::seconds(5));
     settle();
-    ASSERT_TRUE(workspace->notice().has_value());
+    ASSERT_TRUE(workspace->alerts().notice().has_value());
 
-    workspace->setNotice(ChatNotice::failed);
-    workspace->setNoticeID(QUuid::createUuid());
+    workspace->alerts().showNotice(u"c1"_s, ChatNotice::failed);
     settle();
     clock.advance(std::chrono::seconds(5));
     settle();
-    EXPECT_EQ(workspace->notice(), ChatNotice(ChatNotice::failed));
+    EXPECT_EQ(workspace->alerts().notice(), ChatNotice(ChatNotice::failed));
     clock.advance(std::chrono::seconds(3));
     settle();
-    EXPECT_EQ(workspace->notice(), std::nullopt);
+    EXPECT_EQ(workspace->alerts().notice(), std::nullopt);
 }
 
 TEST_F(ClientViewTest, TheNoticeBarNeedsItsChatListed)
 {
-    workspace->setChats({chatRecord(u"c1"_s)});
-    workspace->setNotice(ChatNotice::waiting);
-    workspace->setNoticeChat(u"c2"_s);
+    PartWrites::setChats(*workspace, {chatRecord(u"c1"_s)});
+    workspace->alerts().showNotice(u"c2"_s, ChatNotice::waiting);
     EXPECT_EQ(view->noticeChat(), std::nullopt);
-    workspace->setNoticeChat(u"c1"_s);
+    workspace->alerts().showNotice(u"c1"_s, ChatNotice::waiting);
     ASSERT_TRUE(view->noticeChat().has_value());
     EXPECT_EQ(view->noticeChat()->id(), u"c1"_s);
-    workspace->setNotice(std::nullopt);
+    workspace->alerts().dismissNotice();
     EXPECT_EQ(view->noticeChat(), std::nullopt);
 }
 
 TEST_F(ClientViewTest, OpeningTheNoticeShowsItsChatWithoutNarrowing)
 {
-    workspace->setChats({chatRecord(u"c1"_s, std::nullopt, u"One"_s)});
-    workspace->setNotice(ChatNotice::waiting);
-    workspace->setNoticeChat(u"c1"_s);
+    PartWrites::setChats(*workspace, {chatRecord(u"c1"_s, std::nullopt, u"One"_s)});
+    workspace->alerts().showNotice(u"c1"_s, ChatNotice::waiting);
     view->viewSessions(u"d1"_s);
-    workspace->setQuery(u"zz"_s);
+    workspace->chatList().setQuery(u"zz"_s);
 
     view->openNotice();
 
-    EXPECT_EQ(workspace->notice(), std::nullopt);
-    EXPECT_EQ(workspace->selected(), u"c1"_s);
-    EXPECT_EQ(workspace->filter(), u"All"_s);
-    EXPECT_EQ(workspace->query(), QString());
+    EXPECT_EQ(workspace->alerts().notice(), std::nullopt);
+    EXPECT_EQ(workspace->openChat().selected(), u"c1"_s);
+    EXPECT_EQ(workspace->chatList().filter(), u"All"_s);
+    EXPECT_EQ(workspace->chatList().query(), QString());
     EXPECT_EQ(view->deviceFilter(), std::nullopt);
     EXPECT_EQ(view->column(), ClientView::Column::detail);
 }
@@ -217,14 +217,14 @@ TEST_F(ClientViewTest, OpeningTheNoticeShowsItsChatWithoutNarrowing)
 TEST_F(ClientViewTest, ViewingAComputersSessionsNarrowsToIt)
 {
     view->setProject(u"p1"_s);
-    workspace->setQuery(u"abc"_s);
+    workspace->chatList().setQuery(u"abc"_s);
     view->setSheet(Sheet(u"computers"_s));
     view->viewSessions(u"d7"_s);
     EXPECT_EQ(view->sheet(), std::nullopt);
     EXPECT_EQ(view->project(), std::nullopt);
     EXPECT_EQ(view->deviceFilter(), u"d7"_s);
-    EXPECT_EQ(workspace->filter(), u"Voda"_s);
-    EXPECT_EQ(workspace->query(), QString());
+    EXPECT_EQ(workspace->chatList().filter(), u"Voda"_s);
+    EXPECT_EQ(workspace->chatList().query(), QString());
 }
 
 TEST_F(ClientViewTest, NewChatStartsInTheProjectInView)
@@ -264,14 +264,14 @@ TEST_F(ClientViewTest, SheetIdentities)
 TEST_F(ClientViewTest, TheOpenChatCoveringItselfMakesTheWindowModal)
 {
     EXPECT_FALSE(view->modal());
-    workspace->setToolsOpen(u"c1"_s);
+    view->sheets().setToolsOpen(u"c1"_s);
     EXPECT_FALSE(view->covered());
-    workspace->setSelected(u"c1"_s);
+    workspace->openChat().select(u"c1"_s);
     EXPECT_TRUE(view->covered());
-    workspace->setToolsOpen(std::nullopt);
-    workspace->setTransfersOpen(u"c1"_s);
+    view->sheets().setToolsOpen(std::nullopt);
+    view->sheets().setTransfersOpen(u"c1"_s);
     EXPECT_TRUE(view->modal());
-    workspace->setTransfersOpen(std::nullopt);
+    view->sheets().setTransfersOpen(std::nullopt);
     EXPECT_FALSE(view->modal());
     view->setSheet(Sheet(u"tools"_s));
     EXPECT_TRUE(view->modal());
@@ -301,21 +301,21 @@ TEST_F(ClientViewTest, TheDeleteQuestionNamesTheChat)
 TEST_F(ClientViewTest, DeletingAsksFirstAndThenDeletesOnTheServer)
 {
     vudi.on("DELETE", u"/api/chats/c1", FakeReply::json(200, QJsonObject{}));
-    workspace->setChats({chatRecord(u"c1"_s), chatRecord(u"c2"_s)});
-    workspace->setSelected(u"c1"_s);
+    PartWrites::setChats(*workspace, {chatRecord(u"c1"_s), chatRecord(u"c2"_s)});
+    workspace->openChat().select(u"c1"_s);
 
     view->perform(RowMenu::remove, chatRecord(u"c2"_s));
     ASSERT_TRUE(view->deletion().has_value());
     view->setDeletion(std::nullopt);
-    EXPECT_EQ(workspace->chats().size(), 2);
+    EXPECT_EQ(workspace->chatList().chats().size(), 2);
     EXPECT_TRUE(vudi.requests().isEmpty());
 
     view->perform(RowMenu::remove, chatRecord(u"c1"_s));
     view->confirmDeletion();
     EXPECT_EQ(view->deletion(), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return workspace->chats().size() == 1; }));
-    EXPECT_EQ(workspace->chats().first().id(), u"c2"_s);
-    EXPECT_EQ(workspace->selected(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return workspace->chatList().chats().size() == 1; }));
+    EXPECT_EQ(workspace->chatList().chats().first().id(), u"c2"_s);
+    EXPECT_EQ(workspace->openChat().selected(), std::nullopt);
     EXPECT_EQ(vudi.requestsTo(u"/api/chats/c1").size(), 1);
 }
 
@@ -348,7 +348,7 @@ TEST_F(WindowWorkTest, ActivationReloadsAndFollowsWhileInactiveSavesDrafts)
     keepDraftsWith(saver);
     view->setPhase(ClientView::Phase::active);
     view->start();
-    ASSERT_TRUE(waitUntil([&] { return !workspace->loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !workspace->chatList().loading(); }));
     ASSERT_TRUE(feed->waitForClients(1));
     EXPECT_EQ(reloads(), 1);
 
@@ -411,11 +411,11 @@ TEST_F(WindowWorkTest, AnotherChatRestartsTheFeed)
             FakeReply::json(200, QJsonObject{{u"chat"_s, c1}, {u"posts"_s, QJsonArray()}}));
     view->setPhase(ClientView::Phase::active);
     view->start();
-    ASSERT_TRUE(waitUntil([&] { return !workspace->loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !workspace->chatList().loading(); }));
     ASSERT_TRUE(feed->waitForClients(1));
-    workspace->setSelected(u"c1"_s);
+    workspace->openChat().select(u"c1"_s);
     ASSERT_TRUE(feed->waitForClients(2));
-    workspace->setWatchedDevice(u"d1"_s);
+    workspace->openChat().watchDevice(u"d1"_s);
     ASSERT_TRUE(feed->waitForClients(3));
     settle();
     // Each change replaced the connection before it; none reloaded the lists.
@@ -433,13 +433,13 @@ TEST_F(WindowWorkTest, OneSearchPerSettledQuery)
                 200, QJsonObject{{u"matches"_s, QJsonArray{QJsonObject{{u"chatId"_s, u"c4"_s}}}}}));
     view->start();
     for (const QString& typed : {u"p"_s, u"pl"_s, u"pla"_s, u"plan"_s}) {
-        workspace->setQuery(typed);
+        workspace->chatList().setQuery(typed);
         settle();
         clock.advance(std::chrono::milliseconds(100));
         settle();
     }
     clock.advance(std::chrono::milliseconds(350));
-    ASSERT_TRUE(waitUntil([&] { return workspace->hits().contains(u"c4"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->chatList().hits().contains(u"c4"_s); }));
     const QList<FakeRequest> searches = vudi.requestsTo(u"/api/chats/search");
     ASSERT_EQ(searches.size(), 1);
     EXPECT_EQ(searches.first().json().value(u"query"_s).toString(), u"plan"_s);

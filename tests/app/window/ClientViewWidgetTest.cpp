@@ -233,7 +233,7 @@ TEST_F(ClientViewWidgetTest, SignsInListsFiltersCreatesAndRenamesAChat)
     created.findChild<QAbstractButton*>(u"form-confirm"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !window.sheetHost() && listed().size() == 3; }));
     EXPECT_EQ(listed().first(), u"Fresh"_s);
-    EXPECT_EQ(window.view().workspace().selected(), u"c3"_s);
+    EXPECT_EQ(window.view().workspace().openChat().selected(), u"c3"_s);
     EXPECT_TRUE(find(u"conversation-view"_s).isVisible());
     EXPECT_EQ(
         server.requestsTo(u"/api/chats").last().json(),
@@ -243,7 +243,7 @@ TEST_F(ClientViewWidgetTest, SignsInListsFiltersCreatesAndRenamesAChat)
               FakeReply::json(200, QJsonObject{{u"chat"_s, chat(u"c3"_s, u"Renamed"_s, u"idle"_s,
                                                                 u"2026-03-03"_s)}}));
     auto& sidebar = find<SidebarWidget>(u"sidebar"_s);
-    QMenu* menu = sidebar.rowMenu(window.view().workspace().chats().first(), &sidebar);
+    QMenu* menu = sidebar.rowMenu(window.view().workspace().chatList().chats().first(), &sidebar);
     QStringList entries;
     for (QAction* action : menu->actions())
         entries.append(action->text());
@@ -265,7 +265,7 @@ TEST_F(ClientViewWidgetTest, DeletingAsksWithTheChatsName)
 {
     ClientViewWidget& window = signInAndActivate();
     server.on("DELETE", u"/api/chats/c2", FakeReply::json(200, QJsonObject{}));
-    window.view().perform(RowMenu::remove, window.view().workspace().chats().at(1));
+    window.view().perform(RowMenu::remove, window.view().workspace().chatList().chats().at(1));
     auto* question = mainWindow().findChild<QMessageBox*>(u"delete-question"_s);
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->text(), u"Delete conversation?"_s);
@@ -290,7 +290,7 @@ TEST_F(ClientViewWidgetTest, ALinkFromAnotherServerShowsTheErrorAlert)
     EXPECT_EQ(window.sheetHost(), nullptr);
     EXPECT_EQ(app.root().incoming(), std::nullopt);
     alert->button(QMessageBox::Ok)->click();
-    EXPECT_EQ(window.view().workspace().error(), std::nullopt);
+    EXPECT_EQ(window.view().workspace().alerts().error(), std::nullopt);
 }
 
 TEST_F(ClientViewWidgetTest, SigningOutAsksThenLeavesForTheForm)
@@ -311,16 +311,15 @@ TEST_F(ClientViewWidgetTest, TheNoticeBarOpensItsChat)
     Workspace& workspace = window.view().workspace();
     auto& bar = find(u"notice-bar"_s);
     EXPECT_TRUE(bar.isHidden());
-    workspace.setNoticeChat(u"c2"_s);
-    workspace.setNotice(ChatNotice::waiting);
+    workspace.alerts().showNotice(u"c2"_s, ChatNotice::waiting);
     EXPECT_FALSE(bar.isHidden());
     EXPECT_EQ(find<QAbstractButton>(u"notice-open"_s).text(),
               u"A conversation needs your input."_s);
     saveScreenshot(mainWindow(), u"notice-bar"_s);
     find<QAbstractButton>(u"notice-open"_s).click();
     EXPECT_TRUE(bar.isHidden());
-    EXPECT_EQ(workspace.selected(), u"c2"_s);
-    EXPECT_EQ(workspace.notice(), std::nullopt);
+    EXPECT_EQ(workspace.openChat().selected(), u"c2"_s);
+    EXPECT_EQ(workspace.alerts().notice(), std::nullopt);
 }
 
 TEST_F(ClientViewWidgetTest, AChatClickedInTheListShowsItsHistory)
@@ -336,7 +335,7 @@ TEST_F(ClientViewWidgetTest, AChatClickedInTheListShowsItsHistory)
     ClientViewWidget& window = signInAndActivate();
 
     click(find<QListWidget>(u"chat-list"_s), 0);
-    EXPECT_EQ(window.view().workspace().selected(), u"c1"_s);
+    EXPECT_EQ(window.view().workspace().openChat().selected(), u"c1"_s);
     ASSERT_TRUE(find(u"conversation-view"_s).isVisible());
     EXPECT_TRUE(waitUntil([&] {
         const QStringList rows = transcriptRows();
@@ -349,7 +348,7 @@ TEST_F(ClientViewWidgetTest, ARightClickOnAChatOpensItsMenuWithoutOpeningIt)
 {
     ClientViewWidget& window = signInAndActivate();
     click(find<QListWidget>(u"chat-list"_s), 1, Qt::RightButton);
-    EXPECT_EQ(window.view().workspace().selected(), std::nullopt);
+    EXPECT_EQ(window.view().workspace().openChat().selected(), std::nullopt);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->actions().isEmpty());
@@ -429,7 +428,7 @@ TEST_F(ClientViewWidgetTest, TheWindowIsInTheBackgroundWhileTheMainWindowIsClose
     ClientViewWidget& window = signInAndActivate();
     ASSERT_TRUE(feed->waitForClients(1));
     Workspace& workspace = window.view().workspace();
-    workspace.keepDrafts(true);
+    workspace.drafts().keep(true);
 
     const struct
     {
@@ -448,13 +447,13 @@ TEST_F(ClientViewWidgetTest, TheWindowIsInTheBackgroundWhileTheMainWindowIsClose
     };
     int connections = 1;
     for (const auto& way : ways) {
-        workspace.changeDraft(u"c1"_s, [&](PromptDraft& draft) {
+        workspace.drafts().change(u"c1"_s, [&](PromptDraft& draft) {
             draft.updateText(QString::fromLatin1(way.name), {});
         });
-        ASSERT_TRUE(workspace.draftDirty());
+        ASSERT_TRUE(workspace.drafts().dirty());
         way.leave(mainWindow());
         EXPECT_EQ(window.view().phase(), ClientView::Phase::background) << way.name;
-        EXPECT_FALSE(workspace.draftDirty()) << way.name << ": the drafts were saved at once";
+        EXPECT_FALSE(workspace.drafts().dirty()) << way.name << ": the drafts were saved at once";
         EXPECT_TRUE(feed->lastClient()->waitForDisconnected()) << way.name;
 
         way.back(mainWindow());
@@ -509,7 +508,7 @@ TEST_F(ClientViewWidgetTest, TooNarrowForBothColumnsItShowsThePreferredOne)
     EXPECT_TRUE(shown(u"sidebar"_s));
     EXPECT_FALSE(shown(u"conversation-view"_s));
 
-    narrow.view().finish(workspace.chats().first());
+    narrow.view().finish(workspace.chatList().chats().first());
     EXPECT_TRUE(shown(u"conversation-view"_s));
     EXPECT_FALSE(shown(u"sidebar"_s));
 

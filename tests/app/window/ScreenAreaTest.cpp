@@ -119,7 +119,7 @@ TEST_F(ScreenAreaTest, ARegisteredSheetNarrowsTheSidebarToAComputer)
     EXPECT_EQ(window->view().sheet(), std::nullopt);
     EXPECT_EQ(window->view().project(), std::nullopt);
     EXPECT_EQ(window->view().deviceFilter(), u"d7"_s);
-    EXPECT_EQ(workspace->filter(), u"Voda"_s);
+    EXPECT_EQ(workspace->chatList().filter(), u"Voda"_s);
 }
 
 TEST_F(ScreenAreaTest, AnUnregisteredSheetShowsThePlaceholder)

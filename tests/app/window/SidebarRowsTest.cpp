@@ -154,12 +154,12 @@ class RowsTest : public WindowFixture, public testing::WithParamInterface<RowsCa
 TEST_P(RowsTest, ListsTheChatsThatPassEveryTest)
 {
     const RowsCase& row = GetParam();
-    workspace->setChats(chats());
-    workspace->setDevices({Record({{u"id"_s, u"d1"_s}, {u"name"_s, u"Studio"_s}})});
-    workspace->setFolders({Record({{u"id"_s, u"f1"_s}, {u"name"_s, u"webapp"_s}})});
-    workspace->setFilter(row.filter);
-    workspace->setQuery(row.query);
-    workspace->setHits(QSet<QString>(row.hits.begin(), row.hits.end()));
+    PartWrites::setChats(*workspace, chats());
+    PartWrites::setDevices(*workspace, {Record({{u"id"_s, u"d1"_s}, {u"name"_s, u"Studio"_s}})});
+    PartWrites::setFolders(*workspace, {Record({{u"id"_s, u"f1"_s}, {u"name"_s, u"webapp"_s}})});
+    workspace->chatList().setFilter(row.filter);
+    workspace->chatList().setQuery(row.query);
+    PartWrites::setHits(*workspace, QSet<QString>(row.hits.begin(), row.hits.end()));
     view->setProject(row.project);
     view->setDeviceFilter(row.device);
 
@@ -176,9 +176,9 @@ class SidebarTest : public WindowFixture
 
 TEST_F(SidebarTest, TheSectionTitleFollowsTheNarrowing)
 {
-    workspace->setProjects(
-        {Record({{u"id"_s, u"p1"_s}, {u"name"_s, u"Trips"_s}}), Record({{u"id"_s, u"p2"_s}})});
-    workspace->setDevices({Record({{u"id"_s, u"d1"_s}, {u"name"_s, u"Studio"_s}})});
+    PartWrites::setProjects(*workspace, {Record({{u"id"_s, u"p1"_s}, {u"name"_s, u"Trips"_s}}),
+                                         Record({{u"id"_s, u"p2"_s}})});
+    PartWrites::setDevices(*workspace, {Record({{u"id"_s, u"d1"_s}, {u"name"_s, u"Studio"_s}})});
     const struct
     {
         const char* name;
@@ -198,7 +198,7 @@ TEST_F(SidebarTest, TheSectionTitleFollowsTheNarrowing)
         SCOPED_TRACE(row.name);
         view->setProject(row.project);
         view->setDeviceFilter(row.device);
-        workspace->setFilter(row.filter);
+        workspace->chatList().setFilter(row.filter);
         EXPECT_EQ(view->scope(), row.scope);
     }
 }
@@ -207,36 +207,36 @@ TEST_F(SidebarTest, ShortcutsNarrowAndClearAsEachSays)
 {
     view->setProject(u"p1"_s);
     view->setDeviceFilter(u"d1"_s);
-    workspace->setQuery(u"trip"_s);
-    workspace->setSelected(u"c1"_s);
+    workspace->chatList().setQuery(u"trip"_s);
+    workspace->openChat().select(u"c1"_s);
 
     view->showVoda();
     EXPECT_EQ(view->project(), std::nullopt);
     EXPECT_EQ(view->deviceFilter(), std::nullopt);
-    EXPECT_EQ(workspace->filter(), u"Voda"_s);
-    EXPECT_EQ(workspace->query(), u"trip"_s);
+    EXPECT_EQ(workspace->chatList().filter(), u"Voda"_s);
+    EXPECT_EQ(workspace->chatList().query(), u"trip"_s);
 
     view->chooseProject(u"p2"_s);
     EXPECT_EQ(view->project(), u"p2"_s);
-    EXPECT_EQ(workspace->filter(), u"All"_s);
-    EXPECT_EQ(workspace->query(), QString());
+    EXPECT_EQ(workspace->chatList().filter(), u"All"_s);
+    EXPECT_EQ(workspace->chatList().query(), QString());
 
-    workspace->setQuery(u"trip"_s);
+    workspace->chatList().setQuery(u"trip"_s);
     view->setDeviceFilter(u"d1"_s);
     view->showAll();
     EXPECT_EQ(view->project(), std::nullopt);
     EXPECT_EQ(view->deviceFilter(), std::nullopt);
-    EXPECT_EQ(workspace->filter(), u"All"_s);
-    EXPECT_EQ(workspace->query(), QString());
-    EXPECT_EQ(workspace->selected(), u"c1"_s);
+    EXPECT_EQ(workspace->chatList().filter(), u"All"_s);
+    EXPECT_EQ(workspace->chatList().query(), QString());
+    EXPECT_EQ(workspace->openChat().selected(), u"c1"_s);
 }
 
 TEST_F(SidebarTest, CountsTheComputersOnline)
 {
-    workspace->setDevices({Record({{u"id"_s, u"d1"_s}, {u"online"_s, true}}),
-                           Record({{u"id"_s, u"d2"_s}, {u"online"_s, false}}),
-                           Record({{u"id"_s, u"d3"_s}, {u"online"_s, u"true"_s}}),
-                           Record({{u"id"_s, u"d4"_s}, {u"online"_s, true}})});
+    PartWrites::setDevices(*workspace, {Record({{u"id"_s, u"d1"_s}, {u"online"_s, true}}),
+                                        Record({{u"id"_s, u"d2"_s}, {u"online"_s, false}}),
+                                        Record({{u"id"_s, u"d3"_s}, {u"online"_s, u"true"_s}}),
+                                        Record({{u"id"_s, u"d4"_s}, {u"online"_s, true}})});
     EXPECT_EQ(view->onlineComputers(), 2);
 }
 
@@ -286,12 +286,12 @@ TEST_F(SidebarTest, RowMenusOfferWhatTheChatAllows)
         {"voda session while voda is off", session(driveable), false, {}},
         {"managed voda session", session(driveable, {{u"workItemId"_s, u"w1"_s}}), true, {}},
     };
-    workspace->setDevices(
-        {Record({{u"id"_s, u"d1"_s}, {u"online"_s, true}, {u"appleControl"_s, true}})});
-    workspace->setFolders({Record({{u"id"_s, u"f1"_s}, {u"appControl"_s, true}})});
+    PartWrites::setDevices(
+        *workspace, {Record({{u"id"_s, u"d1"_s}, {u"online"_s, true}, {u"appleControl"_s, true}})});
+    PartWrites::setFolders(*workspace, {Record({{u"id"_s, u"f1"_s}, {u"appControl"_s, true}})});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        workspace->setVodaEnabled(row.vodaOn);
+        PartWrites::setVodaEnabled(*workspace, row.vodaOn);
         QStringList titles;
         for (const RowMenu::Entry& entry : RowMenu::of(*workspace, Record(row.chat)))
             titles.append(entry.title);
@@ -301,9 +301,11 @@ TEST_F(SidebarTest, RowMenusOfferWhatTheChatAllows)
 
 TEST_F(SidebarTest, RowsShowTheChatsKindSubtitleAndStatus)
 {
-    workspace->setFolders({Record({{u"id"_s, u"f1"_s}, {u"name"_s, u"webapp"_s}})});
-    workspace->changeDraft(u"c2"_s, [](PromptDraft& draft) { draft.updateText(u"soon"_s, {}); });
-    workspace->changeDraft(u"c3"_s, [](PromptDraft& draft) { draft.updateText(QString(), {}); });
+    PartWrites::setFolders(*workspace, {Record({{u"id"_s, u"f1"_s}, {u"name"_s, u"webapp"_s}})});
+    workspace->drafts().change(u"c2"_s,
+                               [](PromptDraft& draft) { draft.updateText(u"soon"_s, {}); });
+    workspace->drafts().change(u"c3"_s,
+                               [](PromptDraft& draft) { draft.updateText(QString(), {}); });
     const struct
     {
         const char* name;
@@ -355,9 +357,9 @@ TEST_F(SidebarTest, PinningSendsTheOppositeAndArchivingTheVodaRequest)
     vudi.on("PATCH", u"/api/chats/c1",
             FakeReply::json(200, QJsonObject{{u"chat"_s, QJsonObject{{u"id"_s, u"c1"_s},
                                                                      {u"pinned"_s, true}}}}));
-    workspace->setChats({chatRecord(u"c1"_s)});
+    PartWrites::setChats(*workspace, {chatRecord(u"c1"_s)});
     view->perform(RowMenu::pin, chatRecord(u"c1"_s));
-    ASSERT_TRUE(waitUntil([&] { return workspace->chats().first().flag(u"pinned"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return workspace->chatList().chats().first().flag(u"pinned"_s); }));
     const QList<FakeRequest> sent = vudi.requestsTo(u"/api/chats/c1");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json(), (QJsonObject{{u"pinned"_s, true}}));

@@ -68,7 +68,7 @@ TEST_F(ToolsViewTest, WorkHasTheComputerRowsOnlyWithVoda)
                            QStringLiteral("File history and sharing")};
     EXPECT_EQ(titles(tools.sections().at(0).rows), four);
 
-    workspace->setVodaEnabled(true);
+    PartWrites::setVodaEnabled(*workspace, true);
     const QStringList six =
         four + QStringList{QStringLiteral("Computer settings"), QStringLiteral("Voda permissions")};
     const ToolsView::Section work = tools.sections().at(0);
@@ -196,7 +196,7 @@ TEST_F(ToolsViewTest, APageRowOpensItsPageSheetAndClosingItReturnsToTheList)
 
 TEST_F(ToolsViewTest, Screenshot)
 {
-    workspace->setVodaEnabled(true);
+    PartWrites::setVodaEnabled(*workspace, true);
     workspace->setAccount(admin(true));
     ToolsViewWidget widget(*workspace, screens);
     widget.resize(520, 900);

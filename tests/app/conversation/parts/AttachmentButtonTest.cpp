@@ -31,7 +31,7 @@ QByteArray png()
 class AttachmentButtonTest : public WorkspaceFixture
 {
 protected:
-    AttachmentButtonTest() { workspace->setChats({chat}); }
+    AttachmentButtonTest() { PartWrites::setChats(*workspace, {chat}); }
 
     QString write(const QString& name, const QByteArray& data)
     {
@@ -42,7 +42,10 @@ protected:
         return path;
     }
 
-    QList<DraftFile> draftFiles() const { return workspace->drafts().value(chat.id()).files; }
+    QList<DraftFile> draftFiles() const
+    {
+        return workspace->drafts().entries().value(chat.id()).files;
+    }
 
     Record chat = Record(object(R"({"id": "c1", "mode": "agent"})"));
     QTemporaryDir folder;
@@ -69,8 +72,9 @@ class AttachmentKindTest : public AttachmentButtonTest, public testing::WithPara
 TEST_P(AttachmentKindTest, OffersTheSourcesOfItsKindOfChat)
 {
     const KindCase& row = GetParam();
-    workspace->setChats({Record(object(row.chat))});
-    AttachmentButtonWidget widget(*workspace, Record(object(row.chat)));
+    PartWrites::setChats(*workspace, {Record(object(row.chat))});
+    AttachmentButtonWidget widget(workspace->chatList(), workspace->drafts(), workspace->alerts(),
+                                  Record(object(row.chat)));
     EXPECT_EQ(widget.button().entries(), row.entries);
     EXPECT_EQ(widget.button().textOnly(), row.textOnly);
     QStringList shown;
@@ -106,8 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AttachmentButtonTest, FollowsTheChatAsListedNotAsItWasWhenMade)
 {
     const Record plain(object(R"({"id": "c1", "mode": "chat"})"));
-    workspace->setChats({plain});
-    AttachmentButtonWidget widget(*workspace, plain);
+    PartWrites::setChats(*workspace, {plain});
+    AttachmentButtonWidget widget(workspace->chatList(), workspace->drafts(), workspace->alerts(),
+                                  plain);
     const auto shown = [&] {
         QStringList entries;
         for (QAction* action : widget.menu()->actions())
@@ -116,12 +121,13 @@ TEST_F(AttachmentButtonTest, FollowsTheChatAsListedNotAsItWasWhenMade)
     };
 
     // The chat became an agent chat: the pick is no longer text-only.
-    workspace->setChats({Record(object(R"({"id": "c1", "mode": "agent"})"))});
+    PartWrites::setChats(*workspace, {Record(object(R"({"id": "c1", "mode": "agent"})"))});
     awaitTask(widget.button().attachFile(write(QStringLiteral("blob.bin"), QByteArray("\0\1", 2))));
-    EXPECT_FALSE(workspace->error());
+    EXPECT_FALSE(workspace->alerts().error());
     EXPECT_EQ(draftFiles().size(), 1);
 
-    workspace->setChats(
+    PartWrites::setChats(
+        *workspace,
         {Record(object(R"({"id": "c1", "mode": "agent", "execution": {"kind": "device"}})"))});
     EXPECT_EQ(widget.button().entries(), QStringList{QStringLiteral("Photos")});
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Photos")});
@@ -129,7 +135,7 @@ TEST_F(AttachmentButtonTest, FollowsTheChatAsListedNotAsItWasWhenMade)
 
 TEST_F(AttachmentButtonTest, APickedFileJoinsTheDraftAndTheButtonIsBusyMeanwhile)
 {
-    AttachmentButton button(*workspace, chat);
+    AttachmentButton button(workspace->chatList(), workspace->drafts(), workspace->alerts(), chat);
     QList<bool> preparing;
     QObject::connect(&button, &AttachmentButton::preparingChanged, &button,
                      [&] { preparing.append(button.preparing()); });
@@ -138,12 +144,12 @@ TEST_F(AttachmentButtonTest, APickedFileJoinsTheDraftAndTheButtonIsBusyMeanwhile
     ASSERT_EQ(draftFiles().size(), 1);
     EXPECT_EQ(draftFiles().first().name(), QStringLiteral("report.pdf"));
     EXPECT_FALSE(draftFiles().first().image());
-    EXPECT_FALSE(workspace->error());
+    EXPECT_FALSE(workspace->alerts().error());
 }
 
 TEST_F(AttachmentButtonTest, TheSamePhotoTwiceIsAttachedTwice)
 {
-    AttachmentButton button(*workspace, chat);
+    AttachmentButton button(workspace->chatList(), workspace->drafts(), workspace->alerts(), chat);
     const QString path = write(QStringLiteral("cat.png"), png());
     awaitTask(button.attachPhoto(path));
     awaitTask(button.attachPhoto(path));
@@ -155,13 +161,14 @@ TEST_F(AttachmentButtonTest, TheSamePhotoTwiceIsAttachedTwice)
 
 TEST_F(AttachmentButtonTest, TheNinthPhotoIsRefusedAndTheDraftKeepsEight)
 {
-    AttachmentButton button(*workspace, chat);
+    AttachmentButton button(workspace->chatList(), workspace->drafts(), workspace->alerts(), chat);
     const QString path = write(QStringLiteral("cat.png"), png());
     for (int i = 0; i < 8; ++i)
         awaitTask(button.attachPhoto(path));
-    EXPECT_FALSE(workspace->error());
+    EXPECT_FALSE(workspace->alerts().error());
     awaitTask(button.attachPhoto(path));
-    EXPECT_EQ(workspace->error(), QStringLiteral("Send fewer attachments in this message."));
+    EXPECT_EQ(workspace->alerts().error(),
+              QStringLiteral("Send fewer attachments in this message."));
     EXPECT_EQ(draftFiles().size(), 8);
     EXPECT_FALSE(button.preparing());
 }
@@ -181,19 +188,21 @@ TEST_F(AttachmentButtonTest, FailuresReachTheErrorLineAndLeaveTheDraftAlone)
          QStringLiteral("Could not read the selected photo.")},
     };
     for (const Row& row : rows) {
-        workspace->setError(std::nullopt);
-        AttachmentButton button(*workspace, chat);
+        workspace->alerts().dismissError();
+        AttachmentButton button(workspace->chatList(), workspace->drafts(), workspace->alerts(),
+                                chat);
         const QString path = write(QStringLiteral("picked"), row.data);
         awaitTask(row.photo ? button.attachPhoto(path) : button.attachFile(path));
-        EXPECT_EQ(workspace->error(), row.error) << row.name;
+        EXPECT_EQ(workspace->alerts().error(), row.error) << row.name;
         EXPECT_FALSE(button.preparing());
     }
-    workspace->setError(std::nullopt);
+    workspace->alerts().dismissError();
     const Record plainChat(object(R"({"id": "c1"})"));
-    workspace->setChats({plainChat});
-    AttachmentButton plain(*workspace, plainChat);
+    PartWrites::setChats(*workspace, {plainChat});
+    AttachmentButton plain(workspace->chatList(), workspace->drafts(), workspace->alerts(),
+                           plainChat);
     awaitTask(plain.attachFile(write(QStringLiteral("blob.bin"), QByteArray("\0\1", 2))));
-    EXPECT_EQ(workspace->error(),
+    EXPECT_EQ(workspace->alerts().error(),
               QStringLiteral("Chat accepts photos and text files up to 200 KB. Use an Agent chat "
                              "for other documents."));
     EXPECT_TRUE(draftFiles().isEmpty());
@@ -201,7 +210,7 @@ TEST_F(AttachmentButtonTest, FailuresReachTheErrorLineAndLeaveTheDraftAlone)
 
 TEST_F(AttachmentButtonTest, AChatDeletedMeanwhileReceivesNothingAndNothingIsShown)
 {
-    AttachmentButton button(*workspace, chat);
+    AttachmentButton button(workspace->chatList(), workspace->drafts(), workspace->alerts(), chat);
     // The pick is still being prepared when the chat goes.
     auto ready = std::make_shared<Wakeup>();
     const DraftFile file(QStringLiteral("a.txt"), QByteArray("hello"), false);
@@ -209,16 +218,17 @@ TEST_F(AttachmentButtonTest, AChatDeletedMeanwhileReceivesNothingAndNothingIsSho
         co_await ready->wait();
         co_return file;
     });
-    workspace->setChats({});
+    PartWrites::setChats(*workspace, {});
     ready->fire();
     awaitTask(std::move(preparing));
-    EXPECT_FALSE(workspace->drafts().contains(chat.id()));
-    EXPECT_FALSE(workspace->error());
+    EXPECT_FALSE(workspace->drafts().entries().contains(chat.id()));
+    EXPECT_FALSE(workspace->alerts().error());
 }
 
 TEST_F(AttachmentButtonTest, APickOutlivesItsMenu)
 {
-    auto button = std::make_unique<AttachmentButton>(*workspace, chat);
+    auto button = std::make_unique<AttachmentButton>(workspace->chatList(), workspace->drafts(),
+                                                     workspace->alerts(), chat);
     QCoro::Task<void> preparing = button->attachFile(write(QStringLiteral("a.txt"), "hello"));
     button.reset();
     awaitTask(std::move(preparing));

@@ -25,9 +25,9 @@ class LinkViewTest : public WorkspaceFixture
 protected:
     LinkViewTest()
     {
-        workspace->setModels(
-            {Record(object(R"({"id": "m-fast", "thinkingLevels": ["low", "high"]})")),
-             Record(object(R"({"id": "m-plain"})"))});
+        PartWrites::setModels(
+            *workspace, {Record(object(R"({"id": "m-fast", "thinkingLevels": ["low", "high"]})")),
+                         Record(object(R"({"id": "m-plain"})"))});
     }
 
     QString link(const QString& pathAndQuery) const { return vudi.originText() + pathAndQuery; }
@@ -35,7 +35,8 @@ protected:
     std::unique_ptr<LinkView> makeView(const QString& address)
     {
         return std::make_unique<LinkView>(
-            *workspace, [this](std::optional<Record> chat) { finished.append(chat); }, address);
+            workspace->api(), workspace->chatList(), workspace->drafts(),
+            [this](std::optional<Record> chat) { finished.append(chat); }, address);
     }
 
     static FakeReply chatAnswer(const QString& id)
@@ -155,8 +156,8 @@ TEST_P(DraftLinkTest, CreatesAPersonalChatWithTheKnownModelAndEffort)
     EXPECT_TRUE(sent.first().query.isEmpty());
     // The prompt stays on this device.
     EXPECT_FALSE(sent.first().body.contains("Fix the build"));
-    ASSERT_TRUE(workspace->drafts().contains(QStringLiteral("new-chat")));
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("new-chat")).text,
+    ASSERT_TRUE(workspace->drafts().entries().contains(QStringLiteral("new-chat")));
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("new-chat")).text,
               QStringLiteral("Fix the build"));
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first()->id(), QStringLiteral("new-chat"));
@@ -181,7 +182,8 @@ TEST_F(LinkViewTest, ADraftAlreadySavedForTheNewChatIsNotReplaced)
     auto view = makeView(link(QStringLiteral("/new?q=Other")));
     awaitTask(view->opening());
     EXPECT_EQ(view->problem(), QStringLiteral("A draft is already saved in this conversation."));
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("new-chat")).text, QStringLiteral("kept"));
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("new-chat")).text,
+              QStringLiteral("kept"));
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_EQ(vudi.requestsTo(QStringLiteral("/api/chats")).size(), 1);
 
@@ -204,7 +206,7 @@ TEST_F(LinkViewTest, AFailureStaysVisibleWhileARetryRuns)
     auto* problem = widget.findChild<QLabel*>(QStringLiteral("link-problem"));
     EXPECT_EQ(problem->text(), QStringLiteral("You cannot open this chat."));
     EXPECT_TRUE(problem->isVisible());
-    EXPECT_FALSE(workspace->error());
+    EXPECT_FALSE(workspace->alerts().error());
     EXPECT_EQ(widget.findChild<QPlainTextEdit*>()->toPlainText(),
               link(QStringLiteral("/c/") + chatId));
 

@@ -41,12 +41,13 @@ protected:
     {
         vudi.on("POST", responsePath, ok());
         vudi.on("POST", QStringLiteral("/api/chats/c1/questions/q1/take"), ok());
-        workspace->setChats({chat});
+        PartWrites::setChats(*workspace, {chat});
     }
 
     std::unique_ptr<QuestionViewWidget> draw(const QJsonObject& fields)
     {
-        auto widget = std::make_unique<QuestionViewWidget>(*workspace, chat, question(fields));
+        auto widget = std::make_unique<QuestionViewWidget>(
+            workspace->openChat(), workspace->alerts(), chat, question(fields));
         widget->show();
         QApplication::processEvents();
         return widget;
@@ -64,7 +65,7 @@ protected:
     QJsonObject sentBody(const QString& path)
     {
         EXPECT_TRUE(waitUntil([&] { return !vudi.requestsTo(path).isEmpty(); }));
-        EXPECT_TRUE(waitUntil([&] { return !workspace->busy(); }));
+        EXPECT_TRUE(waitUntil([&] { return !workspace->openChat().busy(); }));
         const auto sent = vudi.requestsTo(path);
         EXPECT_EQ(sent.size(), 1);
         return sent.isEmpty() ? QJsonObject() : sent.first().json();
@@ -187,7 +188,7 @@ TEST_F(QuestionViewTest, EachAnswerSendsTheIdAndExactlyOneValue)
         widget->findChild<QPushButton*>(QString::fromUtf8(row.button))->click();
         ASSERT_TRUE(waitUntil([&] { return vudi.requestsTo(responsePath).size() > before; }))
             << row.button;
-        ASSERT_TRUE(waitUntil([&] { return !workspace->busy(); }));
+        ASSERT_TRUE(waitUntil([&] { return !workspace->openChat().busy(); }));
         EXPECT_EQ(vudi.requestsTo(responsePath).last().json(), row.body) << row.button;
     }
 }
@@ -229,11 +230,12 @@ TEST_F(QuestionViewTest, TakingOverPostsToTheQuestionsOwnPath)
 TEST_F(QuestionViewTest, AQuestionIdThatIsNoPathSegmentSendsNothing)
 {
     for (const char* id : {"", "../abort", "q1/take", "q%31", ".."}) {
-        workspace->setError(std::nullopt);
-        QuestionView view(*workspace, chat,
+        workspace->alerts().dismissError();
+        QuestionView view(workspace->openChat(), workspace->alerts(), chat,
                           question(supervised({{QStringLiteral("id"), QString::fromUtf8(id)}})));
         view.takeOver();
-        EXPECT_EQ(workspace->error(), QStringLiteral("This item has no valid identifier.")) << id;
+        EXPECT_EQ(workspace->alerts().error(), QStringLiteral("This item has no valid identifier."))
+            << id;
     }
     QApplication::processEvents();
     EXPECT_TRUE(vudi.requests().isEmpty());
@@ -249,12 +251,12 @@ TEST_F(QuestionViewTest, EveryControlIsDisabledWhileTheWorkspaceIsBusy)
     };
     for (const QJsonObject& fields : questions) {
         auto widget = draw(fields);
-        workspace->setBusy(true);
+        PartWrites::setBusy(*workspace, true);
         for (QWidget* control : widget->findChildren<QWidget*>()) {
             if (qobject_cast<QPushButton*>(control) || qobject_cast<QPlainTextEdit*>(control))
                 EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
         }
-        workspace->setBusy(false);
+        PartWrites::setBusy(*workspace, false);
         for (QPushButton* button : widget->findChildren<QPushButton*>())
             EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     }
@@ -263,9 +265,9 @@ TEST_F(QuestionViewTest, EveryControlIsDisabledWhileTheWorkspaceIsBusy)
 TEST_F(QuestionViewTest, ATapWhileBusySendsNothing)
 {
     auto widget = draw(object(R"({"id": "q1", "method": "confirm"})"));
-    workspace->setBusy(true);
+    PartWrites::setBusy(*workspace, true);
     widget->view().confirm(true);
-    workspace->setBusy(false);
+    PartWrites::setBusy(*workspace, false);
     QApplication::processEvents();
     EXPECT_TRUE(vudi.requestsTo(responsePath).isEmpty());
 }

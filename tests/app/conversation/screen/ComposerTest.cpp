@@ -31,10 +31,10 @@ protected:
 
     void change(const std::function<void(PromptDraft&)>& edit)
     {
-        workspace->changeDraft(QStringLiteral("c1"), edit);
+        workspace->drafts().change(QStringLiteral("c1"), edit);
     }
 
-    PromptDraft stored() const { return workspace->drafts().value(QStringLiteral("c1")); }
+    PromptDraft stored() const { return workspace->drafts().entries().value(QStringLiteral("c1")); }
 
     QList<FakeRequest> prompts() const { return vudi.requestsTo("/api/chats/c1/prompt"); }
 
@@ -66,7 +66,7 @@ TEST_P(SendEnablingTest, DisabledForEmptyStaleConflictingOrFeedDown)
     listDriveable();
     QJsonObject chat = vodaChat();
     Composer& under = composerFor(chat);
-    workspace->setConnected(GetParam().connected);
+    PartWrites::setConnected(*workspace, GetParam().connected);
     change([&](PromptDraft& draft) {
         draft.text = GetParam().text;
         if (GetParam().file)
@@ -117,7 +117,7 @@ TEST_P(ComposerStatusLineTest, ShowsTheFirstThatApplies)
             draft.attempt = QStringLiteral("steer");
     });
     if (GetParam().sending)
-        workspace->setSending({QStringLiteral("c1")});
+        PartWrites::setSending(*workspace, {QStringLiteral("c1")});
     EXPECT_EQ(under.status(), GetParam().status);
     EXPECT_EQ(under.statusText(), GetParam().text);
     EXPECT_EQ(under.disabled(), GetParam().sending);
@@ -263,7 +263,7 @@ TEST_P(KeepDraftTest, AdoptsTheCurrentRevisionAndNothingElse)
     }
     const PromptDraft before = stored();
     under.keepDraft();
-    EXPECT_EQ(workspace->drafts().contains(QStringLiteral("c1")), GetParam().storedDraft);
+    EXPECT_EQ(workspace->drafts().entries().contains(QStringLiteral("c1")), GetParam().storedDraft);
     if (GetParam().storedDraft) {
         EXPECT_EQ(stored().revision, GetParam().after);
         EXPECT_EQ(stored().key, before.key);
@@ -285,12 +285,13 @@ TEST_F(ComposerTest, SendFollowsTheEndAndPostsTheDraft)
             FakeReply::json(200, QJsonObject{{QStringLiteral("ok"), true}}));
     vudi.on("GET", "/api/chats/c1", FakeReply::json(200, QJsonObject{}));
     Composer& under = plain();
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     screen->setFollow(false);
     under.type(QStringLiteral("hello"), under.epoch());
     under.send();
     EXPECT_TRUE(screen->follow());
-    ASSERT_TRUE(waitUntil([&] { return !prompts().isEmpty() && workspace->sending().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !prompts().isEmpty() && workspace->delivery().sending().isEmpty(); }));
     EXPECT_EQ(prompts().first().json().value(QStringLiteral("text")).toString(),
               QStringLiteral("hello"));
     // The accepted send moved the editor on: the old field's late edits are dropped.
@@ -303,12 +304,12 @@ TEST_F(ComposerTest, SendFollowsTheEndAndPostsTheDraft)
 TEST_F(ComposerTest, SendDoesNothingWhileDisabled)
 {
     Composer& under = plain();
-    workspace->setConnected(false);
+    PartWrites::setConnected(*workspace, false);
     screen->setFollow(false);
     under.type(QStringLiteral("hello"), under.epoch());
     under.send();
     EXPECT_FALSE(screen->follow());
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
 }
 
 TEST_F(ComposerTest, SendAsNewSendsTheSameTextUnderANewKey)
@@ -317,7 +318,7 @@ TEST_F(ComposerTest, SendAsNewSendsTheSameTextUnderANewKey)
             FakeReply::json(200, QJsonObject{{QStringLiteral("ok"), true}}));
     vudi.on("GET", "/api/chats/c1", FakeReply::json(200, QJsonObject{}));
     Composer& under = plain();
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     change([](PromptDraft& draft) {
         draft.text = QStringLiteral("again");
         draft.conflict = true;
@@ -326,7 +327,8 @@ TEST_F(ComposerTest, SendAsNewSendsTheSameTextUnderANewKey)
     const QString oldKey = stored().key;
     EXPECT_FALSE(under.sendEnabled());
     under.sendAsNew();
-    ASSERT_TRUE(waitUntil([&] { return !prompts().isEmpty() && workspace->sending().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !prompts().isEmpty() && workspace->delivery().sending().isEmpty(); }));
     const QJsonObject body = prompts().first().json();
     EXPECT_EQ(body.value(QStringLiteral("text")).toString(), QStringLiteral("again"));
     EXPECT_NE(body.value(QStringLiteral("clientId")).toString(), oldKey);

@@ -81,11 +81,11 @@ TEST_P(LowerAreaTest, PicksQuestionComposerOrNoticeWithTheReasonInOrder)
     bool voda = true;
     bool pending = false;
     GetParam().change(chat, computer, place, voda, pending);
-    workspace->setVodaEnabled(voda);
+    PartWrites::setVodaEnabled(*workspace, voda);
     if (!computer.isEmpty())
-        workspace->setDevices({Record(computer)});
+        PartWrites::setDevices(*workspace, {Record(computer)});
     if (!place.isEmpty())
-        workspace->setFolders({Record(place)});
+        PartWrites::setFolders(*workspace, {Record(place)});
     if (pending)
         showHistory({}, runWithQuestion(QStringLiteral("q1")));
     ConversationView& view = open(chat);
@@ -245,9 +245,9 @@ TEST_F(ConversationViewTest, StopPostsAbortAndIsDisabledWhileBusy)
         FakeReply::json(200, QJsonObject{{QStringLiteral("stop"), QStringLiteral("requested")}}));
     ConversationView& view = open({{QStringLiteral("id"), QStringLiteral("c1")},
                                    {QStringLiteral("status"), QStringLiteral("running")}});
-    workspace->setBusy(true);
+    PartWrites::setBusy(*workspace, true);
     EXPECT_FALSE(view.stopEnabled());
-    workspace->setBusy(false);
+    PartWrites::setBusy(*workspace, false);
     EXPECT_TRUE(view.stopEnabled());
     view.stop();
     ASSERT_TRUE(waitUntil([&] { return !vudi.requestsTo("/api/chats/c1/abort").isEmpty(); }));
@@ -279,7 +279,7 @@ TEST_P(DraftStaleTest, ComparesOptionalRevisionsOfNonEmptyDeviceDrafts)
     if (!GetParam().device)
         setExecution(chat, QStringLiteral("kind"), QStringLiteral("sandbox"));
     ConversationView& view = open(chat);
-    workspace->changeDraft(QStringLiteral("c1"), [&](PromptDraft& draft) {
+    workspace->drafts().change(QStringLiteral("c1"), [&](PromptDraft& draft) {
         draft.text = GetParam().text;
         draft.revision = GetParam().draftRevision;
     });
@@ -305,26 +305,26 @@ TEST_F(ConversationViewTest, DraftIsAFreshOneThatIsNotStoredWhenTheChatHasNone)
     ConversationView& view = open({{QStringLiteral("id"), QStringLiteral("c1")}});
     EXPECT_TRUE(view.draft().empty());
     EXPECT_FALSE(view.draft().revision.has_value());
-    EXPECT_FALSE(workspace->drafts().contains(QStringLiteral("c1")));
+    EXPECT_FALSE(workspace->drafts().entries().contains(QStringLiteral("c1")));
 }
 
 TEST_F(ConversationViewTest, HoldingFollowsSendingAttemptAndUnresolved)
 {
     ConversationView& view = open({{QStringLiteral("id"), QStringLiteral("c1")}});
     EXPECT_FALSE(view.holding());
-    workspace->setSending({QStringLiteral("c1")});
+    PartWrites::setSending(*workspace, {QStringLiteral("c1")});
     EXPECT_TRUE(view.holding());
-    workspace->setSending({});
-    workspace->changeDraft(QStringLiteral("c1"),
-                           [](PromptDraft& draft) { draft.attempt = QString(); });
+    PartWrites::setSending(*workspace, {});
+    workspace->drafts().change(QStringLiteral("c1"),
+                               [](PromptDraft& draft) { draft.attempt = QString(); });
     EXPECT_TRUE(view.holding());
-    workspace->changeDraft(QStringLiteral("c1"), [](PromptDraft& draft) {
+    workspace->drafts().change(QStringLiteral("c1"), [](PromptDraft& draft) {
         draft.attempt.reset();
         draft.unresolved = QStringLiteral("key");
     });
     EXPECT_TRUE(view.holding());
     // Held text alone is the draft's business, not the screen's.
-    workspace->changeDraft(QStringLiteral("c1"), [](PromptDraft& draft) {
+    workspace->drafts().change(QStringLiteral("c1"), [](PromptDraft& draft) {
         draft.unresolved.reset();
         draft.heldText = QStringLiteral("later");
     });
@@ -357,13 +357,13 @@ protected:
         if (!GetParam().draft.isEmpty())
             type(QStringLiteral("c1"), GetParam().draft);
         if (GetParam().sending)
-            workspace->setSending({QStringLiteral("c1")});
+            PartWrites::setSending(*workspace, {QStringLiteral("c1")});
         return view;
     }
 
     QString draftText() const
     {
-        const PromptDraft draft = workspace->drafts().value(QStringLiteral("c1"));
+        const PromptDraft draft = workspace->drafts().entries().value(QStringLiteral("c1"));
         return GetParam().sending ? draft.heldText : draft.text;
     }
 };
@@ -407,9 +407,9 @@ TEST_F(ConversationViewTest, ReplaceAfterASendStartedAppendsInstead)
     type(QStringLiteral("c1"), QStringLiteral("old"));
     view.choose(QStringLiteral("new"));
     ASSERT_TRUE(view.choice().has_value());
-    workspace->setSending({QStringLiteral("c1")});
+    PartWrites::setSending(*workspace, {QStringLiteral("c1")});
     view.replaceChoice();
-    const PromptDraft draft = workspace->drafts().value(QStringLiteral("c1"));
+    const PromptDraft draft = workspace->drafts().entries().value(QStringLiteral("c1"));
     EXPECT_EQ(draft.text, QStringLiteral("old"));
     EXPECT_EQ(draft.heldText, QStringLiteral("new"));
 }
@@ -421,7 +421,8 @@ TEST_F(ConversationViewTest, DismissingTheChoiceChangesNothing)
     view.choose(QStringLiteral("new"));
     view.dismissChoice();
     EXPECT_FALSE(view.choice().has_value());
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("c1")).text, QStringLiteral("old"));
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("c1")).text,
+              QStringLiteral("old"));
 }
 
 class ConversationFindTest : public ScreenFixture
@@ -585,9 +586,9 @@ TEST_F(ConversationViewTest, MenuTextsAndWorkspaceSheets)
     EXPECT_EQ(view.webLink().toString(QUrl::FullyEncoded),
               vudi.originText() + QStringLiteral("/c/c%201%2Fx"));
     view.openFilesAndTransfers();
-    EXPECT_EQ(workspace->transfersOpen(), QStringLiteral("c 1/x"));
+    EXPECT_EQ(sheets.transfersOpen(), QStringLiteral("c 1/x"));
     view.closeTransfers();
-    EXPECT_FALSE(workspace->transfersOpen().has_value());
+    EXPECT_FALSE(sheets.transfersOpen().has_value());
 }
 
 struct ConnectionRow
@@ -609,10 +610,8 @@ class ConnectionLineTest : public ScreenFixture, public testing::WithParamInterf
 TEST_P(ConnectionLineTest, ShowsOfflineOrReconnecting)
 {
     ConversationView& view = open({{QStringLiteral("id"), QStringLiteral("c1")}});
-    Link link;
-    link.update(GetParam().online, {});
-    workspace->setLink(link);
-    workspace->setConnected(GetParam().connected);
+    workspace->openChat().updateLink(GetParam().online, {});
+    PartWrites::setConnected(*workspace, GetParam().connected);
     const auto line = view.connectionLine();
     EXPECT_EQ(line ? std::optional<QString>(line->text) : std::nullopt, GetParam().text);
 }
@@ -632,7 +631,7 @@ TEST_F(ConversationViewTest, FollowsTheListedChatAndKeepsTheLastOneWhenItLeaves)
     relist({{QStringLiteral("id"), QStringLiteral("c1")},
             {QStringLiteral("title"), QStringLiteral("Two")}});
     EXPECT_EQ(view.title(), QStringLiteral("Two"));
-    workspace->setChats({});
+    PartWrites::setChats(*workspace, {});
     EXPECT_EQ(view.title(), QStringLiteral("Two"));
 }
 

@@ -82,13 +82,13 @@ class ConversationViewWidgetTest : public ScreenFixture
 {
 protected:
     // The open chat, so live frames reach its transcript.
-    ConversationViewWidgetTest() { workspace->setSelected(QStringLiteral("c1")); }
+    ConversationViewWidgetTest() { workspace->openChat().select(QStringLiteral("c1")); }
 
     ConversationViewWidget& show(const QJsonObject& chat, QSize size = {900, 700})
     {
-        workspace->setChats({Record(chat)});
+        PartWrites::setChats(*workspace, {Record(chat)});
         widget = std::make_unique<ConversationViewWidget>(
-            *workspace, chat.value(QStringLiteral("id")).toString(), screens);
+            *workspace, sheets, chat.value(QStringLiteral("id")).toString(), screens);
         widget->resize(size);
         widget->show();
         settle();
@@ -112,7 +112,7 @@ protected:
 
     void pushDelta(const QString& delta)
     {
-        workspace->receive(Record(QJsonObject{
+        workspace->openChat().receive(Record(QJsonObject{
             {QStringLiteral("type"), QStringLiteral("pi")},
             {QStringLiteral("chatId"), QStringLiteral("c1")},
             {QStringLiteral("event"),
@@ -229,7 +229,7 @@ TEST_F(ConversationViewWidgetTest, EmptyLoadingRunningAndErrorEntries)
               QStringLiteral("The model is unavailable."));
     EXPECT_TRUE(drawnInRed(*find<QLabel>(QStringLiteral("last-error"))));
 
-    workspace->setHistoryLoading(true);
+    PartWrites::setHistoryLoading(*workspace, true);
     showHistory({}, QJsonObject{{QStringLiteral("running"), true},
                                 {QStringLiteral("phase"), QStringLiteral("Using a tool")}});
     settle();
@@ -261,7 +261,7 @@ TEST_F(ConversationViewWidgetTest, LowerAreaSwitchesBetweenQuestionComposerAndNo
 TEST_F(ConversationViewWidgetTest, SendFollowsTheDraftAndItsShortcutHonoursDisabling)
 {
     show(chat());
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     auto* send = find<QToolButton>(QStringLiteral("send-message"));
     auto* field = find<QPlainTextEdit>(QStringLiteral("composer"));
     ASSERT_TRUE(send && field);
@@ -269,11 +269,12 @@ TEST_F(ConversationViewWidgetTest, SendFollowsTheDraftAndItsShortcutHonoursDisab
     typeInto(field, QStringLiteral("  "));
     EXPECT_FALSE(send->isEnabled());
     pressControlReturn(field);
-    EXPECT_TRUE(workspace->sending().isEmpty());
+    EXPECT_TRUE(workspace->delivery().sending().isEmpty());
     typeInto(field, QStringLiteral("hi"));
-    EXPECT_EQ(workspace->drafts().value(QStringLiteral("c1")).text, QStringLiteral("  hi"));
+    EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("c1")).text,
+              QStringLiteral("  hi"));
     EXPECT_TRUE(send->isEnabled());
-    workspace->setConnected(false);
+    PartWrites::setConnected(*workspace, false);
     EXPECT_FALSE(send->isEnabled());
 }
 
@@ -297,7 +298,7 @@ TEST_F(ConversationViewWidgetTest, AnAttachmentTakesTheControllerRevisionTheChat
     listDriveable();
     QJsonObject session = vodaChat();
     setExecution(session, QStringLiteral("controller"), me());
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     show(session);
     // Control changed after the screen opened, as after "Take control".
     setExecution(session, QStringLiteral("controllerRevision"), 4);
@@ -313,7 +314,7 @@ TEST_F(ConversationViewWidgetTest, AnAttachmentTakesTheControllerRevisionTheChat
     awaitTask(attachments->button().attachPhoto(photo));
     settle();
 
-    const PromptDraft draft = workspace->drafts().value(QStringLiteral("c1"));
+    const PromptDraft draft = workspace->drafts().entries().value(QStringLiteral("c1"));
     ASSERT_EQ(draft.files.size(), 1);
     EXPECT_EQ(draft.revision, 4);
     EXPECT_FALSE(widget->view().stale());
@@ -325,11 +326,11 @@ TEST_F(ConversationViewWidgetTest, ConnectionAndStatusLines)
 {
     show(chat());
     auto* connection = find<QWidget>(QStringLiteral("connection-state"));
-    workspace->setConnected(false);
+    PartWrites::setConnected(*workspace, false);
     EXPECT_TRUE(connection->isVisible());
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     EXPECT_FALSE(connection->isVisible());
-    workspace->setStatus(QStringLiteral("Stop request \u00b7 requested"));
+    PartWrites::setStatus(*workspace, QStringLiteral("Stop request \u00b7 requested"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("chat-status"))->text(),
               QStringLiteral("Stop request \u00b7 requested"));
 }
@@ -338,7 +339,7 @@ TEST_F(ConversationViewWidgetTest, ScreenshotOfAConversationWithAQuestion)
 {
     QJsonArray messages = conversation(6);
     showHistory(messages, runWithQuestion(QStringLiteral("q1")));
-    workspace->setConnected(true);
+    PartWrites::setConnected(*workspace, true);
     show(chat(), {900, 720});
     saveScreenshot(*widget, QStringLiteral("conversation-question"));
 }
@@ -350,8 +351,8 @@ TEST_F(ConversationViewWidgetTest, ScreenshotOfAVodaSessionWithTheComposer)
     setExecution(session, QStringLiteral("controller"), me());
     setExecution(session, QStringLiteral("queue"), QJsonObject{{QStringLiteral("ahead"), 1}});
     showHistory(conversation(6));
-    workspace->setConnected(true);
-    workspace->changeDraft(QStringLiteral("c1"), [](PromptDraft& draft) {
+    PartWrites::setConnected(*workspace, true);
+    workspace->drafts().change(QStringLiteral("c1"), [](PromptDraft& draft) {
         draft.text = QStringLiteral("Now add a test for the deploy script.");
         draft.revision = 3;
         draft.files.append(DraftFile(QStringLiteral("deploy.sh"), QByteArray("#!/bin/sh"), false));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/conversation/ChatSheets.h"
 #include "app/conversation/ConversationView.h"
 #include "tests/app/WorkspaceFixture.h"
 
@@ -98,21 +99,21 @@ protected:
     void listDriveable()
     {
         using namespace ScreenRecords;
-        workspace->setVodaEnabled(true);
-        workspace->setDevices({Record(device())});
-        workspace->setFolders({Record(folder())});
+        PartWrites::setVodaEnabled(*workspace, true);
+        PartWrites::setDevices(*workspace, {Record(device())});
+        PartWrites::setFolders(*workspace, {Record(folder())});
     }
 
     // Lists the chat and opens its screen.
     ConversationView& open(const QJsonObject& chat)
     {
-        workspace->setChats({Record(chat)});
-        screen = std::make_unique<ConversationView>(*workspace,
+        PartWrites::setChats(*workspace, {Record(chat)});
+        screen = std::make_unique<ConversationView>(*workspace, sheets,
                                                     chat.value(QStringLiteral("id")).toString());
         return *screen;
     }
 
-    void relist(const QJsonObject& chat) { workspace->setChats({Record(chat)}); }
+    void relist(const QJsonObject& chat) { PartWrites::setChats(*workspace, {Record(chat)}); }
 
     // Shows these history messages (and the run state) as the open chat's transcript.
     void showHistory(const QJsonArray& messages, const QJsonObject& run = {}, bool older = false)
@@ -122,8 +123,9 @@ protected:
         if (!run.isEmpty())
             page.insert(QStringLiteral("run"), run);
         transcript.page(Record(page), false, true);
-        workspace->setTimeline(transcript);
+        PartWrites::setTimeline(*workspace, transcript);
     }
 
+    ChatSheets sheets{*workspace};
     std::unique_ptr<ConversationView> screen;
 };

@@ -163,9 +163,9 @@ class VodaBarTitleTest : public VodaControlBarTest, public testing::WithParamInt
 TEST_P(VodaBarTitleTest, JoinsTheNamesThatAreFound)
 {
     if (GetParam().deviceListed)
-        workspace->setDevices({Record(device())});
+        PartWrites::setDevices(*workspace, {Record(device())});
     if (GetParam().folderListed)
-        workspace->setFolders({Record(folder())});
+        PartWrites::setFolders(*workspace, {Record(folder())});
     EXPECT_EQ(barFor(vodaChat()).title(), GetParam().title);
 }
 
@@ -199,9 +199,9 @@ TEST_P(VodaBarButtonTest, ShownOnlyWhenThisApplicationCanDriveAnUnmanagedSession
     QJsonObject computer = device();
     QJsonObject place = folder();
     GetParam().change(chat, computer, place);
-    workspace->setVodaEnabled(true);
-    workspace->setDevices({Record(computer)});
-    workspace->setFolders({Record(place)});
+    PartWrites::setVodaEnabled(*workspace, true);
+    PartWrites::setDevices(*workspace, {Record(computer)});
+    PartWrites::setFolders(*workspace, {Record(place)});
     VodaControlBar& under = barFor(chat);
     EXPECT_EQ(under.showsButton(), GetParam().shown);
     EXPECT_EQ(under.buttonTitle(), GetParam().title);
@@ -262,7 +262,7 @@ TEST_F(VodaControlBarTest, TwoQuickPressesSendOneRequestWithTheSeenRevision)
     under.press();
     EXPECT_FALSE(under.buttonEnabled());
     under.press();
-    ASSERT_TRUE(waitUntil([&] { return !workspace->busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !workspace->openChat().busy(); }));
     const QList<FakeRequest> sent = vudi.requestsTo("/api/voda/sessions/c1/control");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json(), (QJsonObject{{QStringLiteral("action"), QStringLiteral("take")},
@@ -279,7 +279,7 @@ TEST_F(VodaControlBarTest, ReturningControlSendsReturn)
     QJsonObject chat = vodaChat();
     setExecution(chat, QStringLiteral("controller"), me());
     barFor(chat).press();
-    ASSERT_TRUE(waitUntil([&] { return !workspace->busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !workspace->openChat().busy(); }));
     const QList<FakeRequest> sent = vudi.requestsTo("/api/voda/sessions/c1/control");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().json().value(QStringLiteral("action")).toString(),
