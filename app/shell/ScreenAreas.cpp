@@ -1,8 +1,10 @@
 #include "app/shell/ScreenAreas.h"
 
+#include "app/keys/KeyScreens.h"
 #include "app/window/WindowScreens.h"
 
 void registerScreenAreas(ScreenRegistry& screens)
 {
     registerWindowScreens(screens);
+    registerKeyScreens(screens);
 }

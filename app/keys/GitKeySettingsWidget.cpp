@@ -1,0 +1,118 @@
+#include "app/keys/GitKeySettingsWidget.h"
+
+#include "app/keys/GitKeyViewWidget.h"
+#include "app/keys/KeysLook.h"
+#include "app/kit/ActivityRows.h"
+#include "app/kit/Symbol.h"
+#include "client/async/TaskSlot.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+GitKeySettingsWidget::GitKeySettingsWidget(KeysContext context, QWidget* parent)
+    : QWidget(parent), m_settings(new GitKeySettings(std::move(context), this)),
+      m_stack(new QStackedWidget(this)), m_form(new QWidget), m_name(new QLineEdit),
+      m_project(new QComboBox),
+      m_create(new QPushButton(symbol(QStringLiteral("plus")), QStringLiteral("Create key")))
+{
+    setObjectName(QStringLiteral("git-keys"));
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new ActivityRows(m_settings->activity()));
+    auto* formColumn = new QVBoxLayout(m_form);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    formColumn->addWidget(KeysLook::section(QStringLiteral("Keys"), m_rows));
+
+    QBoxLayout* fields = nullptr;
+    formColumn->addWidget(KeysLook::section(QStringLiteral("New key"), fields));
+    m_name->setObjectName(QStringLiteral("git-key-name"));
+    m_name->setPlaceholderText(QStringLiteral("Key name"));
+    m_project->setObjectName(QStringLiteral("git-key-project"));
+    m_project->setToolTip(QStringLiteral("Used in"));
+    m_create->setObjectName(QStringLiteral("git-key-create"));
+    fields->addWidget(m_name);
+    fields->addWidget(KeysLook::plain(QStringLiteral("Used in")));
+    fields->addWidget(m_project);
+    fields->addWidget(m_create);
+    fields->addWidget(KeysLook::caption(QStringLiteral(
+        "Velquarin keeps the private half. Add the public key to your Git host, then agents can "
+        "push and pull.")));
+    formColumn->addStretch(1);
+    column->addWidget(m_form, 1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    m_stack->addWidget(scroll);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_stack);
+
+    connect(m_name, &QLineEdit::textEdited, m_settings, &GitKeySettings::setName);
+    connect(m_project, &QComboBox::activated, this,
+            [this](int index) { m_settings->setProject(m_project->itemData(index).toString()); });
+    connect(m_create, &QPushButton::clicked, m_settings, &GitKeySettings::startCreate);
+    connect(m_settings, &GitKeySettings::changed, this, &GitKeySettingsWidget::redraw);
+    redraw();
+    m_settings->reload();
+}
+
+QWidget* GitKeySettingsWidget::current() const
+{
+    return m_stack->currentWidget();
+}
+
+void GitKeySettingsWidget::redraw()
+{
+    m_form->setEnabled(!m_settings->busy());
+    KeysLook::clear(m_rows);
+    if (m_settings->showsEmpty())
+        m_rows->addWidget(KeysLook::secondary(QStringLiteral("No Git keys yet.")));
+    for (const Record& key : m_settings->keys()) {
+        auto* row = new QPushButton(key.text(QStringLiteral("name")) + QLatin1Char('\n') +
+                                    GitKeySettings::detail(key));
+        row->setObjectName(QStringLiteral("git-key-") + key.text(QStringLiteral("id")));
+        row->setFlat(true);
+        row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 10px;"));
+        connect(row, &QPushButton::clicked, this, [this, key] { open(key); });
+        m_rows->addWidget(row);
+    }
+
+    const QSignalBlocker blockName(m_name);
+    if (m_name->text() != m_settings->name())
+        m_name->setText(m_settings->name());
+    const QSignalBlocker blockProject(m_project);
+    m_project->clear();
+    m_project->addItem(QStringLiteral("My private chats"), QString());
+    for (const Record& project : m_settings->owned())
+        m_project->addItem(project.text(QStringLiteral("name")),
+                           project.text(QStringLiteral("id")));
+    m_project->setCurrentIndex(std::max(0, m_project->findData(m_settings->project())));
+    m_create->setEnabled(m_settings->canCreate());
+}
+
+void GitKeySettingsWidget::open(const Record& key)
+{
+    const QPointer<GitKeySettings> settings = m_settings;
+    const QPointer<QStackedWidget> stack = m_stack;
+    auto* page = new GitKeyViewWidget(
+        m_settings->context(), key,
+        [settings]() -> QCoro::Task<void> {
+            if (settings)
+                co_await settings->load();
+        },
+        [stack] {
+            if (stack)
+                KeysLook::pop(stack);
+        });
+    KeysLook::push(m_stack, page, QStringLiteral("Git keys"), key.text(QStringLiteral("name")));
+}

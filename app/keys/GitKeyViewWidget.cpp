@@ -1,0 +1,124 @@
+#include "app/keys/GitKeyViewWidget.h"
+
+#include "app/keys/KeysLook.h"
+#include "app/keys/SshFormWidget.h"
+#include "app/kit/ActivityRows.h"
+#include "app/kit/Confirmation.h"
+#include "app/kit/Look.h"
+#include "app/kit/SheetHost.h"
+#include "app/kit/Symbol.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+GitKeyViewWidget::GitKeyViewWidget(KeysContext context, Record key, GitKeyView::Callback changed,
+                                   std::function<void()> leave, QWidget* parent)
+    : QWidget(parent), m_view(new GitKeyView(std::move(context), std::move(key), std::move(changed),
+                                             std::move(leave), this)),
+      m_form(new QWidget)
+{
+    setObjectName(QStringLiteral("git-key"));
+    const Record& shown = m_view->key();
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new ActivityRows(m_view->activity()));
+    auto* formColumn = new QVBoxLayout(m_form);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+
+    QBoxLayout* publicRows = nullptr;
+    formColumn->addWidget(KeysLook::section(QStringLiteral("Public key"), publicRows));
+    QLabel* publicKey = KeysLook::plain(shown.text(QStringLiteral("publicKey")));
+    publicKey->setObjectName(QStringLiteral("git-key-public"));
+    publicKey->setFont(Look::monospace(publicKey->font(), 0.85));
+    publicKey->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    publicRows->addWidget(publicKey);
+    auto* copy =
+        new QPushButton(symbol(QStringLiteral("doc.on.doc")), QStringLiteral("Copy public key"));
+    copy->setObjectName(QStringLiteral("git-key-copy"));
+    connect(copy, &QPushButton::clicked, m_view, &GitKeyView::copyPublicKey);
+    publicRows->addWidget(copy);
+    publicRows->addWidget(KeysLook::labeled(QStringLiteral("Fingerprint"),
+                                            shown.text(QStringLiteral("fingerprint"))));
+    publicRows->addWidget(KeysLook::labeled(QStringLiteral("Used in"), m_view->usedIn()));
+    publicRows->addWidget(KeysLook::labeled(QStringLiteral("Last used"), m_view->lastUsed()));
+
+    QBoxLayout* sshRows = nullptr;
+    formColumn->addWidget(KeysLook::section(QStringLiteral("SSH connections"), sshRows));
+    m_connections = new QVBoxLayout;
+    sshRows->addLayout(m_connections);
+    auto* add =
+        new QPushButton(symbol(QStringLiteral("plus")), QStringLiteral("Add SSH connection"));
+    add->setObjectName(QStringLiteral("ssh-add"));
+    connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
+    sshRows->addWidget(add);
+    sshRows->addWidget(KeysLook::caption(QStringLiteral(
+        "Agents in these chats run ssh <alias> to reach your servers with this key.")));
+
+    if (m_view->canManage()) {
+        QBoxLayout* deleteRows = nullptr;
+        formColumn->addWidget(KeysLook::section(QString(), deleteRows));
+        auto* remove = new QPushButton(QStringLiteral("Delete key"));
+        remove->setObjectName(QStringLiteral("git-key-delete"));
+        remove->setStyleSheet(QStringLiteral("color: #d70015;"));
+        connect(remove, &QPushButton::clicked, this, &GitKeyViewWidget::askDelete);
+        deleteRows->addWidget(remove);
+    }
+    formColumn->addStretch(1);
+    column->addWidget(m_form, 1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    connect(m_view, &GitKeyView::changed, this, &GitKeyViewWidget::redraw);
+    redraw();
+    m_view->reload();
+}
+
+void GitKeyViewWidget::redraw()
+{
+    m_form->setEnabled(!m_view->busy());
+    KeysLook::clear(m_connections);
+    if (m_view->connections().isEmpty())
+        m_connections->addWidget(KeysLook::secondary(QStringLiteral("No SSH connections.")));
+    for (const Record& connection : m_view->connections()) {
+        auto* row = new QPushButton(connection.text(QStringLiteral("alias")) +
+                                    QStringLiteral("    ") + GitKeyView::address(connection));
+        row->setObjectName(QStringLiteral("ssh-") + connection.text(QStringLiteral("id")));
+        row->setFlat(true);
+        row->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 8px;"));
+        connect(row, &QPushButton::clicked, this, [this, connection] { openForm(connection); });
+        m_connections->addWidget(row);
+    }
+}
+
+void GitKeyViewWidget::openForm(std::optional<Record> connection)
+{
+    const QPointer<GitKeyView> view = m_view;
+    auto* form = new SshFormWidget(m_view->context(), m_view->key(), std::move(connection),
+                                   m_view->connections(), [view]() -> QCoro::Task<void> {
+                                       if (view)
+                                           co_await view->load();
+                                   });
+    SheetHost* host = SheetHost::present(form, form->form().title(), this);
+    host->follow(&form->form().activity());
+}
+
+void GitKeyViewWidget::askDelete()
+{
+    const Confirmation asked = confirmation(
+        QStringLiteral("git-key-delete-confirm"), m_view->deleteTitle(),
+        QStringLiteral("Agents can no longer use it, and its SSH connections are removed."),
+        QStringLiteral("Delete key"), QStringLiteral("git-key-delete-confirmed"), this);
+    connect(asked.action, &QPushButton::clicked, m_view, &GitKeyView::startDelete);
+    asked.box->open();
+}

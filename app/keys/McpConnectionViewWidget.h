@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/keys/McpConnectionView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QBoxLayout;
+class SheetHost;
+
+// One MCP connection's page as drawn, with its sign-in and edit sheets and confirmations.
+class McpConnectionViewWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    McpConnectionViewWidget(KeysContext context, Record connection,
+                            McpConnectionView::Callback changed, std::function<void()> leave,
+                            QWidget* parent = nullptr);
+
+    McpConnectionView& view() const { return *m_view; }
+    SheetHost* signInSheet() const { return m_signInSheet; }
+
+private:
+    void redraw();
+    void showSignIn();
+    void openEdit();
+    void askRemove();
+    void askForget();
+
+    McpConnectionView* m_view;
+    QWidget* m_form;
+    QBoxLayout* m_content;
+    QPointer<SheetHost> m_signInSheet;
+};

@@ -1,0 +1,61 @@
+#include "app/keys/McpSettings.h"
+
+#include "client/actions/KeyListRequest.h"
+#include "client/actions/McpAction.h"
+#include "client/api/VudiAPI.h"
+#include "client/async/TaskSlot.h"
+
+#include <QPointer>
+
+McpSettings::McpSettings(KeysContext context, QObject* parent)
+    : QObject(parent), m_context(std::move(context))
+{
+    connect(&m_activity, &ScreenActivity::busyChanged, this, &McpSettings::changed);
+    connect(&m_activity, &ScreenActivity::problemChanged, this, &McpSettings::changed);
+    connect(&m_activity, &ScreenActivity::doneChanged, this, &McpSettings::changed);
+}
+
+QString McpSettings::detail(const Record& connection)
+{
+    const QString message = connection.text(QStringLiteral("message"));
+    return message.isEmpty() ? McpAction::status(connection) : message;
+}
+
+bool McpSettings::warns(const Record& connection)
+{
+    return !connection.text(QStringLiteral("message")).isEmpty();
+}
+
+QCoro::Task<void> McpSettings::saved(std::optional<QString> note)
+{
+    QPointer<McpSettings> self(this);
+    co_await load();
+    if (self && note)
+        m_activity.setProblem(note);
+}
+
+void McpSettings::reload()
+{
+    runDetached(load(), QStringLiteral("loading the MCP connections"));
+}
+
+QCoro::Task<void> McpSettings::load()
+{
+    const std::optional<QString> noDoneLine;
+    const ScreenActivity::Work work = [this] {
+        return fetch();
+    };
+    co_await m_activity.run(ScreenActivity::Keep::nothing, noDoneLine, work);
+}
+
+QCoro::Task<void> McpSettings::fetch()
+{
+    const Change request = KeyListRequest::mcpConnections();
+    const std::shared_ptr<VudiAPI> api = m_context.api;
+    QPointer<McpSettings> self(this);
+    const Record answer = co_await request.send(*api);
+    if (!self)
+        co_return;
+    m_connections = answer.records(QStringLiteral("connections"));
+    Q_EMIT changed();
+}

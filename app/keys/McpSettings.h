@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/keys/KeysContext.h"
+#include "app/kit/ScreenActivity.h"
+
+#include <QObject>
+#include <qcorotask.h>
+
+// The MCP connections page: every connection with its state, and the way to add one.
+class McpSettings : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit McpSettings(KeysContext context, QObject* parent = nullptr);
+
+    const KeysContext& context() const { return m_context; }
+    ScreenActivity& activity() { return m_activity; }
+    bool busy() const { return m_activity.busy(); }
+    const std::optional<QString>& problem() const { return m_activity.problem(); }
+
+    const QList<Record>& connections() const { return m_connections; }
+    bool showsEmpty() const { return m_connections.isEmpty() && !busy(); }
+    // The second line of a row: the connection's message, else its status.
+    static QString detail(const Record& connection);
+    static bool warns(const Record& connection);
+
+    // After the form saved a new connection: reload, then show its note.
+    QCoro::Task<void> saved(std::optional<QString> note);
+
+    void reload();
+    QCoro::Task<void> load();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<void> fetch();
+
+    KeysContext m_context;
+    ScreenActivity m_activity;
+    QList<Record> m_connections;
+};
