@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class QBoxLayout;
-class SheetHost;
+#include "app/kit/SheetHost.h"
 
 // The personal API keys page as drawn, with the new-key sheet and a rotated key's secret sheet.
 class ApiKeySettingsWidget : public QWidget

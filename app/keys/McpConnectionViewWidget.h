@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class QBoxLayout;
-class SheetHost;
+#include "app/kit/SheetHost.h"
 
 // One MCP connection's page as drawn, with its sign-in and edit sheets and confirmations.
 class McpConnectionViewWidget : public QWidget
