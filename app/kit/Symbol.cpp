@@ -55,6 +55,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
         {QStringLiteral("photo.on.rectangle"), QStringLiteral("insert-image")},
         {QStringLiteral("pin.fill"), QStringLiteral("view-pin-symbolic")},
+        {QStringLiteral("plus"), QStringLiteral("list-add")},
         {QStringLiteral("plus.circle"), QStringLiteral("list-add")},
         {QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("system-log-out")},
         {QStringLiteral("server.rack"), QStringLiteral("network-server")},
