@@ -144,7 +144,9 @@ QCoro::Task<void> SshForm::remove()
 
 QCoro::Task<void> SshForm::finish(std::function<Change()> build)
 {
-    if (busy())
+    // Once a save or removal went through the form is on its way out: another press while the
+    // key page reloads would add the connection twice.
+    if (busy() || m_finished)
         co_return;
     QPointer<SshForm> self(this);
     const std::optional<QString> noDoneLine;
@@ -155,6 +157,7 @@ QCoro::Task<void> SshForm::finish(std::function<Change()> build)
         co_await m_activity.run(ScreenActivity::Keep::nothing, noDoneLine, work);
     if (!self || outcome.failure)
         co_return;
+    m_finished = true;
     const Callback saved = m_saved;
     const std::function<void()> close = m_close;
     co_await saved();

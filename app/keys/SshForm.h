@@ -64,4 +64,5 @@ private:
     ScreenActivity m_activity;
     SshDraft m_draft;
     QList<Record> m_checked;
+    bool m_finished = false;
 };

@@ -21,14 +21,15 @@ protected:
     ApiKeysWidgetTest()
     {
         vudi.on("GET", u"/api/me/api-keys", [this](const FakeRequest&) {
-            return FakeReply::json(200, QJsonObject{{u"enabled"_s, true},
-                                                    {u"baseUrl"_s, u"https://vudi.example/v1"_s},
-                                                    {u"today"_s, QJsonObject{{u"chargedTokens"_s, 1200}}},
-                                                    {u"effectiveDailyTokenCap"_s, 500000},
-                                                    {u"keyCount"_s, keys.size()},
-                                                    {u"maxKeysPerAccount"_s, 5},
-                                                    {u"models"_s, QJsonArray{}},
-                                                    {u"keys"_s, keys}});
+            return FakeReply::json(
+                200, QJsonObject{{u"enabled"_s, true},
+                                 {u"baseUrl"_s, u"https://vudi.example/v1"_s},
+                                 {u"today"_s, QJsonObject{{u"chargedTokens"_s, 1200}}},
+                                 {u"effectiveDailyTokenCap"_s, 500000},
+                                 {u"keyCount"_s, keys.size()},
+                                 {u"maxKeysPerAccount"_s, 5},
+                                 {u"models"_s, QJsonArray{}},
+                                 {u"keys"_s, keys}});
         });
         vudi.on("POST", u"/api/me/api-keys", [this](const FakeRequest& request) {
             const QJsonObject key{{u"id"_s, keyId},
@@ -85,8 +86,8 @@ TEST_F(ApiKeysWidgetTest, CreatesAKeyAndShowsItsSecretOnceUntilDone)
 
 TEST_F(ApiKeysWidgetTest, RotatingAsksFirstAndShowsTheNewSecretInItsOwnSheet)
 {
-    keys = {QJsonObject{{u"id"_s, keyId}, {u"name"_s, u"CI"_s}, {u"prefix"_s, secret.left(8)},
-                        {u"revision"_s, 2}}};
+    keys = {QJsonObject{
+        {u"id"_s, keyId}, {u"name"_s, u"CI"_s}, {u"prefix"_s, secret.left(8)}, {u"revision"_s, 2}}};
     vudi.on("POST", u"/api/me/api-keys/"_s + keyId + u"/rotate"_s,
             FakeReply::json(200, QJsonObject{{u"key"_s, keys.at(0)}, {u"secret"_s, secret}}));
     QPushButton* rotate = nullptr;

@@ -38,12 +38,13 @@ protected:
             return FakeReply::json(200, QJsonObject{{u"keys"_s, keys}});
         });
         vudi.on("POST", u"/api/git-keys", [this](const FakeRequest& request) {
-            const QJsonObject key{{u"id"_s, keyId},
-                                  {u"name"_s, request.json().value(u"name"_s)},
-                                  {u"publicKey"_s, u"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIB7 agent"_s},
-                                  {u"fingerprint"_s, u"SHA256:Qm9va3M"_s},
-                                  {u"canManage"_s, true},
-                                  {u"connections"_s, connections}};
+            const QJsonObject key{
+                {u"id"_s, keyId},
+                {u"name"_s, request.json().value(u"name"_s)},
+                {u"publicKey"_s, u"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIB7 agent"_s},
+                {u"fingerprint"_s, u"SHA256:Qm9va3M"_s},
+                {u"canManage"_s, true},
+                {u"connections"_s, connections}};
             keys = {key};
             return FakeReply::json(200, QJsonObject{{u"key"_s, key}});
         });
@@ -83,8 +84,8 @@ TEST_F(GitKeysWidgetTest, CreatesAKeyOpensItAndAddsAnSshConnection)
     auto* tools = window->sheetHost()->findChild<ToolsViewWidget*>();
     ASSERT_TRUE(tools);
     tools->findChild<QPushButton*>(u"settings-git"_s)->click();
-    auto* page = dynamic_cast<GitKeySettingsWidget*>(
-        tools->current()->findChild<QWidget*>(u"git-keys"_s));
+    auto* page =
+        dynamic_cast<GitKeySettingsWidget*>(tools->current()->findChild<QWidget*>(u"git-keys"_s));
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitUntil([&] { return !page->settings().busy(); }));
 

@@ -144,7 +144,8 @@ TEST_F(McpFormTest, SaveIsIgnoredWhileASaveRunsEvenAfterTheRequestEnded)
     // The request is done and the runner idle; the opener is still reloading.
     EXPECT_FALSE(made->busy());
     made->startSave();
-    settle();
+    // A press that went ahead would have made the runner busy at once.
+    EXPECT_FALSE(made->busy());
     hold->fire();
     ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
     EXPECT_EQ(vudi.requestsTo(u"/api/mcps").size(), 1);

@@ -28,14 +28,14 @@ FakeReply html(const QByteArray& body)
 // and nothing else.
 void trustFakeVudi(QWebEnginePage* page)
 {
-    QObject::connect(page, &QWebEnginePage::certificateError,
-                     [](const QWebEngineCertificateError& error) {
-                         QWebEngineCertificateError decision = error;
-                         if (decision.certificateChain().contains(TestCertificates::shared().server))
-                             decision.acceptCertificate();
-                         else
-                             decision.rejectCertificate();
-                     });
+    QObject::connect(
+        page, &QWebEnginePage::certificateError, [](const QWebEngineCertificateError& error) {
+            QWebEngineCertificateError decision = error;
+            if (decision.certificateChain().contains(TestCertificates::shared().server))
+                decision.acceptCertificate();
+            else
+                decision.rejectCertificate();
+        });
 }
 
 // The MCP pages over a server that keeps the connections it is sent, signs them in through
@@ -117,7 +117,8 @@ TEST_F(McpWidgetTest, AddsAConnectionAndSignsItInThroughTheProvidersPage)
     // Only the replay reached the callback: the web view never loaded it.
     const QList<FakeRequest> callbacks = vudi.requestsTo(u"/api/mcps/oauth/callback");
     ASSERT_EQ(callbacks.size(), 1);
-    EXPECT_EQ(callbacks.at(0).rawTarget, QByteArray("/api/mcps/oauth/callback?code=c0de&state=st4te"));
+    EXPECT_EQ(callbacks.at(0).rawTarget,
+              QByteArray("/api/mcps/oauth/callback?code=c0de&state=st4te"));
     saveKeysScreenshot(page, u"mcp-connection"_s);
 }
 

@@ -1,4 +1,5 @@
 #include "app/keys/SshForm.h"
+#include "client/async/Wakeup.h"
 #include "tests/app/keys/KeysFixture.h"
 
 namespace SshFormTestLocal {
@@ -155,11 +156,38 @@ TEST_F(SshFormTest, EditingPatchesWithTheRevisionAndRemovingDeletes)
 {
     const auto edited = form(stored(connectionId, u"prod"_s));
     awaitTask(edited->save());
-    awaitTask(edited->remove());
+    const auto removed = form(stored(connectionId, u"prod"_s));
+    EXPECT_EQ(removed->removeTitle(), u"Remove prod?"_s);
+    awaitTask(removed->remove());
     const QString path = u"/api/git-keys/"_s + keyId + u"/connections/"_s + connectionId;
     EXPECT_EQ(writes(), (QStringList{u"PATCH "_s + path, u"DELETE "_s + path}));
     EXPECT_EQ(vudi.requests().at(0).json().value(u"expectedRevision"_s).toInteger(), 4);
     EXPECT_EQ(steps, (QStringList{u"saved"_s, u"close"_s, u"saved"_s, u"close"_s}));
+}
+
+TEST_F(SshFormTest, SaveIsIgnoredWhileTheKeyPageReloadsAfterASave)
+{
+    auto reloading = std::make_shared<Wakeup>();
+    SshForm added(
+        context(), gitKey, std::nullopt, {},
+        [this, reloading]() -> QCoro::Task<void> {
+            steps.append(u"saved"_s);
+            co_await reloading->wait();
+        },
+        [this] { steps.append(u"close"_s); });
+    added.edit([](SshDraft& d) {
+        d.alias = u"prod"_s;
+        d.host = u"example.org"_s;
+    });
+    added.startSave();
+    ASSERT_TRUE(waitUntil([&] { return steps.size() == 1; }));
+    EXPECT_FALSE(added.busy());
+    added.startSave();
+    // A press that went ahead would have made the runner busy at once.
+    EXPECT_FALSE(added.busy());
+    reloading->fire();
+    ASSERT_TRUE(waitUntil([&] { return steps.size() == 2; }));
+    EXPECT_EQ(writes().size(), 1);
 }
 
 TEST_F(SshFormTest, AServerRefusalKeepsTheFormOpen)
