@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace WorkerActionTestLocal {
 
 const QString base = QStringLiteral("/api/chats/6ba7b810-9dad-11d1-80b4-00c04fd430c8");
 
@@ -170,4 +171,4 @@ TEST(WorkerActionTest, ReadsChecksMessagesAndChangesOfTheRightWorkers)
     });
 }
 
-} // namespace
+} // namespace WorkerActionTestLocal
