@@ -22,9 +22,9 @@ QString chargedKey()
     return QStringLiteral("chargedTokens");
 }
 
-VudiError uncertainRotation(const QString& name)
+VudiError uncertainRotation(const Record& key)
 {
-    return VudiError(name +
+    return VudiError(key.text(QStringLiteral("name")) +
                      QStringLiteral(" may have been rotated without its new secret reaching this "
                                     "device, so its old secret may no longer work. ") +
                      QStringLiteral("Check its prefix below; if it changed, rotate it again and "
@@ -222,7 +222,7 @@ QCoro::Task<void> ApiKeySettings::send(Record key, Action action)
         failure = std::current_exception();
     }
     if (failure || !issued)
-        throw uncertainRotation(key.text(QStringLiteral("name")));
+        throw uncertainRotation(key);
     if (!self)
         co_return;
     m_secret = issued->secret;

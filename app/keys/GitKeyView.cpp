@@ -91,8 +91,12 @@ QCoro::Task<void> GitKeyView::fetch()
     const std::shared_ptr<VudiAPI> api = m_context.api;
     QPointer<GitKeyView> self(this);
     const Record answer = co_await request.send(*api);
-    if (!self)
-        co_return;
+    if (self)
+        takeConnections(answer);
+}
+
+void GitKeyView::takeConnections(const Record& answer)
+{
     m_connections.clear();
     for (const Record& key : answer.records(keysKey())) {
         if (key.text(QStringLiteral("id")) == m_key.text(QStringLiteral("id"))) {

@@ -47,6 +47,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> fetch();
+    void takeConnections(const Record& answer);
     QCoro::Task<void> sendDelete();
 
     KeysContext m_context;

@@ -26,6 +26,15 @@ VudiError noSignInPage()
     return VudiError(QStringLiteral("The server did not return a sign-in page."));
 }
 
+// The provider's page from the answer; only an https page is opened.
+QUrl signInAddress(const Record& answer)
+{
+    const QUrl url(answer.text(QStringLiteral("authorizationUrl")), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https"))
+        throw noSignInPage();
+    return url;
+}
+
 QString signInFailed()
 {
     return QStringLiteral("Sign-in could not be completed. Start sign-in again.");
@@ -194,9 +203,7 @@ QCoro::Task<void> McpConnectionView::askSignIn()
     const std::shared_ptr<VudiAPI> api = m_context.api;
     QPointer<McpConnectionView> self(this);
     const Record answer = co_await request.send(*api);
-    const QUrl url(answer.text(QStringLiteral("authorizationUrl")), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https"))
-        throw noSignInPage();
+    const QUrl url = signInAddress(answer);
     if (!self)
         co_return;
     m_signIn = SignInPage{TextRules::newUuid(), url};
@@ -243,13 +250,17 @@ QCoro::Task<void> McpConnectionView::fetch()
     const std::shared_ptr<VudiAPI> api = m_context.api;
     QPointer<McpConnectionView> self(this);
     const Record answer = co_await request.send(*api);
-    if (!self)
-        co_return;
+    if (self)
+        takeReloaded(answer);
+}
+
+void McpConnectionView::takeReloaded(const Record& answer)
+{
     for (const Record& connection : answer.records(QStringLiteral("connections"))) {
         if (connection.text(idKey()) == m_connection.text(idKey())) {
             m_connection = connection;
             Q_EMIT changed();
-            break;
+            return;
         }
     }
 }

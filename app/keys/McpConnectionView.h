@@ -71,6 +71,7 @@ private:
     QCoro::Task<void> sendRemove();
     QCoro::Task<void> fetch();
     void take(const Record& answer);
+    void takeReloaded(const Record& answer);
 
     KeysContext m_context;
     Record m_connection;

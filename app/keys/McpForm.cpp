@@ -20,13 +20,32 @@ QString connectionKey()
     return QStringLiteral("connection");
 }
 
+// The connection the server says it saved; without an id the save cannot be trusted.
+Record savedConnection(const Record& answer)
+{
+    const Record connection = answer.object(connectionKey());
+    if (connection.text(QStringLiteral("id")).isEmpty())
+        throw unverified();
+    return connection;
+}
+
+bool signsIn(const Record& connection)
+{
+    return connection.text(QStringLiteral("auth")) == QLatin1String("oauth");
+}
+
 QString untested()
 {
     return QStringLiteral("Saved, but the connection could not be tested: ");
 }
 
-QString testFailed(const QString& message)
+// The note of a test that answered: none when the connection is connected.
+std::optional<QString> testNote(const Record& result)
 {
+    const Record tested = result.object(connectionKey());
+    if (tested.text(QStringLiteral("status")) == QLatin1String("connected"))
+        return std::nullopt;
+    const QString message = tested.text(QStringLiteral("message"));
     return QStringLiteral("Saved, but the connection test failed") +
            (message.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + message);
 }
@@ -132,19 +151,14 @@ QCoro::Task<void> McpForm::send(std::shared_ptr<std::optional<QString>> note)
     const Change request = m_draft.change(m_editing);
     const std::shared_ptr<VudiAPI> api = m_context.api;
     const Record answer = co_await request.send(*api);
-    const Record connection = answer.object(connectionKey());
-    if (connection.text(QStringLiteral("id")).isEmpty())
-        throw unverified();
-    if (connection.text(QStringLiteral("auth")) == QLatin1String("oauth"))
+    const Record connection = savedConnection(answer);
+    if (signsIn(connection))
         co_return;
-    std::optional<Record> tested;
     try {
         const Change test = McpAction::test().change(connection);
         const Record result = co_await test.send(*api);
-        tested = result.object(connectionKey());
+        *note = testNote(result);
     } catch (const std::exception& error) {
         *note = untested() + errorText(error);
     }
-    if (tested && tested->text(QStringLiteral("status")) != QLatin1String("connected"))
-        *note = testFailed(tested->text(QStringLiteral("message")));
 }

@@ -7,6 +7,15 @@
 
 #include <QPointer>
 
+namespace {
+
+QList<Record> connectionsOf(const Record& answer)
+{
+    return answer.records(QStringLiteral("connections"));
+}
+
+} // namespace
+
 McpSettings::McpSettings(KeysContext context, QObject* parent)
     : QObject(parent), m_context(std::move(context))
 {
@@ -56,6 +65,6 @@ QCoro::Task<void> McpSettings::fetch()
     const Record answer = co_await request.send(*api);
     if (!self)
         co_return;
-    m_connections = answer.records(QStringLiteral("connections"));
+    m_connections = connectionsOf(answer);
     Q_EMIT changed();
 }
