@@ -57,6 +57,7 @@ TEST_F(ApiKeysWidgetTest, CreatesAKeyAndShowsItsSecretOnceUntilDone)
     ASSERT_TRUE(form);
     form->findChild<QLineEdit*>(u"api-key-name"_s)->insert(u"CI runner"_s);
     form->findChild<QLineEdit*>(u"api-key-cap"_s)->insert(u" 100000 "_s);
+    saveKeysScreenshot(*form->window(), u"api-key-form"_s);
     form->findChild<QPushButton*>(u"api-key-save"_s)->click();
 
     QLabel* shown = nullptr;
