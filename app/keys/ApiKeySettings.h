@@ -28,7 +28,6 @@ public:
     const std::optional<QString>& problem() const { return m_activity.problem(); }
     const std::optional<QString>& done() const { return m_activity.done(); }
 
-    const Record& overview() const { return m_overview; }
     bool loaded() const { return !m_overview.isEmpty(); }
     // The orange line when keys are off for this account.
     std::optional<QString> offText() const;
@@ -47,11 +46,9 @@ public:
 
     // Rotate and Revoke wait for the confirmation.
     void ask(const Record& key, Action action);
-    bool confirming() const { return m_pending.has_value(); }
     QString confirmTitle() const;
     QString confirmMessage() const;
     void confirm();
-    void dismissConfirmation() { m_pending.reset(); }
 
     // The new secret of a rotated key, while its sheet is open.
     const std::optional<QString>& secret() const { return m_secret; }

@@ -19,7 +19,6 @@ public:
                             QWidget* parent = nullptr);
 
     McpConnectionView& view() const { return *m_view; }
-    SheetHost* signInSheet() const { return m_signInSheet; }
 
 private:
     void redraw();

@@ -24,7 +24,6 @@ public:
     bool busy() const { return m_activity.busy(); }
     const std::optional<QString>& problem() const { return m_activity.problem(); }
 
-    const std::optional<Record>& editing() const { return m_editing; }
     const McpDraft& draft() const { return m_draft; }
     void edit(const std::function<void(McpDraft&)>& change);
     QString title() const;
