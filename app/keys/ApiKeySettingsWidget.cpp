@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 ApiKeySettingsWidget::ApiKeySettingsWidget(KeysContext context, QWidget* parent)
@@ -36,6 +37,8 @@ ApiKeySettingsWidget::ApiKeySettingsWidget(KeysContext context, QWidget* parent)
 
     connect(m_settings, &ApiKeySettings::changed, this, &ApiKeySettingsWidget::redraw);
     connect(m_settings, &ApiKeySettings::secretChanged, this, &ApiKeySettingsWidget::showSecret);
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, m_settings, &ApiKeySettings::reload);
     redraw();
     m_settings->reload();
 }

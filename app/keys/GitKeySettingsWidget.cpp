@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -62,6 +63,8 @@ GitKeySettingsWidget::GitKeySettingsWidget(KeysContext context, QWidget* parent)
             [this](int index) { m_settings->setProject(m_project->itemData(index).toString()); });
     connect(m_create, &QPushButton::clicked, m_settings, &GitKeySettings::startCreate);
     connect(m_settings, &GitKeySettings::changed, this, &GitKeySettingsWidget::redraw);
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, m_settings, &GitKeySettings::reload);
     redraw();
     m_settings->reload();
 }

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -49,6 +50,8 @@ McpSettingsWidget::McpSettingsWidget(KeysContext context, QWidget* parent)
     outer->addWidget(m_stack);
 
     connect(m_settings, &McpSettings::changed, this, &McpSettingsWidget::redraw);
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, m_settings, &McpSettings::reload);
     redraw();
     m_settings->reload();
 }
