@@ -42,7 +42,7 @@ std::optional<qint64> parsedCap(const QString& typed)
 
 } // namespace
 
-ApiKeyForm::ApiKeyForm(KeysContext context, QList<Record> models, Callback finished,
+ApiKeyForm::ApiKeyForm(KeysRequest context, QList<Record> models, Callback finished,
                        QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_models(std::move(models)),
       m_finished(std::move(finished))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/keys/KeysContext.h"
+#include "app/keys/KeysRequest.h"
 #include "app/kit/ScreenActivity.h"
 
 #include <QObject>
@@ -17,7 +17,7 @@ public:
     // Awaited after every creation attempt; the page reloads its list.
     using Callback = std::function<QCoro::Task<void>()>;
 
-    ApiKeyForm(KeysContext context, QList<Record> models, Callback finished,
+    ApiKeyForm(KeysRequest context, QList<Record> models, Callback finished,
                QObject* parent = nullptr);
 
     ScreenActivity& activity() { return m_activity; }
@@ -51,7 +51,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> send();
 
-    KeysContext m_context;
+    KeysRequest m_context;
     QList<Record> m_models;
     Callback m_finished;
     ScreenActivity m_activity;

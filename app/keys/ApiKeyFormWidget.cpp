@@ -20,7 +20,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-ApiKeyFormWidget::ApiKeyFormWidget(KeysContext context, QList<Record> models,
+ApiKeyFormWidget::ApiKeyFormWidget(KeysRequest context, QList<Record> models,
                                    ApiKeyForm::Callback finished, QWidget* parent)
     : QWidget(parent), m_context(context),
       m_form(new ApiKeyForm(std::move(context), std::move(models), std::move(finished), this)),

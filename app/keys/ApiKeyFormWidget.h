@@ -17,7 +17,7 @@ class ApiKeyFormWidget : public QWidget
     Q_OBJECT
 
 public:
-    ApiKeyFormWidget(KeysContext context, QList<Record> models, ApiKeyForm::Callback finished,
+    ApiKeyFormWidget(KeysRequest context, QList<Record> models, ApiKeyForm::Callback finished,
                      QWidget* parent = nullptr);
 
     ApiKeyForm& form() const { return *m_form; }
@@ -26,7 +26,7 @@ private:
     void redraw();
     void showSecret();
 
-    KeysContext m_context;
+    KeysRequest m_context;
     ApiKeyForm* m_form;
     QStackedWidget* m_stack;
     QWidget* m_fields;

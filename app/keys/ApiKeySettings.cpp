@@ -38,7 +38,7 @@ bool refused(qint64 status)
 
 } // namespace
 
-ApiKeySettings::ApiKeySettings(KeysContext context, QObject* parent)
+ApiKeySettings::ApiKeySettings(KeysRequest context, QObject* parent)
     : QObject(parent), m_context(std::move(context))
 {
     connect(&m_activity, &ScreenActivity::busyChanged, this, &ApiKeySettings::changed);

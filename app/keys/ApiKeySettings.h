@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/keys/KeysContext.h"
+#include "app/keys/KeysRequest.h"
 #include "app/kit/ScreenActivity.h"
 
 #include <QObject>
@@ -20,9 +20,9 @@ public:
         revoke
     };
 
-    explicit ApiKeySettings(KeysContext context, QObject* parent = nullptr);
+    explicit ApiKeySettings(KeysRequest context, QObject* parent = nullptr);
 
-    const KeysContext& context() const { return m_context; }
+    const KeysRequest& context() const { return m_context; }
     ScreenActivity& activity() { return m_activity; }
     bool busy() const { return m_activity.busy(); }
     const std::optional<QString>& problem() const { return m_activity.problem(); }
@@ -72,7 +72,7 @@ private:
     QCoro::Task<void> fetch();
     QCoro::Task<void> send(Record key, Action action);
 
-    KeysContext m_context;
+    KeysRequest m_context;
     ScreenActivity m_activity;
     Record m_overview;
     std::optional<Pending> m_pending;

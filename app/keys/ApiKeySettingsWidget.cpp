@@ -17,7 +17,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-ApiKeySettingsWidget::ApiKeySettingsWidget(KeysContext context, QWidget* parent)
+ApiKeySettingsWidget::ApiKeySettingsWidget(KeysRequest context, QWidget* parent)
     : QWidget(parent), m_settings(new ApiKeySettings(std::move(context), this)), m_form(new QWidget)
 {
     setObjectName(QStringLiteral("api-keys"));

@@ -14,7 +14,7 @@ class ApiKeySettingsWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit ApiKeySettingsWidget(KeysContext context, QWidget* parent = nullptr);
+    explicit ApiKeySettingsWidget(KeysRequest context, QWidget* parent = nullptr);
 
     ApiKeySettings& settings() const { return *m_settings; }
 

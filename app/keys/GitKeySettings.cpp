@@ -22,7 +22,7 @@ QString createdText()
 
 } // namespace
 
-GitKeySettings::GitKeySettings(KeysContext context, QObject* parent)
+GitKeySettings::GitKeySettings(KeysRequest context, QObject* parent)
     : QObject(parent), m_context(std::move(context))
 {
     connect(&m_activity, &ScreenActivity::busyChanged, this, &GitKeySettings::changed);

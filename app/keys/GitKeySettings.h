@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/keys/KeysContext.h"
+#include "app/keys/KeysRequest.h"
 #include "app/kit/ScreenActivity.h"
 
 #include <QObject>
@@ -13,9 +13,9 @@ class GitKeySettings : public QObject
     Q_OBJECT
 
 public:
-    explicit GitKeySettings(KeysContext context, QObject* parent = nullptr);
+    explicit GitKeySettings(KeysRequest context, QObject* parent = nullptr);
 
-    const KeysContext& context() const { return m_context; }
+    const KeysRequest& context() const { return m_context; }
     ScreenActivity& activity() { return m_activity; }
     bool busy() const { return m_activity.busy(); }
     const std::optional<QString>& problem() const { return m_activity.problem(); }
@@ -48,7 +48,7 @@ private:
     QCoro::Task<void> fetch();
     QCoro::Task<void> send();
 
-    KeysContext m_context;
+    KeysRequest m_context;
     ScreenActivity m_activity;
     QList<Record> m_keys;
     QString m_name;

@@ -18,7 +18,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-GitKeySettingsWidget::GitKeySettingsWidget(KeysContext context, QWidget* parent)
+GitKeySettingsWidget::GitKeySettingsWidget(KeysRequest context, QWidget* parent)
     : QWidget(parent), m_settings(new GitKeySettings(std::move(context), this)),
       m_stack(new QStackedWidget(this)), m_form(new QWidget), m_name(new QLineEdit),
       m_project(new QComboBox),

@@ -16,7 +16,7 @@ class GitKeySettingsWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit GitKeySettingsWidget(KeysContext context, QWidget* parent = nullptr);
+    explicit GitKeySettingsWidget(KeysRequest context, QWidget* parent = nullptr);
 
     GitKeySettings& settings() const { return *m_settings; }
     QWidget* current() const;

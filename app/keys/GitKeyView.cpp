@@ -22,7 +22,7 @@ QString connectionsKey()
 
 } // namespace
 
-GitKeyView::GitKeyView(KeysContext context, Record key, Callback changed,
+GitKeyView::GitKeyView(KeysRequest context, Record key, Callback changed,
                        std::function<void()> leave, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_key(std::move(key)),
       m_changed(std::move(changed)), m_leave(std::move(leave))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/keys/KeysContext.h"
+#include "app/keys/KeysRequest.h"
 #include "app/kit/ScreenActivity.h"
 
 #include <QObject>
@@ -16,10 +16,10 @@ public:
     // `changed` runs after the key was deleted, before the page asks to leave (`leave`).
     using Callback = std::function<QCoro::Task<void>()>;
 
-    GitKeyView(KeysContext context, Record key, Callback changed, std::function<void()> leave,
+    GitKeyView(KeysRequest context, Record key, Callback changed, std::function<void()> leave,
                QObject* parent = nullptr);
 
-    const KeysContext& context() const { return m_context; }
+    const KeysRequest& context() const { return m_context; }
     ScreenActivity& activity() { return m_activity; }
     bool busy() const { return m_activity.busy(); }
     const std::optional<QString>& problem() const { return m_activity.problem(); }
@@ -50,7 +50,7 @@ private:
     void takeConnections(const Record& answer);
     QCoro::Task<void> sendDelete();
 
-    KeysContext m_context;
+    KeysRequest m_context;
     Record m_key;
     Callback m_changed;
     std::function<void()> m_leave;

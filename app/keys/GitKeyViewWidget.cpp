@@ -16,7 +16,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-GitKeyViewWidget::GitKeyViewWidget(KeysContext context, Record key, GitKeyView::Callback changed,
+GitKeyViewWidget::GitKeyViewWidget(KeysRequest context, Record key, GitKeyView::Callback changed,
                                    std::function<void()> leave, QWidget* parent)
     : QWidget(parent), m_view(new GitKeyView(std::move(context), std::move(key), std::move(changed),
                                              std::move(leave), this)),

@@ -12,7 +12,7 @@ class GitKeyViewWidget : public QWidget
     Q_OBJECT
 
 public:
-    GitKeyViewWidget(KeysContext context, Record key, GitKeyView::Callback changed,
+    GitKeyViewWidget(KeysRequest context, Record key, GitKeyView::Callback changed,
                      std::function<void()> leave, QWidget* parent = nullptr);
 
     GitKeyView& view() const { return *m_view; }

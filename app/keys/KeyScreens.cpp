@@ -13,10 +13,10 @@
 namespace {
 
 // The one place the pages' seams are taken from the workspace.
-KeysContext keysContext(Workspace& workspace)
+KeysRequest keysRequest(Workspace& workspace)
 {
     Workspace* shown = &workspace;
-    return KeysContext{
+    return KeysRequest{
         workspace.sharedApi(),
         [shown] { return shown->account(); },
         [shown] { return shown->projects(); },
@@ -44,14 +44,14 @@ void give(ScreenRegistry& screens, const QString& name, ScreenRegistry::Screen<T
 void registerKeyScreens(ScreenRegistry& screens)
 {
     give(screens, QStringLiteral("settings-git"), [](const ToolsRequest& request, QWidget* parent) {
-        return new GitKeySettingsWidget(keysContext(request.workspace), parent);
+        return new GitKeySettingsWidget(keysRequest(request.workspace), parent);
     });
     give(screens, QStringLiteral("settings-api-keys"),
          [](const ToolsRequest& request, QWidget* parent) {
-             return new ApiKeySettingsWidget(keysContext(request.workspace), parent);
+             return new ApiKeySettingsWidget(keysRequest(request.workspace), parent);
          });
     give(screens, QStringLiteral("settings-mcps"),
          [](const ToolsRequest& request, QWidget* parent) {
-             return new McpSettingsWidget(keysContext(request.workspace), parent);
+             return new McpSettingsWidget(keysRequest(request.workspace), parent);
          });
 }

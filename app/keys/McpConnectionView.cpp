@@ -52,7 +52,7 @@ QString disconnectedText()
 
 } // namespace
 
-McpConnectionView::McpConnectionView(KeysContext context, Record connection, Callback changed,
+McpConnectionView::McpConnectionView(KeysRequest context, Record connection, Callback changed,
                                      std::function<void()> leave, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_connection(std::move(connection)),
       m_changed(std::move(changed)), m_leave(std::move(leave))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/keys/KeysContext.h"
+#include "app/keys/KeysRequest.h"
 #include "app/kit/ScreenActivity.h"
 
 #include <QObject>
@@ -24,10 +24,10 @@ public:
         QUrl url;
     };
 
-    McpConnectionView(KeysContext context, Record connection, Callback changed,
+    McpConnectionView(KeysRequest context, Record connection, Callback changed,
                       std::function<void()> leave, QObject* parent = nullptr);
 
-    const KeysContext& context() const { return m_context; }
+    const KeysRequest& context() const { return m_context; }
     ScreenActivity& activity() { return m_activity; }
     bool busy() const { return m_activity.busy(); }
     const std::optional<QString>& problem() const { return m_activity.problem(); }
@@ -73,7 +73,7 @@ private:
     void take(const Record& answer);
     void takeReloaded(const Record& answer);
 
-    KeysContext m_context;
+    KeysRequest m_context;
     Record m_connection;
     Callback m_changed;
     std::function<void()> m_leave;

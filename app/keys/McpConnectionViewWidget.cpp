@@ -15,7 +15,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-McpConnectionViewWidget::McpConnectionViewWidget(KeysContext context, Record connection,
+McpConnectionViewWidget::McpConnectionViewWidget(KeysRequest context, Record connection,
                                                  McpConnectionView::Callback changed,
                                                  std::function<void()> leave, QWidget* parent)
     : QWidget(parent), m_view(new McpConnectionView(std::move(context), std::move(connection),

@@ -14,7 +14,7 @@ class McpConnectionViewWidget : public QWidget
     Q_OBJECT
 
 public:
-    McpConnectionViewWidget(KeysContext context, Record connection,
+    McpConnectionViewWidget(KeysRequest context, Record connection,
                             McpConnectionView::Callback changed, std::function<void()> leave,
                             QWidget* parent = nullptr);
 

@@ -52,7 +52,7 @@ std::optional<QString> testNote(const Record& result)
 
 } // namespace
 
-McpForm::McpForm(KeysContext context, std::optional<Record> editing, Saved saved,
+McpForm::McpForm(KeysRequest context, std::optional<Record> editing, Saved saved,
                  std::function<void()> close, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_editing(std::move(editing)),
       m_saved(std::move(saved)), m_close(std::move(close))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/keys/KeysContext.h"
+#include "app/keys/KeysRequest.h"
 #include "app/kit/ScreenActivity.h"
 #include "client/actions/McpDraft.h"
 
@@ -17,7 +17,7 @@ public:
     // Awaited after a successful save, with the test's note; then the form asks to close.
     using Saved = std::function<QCoro::Task<void>(std::optional<QString> note)>;
 
-    McpForm(KeysContext context, std::optional<Record> editing, Saved saved,
+    McpForm(KeysRequest context, std::optional<Record> editing, Saved saved,
             std::function<void()> close, QObject* parent = nullptr);
 
     ScreenActivity& activity() { return m_activity; }
@@ -45,7 +45,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> send(std::shared_ptr<std::optional<QString>> note);
 
-    KeysContext m_context;
+    KeysRequest m_context;
     std::optional<Record> m_editing;
     Saved m_saved;
     std::function<void()> m_close;

@@ -18,7 +18,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-McpFormWidget::McpFormWidget(KeysContext context, std::optional<Record> editing,
+McpFormWidget::McpFormWidget(KeysRequest context, std::optional<Record> editing,
                              McpForm::Saved saved, QWidget* parent)
     : QWidget(parent), m_fields(new QWidget), m_name(new QLineEdit), m_url(new QLineEdit),
       m_transport(new QComboBox), m_auth(new QComboBox), m_token(new QLineEdit),

@@ -18,7 +18,7 @@ class McpFormWidget : public QWidget
     Q_OBJECT
 
 public:
-    McpFormWidget(KeysContext context, std::optional<Record> editing, McpForm::Saved saved,
+    McpFormWidget(KeysRequest context, std::optional<Record> editing, McpForm::Saved saved,
                   QWidget* parent = nullptr);
 
     McpForm& form() const { return *m_form; }

@@ -16,7 +16,7 @@ QList<Record> connectionsOf(const Record& answer)
 
 } // namespace
 
-McpSettings::McpSettings(KeysContext context, QObject* parent)
+McpSettings::McpSettings(KeysRequest context, QObject* parent)
     : QObject(parent), m_context(std::move(context))
 {
     connect(&m_activity, &ScreenActivity::busyChanged, this, &McpSettings::changed);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/keys/KeysContext.h"
+#include "app/keys/KeysRequest.h"
 #include "app/kit/ScreenActivity.h"
 
 #include <QObject>
@@ -12,9 +12,9 @@ class McpSettings : public QObject
     Q_OBJECT
 
 public:
-    explicit McpSettings(KeysContext context, QObject* parent = nullptr);
+    explicit McpSettings(KeysRequest context, QObject* parent = nullptr);
 
-    const KeysContext& context() const { return m_context; }
+    const KeysRequest& context() const { return m_context; }
     ScreenActivity& activity() { return m_activity; }
     bool busy() const { return m_activity.busy(); }
     const std::optional<QString>& problem() const { return m_activity.problem(); }
@@ -37,7 +37,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> fetch();
 
-    KeysContext m_context;
+    KeysRequest m_context;
     ScreenActivity m_activity;
     QList<Record> m_connections;
 };

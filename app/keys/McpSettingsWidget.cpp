@@ -17,7 +17,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-McpSettingsWidget::McpSettingsWidget(KeysContext context, QWidget* parent)
+McpSettingsWidget::McpSettingsWidget(KeysRequest context, QWidget* parent)
     : QWidget(parent), m_settings(new McpSettings(std::move(context), this)),
       m_stack(new QStackedWidget(this))
 {

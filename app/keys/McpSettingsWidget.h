@@ -13,7 +13,7 @@ class McpSettingsWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit McpSettingsWidget(KeysContext context, QWidget* parent = nullptr);
+    explicit McpSettingsWidget(KeysRequest context, QWidget* parent = nullptr);
 
     McpSettings& settings() const { return *m_settings; }
     QWidget* current() const;

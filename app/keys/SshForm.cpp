@@ -16,7 +16,7 @@ QString hostKeysKey()
 
 } // namespace
 
-SshForm::SshForm(KeysContext context, Record key, std::optional<Record> editing,
+SshForm::SshForm(KeysRequest context, Record key, std::optional<Record> editing,
                  QList<Record> others, Callback saved, std::function<void()> close, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_key(std::move(key)),
       m_editing(std::move(editing)), m_others(std::move(others)), m_saved(std::move(saved)),

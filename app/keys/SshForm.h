@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/keys/KeysContext.h"
+#include "app/keys/KeysRequest.h"
 #include "app/kit/ScreenActivity.h"
 #include "client/actions/SshDraft.h"
 
@@ -17,7 +17,7 @@ public:
     // `saved` runs after a successful save or removal, before the form asks to close.
     using Callback = std::function<QCoro::Task<void>()>;
 
-    SshForm(KeysContext context, Record key, std::optional<Record> editing, QList<Record> others,
+    SshForm(KeysRequest context, Record key, std::optional<Record> editing, QList<Record> others,
             Callback saved, std::function<void()> close, QObject* parent = nullptr);
 
     ScreenActivity& activity() { return m_activity; }
@@ -55,7 +55,7 @@ private:
     QCoro::Task<void> finish(std::function<Change()> build);
     QCoro::Task<void> send(std::function<Change()> build);
 
-    KeysContext m_context;
+    KeysRequest m_context;
     Record m_key;
     std::optional<Record> m_editing;
     QList<Record> m_others;

@@ -20,7 +20,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-SshFormWidget::SshFormWidget(KeysContext context, Record key, std::optional<Record> editing,
+SshFormWidget::SshFormWidget(KeysRequest context, Record key, std::optional<Record> editing,
                              QList<Record> others, SshForm::Callback saved, QWidget* parent)
     : QWidget(parent), m_fields(new QWidget), m_alias(new QLineEdit), m_host(new QLineEdit),
       m_port(new QLineEdit), m_user(new QLineEdit), m_jump(new QComboBox), m_note(new QLineEdit),

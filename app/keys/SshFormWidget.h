@@ -17,7 +17,7 @@ class SshFormWidget : public QWidget
     Q_OBJECT
 
 public:
-    SshFormWidget(KeysContext context, Record key, std::optional<Record> editing,
+    SshFormWidget(KeysRequest context, Record key, std::optional<Record> editing,
                   QList<Record> others, SshForm::Callback saved, QWidget* parent = nullptr);
 
     SshForm& form() const { return *m_form; }

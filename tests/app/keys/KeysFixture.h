@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/keys/KeysContext.h"
+#include "app/keys/KeysRequest.h"
 #include "client/api/Origin.h"
 #include "client/api/SessionConfiguration.h"
 #include "client/api/VudiAPI.h"
@@ -28,9 +28,9 @@ protected:
             std::make_shared<VudiAPI>(Origin(vudi.originText()), u"cookie"_s, configuration, clock);
     }
 
-    KeysContext context()
+    KeysRequest context()
     {
-        return KeysContext{api, [this] { return account; }, [this] { return projects; },
+        return KeysRequest{api, [this] { return account; }, [this] { return projects; },
                            [this](const QString& text) {
                                copied.append(text);
                            }};

@@ -9,10 +9,10 @@
 
 class VudiAPI;
 
-// What the keys and connections pages take from the signed-in account: the server client, the
-// account record and its projects as they stand when read, and the clipboard. Built from the
-// workspace in one place (KeyScreens.cpp).
-struct KeysContext
+// What every keys and connections page is built from: the server client, the account record and
+// its projects as they stand when read, and the clipboard. Built from the workspace in one place
+// (KeyScreens.cpp).
+struct KeysRequest
 {
     std::shared_ptr<VudiAPI> api;
     std::function<Record()> account;
