@@ -35,9 +35,11 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> fetch();
+    QCoro::Task<void> fetch(int number);
 
     KeysRequest m_context;
-    ScreenActivity m_activity;
+    // Loads may overlap (the page, a refresh, a sheet's callback): only the newest writes.
+    ScreenActivity m_activity{ScreenActivity::WhileBusy::overlap};
+    int m_loads = 0;
     QList<Record> m_connections;
 };

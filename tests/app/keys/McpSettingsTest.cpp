@@ -23,6 +23,32 @@ TEST_F(McpSettingsTest, AnAnswerWithoutAListEmptiesTheListOnceIdle)
     }
 }
 
+TEST_F(McpSettingsTest, ASupersededLoadWritesNeitherItsListNorItsProblem)
+{
+    const FakeReply stale[] = {
+        FakeReply::json(
+            200, QJsonObject{{u"connections"_s, QJsonArray{QJsonObject{{u"id"_s, u"old"_s}}}}}),
+        FakeReply::error(500, u"Old failure"_s, u"old"_s),
+    };
+    for (const FakeReply& older : stale) {
+        bool first = true;
+        vudi.on("GET", u"/api/mcps", [&](const FakeRequest&) {
+            if (std::exchange(first, false))
+                return older.held();
+            return FakeReply::json(
+                200, QJsonObject{{u"connections"_s, QJsonArray{QJsonObject{{u"id"_s, u"new"_s}}}}});
+        });
+        QCoro::Task<void> superseded = page.load();
+        ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
+        awaitTask(page.load());
+        vudi.releaseAll();
+        awaitTask(std::move(superseded));
+        ASSERT_EQ(page.connections().size(), 1);
+        EXPECT_EQ(page.connections().at(0).id(), u"new"_s);
+        EXPECT_EQ(page.problem(), std::nullopt);
+    }
+}
+
 TEST_F(McpSettingsTest, ARowShowsItsMessageInsteadOfItsStatus)
 {
     const struct
