@@ -19,7 +19,7 @@ KeysRequest keysRequest(Workspace& workspace)
     return KeysRequest{
         workspace.sharedApi(),
         [shown] { return shown->account(); },
-        [shown] { return shown->projects(); },
+        [shown] { return shown->chatList().projects(); },
         [](const QString& text) {
             QClipboard* clipboard = QGuiApplication::clipboard();
             clipboard->clear();
