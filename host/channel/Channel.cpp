@@ -6,6 +6,7 @@
 #include "client/async/TaskSlot.h"
 #include "host/HostError.h"
 #include "host/Logging.h"
+#include "host/channel/RefusedUpgrade.h"
 #include "host/channel/Wire.h"
 #include "host/link/VudiLink.h"
 
@@ -66,6 +67,7 @@ void Channel::start()
         return;
     if (m_state.is(State::Kind::stopped))
         m_state = State::offline(QStringLiteral("Not connected"));
+    m_refreshedRefusedToken = false;
     connectSocket();
 }
 
@@ -146,9 +148,16 @@ void Channel::open(const QNetworkRequest& request, quint64 epoch)
     // A refused or failed handshake ends with an error but without "disconnected"; an open
     // connection that fails still reports "disconnected" after the error.
     QObject::connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                     [raw, ended] {
-                         if (raw->state() != QAbstractSocket::ConnectedState)
+                     [this, epoch, raw, ended] {
+                         if (raw->state() == QAbstractSocket::ConnectedState)
+                             return;
+                         const std::optional<int> status =
+                             m_task ? m_task->refusal() : std::nullopt;
+                         if (!status || epoch != m_epoch) {
                              ended();
+                             return;
+                         }
+                         refused(epoch, VudiLink::refusal(*status, refusedUpgradeBody(raw)));
                      });
 
     m_handshakeTimer.cancel();
@@ -157,6 +166,57 @@ void Channel::open(const QNetworkRequest& request, quint64 epoch)
                                                                         : 60'000);
     runDetached(handshakeDeadline(epoch, limit, m_handshakeTimer), channelTask());
     m_task->start();
+}
+
+void Channel::refused(quint64 epoch, const HostError& error)
+{
+    qCInfo(lcChannel).noquote() << "Vudi refused the channel:" << error.code() << error.status();
+    const bool tokenRefused =
+        error.code() == QLatin1String("invalid_device_token") && error.status() == 401;
+    if (!tokenRefused || m_refreshedRefusedToken) {
+        lost(epoch, std::nullopt, error);
+        return;
+    }
+    // Refused before it expired (after a 4005 close, say): a token newer than the refused one
+    // may still be had, so refresh once before giving up on the sign-in.
+    const QByteArray authorization = m_task->request().rawHeader(QByteArray("Authorization"));
+    const QString token = QString::fromUtf8(authorization.mid(qsizetype(sizeof("Bearer ")) - 1));
+    const quint64 next = raiseEpoch();
+    retire(QWebSocketProtocol::CloseCodeGoingAway);
+    timersOff();
+    runDetached(refreshRefused(next, token, error), channelTask());
+}
+
+QCoro::Task<void> Channel::refreshRefused(quint64 epoch, QString token, HostError error)
+{
+    const QPointer<Channel> self(this);
+    std::optional<HostError> failure;
+    bool refreshed = false;
+    try {
+        co_await m_link.refresh(token);
+        refreshed = true;
+    } catch (const HostError& refusal) {
+        failure = refusal;
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    if (!self || epoch != m_epoch)
+        co_return;
+    if (refreshed) {
+        m_refreshedRefusedToken = true;
+        connectSocket();
+        co_return;
+    }
+    // Vudi refusing the refresh itself ends the sign-in, unless it says why; a refresh that
+    // could not reach Vudi, or that Vudi failed, is an ordinary loss.
+    const bool turnedDown = failure && failure->status() >= 400 && failure->status() < 500;
+    const bool saysWhy = failure && (failure->code() == QLatin1String("device_revoked") ||
+                                     failure->code() == QLatin1String("sign_in_expired"));
+    if (turnedDown && !saysWhy)
+        lost(epoch, std::nullopt, error);
+    else
+        lost(epoch, std::nullopt, failure);
 }
 
 void Channel::hello(quint64 epoch)
@@ -231,6 +291,7 @@ void Channel::online(const QJsonObject& ack, quint64 epoch)
                   {QStringLiteral("sessions"), summaries}});
     }
     m_onlineSince = m_clock.now();
+    m_refreshedRefusedToken = false;
     QStringList agreed = m_agreed.values();
     agreed.sort();
     qCInfo(lcChannel).noquote() << "online; agreed:" << agreed.join(QLatin1String(", "));

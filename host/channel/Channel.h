@@ -91,6 +91,8 @@ private:
     void online(const QJsonObject& ack, quint64 epoch);
     void transmit(const QJsonObject& frame);
     void flush();
+    void refused(quint64 epoch, const HostError& error);
+    QCoro::Task<void> refreshRefused(quint64 epoch, QString token, HostError error);
     void lost(quint64 epoch, std::optional<int> code, const std::optional<HostError>& error);
     void retire(int code, const QString& reason = {});
     void timersOff();
@@ -124,6 +126,9 @@ private:
     // Whether Vudi's close frame arrived on the current socket, so its code is Vudi's.
     bool m_closeReceived = false;
     bool m_awaitingPong = false;
+    // A refused token was refreshed since the channel was last online: another refusal of the
+    // token ends the sign-in instead of refreshing again.
+    bool m_refreshedRefusedToken = false;
 
     Cancellation m_pingTimer;
     Cancellation m_renewTimer;

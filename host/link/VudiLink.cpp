@@ -177,6 +177,11 @@ QCoro::Task<QJsonObject> VudiLink::call(QString method, QString path,
     throw answerError(reply.status, answer);
 }
 
+HostError VudiLink::refusal(int status, const QByteArray& body)
+{
+    return answerError(status, objectOf(body));
+}
+
 QCoro::Task<VudiLink::Reply> VudiLink::send(QNetworkRequest request, QByteArray method,
                                             QByteArray body, Cancellation cancellation)
 {

@@ -19,6 +19,7 @@
 #include <qcorotask.h>
 
 class Clock;
+class HostError;
 class InstallationKey;
 class QNetworkAccessManager;
 class SecretStore;
@@ -75,6 +76,10 @@ public:
     QCoro::Task<QJsonObject> call(QString method, QString path,
                                   std::optional<QJsonObject> body = std::nullopt,
                                   Headers headers = {}, Cancellation cancellation = {});
+
+    // Vudi's answer outside 200 to 299 as a HostError: its "error" and "message" when the body
+    // has them, else a code and sentence made of the status.
+    static HostError refusal(int status, const QByteArray& body);
 
     // Starts a new device sign-in: a fresh state with a new installation key, then Vudi's codes.
     QCoro::Task<Grant> authorize(QString version);

@@ -217,7 +217,7 @@ TEST_F(ChannelFixture, BacksOffUniformlyUpToAMinute)
     for (qsizetype attempt = 0; attempt < expected.size(); ++attempt) {
         ASSERT_TRUE(waitUntil([&] { return draws.size() == attempt + 1; })) << attempt;
         EXPECT_EQ(draws.last(), expected[attempt]) << attempt;
-        EXPECT_EQ(channel->state(), offline("Disconnected (0)."));
+        EXPECT_EQ(channel->state(), offline("Busy.")) << "Vudi's refusal is read";
         const std::chrono::milliseconds delay(expected[attempt].second);
         ASSERT_EQ(clock.pendingDelays(), Delays{delay});
         clock.advance(delay);
