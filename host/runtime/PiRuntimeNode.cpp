@@ -3,6 +3,7 @@
 #include "client/api/TransportError.h"
 #include "client/async/DeleteLater.h"
 #include "host/HostError.h"
+#include "host/link/ServerAddress.h"
 #include "host/runtime/InstallFiles.h"
 #include "host/signing/Sha256Hex.h"
 #include "host/store/HostPaths.h"
@@ -92,18 +93,36 @@ QString digestOf(QFile& file)
     return digest;
 }
 
-// The archive streamed into a temporary file that is removed with the returned object. A 200
-// answer only: anything else is "download_failed"; no answer at all is a TransportError.
-QCoro::Task<std::unique_ptr<QTemporaryFile>> download(QUrl url, QSslConfiguration tls)
-{
-    auto file = std::make_unique<QTemporaryFile>(archiveTemplate());
-    if (!file->open())
-        throw unsaved(file->fileTemplate(), file->errorString());
+// Mirrors and distribution sites send the archive elsewhere; a loop or a long chain is refused.
+constexpr int mostRedirects = 5;
 
-    LaterPtr<QNetworkAccessManager> network(new QNetworkAccessManager);
-    network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    network->setCookieJar(nullptr);
-    network->setCache(nullptr);
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Where a redirect may lead: https anywhere, plain http only to this computer, as for Vudi.
+bool mayFollow(const QUrl& target)
+{
+    try {
+        serverAddress(target.toString());
+        return true;
+    } catch (const HostError&) {
+        return false;
+    }
+}
+
+struct Fetched
+{
+    int status = 0;
+    QUrl location;
+};
+
+// One GET of url. A 200 answer is streamed into file; any other is read and dropped. No answer
+// at all is a TransportError.
+QCoro::Task<Fetched> fetch(QNetworkAccessManager* network, QUrl url, QSslConfiguration tls,
+                           QTemporaryFile* file)
+{
     QNetworkRequest request(url);
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -112,18 +131,16 @@ QCoro::Task<std::unique_ptr<QTemporaryFile>> download(QUrl url, QSslConfiguratio
 
     LaterPtr<QNetworkReply> reply(network->get(request));
     const QPointer<QNetworkReply> watched(reply.get());
-    QTemporaryFile* target = file.get();
     const auto unwritten = std::make_shared<QString>();
-    const auto save = [watched, target, unwritten] {
+    const auto save = [watched, file, unwritten] {
         if (!watched || !unwritten->isEmpty())
             return;
-        // Only a successful answer is kept; an error page is read and dropped.
         const QVariant status = watched->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QByteArray chunk = watched->readAll();
         if (status.toInt() != 200 || chunk.isEmpty())
             return;
-        if (target->write(chunk) != chunk.size()) {
-            *unwritten = target->errorString();
+        if (file->write(chunk) != chunk.size()) {
+            *unwritten = file->errorString();
             watched->abort();
         }
     };
@@ -137,10 +154,43 @@ QCoro::Task<std::unique_ptr<QTemporaryFile>> download(QUrl url, QSslConfiguratio
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw TransportError(reply->errorString(), reply->error());
-    if (status.toInt() != 200)
-        throw notDownloaded();
-    if (reply->error() != QNetworkReply::NoError)
+    Fetched fetched;
+    fetched.status = status.toInt();
+    if (fetched.status == 200 && reply->error() != QNetworkReply::NoError)
         throw TransportError(reply->errorString(), reply->error());
+    const QByteArray location = reply->rawHeader(QByteArray("Location"));
+    if (!location.isEmpty())
+        fetched.location = url.resolved(QUrl::fromEncoded(location));
+    co_return fetched;
+}
+
+// The archive streamed into a temporary file that is removed with the returned object, after at
+// most five safe redirects. A 200 answer only: anything else is "download_failed"; no answer at
+// all is a TransportError.
+QCoro::Task<std::unique_ptr<QTemporaryFile>> download(QUrl url, QSslConfiguration tls)
+{
+    auto file = std::make_unique<QTemporaryFile>(archiveTemplate());
+    if (!file->open())
+        throw unsaved(file->fileTemplate(), file->errorString());
+
+    LaterPtr<QNetworkAccessManager> network(new QNetworkAccessManager);
+    network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    network->setCookieJar(nullptr);
+    network->setCache(nullptr);
+
+    QNetworkAccessManager* manager = network.get();
+    QTemporaryFile* target = file.get();
+    QUrl next = url;
+    for (int redirects = 0;; ++redirects) {
+        const Fetched fetched = co_await fetch(manager, next, tls, target);
+        if (fetched.status == 200)
+            break;
+        const bool follow = isRedirect(fetched.status) && redirects < mostRedirects &&
+                            fetched.location.isValid() && mayFollow(fetched.location);
+        if (!follow)
+            throw notDownloaded();
+        next = fetched.location;
+    }
     if (!file->flush())
         throw unsaved(file->fileName(), file->errorString());
     co_return file;

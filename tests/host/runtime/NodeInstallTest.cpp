@@ -155,6 +155,91 @@ INSTANTIATE_TEST_SUITE_P(
                 "The Node download does not match its pinned SHA-256."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A chain of redirects from the archive's address: each hop's path and where it points.
+struct RedirectRow
+{
+    const char* name;
+    QList<std::pair<const char*, const char*>> hops;
+    // Where the chain ends: the archive, or other bytes.
+    bool servesTheArchive;
+    // The failure's code; none when the install succeeds.
+    const char* code;
+    // The requests the site receives, the first included.
+    int requests;
+};
+
+void PrintTo(const RedirectRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class NodeRedirect : public NodeInstall, public ::testing::WithParamInterface<RedirectRow>
+{};
+
+TEST_P(NodeRedirect, FollowsAFewSafeRedirectsAndStillChecksTheDigest)
+{
+    const RedirectRow& row = GetParam();
+    const QByteArray archive = nodeArchive(topFolder());
+    QString from = archivePath();
+    for (const auto& [to, status] : row.hops) {
+        FakeReply reply;
+        reply.status = QByteArray(status).toInt();
+        const QByteArray location =
+            QByteArray(to).replace("{origin}", vudi.originText().toLatin1());
+        vudi.on("GET", from, reply.withHeader("Location", location));
+        from = QUrl::fromEncoded(location).path();
+    }
+    FakeReply last;
+    last.body = row.servesTheArchive ? archive : QByteArray("other bytes");
+    vudi.on("GET", from, last);
+
+    if (!row.code) {
+        EXPECT_EQ(install(release(archive)), node());
+        EXPECT_TRUE(QFileInfo(node()).isExecutable());
+    } else {
+        try {
+            install(release(archive));
+            FAIL() << "installed";
+        } catch (const HostError& error) {
+            EXPECT_EQ(error.code(), QString::fromUtf8(row.code));
+        }
+        EXPECT_EQ(entries(runtime()), QStringList());
+    }
+    EXPECT_EQ(vudi.requests().size(), row.requests);
+    EXPECT_EQ(temporaryFiles(), QStringList()) << "the download is removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, NodeRedirect,
+    ::testing::Values(
+        RedirectRow{"AnotherPath", {{"/mirror/node.tar.gz", "302"}}, true, nullptr, 2},
+        RedirectRow{"AbsoluteAddress", {{"{origin}/mirror/node.tar.gz", "301"}}, true, nullptr, 2},
+        RedirectRow{"FiveHops",
+                    {{"/1", "302"}, {"/2", "307"}, {"/3", "308"}, {"/4", "303"}, {"/5", "302"}},
+                    true,
+                    nullptr,
+                    6},
+        RedirectRow{"SixHops",
+                    {{"/1", "302"},
+                     {"/2", "302"},
+                     {"/3", "302"},
+                     {"/4", "302"},
+                     {"/5", "302"},
+                     {"/6", "302"}},
+                    true,
+                    "download_failed",
+                    6},
+        RedirectRow{"PlainHttpElsewhere",
+                    {{"http://nodejs.invalid/node.tar.gz", "302"}},
+                    true,
+                    "download_failed",
+                    1},
+        RedirectRow{
+            "AnotherScheme", {{"ftp://127.0.0.1/node.tar.gz", "302"}}, true, "download_failed", 1},
+        RedirectRow{
+            "OtherBytesAtTheEnd", {{"/mirror/node.tar.gz", "302"}}, false, "checksum_mismatch", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(NodeInstall, APlatformWithoutAPinnedDigestIsUnsupported)
 {
     const NodeRelease release{
