@@ -77,7 +77,7 @@ void Loopback::accept(int descriptor)
 void Loopback::startReading(int descriptor)
 {
     auto* reader = new LoopbackReader(
-        LoopbackReply::create(descriptor), m_clock, m_limits.receive,
+        LoopbackReply::create(descriptor, m_clock), m_clock, m_limits.receive,
         [this](LoopbackReader* done, std::optional<LoopbackRequest> request) {
             read(done, std::move(request));
         },

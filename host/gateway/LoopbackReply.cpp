@@ -1,6 +1,8 @@
 #include "host/gateway/LoopbackReply.h"
 
+#include "client/async/Clock.h"
 #include "client/async/DeleteLater.h"
+#include "client/async/TaskSlot.h"
 #include "host/Logging.h"
 
 #include <QJsonArray>
@@ -16,6 +18,12 @@
 
 namespace {
 
+QCoro::Task<void> stallAfter(Clock& clock, Cancellation wait, std::function<void()> stalled)
+{
+    co_await clock.sleep(LoopbackReply::stallLimit, wait);
+    stalled();
+}
+
 QByteArray statusLine(int status)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + (status < 300 ? " OK" : " Error") + "\r\n";
@@ -23,9 +31,9 @@ QByteArray statusLine(int status)
 
 } // namespace
 
-LoopbackReply::LoopbackReply(int descriptor)
+LoopbackReply::LoopbackReply(int descriptor, Clock& clock)
     : m_descriptor(descriptor),
-      m_writable(new QSocketNotifier(descriptor, QSocketNotifier::Write, this))
+      m_writable(new QSocketNotifier(descriptor, QSocketNotifier::Write, this)), m_clock(clock)
 {
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
     // Each piece of a stream goes out as it is written, not held back for the agent's
@@ -33,12 +41,15 @@ LoopbackReply::LoopbackReply(int descriptor)
     const int noDelay = 1;
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     m_writable->setEnabled(false);
-    connect(m_writable, &QSocketNotifier::activated, this, &LoopbackReply::flush);
+    connect(m_writable, &QSocketNotifier::activated, this, [this] {
+        if (flush() > 0)
+            Q_EMIT drained();
+    });
 }
 
-std::shared_ptr<LoopbackReply> LoopbackReply::create(int descriptor)
+std::shared_ptr<LoopbackReply> LoopbackReply::create(int descriptor, Clock& clock)
 {
-    return std::shared_ptr<LoopbackReply>(new LoopbackReply(descriptor), DeleteLater());
+    return std::shared_ptr<LoopbackReply>(new LoopbackReply(descriptor, clock), DeleteLater());
 }
 
 LoopbackReply::~LoopbackReply()
@@ -77,7 +88,7 @@ void LoopbackReply::head(int status, const Headers& headers)
 
 bool LoopbackReply::write(QByteArrayView bytes)
 {
-    if (!m_open || m_broken)
+    if (!isWritable())
         return false;
     send(bytes);
     return !m_broken;
@@ -125,9 +136,10 @@ void LoopbackReply::send(QByteArrayView bytes)
     flush();
 }
 
-void LoopbackReply::flush()
+qsizetype LoopbackReply::flush()
 {
     qsizetype sent = 0;
+    bool blocked = false;
     while (sent < m_pending.size()) {
         const ssize_t count = ::send(m_descriptor, m_pending.constData() + sent,
                                      size_t(m_pending.size() - sent), MSG_NOSIGNAL);
@@ -136,32 +148,69 @@ void LoopbackReply::flush()
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            m_pending.remove(0, sent);
-            m_writable->setEnabled(true);
-            return;
+            blocked = true;
+            break;
         } else {
             fail();
-            return;
+            return 0;
         }
     }
-    m_pending.clear();
-    m_writable->setEnabled(false);
-    if (!m_open)
-        release();
+    m_pending.remove(0, sent);
+    m_writable->setEnabled(blocked);
+    if (blocked) {
+        // Only what the agent takes counts as reading; a wait already running keeps running.
+        if (sent > 0 || !m_stallWait)
+            watchStall();
+    } else {
+        endStallWatch();
+        if (!m_open)
+            release();
+    }
+    return sent;
 }
 
 void LoopbackReply::fail()
 {
     m_broken = true;
     m_pending.clear();
+    endStallWatch();
     m_writable->setEnabled(false);
     if (!m_open)
         release();
     Q_EMIT failed();
 }
 
+void LoopbackReply::watchStall()
+{
+    endStallWatch();
+    m_stallWait = Cancellation();
+    const std::weak_ptr<LoopbackReply> self = weak_from_this();
+    runDetached(stallAfter(m_clock, *m_stallWait,
+                           [self] {
+                               if (const std::shared_ptr<LoopbackReply> reply = self.lock())
+                                   reply->stall();
+                           }),
+                QStringLiteral("the stall wait of a loopback reply"));
+}
+
+void LoopbackReply::endStallWatch()
+{
+    if (m_stallWait)
+        m_stallWait->cancel();
+    m_stallWait.reset();
+}
+
+void LoopbackReply::stall()
+{
+    m_stallWait.reset();
+    qCWarning(lcGateway).noquote() << m_request << "- the agent stopped reading; dropped";
+    fail();
+    release();
+}
+
 void LoopbackReply::release()
 {
+    endStallWatch();
     if (m_descriptor >= 0) {
         m_writable->setEnabled(false);
         ::shutdown(m_descriptor, SHUT_RDWR);

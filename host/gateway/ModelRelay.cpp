@@ -4,6 +4,7 @@
 #include "client/async/Cancelled.h"
 #include "client/async/DeleteLater.h"
 #include "client/async/TaskSlot.h"
+#include "client/async/Wakeup.h"
 #include "host/HostError.h"
 #include "host/gateway/LoopbackReply.h"
 #include "host/gateway/StreamRelay.h"
@@ -164,6 +165,13 @@ QCoro::Task<void> ModelRelay::relay(LoopbackRequest request, std::shared_ptr<Loo
             }
             reply->json(status, refused(status, transfer->errorBody()));
         } else if (status != 0) {
+            if (transfer->holdsUnsent()) {
+                Wakeup& emptied = transfer->emptied();
+                const CancelHook onCloseWhileSending =
+                    closing.onCancel([&emptied] { emptied.fire(); });
+                co_await emptied.wait();
+                closing.check();
+            }
             // The end of the body is the end of the connection: the head had no length.
             reply->close();
         } else {

@@ -25,6 +25,11 @@ public:
     void beginStream(const FakeReply& head);
     void sendChunk(const QByteArray& piece);
     void endStream();
+    // Bytes written to the client that the connection has not yet sent.
+    qint64 unsentBytes() const
+    {
+        return m_socket ? m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() : 0;
+    }
     // Gives up the socket, and the bytes read past the request, for a WebSocket to use.
     QSslSocket* takeSocket(QByteArray* unread);
 

@@ -25,6 +25,11 @@ void FakeStream::finish()
         m_connection->endStream();
 }
 
+qint64 FakeStream::unsentBytes() const
+{
+    return m_connection ? m_connection->unsentBytes() : 0;
+}
+
 void FakeStream::attach(FakeConnection* connection)
 {
     ++m_requests;

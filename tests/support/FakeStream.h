@@ -25,6 +25,8 @@ public:
     void finish();
 
     int requestCount() const { return m_requests; }
+    // Bytes sent to the latest request's client that it has not yet taken.
+    qint64 unsentBytes() const;
     // Whether the latest request's client is still connected.
     bool clientConnected() const { return !m_connection.isNull(); }
 

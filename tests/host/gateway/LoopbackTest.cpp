@@ -180,6 +180,36 @@ TEST_F(LoopbackTest, AClosedReplyFinishesSendingWhatTheAgentWasSlowToRead)
     EXPECT_EQ(agent.body().size(), large.size());
 }
 
+TEST_F(LoopbackTest, AFullReplyTakesNothingMoreUntilTheAgentReads)
+{
+    answer = nullptr;
+    AgentClient agent(server.port());
+    agent.send(AgentClient::request("GET", "/x", {}));
+    ASSERT_TRUE(waitUntil([&] { return replies.size() == 1; }));
+    LoopbackReply& reply = *replies[0];
+    int drained = 0;
+    QObject::connect(&reply, &LoopbackReply::drained, [&drained] { ++drained; });
+    reply.head(200, {});
+
+    // The agent reads nothing: once the system's buffers are full, the reply's own fills up.
+    const QByteArray piece(256 * 1024, 'p');
+    qsizetype written = 0;
+    while (reply.write(piece) && written < (256 << 20))
+        written += piece.size();
+    EXPECT_LT(written, 256 << 20) << "the reply took everything";
+    EXPECT_FALSE(reply.isWritable());
+    EXPECT_GE(reply.buffered(), LoopbackReply::bufferLimit);
+    EXPECT_LT(reply.buffered(), LoopbackReply::bufferLimit + piece.size());
+
+    ASSERT_TRUE(agent.receiveUntil([&](const QByteArray&) { return drained > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return reply.isWritable(); }));
+    EXPECT_TRUE(reply.write("last"));
+    reply.close();
+    ASSERT_TRUE(agent.receiveAll());
+    EXPECT_EQ(agent.body().size(), written + 4);
+    EXPECT_TRUE(agent.body().endsWith("last"));
+}
+
 struct JsonRow
 {
     const char* name;

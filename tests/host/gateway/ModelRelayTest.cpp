@@ -311,6 +311,56 @@ TEST_F(ModelRelayTest, AnAgentThatHangsUpEndsTheTransferFromVudi)
     EXPECT_FALSE(events->clientConnected());
 }
 
+// Vudi's stream far larger than the host may hold for an agent: 96 pieces of 1 MiB, each piece
+// filled with a letter of its own, so that order shows.
+QByteArray piece(int index)
+{
+    return QByteArray(1 << 20, char('A' + index % 26));
+}
+
+constexpr int pieces = 96;
+
+TEST_F(ModelRelayTest, AnAgentThatStopsReadingHoldsBackVudiAndIsDroppedAfterTheReadTimeOut)
+{
+    FakeStream* events = vudi.stream("POST", modelPath);
+    const auto agent =
+        start("POST", "/v1/chat/completions", {bearer(modelKey)}, R"({"stream":true})");
+    ASSERT_TRUE(waitUntil([&] { return events->requestCount() == 1; }));
+    for (int index = 0; index < pieces; ++index)
+        events->send(piece(index));
+
+    // The agent reads nothing: the host waits for it, with Vudi's stream left in Vudi's hands
+    // apart from what the host and the two connections' system buffers may hold.
+    // As long as the relay waits for Vudi's next bytes.
+    const std::chrono::milliseconds stalled = ModelRelay::transferTimeout;
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingDelays().contains(stalled); }));
+    const qint64 held = qint64(pieces) * (1 << 20) - events->unsentBytes();
+    EXPECT_LT(held, 40 << 20) << "the host took " << held << " bytes of Vudi's stream";
+
+    clock.advance(stalled);
+    EXPECT_TRUE(waitUntil([&] { return !events->clientConnected(); }))
+        << "the transfer from Vudi is cancelled";
+    EXPECT_TRUE(agent->receiveAll()) << "the agent's connection is ended";
+}
+
+TEST_F(ModelRelayTest, ASlowAgentReceivesALongStreamWholeAndInOrder)
+{
+    FakeStream* events = vudi.stream("POST", modelPath);
+    const auto agent =
+        start("POST", "/v1/chat/completions", {bearer(modelKey)}, R"({"stream":true})");
+    ASSERT_TRUE(waitUntil([&] { return events->requestCount() == 1; }));
+    QByteArray all;
+    for (int index = 0; index < pieces / 4; ++index) {
+        events->send(piece(index));
+        all += piece(index);
+    }
+    events->finish();
+
+    ASSERT_TRUE(agent->receiveAll(60'000));
+    EXPECT_EQ(agent->statusLine(), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(agent->body() == all) << "received " << agent->body().size() << " bytes";
+}
+
 } // namespace
 
 } // namespace ModelRelayTestLocal
