@@ -4,6 +4,7 @@
 #include "host/session/SessionHost.h"
 #include "host/signing/Sha256Hex.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -41,10 +42,23 @@ QJsonObject acknowledging(const QByteArray& held)
             {QStringLiteral("sha256"), sha256Hex(held)}};
 }
 
+// Runs the event loop until the session's journal read, made off this thread, has come back.
+void settle(const AgentSession& session)
+{
+    while (session.readingJournal())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // One append pass of a journal of range(0) MiB that grew by 64 KiB of lines since Vudi's last
-// acknowledgement: the whole file is read and its held prefix hashed again.
+// acknowledgement: only the added lines are read and hashed, after the first pass.
 void appendToAGrowingJournal(benchmark::State& state)
 {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "benchmarks";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
     QuietHost host;
     SessionMeta meta;
     meta.chatId = QStringLiteral("chat-1");
@@ -60,20 +74,23 @@ void appendToAGrowingJournal(benchmark::State& state)
     file.write(journal);
     file.flush();
     session.resume({0, 0}, {0, 0, QString()});
+    settle(session);
     session.replicated(acknowledging(journal));
+    settle(session);
     const QByteArray growth = line.repeated(64);
-    qint64 read = 0;
+    qint64 appended = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QJsonObject ack = acknowledging(journal);
         journal += growth;
         file.write(growth);
         file.flush();
-        read += journal.size();
+        appended += growth.size();
         state.ResumeTiming();
         session.replicated(ack);
+        settle(session);
     }
-    state.SetBytesProcessed(read);
+    state.SetBytesProcessed(appended);
 }
 BENCHMARK(appendToAGrowingJournal)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include "client/async/Cancellation.h"
 #include "host/HostError.h"
+#include "host/session/JournalDigest.h"
 #include "host/session/Session.h"
 #include "host/session/SessionMeta.h"
 
@@ -177,6 +178,8 @@ public:
     const std::deque<Entry>& journal() const { return m_journal; }
     std::optional<Cursor> cursor() const { return m_cursor; }
     bool replicating() const { return m_replicating; }
+    // Whether a pass is still reading the journal, off the host's thread.
+    bool readingJournal() const { return m_journalReads > 0; }
     const QSet<QString>& lost() const { return m_lost; }
     const QList<Prompt>& prompts() const { return m_prompts; }
     std::optional<QString> inFlight() const { return m_inFlight; }
@@ -221,6 +224,9 @@ private:
     void settle(const QString& id, const QJsonObject& answer);
     SessionMeta::Command* find(const QString& id);
     QString journalPath() const;
+    QCoro::Task<void> replicatePass(quint64 pass);
+    // Ends the pass in flight: one started later is not mixed up with it.
+    void endPass();
     QCoro::Task<void> lookForMarker(QString id, QString nonce, QByteArray line, qint64 generation);
 
     // The agent's start and launch.
@@ -245,6 +251,12 @@ private:
     std::deque<Entry> m_journal;
     std::optional<Cursor> m_cursor;
     bool m_replicating = false;
+    // Raised whenever a pass ends, so that a journal read finishing later is dropped.
+    quint64 m_pass = 0;
+    int m_journalReads = 0;
+    // The journal's start as hashed by the last pass, for the generation of that pass.
+    std::optional<JournalDigest> m_digest;
+    qint64 m_digestGeneration = 0;
     qint64 m_launchToken = 0;
     bool m_resumed = false;
     bool m_ready = false;

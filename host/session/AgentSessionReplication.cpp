@@ -1,24 +1,26 @@
 #include "host/session/AgentSession.h"
 
 #include "client/api/JsonInteger.h"
+#include "client/async/TaskSlot.h"
 #include "host/channel/Wire.h"
+#include "host/files/OffThread.h"
+#include "host/session/JournalRead.h"
 #include "host/session/SessionHost.h"
-
-#include <QFile>
-#include <openssl/evp.h>
-#include <stdexcept>
 
 namespace {
 
-// The journal's prefix is hashed on every pass; OpenSSL's digest is several times faster than
-// the portable one on large files.
-QString digest(QByteArrayView bytes)
+// The head every frame of a pass carries.
+QJsonObject passHead(const QString& chatId, qint64 generation, const JournalRead& read)
 {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), size_t(bytes.size()), out, &size, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 failed");
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), int(size)).toHex());
+    const bool append = read.mode == JournalRead::Mode::append;
+    return {
+        {QStringLiteral("type"), QStringLiteral("replicate")},
+        {QStringLiteral("chatId"), chatId},
+        {QStringLiteral("generation"), generation},
+        {QStringLiteral("mode"), append ? QStringLiteral("append") : QStringLiteral("snapshot")},
+        {QStringLiteral("offset"), read.offset},
+        {QStringLiteral("prefixSha256"), read.prefixSha256},
+    };
 }
 
 } // namespace
@@ -48,7 +50,7 @@ void AgentSession::resume(Cursor cursor, SessionMeta::Replica replica)
     }
     m_cursor = cursor;
     m_meta.replica = std::move(replica);
-    m_replicating = false;
+    endPass();
     for (const Entry& entry : m_journal)
         if ((entry.generation == cursor.generation && entry.seq > cursor.seq) ||
             entry.generation > cursor.generation)
@@ -59,55 +61,65 @@ void AgentSession::resume(Cursor cursor, SessionMeta::Replica replica)
 void AgentSession::detach()
 {
     m_cursor.reset();
+    endPass();
+}
+
+void AgentSession::endPass()
+{
     m_replicating = false;
+    ++m_pass;
 }
 
 void AgentSession::replicate()
 {
     if (!m_cursor || m_replicating || !m_host.replicates())
         return;
-    QFile file(journalPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return;
-    const qsizetype end = bytes.lastIndexOf('\n') + 1;
-    if (end == 0)
-        return;
-    const SessionMeta::Replica& replica = m_meta.replica;
-    const qint64 generation = std::max(replica.generation, m_meta.generation);
-    QJsonObject head{
-        {QStringLiteral("type"), QStringLiteral("replicate")},
-        {QStringLiteral("chatId"), m_meta.chatId},
-        {QStringLiteral("generation"), generation},
-    };
-    QByteArray body;
-    // An offset outside the file can never be a prefix Vudi holds.
-    const bool append = replica.generation >= m_meta.generation && replica.offset >= 0 &&
-                        end >= replica.offset &&
-                        digest(QByteArrayView(bytes).first(replica.offset)) == replica.sha256;
-    if (append) {
-        if (end == replica.offset)
-            return;
-        head.insert(QStringLiteral("mode"), QStringLiteral("append"));
-        head.insert(QStringLiteral("offset"), replica.offset);
-        head.insert(QStringLiteral("prefixSha256"), replica.sha256);
-        body = bytes.mid(replica.offset, end - replica.offset);
-    } else {
-        body = bytes.left(end);
-        head.insert(QStringLiteral("mode"), QStringLiteral("snapshot"));
-        head.insert(QStringLiteral("offset"), qint64(end));
-        head.insert(QStringLiteral("prefixSha256"), digest(body));
-    }
     m_replicating = true;
-    for (const QJsonObject& frame : Wire::chunks(body, head, Wire::maxChunkBytes))
+    runDetached(replicatePass(m_pass), QStringLiteral("a replication pass"));
+}
+
+QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
+{
+    const Cancellation life = m_life;
+    const SessionMeta::Replica replica = m_meta.replica;
+    const qint64 generation = std::max(replica.generation, m_meta.generation);
+    JournalRead::Request request{journalPath(), replica, replica.generation >= m_meta.generation,
+                                 std::nullopt};
+    // The digest goes with the read, and comes back with the next one.
+    if (m_digest && m_digestGeneration == generation)
+        request.known = std::exchange(m_digest, std::nullopt);
+    const std::function<JournalRead()> work = [request] {
+        return JournalRead::take(request);
+    };
+    ++m_journalReads;
+    std::optional<JournalRead> read;
+    try {
+        read = co_await OffThread<JournalRead>::run(work);
+    } catch (const std::exception&) {
+        // Nothing to send; the next trigger tries again.
+    }
+    if (life.isCancelled())
+        co_return;
+    --m_journalReads;
+    if (read && read->digest && (pass == m_pass || !m_digest)) {
+        m_digest = read->digest;
+        m_digestGeneration = generation;
+    }
+    // A resume, a detach or Vudi's reset ended this pass meanwhile.
+    if (pass != m_pass)
+        co_return;
+    if (!read || read->mode == JournalRead::Mode::nothing) {
+        m_replicating = false;
+        co_return;
+    }
+    const QJsonObject head = passHead(m_meta.chatId, generation, *read);
+    for (const QJsonObject& frame : Wire::chunks(read->body, head, Wire::maxChunkBytes))
         m_host.send(frame);
 }
 
 void AgentSession::replicated(QJsonObject ack)
 {
-    m_replicating = false;
+    endPass();
     const QJsonValue sha = ack.value(QStringLiteral("sha256"));
     const SessionMeta::Replica replica{
         jsonInteger(ack.value(QStringLiteral("generation"))).value_or(0),

@@ -1,10 +1,16 @@
 #include "host/channel/Wire.h"
 #include "host/signing/Sha256Hex.h"
 #include "tests/host/session/SessionFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <fcntl.h>
+#include <future>
 #include <ostream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +38,18 @@ protected:
         return result;
     }
 
-    QList<QJsonObject> passes() const { return host.sent(QStringLiteral("replicate")); }
+    // The replicate frames sent, once the journal reads under way have ended.
+    QList<QJsonObject> passes() const
+    {
+        settle();
+        return host.sent(QStringLiteral("replicate"));
+    }
+
+    // Waits for the journal reads under way, which run off the test's thread.
+    void settle() const
+    {
+        EXPECT_TRUE(waitUntil([this] { return !session->readingJournal(); }));
+    }
 
     // The body of the replicate frames sent, joined.
     QByteArray body() const
@@ -47,6 +64,7 @@ protected:
     void resumeAt(qint64 generation, qint64 seq, SessionMeta::Replica replica = {})
     {
         session->resume({generation, seq}, {replica.generation, replica.offset, replica.sha256});
+        settle();
     }
 
     std::unique_ptr<ScriptedSession> session;
@@ -364,6 +382,81 @@ TEST_F(JournalTest, AcknowledgementContinuesOnlyWhenTheReplicaChanged)
                          {QStringLiteral("sha256"), sha256Hex(first)}});
     EXPECT_TRUE(passes().isEmpty());
     EXPECT_FALSE(session->replicating());
+}
+
+// Whether this process has `path` open on a descriptor other than `own`.
+bool openedElsewhere(const QString& path, int own)
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& entry : descriptors.entryList(QDir::Files | QDir::System)) {
+        if (entry.toInt() != own && QFileInfo(descriptors.filePath(entry)).symLinkTarget() == path)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(JournalTest, APassReadsTheJournalOffTheHostsThread)
+{
+    // A journal that is a pipe: reading it ends only once the test has written and closed it.
+    const QString path = session->dir() + QStringLiteral("/session.jsonl");
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    const QByteArray line = "{\"a\":1}\n";
+    std::promise<void> checked;
+    // Were the read made on this thread, resume() would wait for this writer: it then gives up
+    // waiting for the test and ends the journal, so that the test fails instead of hanging.
+    std::thread finisher([&, done = checked.get_future()] {
+        done.wait_for(std::chrono::seconds(10));
+        // The end of the pipe only reaches a reader that has opened it.
+        while (!openedElsewhere(path, writer))
+            std::this_thread::yield();
+        ::write(writer, line.constData(), size_t(line.size()));
+        ::close(writer);
+    });
+
+    session->resume({0, 0}, SessionMeta::Replica::empty());
+    EXPECT_TRUE(host.sent(QStringLiteral("replicate")).isEmpty()) << "read on the host's thread";
+    EXPECT_TRUE(session->readingJournal());
+    checked.set_value();
+    finisher.join();
+    ASSERT_EQ(passes().size(), 1);
+    EXPECT_EQ(body(), line);
+}
+
+TEST_F(JournalTest, AnAppendPassHashesOnlyWhatWasAddedSinceThePassBefore)
+{
+    const QByteArray first = "{\"a\":1}\n";
+    writeJournal(first);
+    resumeAt(0, 0, SessionMeta::Replica::empty());
+    ASSERT_EQ(passes().size(), 1);
+    const QString held = sha256Hex(first);
+    session->replicated({{QStringLiteral("generation"), 0},
+                         {QStringLiteral("offset"), first.size()},
+                         {QStringLiteral("sha256"), held}});
+    settle();
+    host.frames.clear();
+
+    // The start Vudi holds is not read again: overwritten in place, it goes unnoticed, which
+    // shows that only the added line was read and hashed.
+    writeJournal("{\"z\":9}\n{\"b\":2}\n");
+    session->event(QStringLiteral("turn_end"), typed(QStringLiteral("turn_end")));
+    ASSERT_EQ(passes().size(), 1);
+    const QJsonObject frame = passes().first();
+    EXPECT_EQ(frame.value(QStringLiteral("mode")).toString(), QStringLiteral("append"));
+    EXPECT_EQ(frame.value(QStringLiteral("offset")).toInteger(), first.size());
+    EXPECT_EQ(frame.value(QStringLiteral("prefixSha256")).toString(), held);
+    EXPECT_EQ(body(), "{\"b\":2}\n");
+
+    // Vudi's reset, or another generation, hashes the whole file again.
+    host.frames.clear();
+    session->replicated({{QStringLiteral("generation"), 0},
+                         {QStringLiteral("offset"), 0},
+                         {QStringLiteral("sha256"), QString()}});
+    ASSERT_EQ(passes().size(), 1);
+    EXPECT_EQ(passes().first().value(QStringLiteral("prefixSha256")).toString(),
+              sha256Hex("{\"z\":9}\n{\"b\":2}\n"));
 }
 
 TEST_F(JournalTest, RefusedPassResetsToASnapshot)

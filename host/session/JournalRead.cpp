@@ -1,0 +1,84 @@
+#include "host/session/JournalRead.h"
+
+#include <QFile>
+
+namespace {
+
+// Large journals are hashed a piece at a time, never held whole for the digest alone.
+constexpr qint64 pieceBytes = 1 << 20;
+
+// A journal that is not a plain file (a pipe) is read from its start only.
+bool moveTo(QFile& file, qint64 position)
+{
+    return file.pos() == position || file.seek(position);
+}
+
+// Adds the file's bytes from the digest's offset up to `end`; false when they cannot be read.
+bool hashUpTo(QFile& file, JournalDigest& digest, qint64 end)
+{
+    if (!moveTo(file, digest.offset()))
+        return false;
+    while (digest.offset() < end) {
+        const QByteArray piece = file.read(std::min(pieceBytes, end - digest.offset()));
+        if (piece.isEmpty())
+            return false;
+        digest.add(piece);
+    }
+    return true;
+}
+
+// The bytes from `from` to the end of the file's last whole line, if there is one after `from`.
+std::optional<QByteArray> wholeLinesFrom(QFile& file, qint64 from)
+{
+    if (!moveTo(file, from))
+        return std::nullopt;
+    const QByteArray rest = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return rest.left(rest.lastIndexOf('\n') + 1);
+}
+
+} // namespace
+
+JournalRead JournalRead::take(const Request& request)
+{
+    JournalRead read;
+    read.digest = request.known;
+    QFile file(request.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return read;
+    const SessionMeta::Replica& replica = request.replica;
+
+    // An offset outside the file can never be a prefix Vudi holds.
+    if (request.appendable && replica.offset >= 0 && replica.offset <= file.size()) {
+        JournalDigest prefix = request.known && request.known->offset() <= replica.offset
+                                   ? *request.known
+                                   : JournalDigest();
+        if (hashUpTo(file, prefix, replica.offset) && prefix.hex() == replica.sha256) {
+            const std::optional<QByteArray> added = wholeLinesFrom(file, replica.offset);
+            if (!added)
+                return read;
+            read.digest = prefix;
+            if (added->isEmpty())
+                return read;
+            read.mode = Mode::append;
+            read.offset = replica.offset;
+            read.prefixSha256 = replica.sha256;
+            read.body = *added;
+            read.digest->add(read.body);
+            return read;
+        }
+    }
+
+    const std::optional<QByteArray> lines = wholeLinesFrom(file, 0);
+    if (!lines || lines->isEmpty())
+        return read;
+    JournalDigest whole;
+    whole.add(*lines);
+    read.mode = Mode::snapshot;
+    read.offset = lines->size();
+    read.prefixSha256 = whole.hex();
+    read.body = *lines;
+    read.digest = std::move(whole);
+    return read;
+}
