@@ -1,6 +1,7 @@
 #include "host/runtime/Sweep.h"
 
 #include "client/async/Clock.h"
+#include "host/files/OffThread.h"
 #include "host/runtime/ProcessTable.h"
 
 #include <unistd.h>
@@ -48,25 +49,43 @@ Sweep::Marked Sweep::marked(const QString& marker, std::optional<int> except, Pr
 QCoro::Task<Sweep::Result> Sweep::sweep(QString marker, std::optional<int> keep,
                                         ProcessTable& table, Clock& clock)
 {
+    // Each pass reads the whole process table: it runs on a worker, so that the thread that
+    // awaits the sweep keeps serving its events meanwhile.
+    const std::function<Pass()> killing = [marker, keep, &table] {
+        return pass(marker, keep, table);
+    };
+    const std::function<Marked()> looking = [marker, keep, &table] {
+        return marked(marker, keep, table);
+    };
     Result result;
     const std::chrono::milliseconds deadline = clock.now() + patience;
     for (;;) {
-        const Marked pass = marked(marker, keep, table);
-        if (pass.complete && pass.pids.isEmpty()) {
+        const Pass done = co_await OffThread<Pass>::run(killing);
+        if (done.found.complete && done.found.pids.isEmpty()) {
             result.empty = true;
             co_return result;
         }
-        for (const int pid : pass.pids) {
-            if (table.kill(pid))
-                ++result.killed;
-        }
+        result.killed += done.killed;
         if (clock.now() > deadline) {
-            const Marked last = marked(marker, keep, table);
+            const Marked last = co_await OffThread<Marked>::run(looking);
             result.empty = last.complete && last.pids.isEmpty();
             co_return result;
         }
         co_await clock.sleep(breather);
     }
+}
+
+Sweep::Pass Sweep::pass(const QString& marker, std::optional<int> keep, ProcessTable& table)
+{
+    Pass done;
+    done.found = marked(marker, keep, table);
+    if (done.found.complete && done.found.pids.isEmpty())
+        return done;
+    for (const int pid : done.found.pids) {
+        if (table.kill(pid))
+            ++done.killed;
+    }
+    return done;
 }
 
 QCoro::Task<Sweep::Result> Sweep::sweep(QString marker, std::optional<int> keep)

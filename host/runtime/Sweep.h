@@ -34,9 +34,19 @@ public:
     static Marked marked(const QString& marker, std::optional<int> except, ProcessTable& table);
 
     // Passes every 20 ms that SIGKILL what carries the marker (sparing `keep`) until a complete
-    // pass finds nothing, or for 3 s; then one more pass gives the answer.
+    // pass finds nothing, or for 3 s; then one more pass gives the answer. The passes run on
+    // worker threads, one at a time, so `table` must allow that; the pauses are the clock's.
     static QCoro::Task<Result> sweep(QString marker, std::optional<int> keep, ProcessTable& table,
                                      Clock& clock);
     // The same on the system's process table and clock.
     static QCoro::Task<Result> sweep(QString marker, std::optional<int> keep);
+
+private:
+    struct Pass
+    {
+        Marked found;
+        int killed = 0;
+    };
+    // One look at the table, and SIGKILL for what it found unless it found nothing.
+    static Pass pass(const QString& marker, std::optional<int> keep, ProcessTable& table);
 };

@@ -3,6 +3,8 @@
 #include "host/runtime/ProcessTable.h"
 
 #include <QMap>
+#include <QSet>
+#include <QThread>
 
 // A process table the test writes: processes with environments, some unreadable, some that
 // ignore SIGKILL, some that vanish before their environment is read.
@@ -21,12 +23,15 @@ public:
     QList<int> vanishing;
 
     int passes = 0;
+    // The threads the passes ran on.
+    QSet<QThread*> threads;
     QList<int> killed;
     QList<int> examined;
 
     std::optional<QList<int>> pids() override
     {
         ++passes;
+        threads.insert(QThread::currentThread());
         if (!readable)
             return std::nullopt;
         return processes.keys() + vanishing;

@@ -4,11 +4,13 @@
 #include "tests/host/runtime/RuntimeFiles.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <gmock/gmock.h>
 #include <unistd.h>
@@ -50,8 +52,12 @@ protected:
         };
         Sweep::Result out;
         QCoro::Task<void> task = run(out, result, marker, keep, table, clock);
-        for (int step = 0; !result && step < 1000; ++step)
-            clock.advance(20ms);
+        for (int step = 0; !result && step < 1000; ++step) {
+            // A pass runs on a worker; time moves on only while the sweep pauses.
+            waitUntil([&] { return result || !clock.pendingDelays().isEmpty(); });
+            if (!result)
+                clock.advance(20ms);
+        }
         return result.value_or(Sweep::Result{false, -1});
     }
 
@@ -71,6 +77,19 @@ TEST_F(SweepRun, AMarkedProcessThatDiesAtOnceEndsInTwoPasses)
     EXPECT_EQ(table.killed, QList<int>{4100});
     EXPECT_EQ(table.passes, 2);
     EXPECT_EQ(clock.now(), 20ms) << "one pause between the passes";
+}
+
+TEST_F(SweepRun, PassesRunOffTheThreadThatAwaitsTheSweep)
+{
+    table.processes[4100] = {marked()};
+    table.processes[4101] = {marked(), false};
+
+    const Sweep::Result result = sweep();
+
+    EXPECT_FALSE(result.empty);
+    EXPECT_GT(table.passes, 2);
+    EXPECT_FALSE(table.threads.contains(QThread::currentThread()))
+        << "a pass ran on the awaiting thread";
 }
 
 TEST_F(SweepRun, NothingMarkedAnswersAfterOnePass)
