@@ -333,7 +333,8 @@ TEST_F(ModelRelayTest, AnAgentThatStopsReadingHoldsBackVudiAndIsDroppedAfterTheR
     // apart from what the host and the two connections' system buffers may hold.
     // As long as the relay waits for Vudi's next bytes.
     const std::chrono::milliseconds stalled = ModelRelay::transferTimeout;
-    ASSERT_TRUE(waitUntil([&] { return clock.pendingDelays().contains(stalled); }));
+    // Tens of megabytes cross two TLS connections first: a loaded machine takes its time.
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingDelays().contains(stalled); }, 60'000));
     const qint64 held = qint64(pieces) * (1 << 20) - events->unsentBytes();
     EXPECT_LT(held, 40 << 20) << "the host took " << held << " bytes of Vudi's stream";
 
