@@ -2,6 +2,7 @@
 #include "client/async/TaskSlot.h"
 #include "tests/support/ManualClock.h"
 
+#include <QCoreApplication>
 #include <gmock/gmock.h>
 
 using namespace std::chrono_literals;
@@ -106,6 +107,37 @@ TEST(SystemClock, SleepEndsWithCancelledWhenCancelled)
     auto task = sleepLong(cancellation, cancelled);
     cancellation.cancel();
     EXPECT_TRUE(cancelled);
+}
+
+// The system clock's waits longer than a timer can hold still start and can be cancelled.
+QStringList timerWarnings;
+
+void keepTimerWarnings(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains(QLatin1String("Timers")))
+        timerWarnings.append(message);
+}
+
+TEST(SystemClock, AWaitOfWeeksStartsAndEndsOnCancel)
+{
+    timerWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepTimerWarnings);
+    Cancellation cancellation;
+    bool cancelled = false;
+    const auto sleepWeeks = [](Cancellation cancellation, bool& cancelled) -> QCoro::Task<void> {
+        try {
+            co_await Clock::system().sleep(std::chrono::hours(24 * 40), cancellation);
+        } catch (const Cancelled&) {
+            cancelled = true;
+        }
+    };
+    auto task = sleepWeeks(cancellation, cancelled);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cancelled);
+    cancellation.cancel();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(timerWarnings.isEmpty()) << timerWarnings.join(u'\n').toStdString();
 }
 
 } // namespace
