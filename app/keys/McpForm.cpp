@@ -1,6 +1,7 @@
 #include "app/keys/McpForm.h"
 
 #include "app/kit/ErrorText.h"
+#include "client/actions/FinishMcpOAuth.h"
 #include "client/actions/McpAction.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
@@ -106,7 +107,7 @@ QString McpForm::headersPlaceholder() const
 QString McpForm::callbackFooter() const
 {
     return QStringLiteral("If your provider requires a registered client, use this callback: ") +
-           m_context.api->origin().text() + QStringLiteral("/api/mcps/oauth/callback");
+           m_context.api->origin().text() + mcpOAuthCallbackPath();
 }
 
 bool McpForm::offersLan() const

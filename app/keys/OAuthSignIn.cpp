@@ -12,7 +12,7 @@ QString signInCallbackPrefix(const Origin& origin)
     QString prefix = QStringLiteral("https://") + url.host().toLower();
     if (url.port() != -1)
         prefix += QLatin1Char(':') + QString::number(url.port());
-    return prefix + QStringLiteral("/api/mcps/oauth/callback?");
+    return prefix + mcpOAuthCallbackPath() + QLatin1Char('?');
 }
 
 SignInNavigation SignInCoordinator::decide(const QUrl& url)

@@ -11,10 +11,15 @@
 #include <algorithm>
 #include <qcoronetworkreply.h>
 
+QString mcpOAuthCallbackPath()
+{
+    return QStringLiteral("/api/mcps/oauth/callback");
+}
+
 // The texts live out here, not in the coroutine (see CONTRIBUTING.md).
 namespace {
 
-const QString callbackPath = QStringLiteral("/api/mcps/oauth/callback");
+const QString callbackPath = mcpOAuthCallbackPath();
 
 VudiError unexpectedAddress()
 {

@@ -7,6 +7,9 @@
 
 class VudiAPI;
 
+// The server's path where an MCP server's OAuth sign-in comes back.
+QString mcpOAuthCallbackPath();
+
 // The last step of an MCP server's OAuth sign-in: hands the authorisation server's redirect,
 // which the sign-in web view caught at this server's callback address, back to the server.
 // True only when the server answers with a redirect that reports the connection as connected.
