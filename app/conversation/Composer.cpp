@@ -1,7 +1,9 @@
 #include "app/conversation/Composer.h"
 
 #include "app/conversation/ConversationView.h"
-#include "app/workspace/Workspace.h"
+#include "app/workspace/Delivery.h"
+#include "app/workspace/Drafts.h"
+#include "app/workspace/OpenChat.h"
 #include "client/api/JsonInteger.h"
 #include "client/async/TaskSlot.h"
 
@@ -9,17 +11,17 @@
 
 namespace {
 
-QCoro::Task<void> sendingAsNew(Workspace* workspace, Record chat)
+QCoro::Task<void> sendingAsNew(Drafts* drafts, Delivery* delivery, Record chat)
 {
-    workspace->drafts().edit(chat, [](PromptDraft&) {});
-    co_await workspace->delivery().send(std::move(chat));
+    drafts->edit(chat, [](PromptDraft&) {});
+    co_await delivery->send(std::move(chat));
 }
 
 } // namespace
 
 bool Composer::disabled() const
 {
-    return m_screen.workspace().delivery().sending().contains(m_screen.chatId());
+    return m_screen.parts().delivery.sending().contains(m_screen.chatId());
 }
 
 bool Composer::showsStaleControl() const
@@ -49,14 +51,14 @@ QString Composer::text() const
 
 qint64 Composer::epoch() const
 {
-    return m_screen.workspace().drafts().composerEpoch().value(m_screen.chatId(), 0);
+    return m_screen.parts().drafts.composerEpoch().value(m_screen.chatId(), 0);
 }
 
 bool Composer::sendEnabled() const
 {
     const PromptDraft draft = m_screen.draft();
     return !draft.empty() && !m_screen.stale() && !draft.conflict &&
-           m_screen.workspace().openChat().connected();
+           m_screen.parts().openChat.connected();
 }
 
 Composer::Status Composer::status() const
@@ -97,31 +99,30 @@ std::optional<QString> Composer::heldLine() const
 
 void Composer::type(const QString& text, qint64 editorEpoch)
 {
-    m_screen.workspace().drafts().typeMessage(text, m_screen.chat(), editorEpoch);
+    m_screen.parts().drafts.typeMessage(text, m_screen.chat(), editorEpoch);
 }
 
 void Composer::setFollowUp(bool followUp)
 {
-    m_screen.workspace().drafts().edit(
-        m_screen.chat(), [followUp](PromptDraft& draft) { draft.followUp = followUp; });
+    m_screen.parts().drafts.edit(m_screen.chat(),
+                                 [followUp](PromptDraft& draft) { draft.followUp = followUp; });
 }
 
 void Composer::remove(const QUuid& file)
 {
-    m_screen.workspace().drafts().edit(m_screen.chat(), [file](PromptDraft& draft) {
+    m_screen.parts().drafts.edit(m_screen.chat(), [file](PromptDraft& draft) {
         draft.files.removeIf([&](const DraftFile& each) { return each.id() == file; });
     });
 }
 
 void Composer::keepDraft()
 {
-    Workspace& workspace = m_screen.workspace();
-    if (!workspace.drafts().entries().contains(m_screen.chatId()))
+    Drafts& drafts = m_screen.parts().drafts;
+    if (!drafts.entries().contains(m_screen.chatId()))
         return;
     const std::optional<qint64> revision = jsonInteger(
         m_screen.chat().execution().fields().value(QStringLiteral("controllerRevision")));
-    workspace.drafts().change(m_screen.chatId(),
-                              [revision](PromptDraft& draft) { draft.revision = revision; });
+    drafts.change(m_screen.chatId(), [revision](PromptDraft& draft) { draft.revision = revision; });
 }
 
 void Composer::send()
@@ -129,13 +130,12 @@ void Composer::send()
     if (!sendEnabled())
         return;
     m_screen.setFollow(true);
-    runDetached(m_screen.workspace().delivery().send(m_screen.chat()),
-                QStringLiteral("send the prompt"));
+    runDetached(m_screen.parts().delivery.send(m_screen.chat()), QStringLiteral("send the prompt"));
 }
 
 void Composer::sendAsNew()
 {
-    runDetached(sendingAsNew(&m_screen.workspace(), m_screen.chat()),
+    runDetached(sendingAsNew(&m_screen.parts().drafts, &m_screen.parts().delivery, m_screen.chat()),
                 QStringLiteral("send the prompt as new"));
 }
 

@@ -5,7 +5,6 @@
 #include "app/conversation/attachments/ImagePreview.h"
 #include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
-#include "app/workspace/Workspace.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -95,10 +94,9 @@ ComposerWidget::ComposerWidget(ConversationView& screen, QWidget* parent)
 
     auto* input = new QHBoxLayout;
     input->setSpacing(6);
-    input->addWidget(
-        new AttachmentButtonWidget(m_screen.workspace().chatList(), m_screen.workspace().drafts(),
-                                   m_screen.workspace().alerts(), m_screen.chat(), m_column),
-        0, Qt::AlignBottom);
+    input->addWidget(new AttachmentButtonWidget(m_screen.parts().chatList, m_screen.parts().drafts,
+                                                m_screen.parts().alerts, m_screen.chat(), m_column),
+                     0, Qt::AlignBottom);
     m_field = new QPlainTextEdit(m_column);
     m_field->setObjectName(QStringLiteral("composer"));
     m_field->setPlaceholderText(tr("Message"));

@@ -2,10 +2,14 @@
 
 #include "app/conversation/ChatSheets.h"
 
-#include "app/workspace/Workspace.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/Delivery.h"
+#include "app/workspace/Drafts.h"
+#include "app/workspace/OpenChat.h"
 #include "client/api/JsonInteger.h"
 #include "client/api/VudiAPI.h"
 #include "client/async/TaskSlot.h"
+#include "client/conversation/Controller.h"
 #include "client/text/TextRules.h"
 
 #include <QJsonObject>
@@ -24,30 +28,30 @@ QString controllerId(const Record& chat)
 
 } // namespace
 
-ConversationView::ConversationView(Workspace& workspace, ChatSheets& sheets, QString chatId,
+ConversationView::ConversationView(ChatParts parts, ChatSheets& sheets, QString chatId,
                                    QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_sheets(sheets), m_chatId(std::move(chatId))
+    : QObject(parent), m_parts(parts), m_sheets(sheets), m_chatId(std::move(chatId))
 {
     readChat();
-    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+    connect(&m_parts.chatList, &ChatList::changed, this, [this](ChatList::Changes changes) {
         if (changes & ChatList::Chats)
             readChat();
         if (changes &
             (ChatList::Chats | ChatList::Devices | ChatList::Folders | ChatList::VodaEnabled))
             Q_EMIT changed();
     });
-    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+    connect(&m_parts.openChat, &OpenChat::changed, this, [this](OpenChat::Changes changes) {
         if (changes & OpenChat::Timeline)
             readMatches();
         if (changes & (OpenChat::Timeline | OpenChat::Connected | OpenChat::NetworkPath |
                        OpenChat::Status | OpenChat::Busy | OpenChat::HistoryLoading))
             Q_EMIT changed();
     });
-    connect(&workspace.delivery(), &Delivery::changed, this, [this](Delivery::Changes changes) {
+    connect(&m_parts.delivery, &Delivery::changed, this, [this](Delivery::Changes changes) {
         if (changes & Delivery::Sending)
             Q_EMIT changed();
     });
-    connect(&workspace.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
+    connect(&m_parts.drafts, &Drafts::changed, this, [this](Drafts::Changes changes) {
         if (changes & (Drafts::Entries | Drafts::ComposerEpoch))
             Q_EMIT changed();
     });
@@ -55,7 +59,7 @@ ConversationView::ConversationView(Workspace& workspace, ChatSheets& sheets, QSt
 
 void ConversationView::readChat()
 {
-    for (const Record& listed : m_workspace.chatList().chats()) {
+    for (const Record& listed : m_parts.chatList.chats()) {
         if (listed.id() == m_chatId) {
             m_chat = listed;
             return;
@@ -72,12 +76,12 @@ QString ConversationView::title() const
 
 PromptDraft ConversationView::draft() const
 {
-    return m_workspace.drafts().entries().value(m_chatId, PromptDraft());
+    return m_parts.drafts.entries().value(m_chatId, PromptDraft());
 }
 
 bool ConversationView::mine() const
 {
-    return m_workspace.controller().owns(m_chat.execution().object(QStringLiteral("controller")));
+    return m_parts.controller.owns(m_chat.execution().object(QStringLiteral("controller")));
 }
 
 bool ConversationView::stale() const
@@ -91,7 +95,7 @@ bool ConversationView::stale() const
 bool ConversationView::holding() const
 {
     const PromptDraft current = draft();
-    return m_workspace.delivery().sending().contains(m_chatId) || current.attempt.has_value() ||
+    return m_parts.delivery.sending().contains(m_chatId) || current.attempt.has_value() ||
            current.unresolved.has_value();
 }
 
@@ -103,13 +107,13 @@ QString ConversationView::readOnlyReason() const
         return tr("Archived Voda session");
     // Computers, folders and their control only exist for Voda sessions.
     if (m_chat.isVoda()) {
-        const std::optional<Record> device = m_workspace.chatList().device(m_chat);
+        const std::optional<Record> device = m_parts.chatList.device(m_chat);
         if (!device || !device->flag(QStringLiteral("online")))
             return tr("Computer offline. Reconnect it to continue.");
-        const std::optional<Record> folder = m_workspace.chatList().folder(m_chat);
+        const std::optional<Record> folder = m_parts.chatList.folder(m_chat);
         if (!folder || !folder->flag(QStringLiteral("appControl")))
             return tr("Turn on App control in this folder on the computer.");
-        if (!m_workspace.controller().supports(device))
+        if (!m_parts.controller.supports(device))
             return tr("Apple control requires an updated server and Voda companion.");
     }
     if (!controllerId(m_chat).isEmpty() && !mine())
@@ -119,7 +123,7 @@ QString ConversationView::readOnlyReason() const
 
 QUrl ConversationView::webLink() const
 {
-    QUrl link = m_workspace.api().origin().url();
+    QUrl link = m_parts.api.origin().url();
     link.setPath(QStringLiteral("/c/") + QString::fromLatin1(QUrl::toPercentEncoding(m_chatId)),
                  QUrl::StrictMode);
     return link;
@@ -132,8 +136,8 @@ bool ConversationView::showsVodaBar() const
 
 std::optional<ConversationView::ConnectionLine> ConversationView::connectionLine() const
 {
-    const Link& link = m_workspace.openChat().link();
-    if (link.online() && m_workspace.openChat().connected())
+    const Link& link = m_parts.openChat.link();
+    if (link.online() && m_parts.openChat.connected())
         return std::nullopt;
     if (link.online())
         return ConnectionLine{tr("Reconnecting\u2026"),
@@ -143,8 +147,8 @@ std::optional<ConversationView::ConnectionLine> ConversationView::connectionLine
 
 ConversationView::Lower ConversationView::lower() const
 {
-    const bool drivable = !m_chat.managed() && m_workspace.chatList().canControl(m_chat);
-    if (drivable && !m_workspace.openChat().timeline().questions().isEmpty())
+    const bool drivable = !m_chat.managed() && m_parts.chatList.canControl(m_chat);
+    if (drivable && !m_parts.openChat.timeline().questions().isEmpty())
         return Lower::Question;
     if (drivable && (controllerId(m_chat).isEmpty() || mine()))
         return Lower::Composer;
@@ -155,23 +159,28 @@ Record ConversationView::question() const
 {
     if (lower() != Lower::Question)
         return {};
-    return m_workspace.openChat().timeline().questions().first();
+    return m_parts.openChat.timeline().questions().first();
+}
+
+QString ConversationView::status() const
+{
+    return m_parts.openChat.status();
 }
 
 bool ConversationView::running() const
 {
-    return m_workspace.openChat().timeline().running() ||
+    return m_parts.openChat.timeline().running() ||
            m_chat.text(QStringLiteral("status")) == QLatin1String("running");
 }
 
 bool ConversationView::showsStop() const
 {
-    return running() && !m_chat.managed() && m_workspace.chatList().canControl(m_chat);
+    return running() && !m_chat.managed() && m_parts.chatList.canControl(m_chat);
 }
 
 bool ConversationView::stopEnabled() const
 {
-    return !m_workspace.openChat().busy();
+    return !m_parts.openChat.busy();
 }
 
 bool ConversationView::showsFilesAndChanges() const
@@ -191,7 +200,7 @@ QString ConversationView::harness() const
 
 bool ConversationView::showsChatSettings() const
 {
-    return !m_chat.managed() && m_workspace.chatList().canControl(m_chat);
+    return !m_chat.managed() && m_parts.chatList.canControl(m_chat);
 }
 
 bool ConversationView::showsFilesAndTransfers() const
@@ -206,13 +215,13 @@ QString ConversationView::toolsTitle() const
 
 void ConversationView::stop()
 {
-    runDetached(m_workspace.openChat().action(m_chat, QStringLiteral("abort"), QJsonObject()),
+    runDetached(m_parts.openChat.action(m_chat, QStringLiteral("abort"), QJsonObject()),
                 QStringLiteral("stop the chat"));
 }
 
 void ConversationView::reload()
 {
-    runDetached(m_workspace.openChat().load(m_chatId, false), QStringLiteral("reload the chat"));
+    runDetached(m_parts.openChat.load(m_chatId, false), QStringLiteral("reload the chat"));
 }
 
 void ConversationView::openChatSettings()
@@ -264,7 +273,7 @@ void ConversationView::setQuery(const QString& query)
     if (query == m_query)
         return;
     m_query = query;
-    m_matches = m_workspace.openChat().timeline().matches(m_query);
+    m_matches = m_parts.openChat.timeline().matches(m_query);
     Q_EMIT queryChanged();
     setMatchID(m_matches.isEmpty() ? std::nullopt : std::optional<QString>(m_matches.last()));
     Q_EMIT changed();
@@ -272,7 +281,7 @@ void ConversationView::setQuery(const QString& query)
 
 void ConversationView::readMatches()
 {
-    QStringList now = m_workspace.openChat().timeline().matches(m_query);
+    QStringList now = m_parts.openChat.timeline().matches(m_query);
     if (now == m_matches)
         return;
     m_matches = std::move(now);
@@ -334,14 +343,12 @@ void ConversationView::closeSearch()
 void ConversationView::loadEarlier()
 {
     setFollow(false);
-    runDetached(m_workspace.openChat().load(m_chatId, true),
-                QStringLiteral("load earlier messages"));
+    runDetached(m_parts.openChat.load(m_chatId, true), QStringLiteral("load earlier messages"));
 }
 
 void ConversationView::searchEarlier()
 {
-    runDetached(m_workspace.openChat().load(m_chatId, true),
-                QStringLiteral("search earlier messages"));
+    runDetached(m_parts.openChat.load(m_chatId, true), QStringLiteral("search earlier messages"));
 }
 
 void ConversationView::choose(const QString& text)
@@ -389,5 +396,5 @@ void ConversationView::setChoice(std::optional<QString> choice)
 
 void ConversationView::queue(const QString& text, bool replace)
 {
-    m_workspace.drafts().queue(m_chat, text, {}, replace);
+    m_parts.drafts.queue(m_chat, text, {}, replace);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/conversation/ChatParts.h"
 #include "client/api/Record.h"
 #include "client/conversation/DraftFile.h"
 #include "client/conversation/PromptDraft.h"
@@ -11,13 +12,12 @@
 #include <optional>
 
 class ChatSheets;
-class Workspace;
 
 // The screen of one chat, without its drawing: what it shows (control bar, connection and
 // status lines, transcript, then a question, the composer or a read-only notice), its toolbar
 // and menu, the view state its pieces share, and the way a visual block's choice reaches the
-// draft. Holds no copy of the transcript or the draft: every answer is read from the workspace
-// when asked. Built afresh for every chat, so nothing of one chat's screen carries over.
+// draft. Holds no copy of the transcript or the draft: every answer is read from the parts when
+// asked. Built afresh for every chat, so nothing of one chat's screen carries over.
 class ConversationView : public QObject
 {
     Q_OBJECT
@@ -37,13 +37,13 @@ public:
         QString symbol;
     };
 
-    ConversationView(Workspace& workspace, ChatSheets& sheets, QString chatId,
+    ConversationView(ChatParts parts, ChatSheets& sheets, QString chatId,
                      QObject* parent = nullptr);
 
-    Workspace& workspace() const { return m_workspace; }
+    const ChatParts& parts() const { return m_parts; }
     ChatSheets& sheets() const { return m_sheets; }
     const QString& chatId() const { return m_chatId; }
-    // The chat as the workspace lists it now; the last listing seen once it is gone.
+    // The chat as the chat list holds it now; the last listing seen once it is gone.
     const Record& chat() const { return m_chat; }
 
     QString title() const;
@@ -60,6 +60,8 @@ public:
     Lower lower() const;
     // The question shown in place of the composer; empty unless lower() is Question.
     Record question() const;
+    // The open chat's status line; empty when there is none.
+    QString status() const;
     // A turn runs, by the transcript or by the chat's status.
     bool running() const;
 
@@ -133,7 +135,7 @@ private:
     void setChoice(std::optional<QString> choice);
     void queue(const QString& text, bool replace);
 
-    Workspace& m_workspace;
+    ChatParts m_parts;
     ChatSheets& m_sheets;
     QString m_chatId;
     Record m_chat;

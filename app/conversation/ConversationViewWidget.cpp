@@ -14,7 +14,6 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
-#include "app/workspace/Workspace.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -51,7 +50,8 @@ QToolButton* toolbarButton(const QString& name, const QString& label, const QStr
 ConversationViewWidget::ConversationViewWidget(Workspace& workspace, ChatSheets& sheets,
                                                QString chatId, const ScreenRegistry& screens,
                                                QWidget* parent)
-    : QWidget(parent), m_view(workspace, sheets, std::move(chatId)), m_screens(screens)
+    : QWidget(parent), m_workspace(workspace),
+      m_view(ChatParts::of(workspace), sheets, std::move(chatId)), m_screens(screens)
 {
     setObjectName(QStringLiteral("conversation-view"));
     auto* layout = new QVBoxLayout(this);
@@ -170,7 +170,7 @@ void ConversationViewWidget::redraw()
         m_connectionText->setText(line->text);
         m_connectionIcon->setPixmap(symbol(line->symbol).pixmap(14, 14));
     }
-    const QString status = m_view.workspace().openChat().status();
+    const QString status = m_view.status();
     m_status->setVisible(!status.isEmpty());
     m_status->setText(status);
     showLower();
@@ -185,9 +185,8 @@ void ConversationViewWidget::showLower()
         if (!m_question || question.id() != m_questionId) {
             delete m_question;
             m_questionId = question.id();
-            m_question =
-                new QuestionViewWidget(m_view.workspace().openChat(), m_view.workspace().alerts(),
-                                       m_view.chat(), question, m_lower);
+            m_question = new QuestionViewWidget(m_view.parts().openChat, m_view.parts().alerts,
+                                                m_view.chat(), question, m_lower);
             m_lower->addWidget(m_question);
         }
         m_lower->setCurrentWidget(m_question);
@@ -295,7 +294,7 @@ SheetHost* ConversationViewWidget::present(const QString& screen, const QString&
                                            std::function<void()> closed)
 {
     auto host = std::make_shared<QPointer<SheetHost>>();
-    const ConversationSheetRequest request{m_view.workspace(), m_view.chat(), [host] {
+    const ConversationSheetRequest request{m_workspace, m_view.chat(), [host] {
                                                if (*host)
                                                    (*host)->dismiss();
                                            }};

@@ -47,6 +47,8 @@ private:
     void showWorkspaceSheets();
     SheetHost* present(const QString& screen, const QString& title, std::function<void()> closed);
 
+    // Handed on to the chat's sheets, which belong to other areas.
+    Workspace& m_workspace;
     ConversationView m_view;
     const ScreenRegistry& m_screens;
     QLabel* m_title;

@@ -1,7 +1,7 @@
 #include "app/conversation/FindBar.h"
 
 #include "app/conversation/ConversationView.h"
-#include "app/workspace/Workspace.h"
+#include "app/workspace/OpenChat.h"
 
 QString FindBar::count() const
 {
@@ -34,12 +34,12 @@ void FindBar::close()
 
 bool FindBar::showsSearchEarlier() const
 {
-    return m_screen.workspace().openChat().timeline().before().has_value();
+    return m_screen.parts().openChat.timeline().before().has_value();
 }
 
 bool FindBar::searchEarlierEnabled() const
 {
-    return !m_screen.workspace().openChat().historyLoading();
+    return !m_screen.parts().openChat.historyLoading();
 }
 
 void FindBar::searchEarlier()

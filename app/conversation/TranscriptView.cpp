@@ -1,25 +1,24 @@
 #include "app/conversation/TranscriptView.h"
 
 #include "app/conversation/ConversationView.h"
-#include "app/workspace/Workspace.h"
+#include "app/workspace/OpenChat.h"
 #include "client/text/TextRules.h"
 
 bool TranscriptView::showsLoadEarlier() const
 {
-    return m_screen.workspace().openChat().timeline().before().has_value();
+    return m_screen.parts().openChat.timeline().before().has_value();
 }
 
 bool TranscriptView::showsProgress() const
 {
-    return m_screen.workspace().openChat().historyLoading();
+    return m_screen.parts().openChat.historyLoading();
 }
 
 bool TranscriptView::showsEmptyState() const
 {
-    const Workspace& workspace = m_screen.workspace();
-    const Transcript& timeline = workspace.openChat().timeline();
-    return !workspace.openChat().historyLoading() && timeline.history().isEmpty() &&
-           timeline.live().isEmpty();
+    const OpenChat& openChat = m_screen.parts().openChat;
+    const Transcript& timeline = openChat.timeline();
+    return !openChat.historyLoading() && timeline.history().isEmpty() && timeline.live().isEmpty();
 }
 
 QString TranscriptView::emptyDescription() const
@@ -29,14 +28,14 @@ QString TranscriptView::emptyDescription() const
 
 QList<Post> TranscriptView::posts() const
 {
-    return m_screen.workspace().openChat().timeline().posts();
+    return m_screen.parts().openChat.timeline().posts();
 }
 
 std::optional<QString> TranscriptView::runningText() const
 {
     if (!m_screen.running())
         return std::nullopt;
-    const QString activity = m_screen.workspace().openChat().timeline().activity();
+    const QString activity = m_screen.parts().openChat.timeline().activity();
     if (TextRules::trimmed(activity).isEmpty())
         return tr("Working\u2026");
     return TextRules::capitalizedWords(activity);

@@ -8,7 +8,8 @@
 #include "app/kit/Look.h"
 #include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
-#include "app/workspace/Workspace.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/OpenChat.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,16 +122,16 @@ TranscriptViewWidget::TranscriptViewWidget(ConversationView& screen, QWidget* pa
     m_list->setObjectName(QStringLiteral("transcript-list"));
     layout->addWidget(m_list, 1);
 
-    Workspace& workspace = screen.workspace();
-    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+    const ChatParts& parts = screen.parts();
+    connect(&parts.openChat, &OpenChat::changed, this, [this](OpenChat::Changes changes) {
         if (changes & (OpenChat::Timeline | OpenChat::HistoryLoading))
             schedule(true, Scroll::None);
     });
-    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+    connect(&parts.chatList, &ChatList::changed, this, [this](ChatList::Changes changes) {
         if (changes & ChatList::Chats)
             schedule(true, Scroll::None);
     });
-    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+    connect(&parts.openChat, &OpenChat::changed, this, [this](OpenChat::Changes changes) {
         if ((changes & OpenChat::Newest) && m_screen.follow())
             schedule(false, Scroll::End);
     });
@@ -206,7 +207,7 @@ void TranscriptViewWidget::rebuild()
     before.reserve(m_posts.size());
     for (qsizetype i = 0; i < m_posts.size(); ++i)
         before.insert(m_posts.at(i).id(), i);
-    VudiAPI* api = &m_screen.workspace().api();
+    VudiAPI* api = &m_screen.parts().api;
     QPointer<ConversationView> screen(&m_screen);
     const auto choose = [screen](const QString& text) {
         if (screen)

@@ -1,7 +1,8 @@
 #include "app/conversation/VodaControlBar.h"
 
 #include "app/conversation/ConversationView.h"
-#include "app/workspace/Workspace.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/OpenChat.h"
 #include "client/api/JsonInteger.h"
 #include "client/async/TaskSlot.h"
 #include "client/text/TextRules.h"
@@ -11,10 +12,10 @@
 QString VodaControlBar::title() const
 {
     QStringList parts;
-    const Workspace& workspace = m_screen.workspace();
-    if (const std::optional<Record> device = workspace.chatList().device(m_screen.chat()))
+    const ChatList& chatList = m_screen.parts().chatList;
+    if (const std::optional<Record> device = chatList.device(m_screen.chat()))
         parts.append(device->text(QStringLiteral("name")));
-    if (const std::optional<Record> folder = workspace.chatList().folder(m_screen.chat()))
+    if (const std::optional<Record> folder = chatList.folder(m_screen.chat()))
         parts.append(folder->text(QStringLiteral("name")));
     return parts.join(QStringLiteral(" / "));
 }
@@ -57,8 +58,7 @@ std::optional<QString> VodaControlBar::queue() const
 
 bool VodaControlBar::showsButton() const
 {
-    return !m_screen.chat().managed() &&
-           m_screen.workspace().chatList().canControl(m_screen.chat());
+    return !m_screen.chat().managed() && m_screen.parts().chatList.canControl(m_screen.chat());
 }
 
 QString VodaControlBar::buttonTitle() const
@@ -68,11 +68,11 @@ QString VodaControlBar::buttonTitle() const
 
 bool VodaControlBar::buttonEnabled() const
 {
-    return !m_screen.workspace().openChat().busy();
+    return !m_screen.parts().openChat.busy();
 }
 
 void VodaControlBar::press()
 {
-    runDetached(m_screen.workspace().openChat().control(m_screen.chat(), !m_screen.mine()),
+    runDetached(m_screen.parts().openChat.control(m_screen.chat(), !m_screen.mine()),
                 QStringLiteral("change control of the Voda session"));
 }

@@ -108,7 +108,7 @@ protected:
     ConversationView& open(const QJsonObject& chat)
     {
         PartWrites::setChats(*workspace, {Record(chat)});
-        screen = std::make_unique<ConversationView>(*workspace, sheets,
+        screen = std::make_unique<ConversationView>(ChatParts::of(*workspace), sheets,
                                                     chat.value(QStringLiteral("id")).toString());
         return *screen;
     }
