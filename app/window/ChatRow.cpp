@@ -1,8 +1,9 @@
 #include "app/window/ChatRow.h"
 
-#include "app/workspace/Workspace.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/Drafts.h"
 
-ChatRow ChatRow::of(const Workspace& workspace, const Record& chat)
+ChatRow ChatRow::of(const ChatList& chatList, const Drafts& drafts, const Record& chat)
 {
     ChatRow row;
     row.title = chat.title();
@@ -14,10 +15,10 @@ ChatRow ChatRow::of(const Workspace& workspace, const Record& chat)
         row.symbol = QStringLiteral("sparkles");
     else
         row.symbol = QStringLiteral("bubble.left");
-    const auto draft = workspace.drafts().entries().constFind(chat.id());
-    row.draft = draft != workspace.drafts().entries().constEnd() && !draft->empty();
+    const auto draft = drafts.entries().constFind(chat.id());
+    row.draft = draft != drafts.entries().constEnd() && !draft->empty();
     if (chat.isVoda()) {
-        const std::optional<Record> folder = workspace.chatList().folder(chat);
+        const std::optional<Record> folder = chatList.folder(chat);
         row.subtitle = folder ? folder->text(QStringLiteral("name")) : QStringLiteral("Voda");
     } else {
         row.subtitle = chat.text(QStringLiteral("model"), QStringLiteral("Chat"));

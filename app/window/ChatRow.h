@@ -2,14 +2,15 @@
 
 #include <QString>
 
+class ChatList;
+class Drafts;
 class Record;
-class Workspace;
 
-// What the sidebar's row of one chat shows: derived from the chat and the workspace each time
-// the row is drawn.
+// What the sidebar's row of one chat shows: derived from the chat, the chat list and the drafts
+// each time the row is drawn.
 struct ChatRow
 {
-    static ChatRow of(const Workspace& workspace, const Record& chat);
+    static ChatRow of(const ChatList& chatList, const Drafts& drafts, const Record& chat);
 
     QString title;
     bool pinned = false;

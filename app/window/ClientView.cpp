@@ -33,6 +33,8 @@ ClientView::ClientView(Workspace& workspace, TakeIncoming takeIncoming,
     connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
         if (changes & ChatList::Query)
             rekey();
+        if (changes & ChatList::Chats)
+            Q_EMIT noticeChanged();
     });
     connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
         if (changes & (OpenChat::Selected | OpenChat::WatchedDevice | OpenChat::NetworkPath))
@@ -41,7 +43,10 @@ ClientView::ClientView(Workspace& workspace, TakeIncoming takeIncoming,
     connect(&workspace.alerts(), &Alerts::changed, this, [this](Alerts::Changes changes) {
         if (changes & Alerts::NoticeID)
             rekey();
+        if (changes & (Alerts::Notice | Alerts::NoticeChat))
+            Q_EMIT noticeChanged();
     });
+    connect(&workspace, &Workspace::accountChanged, this, &ClientView::accountChanged);
     connect(this, &ClientView::phaseChanged, this, &ClientView::rekey);
     connect(m_path.get(), &NetworkPath::updated, this,
             [this](bool satisfied, const QStringList& interfaces) {
@@ -52,6 +57,21 @@ ClientView::ClientView(Workspace& workspace, TakeIncoming takeIncoming,
 }
 
 ClientView::~ClientView() = default;
+
+ChatList& ClientView::chatList() const
+{
+    return m_workspace.chatList();
+}
+
+OpenChat& ClientView::openChat() const
+{
+    return m_workspace.openChat();
+}
+
+const Drafts& ClientView::drafts() const
+{
+    return m_workspace.drafts();
+}
 
 void ClientView::start()
 {
@@ -273,6 +293,13 @@ std::optional<Record> ClientView::noticeChat() const
         if (chat.id() == *m_workspace.alerts().noticeChat())
             return chat;
     return std::nullopt;
+}
+
+std::optional<ChatNotice> ClientView::notice() const
+{
+    if (!noticeChat())
+        return std::nullopt;
+    return m_workspace.alerts().notice();
 }
 
 void ClientView::openNotice()

@@ -5,6 +5,7 @@
 #include "app/window/RowMenu.h"
 #include "app/window/Sheet.h"
 #include "client/api/Record.h"
+#include "client/conversation/ChatNotice.h"
 
 #include <QList>
 #include <QObject>
@@ -15,7 +16,10 @@
 #include <memory>
 #include <optional>
 
+class ChatList;
+class Drafts;
 class NetworkPath;
+class OpenChat;
 class Workspace;
 
 // The main window of one signed-in account: what the sidebar lists, the one open sheet, the
@@ -48,6 +52,10 @@ public:
     ~ClientView() override;
 
     Workspace& workspace() const { return m_workspace; }
+    // The parts the sidebar reads and drives.
+    ChatList& chatList() const;
+    OpenChat& openChat() const;
+    const Drafts& drafts() const;
     // The chats' sheets this window shows.
     ChatSheets& sheets() { return m_sheets; }
 
@@ -90,8 +98,9 @@ public:
     // "Refresh" in the account menu.
     void refresh();
 
-    // The notice bar: the chat of the notice while it is listed.
+    // The notice bar: the chat of the notice while it is listed, and the notice then.
     std::optional<Record> noticeChat() const;
+    std::optional<ChatNotice> notice() const;
     void openNotice();
     void dismissNotice();
 
@@ -118,6 +127,9 @@ public:
     void restoreProjectsOpen();
 
 Q_SIGNALS:
+    void accountChanged();
+    // What notice() and noticeChat() answer may have changed.
+    void noticeChanged();
     void phaseChanged();
     void columnChanged();
     void sheetChanged();

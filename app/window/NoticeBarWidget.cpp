@@ -2,7 +2,6 @@
 
 #include "app/kit/Symbol.h"
 #include "app/window/ClientView.h"
-#include "app/workspace/Workspace.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -31,23 +30,14 @@ NoticeBarWidget::NoticeBarWidget(ClientView& view, QWidget* parent) : QWidget(pa
 
     connect(m_open, &QPushButton::clicked, &view, &ClientView::openNotice);
     connect(dismiss, &QToolButton::clicked, &view, &ClientView::dismissNotice);
-    Workspace& workspace = view.workspace();
-    connect(&workspace.alerts(), &Alerts::changed, this, [this](Alerts::Changes changes) {
-        if (changes & (Alerts::Notice | Alerts::NoticeChat))
-            redraw();
-    });
-    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
-        if (changes & ChatList::Chats)
-            redraw();
-    });
+    connect(&view, &ClientView::noticeChanged, this, &NoticeBarWidget::redraw);
     redraw();
 }
 
 void NoticeBarWidget::redraw()
 {
-    const std::optional<ChatNotice> notice = m_view.workspace().alerts().notice();
-    const bool shown = notice && m_view.noticeChat();
-    if (shown)
+    const std::optional<ChatNotice> notice = m_view.notice();
+    if (notice)
         m_open->setText(notice->rawValue());
-    setVisible(shown);
+    setVisible(notice.has_value());
 }

@@ -1,18 +1,18 @@
 #include "app/window/RowMenu.h"
 
-#include "app/workspace/Workspace.h"
+#include "app/workspace/ChatList.h"
 
-QList<RowMenu::Entry> RowMenu::of(const Workspace& workspace, const Record& chat)
+QList<RowMenu::Entry> RowMenu::of(const ChatList& chatList, const Record& chat)
 {
     QList<Entry> entries;
     if (chat.managed())
         return entries;
-    if (workspace.chatList().canControl(chat)) {
+    if (chatList.canControl(chat)) {
         entries.append({pin, chat.flag(QStringLiteral("pinned")) ? QStringLiteral("Unpin")
                                                                  : QStringLiteral("Pin")});
         entries.append({settings, QStringLiteral("Chat settings")});
     }
-    if (chat.isVoda() && workspace.chatList().vodaEnabled())
+    if (chat.isVoda() && chatList.vodaEnabled())
         entries.append(
             {archive, chat.archived() ? QStringLiteral("Unarchive") : QStringLiteral("Archive")});
     if (!chat.isVoda())

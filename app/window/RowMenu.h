@@ -3,8 +3,8 @@
 #include <QList>
 #include <QString>
 
+class ChatList;
 class Record;
-class Workspace;
 
 // The context menu of a chat row: which entries it offers, in order. A managed chat offers none.
 struct RowMenu
@@ -23,5 +23,5 @@ struct RowMenu
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
-    static QList<Entry> of(const Workspace& workspace, const Record& chat);
+    static QList<Entry> of(const ChatList& chatList, const Record& chat);
 };

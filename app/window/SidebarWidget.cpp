@@ -7,7 +7,9 @@
 #include "app/window/ClientView.h"
 #include "app/window/RightPressGuard.h"
 #include "app/window/RowMenu.h"
-#include "app/workspace/Workspace.h"
+#include "app/workspace/ChatList.h"
+#include "app/workspace/Drafts.h"
+#include "app/workspace/OpenChat.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -190,16 +192,15 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
             [&view] { view.setSheet(Sheet(QStringLiteral("project"))); });
     connect(manage, &QPushButton::clicked, &view,
             [&view] { view.setSheet(Sheet(QStringLiteral("projects"))); });
-    connect(m_filter, &QComboBox::activated, &view, [this](int index) {
-        m_view.workspace().chatList().setFilter(m_filter->itemText(index));
-    });
+    connect(m_filter, &QComboBox::activated, &view,
+            [this](int index) { m_view.chatList().setFilter(m_filter->itemText(index)); });
     connect(m_rows, &QListWidget::itemSelectionChanged, this, &SidebarWidget::chooseRow);
     connect(m_rows, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QListWidgetItem* item = m_rows->itemAt(at);
         if (!item)
             return;
         const QString id = item->data(Qt::UserRole).toString();
-        for (const Record& chat : m_view.workspace().chatList().chats())
+        for (const Record& chat : m_view.chatList().chats())
             if (chat.id() == id) {
                 QMenu* menu = rowMenu(chat, this);
                 menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -208,19 +209,18 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
             }
     });
 
-    Workspace& workspace = view.workspace();
-    connect(&workspace, &Workspace::accountChanged, this, &SidebarWidget::scheduleRedraw);
-    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+    connect(&view, &ClientView::accountChanged, this, &SidebarWidget::scheduleRedraw);
+    connect(&view.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
         if (changes & (ChatList::Chats | ChatList::Projects | ChatList::Devices |
                        ChatList::Folders | ChatList::Hits | ChatList::Filter | ChatList::Query |
                        ChatList::Loading | ChatList::VodaEnabled))
             scheduleRedraw();
     });
-    connect(&workspace.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
+    connect(&view.openChat(), &OpenChat::changed, this, [this](OpenChat::Changes changes) {
         if (changes & (OpenChat::Connected | OpenChat::Selected | OpenChat::NetworkPath))
             scheduleRedraw();
     });
-    connect(&workspace.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
+    connect(&view.drafts(), &Drafts::changed, this, [this](Drafts::Changes changes) {
         if (changes & Drafts::Entries)
             scheduleRedraw();
     });
@@ -250,16 +250,16 @@ void SidebarWidget::scheduleRedraw()
 
 void SidebarWidget::readQuery()
 {
-    m_view.workspace().chatList().setQuery(m_search->text());
+    m_view.chatList().setQuery(m_search->text());
 }
 
 void SidebarWidget::redraw()
 {
     m_redrawPending = false;
-    const Workspace& workspace = m_view.workspace();
-    if (m_search->text() != workspace.chatList().query())
-        m_search->setText(workspace.chatList().query());
-    const bool voda = workspace.chatList().vodaEnabled();
+    const ChatList& chatList = m_view.chatList();
+    if (m_search->text() != chatList.query())
+        m_search->setText(chatList.query());
+    const bool voda = chatList.vodaEnabled();
     m_voda->setVisible(voda);
     m_computers->setVisible(voda);
     m_thisMac->setVisible(voda);
@@ -272,8 +272,8 @@ void SidebarWidget::redraw()
 
     m_scope->setText(m_view.scope());
     m_connection->setText(
-        workspace.openChat().link().label(workspace.openChat().connected()).value_or(QString()));
-    m_filter->setCurrentIndex(int(filters().indexOf(workspace.chatList().filter())));
+        m_view.openChat().link().label(m_view.openChat().connected()).value_or(QString()));
+    m_filter->setCurrentIndex(int(filters().indexOf(chatList.filter())));
     redrawRows();
 }
 
@@ -285,7 +285,7 @@ void SidebarWidget::redrawProjects()
         item->widget()->deleteLater();
         delete item;
     }
-    const QList<Record>& projects = m_view.workspace().chatList().projects();
+    const QList<Record>& projects = m_view.chatList().projects();
     if (projects.isEmpty()) {
         auto* none = new QLabel(QStringLiteral("No projects yet"), m_projectsBody);
         none->setObjectName(QStringLiteral("no-projects"));
@@ -320,10 +320,10 @@ void SidebarWidget::redrawProjects()
 
 void SidebarWidget::redrawRows()
 {
-    const Workspace& workspace = m_view.workspace();
     const QList<Record> rows = m_view.rows();
-    m_loading->setVisible(workspace.chatList().loading());
-    m_empty->setVisible(!workspace.chatList().loading() && rows.isEmpty());
+    const bool loading = m_view.chatList().loading();
+    m_loading->setVisible(loading);
+    m_empty->setVisible(!loading && rows.isEmpty());
 
     const QSignalBlocker quiet(m_rows);
     m_rows->clear();
@@ -333,7 +333,7 @@ void SidebarWidget::redrawRows()
         QWidget* label = rowLabel(chat);
         item->setSizeHint(label->sizeHint());
         m_rows->setItemWidget(item, label);
-        if (workspace.openChat().selected() == chat.id())
+        if (m_view.openChat().selected() == chat.id())
             item->setSelected(true);
     }
     // The list is as tall as its rows: the sidebar's own scroll area scrolls it.
@@ -345,7 +345,7 @@ void SidebarWidget::redrawRows()
 
 QWidget* SidebarWidget::rowLabel(const Record& chat)
 {
-    const ChatRow row = ChatRow::of(m_view.workspace(), chat);
+    const ChatRow row = ChatRow::of(m_view.chatList(), m_view.drafts(), chat);
     auto* label = new QWidget;
     label->setObjectName(QStringLiteral("open-chat-") + chat.id());
     auto* lines = new QVBoxLayout(label);
@@ -406,14 +406,14 @@ void SidebarWidget::chooseRow()
     const QList<QListWidgetItem*> chosen = m_rows->selectedItems();
     if (chosen.isEmpty())
         return;
-    m_view.workspace().openChat().select(chosen.first()->data(Qt::UserRole).toString());
+    m_view.openChat().select(chosen.first()->data(Qt::UserRole).toString());
 }
 
 QMenu* SidebarWidget::rowMenu(const Record& chat, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("chat-menu"));
-    for (const RowMenu::Entry& entry : RowMenu::of(m_view.workspace(), chat)) {
+    for (const RowMenu::Entry& entry : RowMenu::of(m_view.chatList(), chat)) {
         QAction* action = menu->addAction(entry.title);
         const RowMenu::Action kind = entry.action;
         connect(action, &QAction::triggered, &m_view,

@@ -8,7 +8,8 @@
 #include <functional>
 #include <optional>
 
-class Workspace;
+class ChatList;
+class Record;
 
 // One row of the Tools sheet as an area registers it (ScreenRegistry::add under a name of its
 // own). Sections are listed in the order they are first named; rows in registration order.
@@ -19,8 +20,9 @@ struct ToolsRow
     QString symbol;
     // Empty: no accessibility identifier.
     QString identifier;
-    // Whether the row is listed for this workspace; always when empty.
-    std::function<bool(const Workspace&)> shown;
+    // Whether the row is listed, from the chat list and the signed-in account; always when
+    // empty.
+    std::function<bool(const ChatList& chatList, const Record& account)> shown;
     // A page row opens this server page in a page sheet.
     std::optional<ServerPage> page;
     // A push row puts this screen on the sheet's stack; empty, the placeholder stands in.

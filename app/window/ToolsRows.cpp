@@ -1,11 +1,11 @@
 #include "app/window/ToolsRows.h"
 
 #include "app/window/ToolsRow.h"
-#include "app/workspace/Workspace.h"
+#include "app/workspace/ChatList.h"
 
 namespace {
 
-using Shown = std::function<bool(const Workspace&)>;
+using Shown = std::function<bool(const ChatList&, const Record&)>;
 
 // A row that pushes a screen; the placeholder until its area registers the screen.
 ToolsRow push(QString section, QString title, QString symbol, QString identifier = {},
@@ -28,14 +28,14 @@ ToolsRow pageRow(QString title, QString symbol, ServerPage page, Shown shown = {
     return row;
 }
 
-bool voda(const Workspace& workspace)
+bool voda(const ChatList& chatList, const Record&)
 {
-    return workspace.chatList().vodaEnabled();
+    return chatList.vodaEnabled();
 }
 
-bool administrator(const Workspace& workspace)
+bool administrator(const ChatList&, const Record& account)
 {
-    return workspace.account().flag(QStringLiteral("isAdmin"));
+    return account.flag(QStringLiteral("isAdmin"));
 }
 
 } // namespace

@@ -3,18 +3,26 @@
 #include "app/kit/HasNativeScreen.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/window/ToolsRow.h"
-#include "app/workspace/Workspace.h"
+#include "app/workspace/ChatList.h"
 
 #include <algorithm>
 
-ToolsView::ToolsView(Workspace& workspace, const ScreenRegistry& screens, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_screens(screens)
+ToolsView::ToolsView(const ChatList& chatList, Record account, const ScreenRegistry& screens,
+                     QObject* parent)
+    : QObject(parent), m_chatList(chatList), m_account(std::move(account)), m_screens(screens)
 {
-    connect(&workspace.chatList(), &ChatList::changed, this, [this](ChatList::Changes changes) {
+    connect(&chatList, &ChatList::changed, this, [this](ChatList::Changes changes) {
         if (changes & ChatList::VodaEnabled)
             Q_EMIT changed();
     });
-    connect(&workspace, &Workspace::accountChanged, this, &ToolsView::changed);
+}
+
+void ToolsView::setAccount(Record account)
+{
+    if (account == m_account)
+        return;
+    m_account = std::move(account);
+    Q_EMIT changed();
 }
 
 QList<ToolsView::Section> ToolsView::sections() const
@@ -23,7 +31,7 @@ QList<ToolsView::Section> ToolsView::sections() const
     const QStringList names = m_screens.names<ToolsRow>();
     for (const QString& name : names) {
         const ToolsRow& entry = *m_screens.find<ToolsRow>(name);
-        if (entry.shown && !entry.shown(m_workspace))
+        if (entry.shown && !entry.shown(m_chatList, m_account))
             continue;
         auto section =
             std::find_if(sections.begin(), sections.end(),

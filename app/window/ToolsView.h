@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/api/Record.h"
 #include "client/documents/ServerPage.h"
 
 #include <QList>
@@ -7,12 +8,12 @@
 #include <QString>
 #include <optional>
 
+class ChatList;
 class ScreenRegistry;
-class Workspace;
 
 // The "Tools" sheet: the rows the areas registered (ToolsRow), the work areas that are not
-// conversations, every settings page and, for administrators, the server's administration. It
-// follows the workspace: rows come and go with the Voda feature and the administrator right.
+// conversations, every settings page and, for administrators, the server's administration. Rows
+// come and go with the chat list's Voda feature and the account's administrator right.
 class ToolsView : public QObject
 {
     Q_OBJECT
@@ -39,10 +40,12 @@ public:
         QList<Row> rows;
     };
 
-    ToolsView(Workspace& workspace, const ScreenRegistry& screens, QObject* parent = nullptr);
+    ToolsView(const ChatList& chatList, Record account, const ScreenRegistry& screens,
+              QObject* parent = nullptr);
 
-    Workspace& workspace() const { return m_workspace; }
     const ScreenRegistry& screens() const { return m_screens; }
+    // The signed-in account as it is now.
+    void setAccount(Record account);
     QList<Section> sections() const;
 
     // The page shown in a page sheet over the list.
@@ -55,7 +58,8 @@ Q_SIGNALS:
     void pageChanged();
 
 private:
-    Workspace& m_workspace;
+    const ChatList& m_chatList;
+    Record m_account;
     const ScreenRegistry& m_screens;
     std::optional<ServerPage> m_page;
 };

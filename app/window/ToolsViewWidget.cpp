@@ -6,6 +6,7 @@
 #include "app/kit/Symbol.h"
 #include "app/web/PageSheetWidget.h"
 #include "app/window/ToolsRow.h"
+#include "app/workspace/Workspace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,8 @@
 
 ToolsViewWidget::ToolsViewWidget(Workspace& workspace, const ScreenRegistry& screens,
                                  QWidget* parent)
-    : QWidget(parent), m_tools(new ToolsView(workspace, screens, this)),
+    : QWidget(parent), m_workspace(workspace),
+      m_tools(new ToolsView(workspace.chatList(), workspace.account(), screens, this)),
       m_stack(new QStackedWidget(this)), m_list(new QWidget), m_rows(new QVBoxLayout(m_list))
 {
     setObjectName(QStringLiteral("tools"));
@@ -49,6 +51,8 @@ ToolsViewWidget::ToolsViewWidget(Workspace& workspace, const ScreenRegistry& scr
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_stack);
 
+    connect(&workspace, &Workspace::accountChanged, m_tools,
+            [this] { m_tools->setAccount(m_workspace.account()); });
     connect(m_tools, &ToolsView::changed, this, &ToolsViewWidget::rebuild);
     connect(m_tools, &ToolsView::pageChanged, this, &ToolsViewWidget::showPage);
     rebuild();
@@ -106,7 +110,7 @@ void ToolsViewWidget::open(const ToolsView::Row& row)
         return;
     }
     const QPointer<ToolsViewWidget> self = this;
-    const ToolsRequest request{m_tools->workspace(), m_tools->screens(),
+    const ToolsRequest request{m_workspace, m_tools->screens(),
                                [self] {
                                    if (self)
                                        self->pop();
@@ -160,7 +164,6 @@ void ToolsViewWidget::showPage()
         return;
     // The page sheet's finish does nothing: a record it hands back is not used here.
     SheetHost* host = PageSheetWidget::present(
-        m_tools->workspace(), m_tools->screens(), *m_tools->page(), [](std::optional<Record>) {},
-        window());
+        m_workspace, m_tools->screens(), *m_tools->page(), [](std::optional<Record>) {}, window());
     connect(host, &QDialog::finished, m_tools, [tools = m_tools] { tools->setPage(std::nullopt); });
 }

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class Workspace;
+
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -28,6 +30,8 @@ private:
     void pop();
     void showPage();
 
+    // Handed on to the screens the rows push and to the page sheet.
+    Workspace& m_workspace;
     ToolsView* m_tools;
     QStackedWidget* m_stack;
     QWidget* m_list;

@@ -293,7 +293,7 @@ TEST_F(SidebarTest, RowMenusOfferWhatTheChatAllows)
         SCOPED_TRACE(row.name);
         PartWrites::setVodaEnabled(*workspace, row.vodaOn);
         QStringList titles;
-        for (const RowMenu::Entry& entry : RowMenu::of(*workspace, Record(row.chat)))
+        for (const RowMenu::Entry& entry : RowMenu::of(workspace->chatList(), Record(row.chat)))
             titles.append(entry.title);
         EXPECT_EQ(titles, row.entries);
     }
@@ -344,7 +344,8 @@ TEST_F(SidebarTest, RowsShowTheChatsKindSubtitleAndStatus)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const ChatRow shown = ChatRow::of(*workspace, Record(row.chat));
+        const ChatRow shown =
+            ChatRow::of(workspace->chatList(), workspace->drafts(), Record(row.chat));
         EXPECT_EQ(shown.symbol, row.symbol);
         EXPECT_EQ(shown.subtitle, row.subtitle);
         EXPECT_EQ(shown.status, row.status);

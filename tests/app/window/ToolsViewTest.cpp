@@ -62,7 +62,7 @@ protected:
 
 TEST_F(ToolsViewTest, WorkHasTheComputerRowsOnlyWithVoda)
 {
-    ToolsView tools(*workspace, screens);
+    ToolsView tools(workspace->chatList(), workspace->account(), screens);
     const QStringList four{QStringLiteral("Research"), QStringLiteral("Schedules and automations"),
                            QStringLiteral("Projects and group chats"),
                            QStringLiteral("File history and sharing")};
@@ -79,7 +79,7 @@ TEST_F(ToolsViewTest, WorkHasTheComputerRowsOnlyWithVoda)
 
 TEST_F(ToolsViewTest, SettingsFollowThePreferencesInOrder)
 {
-    ToolsView tools(*workspace, screens);
+    ToolsView tools(workspace->chatList(), workspace->account(), screens);
     const ToolsView::Section settings = tools.sections().at(1);
     EXPECT_EQ(settings.title, QStringLiteral("Settings and connections"));
     QStringList identifiers;
