@@ -1,5 +1,6 @@
 #include "tests/app/window/WindowFixture.h"
 
+#include "app/window/NoticeBarWidget.h"
 #include "client/api/VudiAPI.h"
 
 #include <QUuid>
@@ -195,6 +196,22 @@ TEST_F(ClientViewTest, TheNoticeBarNeedsItsChatListed)
     EXPECT_EQ(view->noticeChat()->id(), u"c1"_s);
     workspace->alerts().dismissNotice();
     EXPECT_EQ(view->noticeChat(), std::nullopt);
+}
+
+TEST_F(ClientViewTest, TheNoticeBarShowsOnceItsChatIsListedAndGoesWithTheNotice)
+{
+    NoticeBarWidget bar(*view);
+    workspace->alerts().showNotice(u"c1"_s, ChatNotice::waiting);
+    EXPECT_TRUE(bar.isHidden());
+    PartWrites::setChats(*workspace, {chatRecord(u"c1"_s)});
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(view->notice(), ChatNotice(ChatNotice::waiting));
+    PartWrites::setChats(*workspace, {chatRecord(u"c2"_s)});
+    EXPECT_TRUE(bar.isHidden());
+    PartWrites::setChats(*workspace, {chatRecord(u"c1"_s)});
+    workspace->alerts().dismissNotice();
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(view->notice(), std::nullopt);
 }
 
 TEST_F(ClientViewTest, OpeningTheNoticeShowsItsChatWithoutNarrowing)
