@@ -1,5 +1,6 @@
 #include "app/shell/ScreenAreas.h"
 
+#include "app/computers/ComputerScreens.h"
 #include "app/keys/KeyScreens.h"
 #include "app/window/WindowScreens.h"
 
@@ -7,4 +8,5 @@ void registerScreenAreas(ScreenRegistry& screens)
 {
     registerWindowScreens(screens);
     registerKeyScreens(screens);
+    registerComputerScreens(screens);
 }

@@ -1,0 +1,74 @@
+#include "app/computers/ComputersLook.h"
+
+#include "app/kit/Look.h"
+#include "app/kit/Symbol.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ComputersLook {
+
+QLabel* plain(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* secondary(const QString& text, qreal scale)
+{
+    QLabel* label = plain(text);
+    label->setFont(Look::scaled(label->font(), scale));
+    Look::makeSecondary(*label);
+    return label;
+}
+
+QWidget* headline(const QString& symbolName, const QString& text)
+{
+    auto* line = new QWidget;
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel;
+    icon->setPixmap(symbol(symbolName).pixmap(16, 16));
+    row->addWidget(icon);
+    QLabel* name = plain(text);
+    name->setFont(Look::scaled(name->font(), 1.0, QFont::DemiBold));
+    row->addWidget(name, 1);
+    return line;
+}
+
+QPushButton* rowButton(const QString& objectName, QBoxLayout*& rows)
+{
+    auto* button = new QPushButton;
+    button->setObjectName(objectName);
+    button->setFlat(true);
+    button->setMinimumHeight(48);
+    rows = new QVBoxLayout(button);
+    rows->setContentsMargins(8, 4, 8, 4);
+    rows->setSpacing(4);
+    return button;
+}
+
+QWidget* section(const QString& header, QBoxLayout*& rows)
+{
+    auto* group = new QGroupBox(header);
+    rows = new QVBoxLayout(group);
+    return group;
+}
+
+void clear(QBoxLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace ComputersLook

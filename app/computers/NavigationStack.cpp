@@ -1,0 +1,76 @@
+#include "app/computers/NavigationStack.h"
+
+#include "app/kit/Look.h"
+#include "app/kit/Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+NavigationStack::NavigationStack(QWidget* parent)
+    : QWidget(parent), m_pages(new QStackedWidget), m_back(new QPushButton), m_title(new QLabel),
+      m_toolbar(new QWidget)
+{
+    m_back->setObjectName(QStringLiteral("computers-back"));
+    m_back->setText(QStringLiteral("Back"));
+    m_back->setIcon(symbol(QStringLiteral("chevron.left")));
+    Look::makeBorderless(*m_back);
+    connect(m_back, &QPushButton::clicked, this, &NavigationStack::back);
+    m_title->setObjectName(QStringLiteral("computers-title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Look::scaled(m_title->font(), 1.15, QFont::DemiBold));
+    auto* toolbarRow = new QHBoxLayout(m_toolbar);
+    toolbarRow->setContentsMargins(0, 0, 0, 0);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(m_back);
+    bar->addWidget(m_title, 1);
+    bar->addWidget(m_toolbar);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(bar);
+    column->addWidget(m_pages, 1);
+    redraw();
+}
+
+void NavigationStack::push(QWidget* page, const QString& title)
+{
+    m_titles.append(title);
+    m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+    redraw();
+}
+
+void NavigationStack::back()
+{
+    if (m_titles.size() < 2)
+        return;
+    QWidget* leaving = m_pages->widget(m_pages->count() - 1);
+    m_titles.removeLast();
+    m_pages->setCurrentIndex(m_pages->count() - 2);
+    m_pages->removeWidget(leaving);
+    leaving->deleteLater();
+    redraw();
+}
+
+void NavigationStack::setTitle(QWidget* page, const QString& title)
+{
+    const int index = m_pages->indexOf(page);
+    if (index < 0)
+        return;
+    m_titles[index] = title;
+    redraw();
+}
+
+QWidget* NavigationStack::top() const
+{
+    return m_pages->currentWidget();
+}
+
+void NavigationStack::redraw()
+{
+    m_back->setVisible(m_titles.size() > 1);
+    m_toolbar->setVisible(m_titles.size() <= 1);
+    m_title->setText(m_titles.isEmpty() ? QString() : m_titles.last());
+}
