@@ -1,8 +1,10 @@
 #include "app/computers/ComputerScreens.h"
 
+#include "app/computers/ComputerSettingsWidget.h"
 #include "app/computers/ComputersSheetWidget.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/window/SheetRequest.h"
+#include "app/window/ToolsRow.h"
 #include "app/workspace/Workspace.h"
 
 namespace {
@@ -25,6 +27,23 @@ ComputersRequest computersRequest(const SheetRequest& request)
     };
 }
 
+// The window lists the row as a server page; this area shows it with its own screen.
+void give(ScreenRegistry& screens, const QString& name, ComputerSettingsWidget::Root root)
+{
+    const ToolsRow* listed = screens.find<ToolsRow>(name);
+    if (!listed)
+        return;
+    ToolsRow row = *listed;
+    row.page.reset();
+    if (row.identifier.isEmpty())
+        row.identifier = QStringLiteral("tools-") + name;
+    row.screen = [root](const ToolsRequest& request, QWidget* parent) {
+        return new ComputerSettingsWidget(request.workspace.sharedApi(),
+                                          request.workspace.chatList(), root, parent);
+    };
+    screens.add(name, std::move(row));
+}
+
 } // namespace
 
 void registerComputerScreens(ScreenRegistry& screens)
@@ -33,4 +52,6 @@ void registerComputerScreens(ScreenRegistry& screens)
         QStringLiteral("computers"), [](const SheetRequest& request, QWidget* parent) {
             return new ComputersSheetWidget(computersRequest(request), parent);
         });
+    give(screens, QStringLiteral("computer-settings"), ComputerSettingsWidget::Root::Computers);
+    give(screens, QStringLiteral("voda-permissions"), ComputerSettingsWidget::Root::Permissions);
 }

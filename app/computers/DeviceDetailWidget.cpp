@@ -1,0 +1,135 @@
+#include "app/computers/DeviceDetailWidget.h"
+
+#include "app/computers/ComputersLook.h"
+#include "app/kit/Confirmation.h"
+#include "app/kit/Problem.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+DeviceDetailWidget::DeviceDetailWidget(std::shared_ptr<VudiAPI> api, ChatList& list, Record initial,
+                                       std::function<void()> dismiss,
+                                       std::function<void(const QString&)> permissions,
+                                       QWidget* parent)
+    : QWidget(parent), m_detail(new DeviceDetail(std::move(api), list, std::move(initial),
+                                                 std::move(dismiss), this)),
+      m_permissions(std::move(permissions)), m_form(new QWidget), m_problem(new Problem),
+      m_notice(ComputersLook::plain(QString())), m_state(ComputersLook::plain(QString())),
+      m_name(new QLineEdit), m_rename(new QPushButton(QStringLiteral("Rename"))),
+      m_folders(new QVBoxLayout), m_stop(new QPushButton), m_remove(new QPushButton)
+{
+    setObjectName(QStringLiteral("device"));
+    auto* column = new QVBoxLayout(m_form);
+    m_problem->setObjectName(QStringLiteral("device-problem"));
+    column->addWidget(m_problem);
+    m_notice->setObjectName(QStringLiteral("device-notice"));
+    column->addWidget(m_notice);
+
+    QBoxLayout* top = nullptr;
+    column->addWidget(ComputersLook::section(QString(), top));
+    auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("State"), m_state);
+    m_name->setObjectName(QStringLiteral("device-name"));
+    m_name->setText(m_detail->name());
+    connect(m_name, &QLineEdit::textEdited, m_detail, &DeviceDetail::setName);
+    fields->addRow(QStringLiteral("Name"), m_name);
+    top->addLayout(fields);
+    m_rename->setObjectName(QStringLiteral("device-rename"));
+    connect(m_rename, &QPushButton::clicked, this,
+            [this] { m_detail->startAct(DeviceAction::rename(m_name->text())); });
+    top->addWidget(m_rename, 0, Qt::AlignRight);
+
+    QBoxLayout* folders = nullptr;
+    column->addWidget(ComputersLook::section(QStringLiteral("Folders"), folders));
+    folders->addLayout(m_folders);
+
+    QBoxLayout* danger = nullptr;
+    column->addWidget(ComputersLook::section(QString(), danger));
+    for (QPushButton* button : {m_stop, m_remove})
+        button->setStyleSheet(QStringLiteral("color: #d70015;"));
+    m_stop->setObjectName(QStringLiteral("device-stop-all"));
+    connect(m_stop, &QPushButton::clicked, this, [this] { confirm(DeviceAction::stopAll()); });
+    danger->addWidget(m_stop);
+    m_remove->setObjectName(QStringLiteral("device-remove"));
+    connect(m_remove, &QPushButton::clicked, this, [this] { confirm(DeviceAction::remove()); });
+    danger->addWidget(m_remove);
+    danger->addWidget(ComputersLook::secondary(
+        QStringLiteral("Removing signs the computer out at once. Nothing on it is deleted; run "
+                       "velquarin login there to add it again."),
+        0.85));
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_form);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    connect(m_detail, &DeviceDetail::changed, this, &DeviceDetailWidget::redraw);
+    redraw();
+}
+
+void DeviceDetailWidget::redraw()
+{
+    m_form->setEnabled(!m_detail->busy());
+    m_problem->setText(m_detail->problem());
+    m_notice->setText(m_detail->notice().value_or(QString()));
+    m_notice->setVisible(m_detail->notice().has_value());
+    const Record& current = m_detail->current();
+    m_state->setText(current.flag(QStringLiteral("online")) ? QStringLiteral("Online")
+                                                            : QStringLiteral("Offline"));
+    if (m_name->text() != m_detail->name())
+        m_name->setText(m_detail->name());
+    m_rename->setEnabled(m_detail->canRename());
+    m_stop->setText(m_detail->stopTitle());
+    m_remove->setText(m_detail->removeTitle());
+
+    ComputersLook::clear(m_folders);
+    const QList<Record> folders = m_detail->folders();
+    if (folders.isEmpty())
+        m_folders->addWidget(
+            ComputersLook::secondary(QStringLiteral("No registered folders."), 1.0));
+    for (const Record& folder : folders) {
+        QBoxLayout* lines = nullptr;
+        const QString id = folder.text(QStringLiteral("id"));
+        QPushButton* row = ComputersLook::rowButton(QStringLiteral("device-folder-") + id, lines);
+        row->setMinimumHeight(32);
+        auto* line = new QHBoxLayout;
+        QLabel* name = ComputersLook::plain(folder.text(QStringLiteral("name")));
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(name, 1);
+        QLabel* grants = ComputersLook::secondary(DeviceDetail::grants(folder), 1.0);
+        grants->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(grants);
+        lines->addLayout(line);
+        connect(row, &QPushButton::clicked, this, [this, id] { m_permissions(id); });
+        m_folders->addWidget(row);
+    }
+}
+
+void DeviceDetailWidget::confirm(const DeviceAction& action)
+{
+    m_detail->ask(action);
+    const bool removing = action == DeviceAction::remove();
+    const Confirmation asked = confirmation(
+        QStringLiteral("device-confirm"), m_detail->confirmTitle(),
+        removing ? QStringLiteral("The computer is signed out at once and stops taking work from "
+                                  "this account.")
+                 : QStringLiteral("Every session of yours on it stops, and its waiting prompts "
+                                  "are cancelled."),
+        removing ? QStringLiteral("Remove") : QStringLiteral("Stop all"),
+        QStringLiteral("device-confirmed"), this);
+    connect(asked.action, &QPushButton::clicked, m_detail, [this, action] {
+        m_detail->ask(std::nullopt);
+        m_detail->startAct(action);
+    });
+    connect(asked.box, &QMessageBox::rejected, m_detail, [this] { m_detail->ask(std::nullopt); });
+    asked.box->open();
+}

@@ -1,0 +1,96 @@
+#include "app/computers/PermissionsViewWidget.h"
+
+#include "app/computers/ComputersLook.h"
+#include "app/computers/FolderPermissionsWidget.h"
+#include "app/kit/Look.h"
+#include "app/kit/Problem.h"
+#include "app/kit/Symbol.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* placeholder()
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("permissions-empty"));
+    auto* column = new QVBoxLayout(panel);
+    auto* icon = new QLabel;
+    icon->setPixmap(symbol(QStringLiteral("folder")).pixmap(40, 40));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    QLabel* title = ComputersLook::plain(QStringLiteral("Connect a folder first"));
+    title->setFont(Look::scaled(title->font(), 1.2, QFont::DemiBold));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    QLabel* description = ComputersLook::secondary(
+        QStringLiteral("Add a folder in Velquarin Voda on your computer, then choose its project "
+                       "permissions here."),
+        1.0);
+    description->setAlignment(Qt::AlignCenter);
+    column->addWidget(description);
+    return panel;
+}
+
+} // namespace
+
+PermissionsViewWidget::PermissionsViewWidget(std::shared_ptr<VudiAPI> api, ChatList& list,
+                                             std::optional<QString> folder, QWidget* parent)
+    : QWidget(parent), m_view(new PermissionsView(std::move(api), std::move(folder), this)),
+      m_list(list), m_problem(new Problem),
+      m_loading(ComputersLook::secondary(QStringLiteral("Loading\u2026"))), m_empty(placeholder()),
+      m_sections(new QVBoxLayout)
+{
+    setObjectName(QStringLiteral("permissions"));
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    QLabel* intro = ComputersLook::plain(
+        QStringLiteral("Choose, for each folder on your computers, whether Tavro may send a "
+                       "project\u2019s instructions, answers and files there."));
+    column->addWidget(intro);
+    m_problem->setObjectName(QStringLiteral("permissions-problem"));
+    column->addWidget(m_problem);
+    column->addWidget(m_loading);
+    column->addWidget(m_empty);
+    column->addLayout(m_sections);
+    for (const QString& footnote :
+         {QStringLiteral("Allow covers future tasks and file transfers from that project. Ask "
+                         "asks you for each future task. Block stops further project data at the "
+                         "next access check; it cannot erase data already delivered to the "
+                         "computer."),
+          QStringLiteral("App control and Tavro must also be on in the folder, which you turn on "
+                         "in Velquarin Voda on the computer.")})
+        column->addWidget(ComputersLook::secondary(footnote, 0.85));
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    connect(m_view, &PermissionsView::changed, this, &PermissionsViewWidget::redraw);
+    redraw();
+    m_view->reload();
+}
+
+void PermissionsViewWidget::redraw()
+{
+    m_problem->setText(m_view->problem());
+    m_loading->setVisible(m_view->loading());
+    m_empty->setVisible(m_view->folders() && m_view->folders()->isEmpty());
+    ComputersLook::clear(m_sections);
+    const QPointer<PermissionsView> view = m_view;
+    for (const Record& folder : m_view->folders().value_or(QList<Record>())) {
+        auto* permissions = new FolderPermissions(
+            m_view->api(), m_list, folder, m_view->computer(folder), [view]() -> QCoro::Task<void> {
+                if (view)
+                    co_await view->load();
+            });
+        m_sections->addWidget(new FolderPermissionsWidget(permissions));
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/computers/PermissionsView.h"
+
+#include <QWidget>
+
+class ChatList;
+class Problem;
+class QBoxLayout;
+class QLabel;
+
+// "Project permissions": one section per folder, or the placeholder when there is none.
+class PermissionsViewWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PermissionsViewWidget(std::shared_ptr<VudiAPI> api, ChatList& list,
+                          std::optional<QString> folder, QWidget* parent = nullptr);
+
+    PermissionsView& view() const { return *m_view; }
+
+private:
+    void redraw();
+
+    PermissionsView* m_view;
+    ChatList& m_list;
+    Problem* m_problem;
+    QLabel* m_loading;
+    QWidget* m_empty;
+    QBoxLayout* m_sections;
+};

@@ -1,0 +1,134 @@
+#include "app/computers/ComputerSettingsWidget.h"
+#include "app/computers/ComputerScreens.h"
+#include "app/computers/NavigationStack.h"
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/window/ClientViewWidget.h"
+#include "app/window/ToolsViewWidget.h"
+#include "app/window/WindowScreens.h"
+#include "tests/app/computers/ComputersFixture.h"
+#include "tests/support/FakeNetworkPath.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace ComputerSettingsWidgetTestLocal {
+
+const QString deviceId = u"0b7e8a0c-3d0e-4c39-9d5a-2f1a8e6c7b10"_s;
+const QString folderId = u"5a1f2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"_s;
+const QString projectId = u"9c8b7a6d-5e4f-4d3c-8b2a-1f0e9d8c7b6a"_s;
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
+}
+
+class ComputerSettingsWidgetTest : public ComputersFixture
+{
+protected:
+    ComputerSettingsWidgetTest()
+    {
+        registerWindowScreens(screens);
+        registerComputerScreens(screens);
+        PartWrites::setVodaEnabled(*workspace, true);
+        const QJsonObject folder{{u"id"_s, folderId},     {u"deviceId"_s, deviceId},
+                                 {u"name"_s, u"app"_s},   {u"displayPath"_s, u"~/src/app"_s},
+                                 {u"appControl"_s, true}, {u"tavroDelegation"_s, false}};
+        PartWrites::setFolders(*workspace, {Record(folder)});
+        vudi.on("GET", u"/api/voda/devices"_s,
+                FakeReply::json(200, QJsonObject{{u"devices"_s,
+                                                  QJsonArray{QJsonObject{{u"id"_s, deviceId},
+                                                                         {u"name"_s, u"Studio"_s},
+                                                                         {u"online"_s, true}}}}}));
+        vudi.on("GET", u"/api/voda/workspaces"_s,
+                FakeReply::json(200, QJsonObject{{u"workspaces"_s, QJsonArray{folder}}}));
+        vudi.on(
+            "GET", u"/api/voda/workspaces/"_s + folderId + u"/projects"_s,
+            FakeReply::json(
+                200, QJsonObject{{u"projects"_s, QJsonArray{QJsonObject{{u"projectId"_s, projectId},
+                                                                        {u"name"_s, u"Site"_s},
+                                                                        {u"policy"_s, u"ask"_s},
+                                                                        {u"revision"_s, 3}}}}}));
+        window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{},
+                                                    std::make_unique<FakeNetworkPath>(), screens);
+        window->resize(1000, 720);
+        window->show();
+    }
+
+    ~ComputerSettingsWidgetTest() override { window.reset(); }
+
+    ComputerSettingsWidget* settings() const
+    {
+        SheetHost* host = window->sheetHost();
+        return host ? host->findChild<ComputerSettingsWidget*>() : nullptr;
+    }
+
+    template <class Widget = QPushButton> Widget* find(const QString& name) const
+    {
+        return settings() ? settings()->findChild<Widget*>(name) : nullptr;
+    }
+
+    void openFromTools(const QString& row)
+    {
+        window->view().setSheet(Sheet(u"tools"_s));
+        ASSERT_TRUE(window->sheetHost());
+        auto* button = window->sheetHost()->findChild<QPushButton*>(row);
+        ASSERT_TRUE(button);
+        button->click();
+        ASSERT_TRUE(settings());
+    }
+
+    ScreenRegistry screens;
+    std::unique_ptr<ClientViewWidget> window;
+};
+
+TEST_F(ComputerSettingsWidgetTest, APersonRenamesAComputerFromTheToolsSheet)
+{
+    openFromTools(u"tools-computer-settings"_s);
+    ASSERT_TRUE(waitUntil([&] { return find(u"device-"_s + deviceId) != nullptr; }));
+    saveScreenshot(*settings(), u"computer-settings"_s);
+    find(u"device-"_s + deviceId)->click();
+    auto* name = find<QLineEdit>(u"device-name"_s);
+    ASSERT_TRUE(name);
+    EXPECT_FALSE(find(u"device-rename"_s)->isEnabled());
+    name->setText(QString());
+    name->insert(u" Desk "_s);
+    EXPECT_TRUE(find(u"device-rename"_s)->isEnabled());
+    saveScreenshot(*settings(), u"device-detail"_s);
+
+    const QString path = u"/api/voda/devices/"_s + deviceId;
+    vudi.on("PATCH", path,
+            FakeReply::json(200, QJsonObject{{u"device"_s, QJsonObject{{u"id"_s, deviceId},
+                                                                       {u"name"_s, u"Desk"_s}}}}));
+    find(u"device-rename"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>(u"computers-title"_s)->text() == u"Desk"_s; }));
+    EXPECT_EQ(vudi.requestsTo(path).first().json(), (QJsonObject{{u"name"_s, u"Desk"_s}}));
+    EXPECT_EQ(name->text(), u"Desk"_s);
+}
+
+TEST_F(ComputerSettingsWidgetTest, APersonBlocksAProjectInAFolder)
+{
+    openFromTools(u"tools-voda-permissions"_s);
+    ASSERT_TRUE(waitUntil([&] { return find<QComboBox>(u"policy-0"_s) != nullptr; }));
+    EXPECT_FALSE(find(u"turn-off-Tavro"_s));
+    EXPECT_TRUE(find(u"turn-off-App control"_s));
+    saveScreenshot(*settings(), u"project-permissions"_s);
+
+    const QString path = u"/api/voda/workspaces/"_s + folderId + u"/projects/"_s + projectId;
+    vudi.on("PUT", path, FakeReply::json(200, QJsonObject{{u"projects"_s, QJsonArray()}}));
+    QComboBox* picker = find<QComboBox>(u"policy-0"_s);
+    EXPECT_EQ(picker->currentText(), u"Ask for each task"_s);
+    picker->activated(picker->findData(u"deny"_s));
+    ASSERT_TRUE(vudi.waitForRequests(1));
+    ASSERT_TRUE(waitUntil([&] { return !vudi.requestsTo(path).isEmpty(); }));
+    EXPECT_EQ(vudi.requestsTo(path).first().json(),
+              (QJsonObject{{u"policy"_s, u"deny"_s}, {u"expectedRevision"_s, 3}}));
+}
+
+} // namespace ComputerSettingsWidgetTestLocal
