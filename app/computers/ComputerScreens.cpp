@@ -2,6 +2,8 @@
 
 #include "app/computers/ComputerSettingsWidget.h"
 #include "app/computers/ComputersSheetWidget.h"
+#include "app/computers/FileInspectorWidget.h"
+#include "app/conversation/ConversationSheetRequest.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/window/SheetRequest.h"
 #include "app/window/ToolsRow.h"
@@ -51,6 +53,13 @@ void registerComputerScreens(ScreenRegistry& screens)
     screens.addScreen<SheetRequest>(
         QStringLiteral("computers"), [](const SheetRequest& request, QWidget* parent) {
             return new ComputersSheetWidget(computersRequest(request), parent);
+        });
+    screens.addScreen<ConversationSheetRequest>(
+        ConversationSheetRequest::fileInspector(),
+        [](const ConversationSheetRequest& request, QWidget* parent) {
+            return new FileInspectorWidget(request.workspace.sharedApi(),
+                                           request.workspace.alerts(), request.chat, request.close,
+                                           parent);
         });
     give(screens, QStringLiteral("computer-settings"), ComputerSettingsWidget::Root::Computers);
     give(screens, QStringLiteral("voda-permissions"), ComputerSettingsWidget::Root::Permissions);

@@ -2,5 +2,6 @@
 
 class ScreenRegistry;
 
-// The "Computers" sheet of the main window, opened from the sidebar and the Tools sheet.
+// The "Computers" sheet of the main window (the sidebar's shortcut), the computers and project
+// permissions rows of the Tools sheet, and the review of a Voda session's files and changes.
 void registerComputerScreens(ScreenRegistry& screens);
