@@ -4,6 +4,7 @@
 #include "app/computers/ComputersViewWidget.h"
 #include "app/computers/NavigationStack.h"
 #include "app/computers/StartVodaViewWidget.h"
+#include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -47,5 +48,11 @@ void ComputersSheetWidget::openComputer(const QString& id)
 
 void ComputersSheetWidget::openStart(const Record& folder)
 {
-    m_stack->push(new StartVodaViewWidget(m_request, folder), QStringLiteral("New Pi session"));
+    auto* form = new StartVodaViewWidget(m_request, folder);
+    m_stack->push(form, QStringLiteral("New Pi session"));
+    StartVodaView* view = &form->view();
+    connect(view, &StartVodaView::changed, m_stack,
+            [this, view] { m_stack->setBackEnabled(!view->sending()); });
+    if (auto* host = qobject_cast<SheetHost*>(window()))
+        host->follow(view);
 }

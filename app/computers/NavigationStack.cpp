@@ -63,6 +63,11 @@ void NavigationStack::setTitle(QWidget* page, const QString& title)
     redraw();
 }
 
+void NavigationStack::setBackEnabled(bool enabled)
+{
+    m_back->setEnabled(enabled);
+}
+
 QWidget* NavigationStack::top() const
 {
     return m_pages->currentWidget();
@@ -71,6 +76,7 @@ QWidget* NavigationStack::top() const
 void NavigationStack::redraw()
 {
     m_back->setVisible(m_titles.size() > 1);
+    m_back->setEnabled(true);
     m_toolbar->setVisible(m_titles.size() <= 1);
     m_title->setText(m_titles.isEmpty() ? QString() : m_titles.last());
 }

@@ -21,6 +21,8 @@ public:
     void back();
     // Retitles `page` (a computer's name may change while it is shown).
     void setTitle(QWidget* page, const QString& title);
+    // Off while the page on top must not be left.
+    void setBackEnabled(bool enabled);
     int depth() const { return int(m_titles.size()); }
     QWidget* top() const;
     // Room in the title bar, right of the title, for the root page's buttons.

@@ -15,6 +15,8 @@
 class StartVodaView : public QObject
 {
     Q_OBJECT
+    // The sheet host follows it: no dismissing while a start is in flight.
+    Q_PROPERTY(bool busy READ sending NOTIFY changed)
 
 public:
     StartVodaView(ComputersRequest request, Record folder, QObject* parent = nullptr);

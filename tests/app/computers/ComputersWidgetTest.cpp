@@ -90,15 +90,21 @@ TEST_F(ComputersWidgetTest, APersonStartsAPiSessionFromTheSidebar)
     find<QPlainTextEdit>(u"start-voda-objective"_s)->setPlainText(u"Fix the build"_s);
     saveScreenshot(*sheet(), u"start-voda"_s);
 
-    vudi.on("POST", u"/api/voda/sessions"_s,
-            FakeReply::json(
-                200,
-                QJsonObject{{u"chat"_s, QJsonObject{{u"id"_s, u"c9"_s},
-                                                    {u"execution"_s,
-                                                     QJsonObject{{u"kind"_s, u"device"_s},
-                                                                 {u"deviceId"_s, u"d1"_s},
-                                                                 {u"workspaceId"_s, u"w1"_s}}}}}}));
+    vudi.on(
+        "POST", u"/api/voda/sessions"_s,
+        FakeReply::json(
+            200, QJsonObject{{u"chat"_s, QJsonObject{{u"id"_s, u"c9"_s},
+                                                     {u"execution"_s,
+                                                      QJsonObject{{u"kind"_s, u"device"_s},
+                                                                  {u"deviceId"_s, u"d1"_s},
+                                                                  {u"workspaceId"_s, u"w1"_s}}}}}})
+            .held());
     find(u"start-voda-start"_s)->click();
+    // While the start is in flight the sheet stays up and the form cannot be left.
+    ASSERT_TRUE(vudi.waitForRequests(1));
+    EXPECT_TRUE(window->sheetHost()->busy());
+    EXPECT_FALSE(find(u"computers-back"_s)->isEnabled());
+    vudi.release(u"/api/voda/sessions"_s);
     ASSERT_TRUE(waitUntil([&] { return !window->view().sheet(); }));
     EXPECT_EQ(workspace->openChat().selected(), u"c9"_s);
     const QList<FakeRequest> sent = vudi.requestsTo(u"/api/voda/sessions"_s);
