@@ -26,8 +26,6 @@ public:
     ComputerSettingsWidget(std::shared_ptr<VudiAPI> api, ChatList& list, Root root,
                            QWidget* parent = nullptr);
 
-    NavigationStack& stack() const { return *m_stack; }
-
 private:
     void openComputer(const Record& computer);
     void openPermissions(std::optional<QString> folder);

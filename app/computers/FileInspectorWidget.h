@@ -23,9 +23,7 @@ public:
     FileInspectorWidget(std::shared_ptr<VudiAPI> api, Alerts& alerts, Record chat,
                         std::function<void()> dismiss, QWidget* parent = nullptr);
 
-    bool files() const { return m_files; }
     void setFiles(bool files);
-    NavigationStack& stack() const { return *m_stack; }
 
 private:
     void rebuild();

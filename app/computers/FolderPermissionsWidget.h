@@ -13,9 +13,7 @@ class FolderPermissionsWidget : public QWidget
     Q_OBJECT
 
 public:
-    FolderPermissionsWidget(FolderPermissions* permissions, QWidget* parent = nullptr);
-
-    FolderPermissions& permissions() const { return *m_permissions; }
+    explicit FolderPermissionsWidget(FolderPermissions* permissions, QWidget* parent = nullptr);
 
 private:
     void redraw();

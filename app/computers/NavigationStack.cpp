@@ -68,11 +68,6 @@ void NavigationStack::setBackEnabled(bool enabled)
     m_back->setEnabled(enabled);
 }
 
-QWidget* NavigationStack::top() const
-{
-    return m_pages->currentWidget();
-}
-
 void NavigationStack::redraw()
 {
     m_back->setVisible(m_titles.size() > 1);

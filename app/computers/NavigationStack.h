@@ -24,7 +24,6 @@ public:
     // Off while the page on top must not be left.
     void setBackEnabled(bool enabled);
     int depth() const { return int(m_titles.size()); }
-    QWidget* top() const;
     // Room in the title bar, right of the title, for the root page's buttons.
     QWidget* toolbar() const { return m_toolbar; }
 

@@ -25,7 +25,6 @@ public:
     VodaContents(std::shared_ptr<VudiAPI> api, Alerts& alerts, QString id, Kind kind, QString path,
                  QObject* parent = nullptr);
 
-    const QString& id() const { return m_id; }
     Kind kind() const { return m_kind; }
     const QString& path() const { return m_path; }
     const std::optional<Record>& response() const { return m_response; }

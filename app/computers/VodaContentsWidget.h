@@ -19,8 +19,6 @@ public:
 
     VodaContentsWidget(VodaContents* contents, Open open, QWidget* parent = nullptr);
 
-    VodaContents& contents() const { return *m_contents; }
-
 private:
     void redraw();
     QWidget* failure();
