@@ -127,6 +127,11 @@ QString AccessAction::option(const Record& line)
                                                             : QStringLiteral("allowToday");
 }
 
+Change AccessAction::overview()
+{
+    return Change::get(QStringLiteral("/api/access"));
+}
+
 Change AccessAction::change() const
 {
     return change(QTimeZone::systemTimeZone());

@@ -32,6 +32,9 @@ public:
     Change change() const;
     Change change(const QTimeZone& zone) const;
 
+    // The access overview the screen shows and reloads after every change.
+    static Change overview();
+
     static QList<Option> options(const QString& permission);
     static bool needsConfirmation(const Record& line, const QString& option);
     // The option that the line's current state shows as selected.

@@ -19,6 +19,7 @@ const QStringList& switches()
 }
 
 const QString mePath = QStringLiteral("/api/auth/me");
+const QString emailPath = QStringLiteral("/api/notifications/email");
 
 } // namespace
 
@@ -58,7 +59,22 @@ Change email(const Record& settings, const QString& key, bool value)
     for (const QString& name : switches())
         body.insert(name, ActionKit::isTrue(settings, name));
     body.insert(key, value);
-    return Change::put(QStringLiteral("/api/notifications/email"), body);
+    return Change::put(emailPath, body);
+}
+
+Change preferences(const QJsonObject& fields)
+{
+    return Change::patch(mePath, fields);
+}
+
+Change premium()
+{
+    return Change::get(QStringLiteral("/api/premium"));
+}
+
+Change emailSettings()
+{
+    return Change::get(emailPath);
 }
 
 } // namespace AccountChange

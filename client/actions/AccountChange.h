@@ -18,5 +18,13 @@ Change password(const QString& current, const QString& newPassword, const QStrin
                 bool signOutDevices);
 // `settings` is the activity e-mail settings as the server last sent them.
 Change email(const Record& settings, const QString& key, bool value);
+// The account settings sheet's one save: the sheet has already chosen what differs, the
+// password keys included, so nothing is refused here.
+Change preferences(const QJsonObject& fields);
+
+// The person's premium model allowance and use this month.
+Change premium();
+// The activity e-mail settings.
+Change emailSettings();
 
 } // namespace AccountChange

@@ -217,6 +217,8 @@ TEST(AccessActionTest, PausesAndKeepsSavedFiles)
         {"2 days", act(AccessAction::retention(2, 9)), retentionDays},
         {"0 days", act(AccessAction::retention(0, 9)), retentionDays},
         {"-7 days", act(AccessAction::retention(-7, 9)), retentionDays},
+        {"the overview", [] { return AccessAction::overview(); },
+         Change{QStringLiteral("/api/access"), QStringLiteral("GET"), std::nullopt, {}}},
     });
 }
 

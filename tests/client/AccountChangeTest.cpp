@@ -120,4 +120,19 @@ TEST(AccountChangeTest, SetsOneActivityEmailSwitchAndSendsAllFive)
     });
 }
 
+TEST(AccountChangeTest, TheSheetsSaveAndTheReadsOfTheSettingsPages)
+{
+    const QJsonObject trio = json(R"({"name": " Ada ", "currentPassword": "", "newPassword": "x",
+                                      "signOutDevices": true})");
+    expectCases({
+        {"the sheet sends its fields, password keys included",
+         [=] { return AccountChange::preferences(trio); }, patchMe(trio)},
+        {"the premium use", [] { return AccountChange::premium(); },
+         Change{QStringLiteral("/api/premium"), QStringLiteral("GET"), std::nullopt, {}}},
+        {"the activity e-mail settings", [] { return AccountChange::emailSettings(); },
+         Change{
+             QStringLiteral("/api/notifications/email"), QStringLiteral("GET"), std::nullopt, {}}},
+    });
+}
+
 } // namespace
