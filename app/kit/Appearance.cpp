@@ -1,4 +1,4 @@
-#include "app/shell/Appearance.h"
+#include "app/kit/Appearance.h"
 
 #include "client/stores/Preferences.h"
 

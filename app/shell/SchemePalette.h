@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/Appearance.h"
+#include "app/kit/Appearance.h"
 
 #include <QPalette>
 #include <optional>

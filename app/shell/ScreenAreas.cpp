@@ -2,11 +2,13 @@
 
 #include "app/computers/ComputerScreens.h"
 #include "app/keys/KeyScreens.h"
+#include "app/settings/SettingsScreens.h"
 #include "app/window/WindowScreens.h"
 
-void registerScreenAreas(ScreenRegistry& screens)
+void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyAppearance)
 {
     registerWindowScreens(screens);
     registerKeyScreens(screens);
     registerComputerScreens(screens);
+    registerSettingsScreens(screens, std::move(applyAppearance));
 }

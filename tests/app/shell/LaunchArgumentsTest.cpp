@@ -1,5 +1,5 @@
 #include "app/shell/LaunchArguments.h"
-#include "app/shell/Appearance.h"
+#include "app/kit/Appearance.h"
 #include "tests/support/MemoryPreferences.h"
 
 #include <QDir>

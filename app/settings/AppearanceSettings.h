@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/settings/ModelChoices.h"
+
+#include <QObject>
+#include <functional>
+
+class Preferences;
+
+// The "Appearance" page: the colour theme of this computer, kept under "appearance" and
+// applied to the main window as soon as it is chosen. Sends nothing to the server.
+class AppearanceSettings : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `apply` makes the main window follow the stored choice.
+    AppearanceSettings(Preferences& preferences, std::function<void()> apply,
+                       QObject* parent = nullptr);
+
+    // "system" until something is stored; a stored value is returned as it is.
+    QString appearance() const;
+    void choose(const QString& appearance);
+
+    static const QList<ModelChoices::Choice>& themes();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Preferences& m_preferences;
+    std::function<void()> m_apply;
+};

@@ -1,0 +1,110 @@
+#include "app/settings/SettingsScreens.h"
+
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/settings/AppearanceSettingsWidget.h"
+#include "app/settings/NotificationSettingsWidget.h"
+#include "app/settings/PreferencesViewWidget.h"
+#include "app/settings/ProfileSettingsWidget.h"
+#include "app/settings/SettingsScreenWidget.h"
+#include "app/window/SheetRequest.h"
+#include "app/window/ToolsRow.h"
+#include "app/workspace/Workspace.h"
+#include "client/api/Change.h"
+
+#include <QPointer>
+#include <QTimeZone>
+
+SettingsRequest settingsRequest(Workspace& workspace)
+{
+    Workspace* shown = &workspace;
+    return SettingsRequest{
+        workspace.sharedApi(),
+        [shown] { return shown->account(); },
+        [shown](Change change) { return shown->saveAccount(std::move(change)); },
+        [shown](QObject* receiver, std::function<void()> redraw) {
+            return QObject::connect(shown, &Workspace::accountChanged, receiver, std::move(redraw));
+        },
+        workspace.chatList(),
+        workspace.alerts(),
+        workspace.drafts(),
+        [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); },
+    };
+}
+
+namespace {
+
+using Apply = std::function<void()>;
+
+QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& applyAppearance);
+
+// The settings of one tab in a sheet of their own over `from`'s window.
+void presentTab(Workspace& workspace, ServerPage::Preference tab, QWidget* from,
+                const Apply& applyAppearance)
+{
+    QWidget* page = ownPage(tab, workspace, applyAppearance);
+    if (!page)
+        page = ScreenRegistry::placeholder(nullptr);
+    auto* screen = new SettingsScreenWidget(workspace, tab, page);
+    SheetHost* host = SheetHost::present(screen, ServerPage::title(tab), from->window());
+    host->resize(540, 600);
+}
+
+QWidget* notifications(Workspace& workspace, const Apply& applyAppearance)
+{
+    auto from = std::make_shared<QPointer<QWidget>>();
+    Workspace* shown = &workspace;
+    auto* page = new NotificationSettingsWidget(workspace.alerts(), [from, shown, applyAppearance] {
+        if (*from)
+            presentTab(*shown, ServerPage::Preference::Email, *from, applyAppearance);
+    });
+    *from = page;
+    return page;
+}
+
+// The page of a tab this area draws; none for the tabs other areas draw.
+QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& applyAppearance)
+{
+    switch (tab) {
+    case ServerPage::Preference::Profile:
+        return new ProfileSettingsWidget(settingsRequest(workspace));
+    case ServerPage::Preference::Appearance:
+        return new AppearanceSettingsWidget(workspace.preferences(), applyAppearance);
+    case ServerPage::Preference::Notifications:
+        return notifications(workspace, applyAppearance);
+    default:
+        return nullptr;
+    }
+}
+
+// Each settings row of the Tools sheet shows its tab under "Open on web": this area's page, or
+// the page another area registered for the row, or the placeholder while none does.
+void wrapRow(ScreenRegistry& screens, ServerPage::Preference tab, const Apply& applyAppearance)
+{
+    const QString name = QStringLiteral("settings-") + ServerPage::rawValue(tab);
+    const ToolsRow* listed = screens.find<ToolsRow>(name);
+    if (!listed)
+        return;
+    ToolsRow row = *listed;
+    ScreenRegistry::Screen<ToolsRequest> inner = std::move(row.screen);
+    row.screen = [tab, inner, applyAppearance](const ToolsRequest& request,
+                                               QWidget* parent) -> QWidget* {
+        QWidget* page = ownPage(tab, request.workspace, applyAppearance);
+        if (!page)
+            page = inner ? inner(request, nullptr) : ScreenRegistry::placeholder(nullptr);
+        return new SettingsScreenWidget(request.workspace, tab, page, parent);
+    };
+    screens.add(name, std::move(row));
+}
+
+} // namespace
+
+void registerSettingsScreens(ScreenRegistry& screens, std::function<void()> applyAppearance)
+{
+    for (const ServerPage::Preference tab : ServerPage::allPreferences())
+        wrapRow(screens, tab, applyAppearance);
+    screens.addScreen<SheetRequest>(
+        QStringLiteral("preferences"), [](const SheetRequest& request, QWidget* parent) {
+            return new PreferencesViewWidget(settingsRequest(request.workspace), parent);
+        });
+}

@@ -1,0 +1,132 @@
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/settings/PreferencesViewWidget.h"
+#include "app/settings/ProfileSettingsWidget.h"
+#include "app/settings/SettingsScreenWidget.h"
+#include "app/window/ClientViewWidget.h"
+#include "app/window/ToolsViewWidget.h"
+#include "app/window/WindowScreens.h"
+#include "tests/app/settings/SettingsFixture.h"
+#include "tests/support/FakeNetworkPath.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace SettingsWidgetTestLocal {
+
+// The settings reached the way a person reaches them: the account menu and the Tools sheet.
+class SettingsWidgetTest : public SettingsFixture
+{
+protected:
+    SettingsWidgetTest()
+    {
+        setAccount({{u"name"_s, u"Ada"_s},
+                    {u"email"_s, u"ada@example.com"_s},
+                    {u"defaultMode"_s, u"chat"_s},
+                    {u"defaultHarness"_s, u"pi"_s},
+                    {u"defaultModel"_s, u"m1"_s},
+                    {u"defaultThinking"_s, u"low"_s},
+                    {u"visuals"_s, u"auto"_s},
+                    {u"rururHelpers"_s, 1},
+                    {u"timeZone"_s, u"Asia/Tokyo"_s}});
+        PartWrites::setModels(*workspace,
+                              {Record(QJsonObject{{u"id"_s, u"m1"_s},
+                                                  {u"label"_s, u"Model One"_s},
+                                                  {u"thinkingLevels"_s, QJsonArray{u"low"_s}}})});
+        registerWindowScreens(screens);
+        registerSettingsScreens(screens);
+        window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{},
+                                                    std::make_unique<FakeNetworkPath>(), screens);
+        window->resize(900, 700);
+        window->show();
+        answerSaves();
+    }
+
+    ~SettingsWidgetTest() override { window.reset(); }
+
+    // Tools, then the row of one settings tab.
+    SettingsScreenWidget* openTab(const QString& row)
+    {
+        window->view().setSheet(Sheet(u"tools"_s));
+        auto* tools = window->sheetHost()->findChild<ToolsViewWidget*>();
+        if (!tools)
+            return nullptr;
+        tools->findChild<QPushButton*>(row)->click();
+        return tools->current()->findChild<SettingsScreenWidget*>();
+    }
+
+    ScreenRegistry screens;
+    std::unique_ptr<ClientViewWidget> window;
+};
+
+TEST_F(SettingsWidgetTest, TheAccountMenuOpensTheSheetThatSavesAndCloses)
+{
+    auto* menu = window->findChild<QMenu*>(u"account-entries"_s);
+    ASSERT_TRUE(menu);
+    menu->findChild<QAction*>(u"account-settings"_s)->trigger();
+    auto* sheet =
+        window->sheetHost() ? window->sheetHost()->findChild<PreferencesViewWidget*>() : nullptr;
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QLineEdit*>(u"preferences-name"_s)->text(), u"Ada"_s);
+    EXPECT_EQ(sheet->findChild<QComboBox*>(u"preferences-model"_s)->currentText(), u"Model One"_s);
+    EXPECT_EQ(sheet->findChild<QLabel*>(u"preferences-time-zone"_s)->text(), u"Asia/Tokyo"_s);
+    auto* name = sheet->findChild<QLineEdit*>(u"preferences-name"_s);
+    name->selectAll();
+    name->insert(u"Grace"_s);
+    auto* password = sheet->findChild<QLineEdit*>(u"preferences-password"_s);
+    auto* signOut = sheet->findChild<QCheckBox*>(u"preferences-sign-out"_s);
+    EXPECT_FALSE(signOut->isVisible());
+    sheet->findChild<QLineEdit*>(u"preferences-current"_s)->insert(u"old secret"_s);
+    password->insert(u"123"_s);
+    EXPECT_TRUE(signOut->isVisible());
+    auto* save = sheet->findChild<QPushButton*>(u"preferences-save"_s);
+    EXPECT_FALSE(save->isEnabled());
+    password->insert(u"4567890"_s);
+    saveSettingsScreenshot(*window->sheetHost(), u"account-settings"_s);
+
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return !window->sheetHost(); }));
+    EXPECT_EQ(workspace->account().text(u"name"_s), u"Grace"_s);
+    EXPECT_EQ(bodies(u"/api/auth/me", "PATCH"),
+              (QList<QJsonObject>{{{u"name"_s, u"Grace"_s},
+                                   {u"currentPassword"_s, u"old secret"_s},
+                                   {u"newPassword"_s, u"1234567890"_s},
+                                   {u"signOutDevices"_s, true}}}));
+}
+
+TEST_F(SettingsWidgetTest, ToolsOpensTheProfilePageWithItsPremiumUse)
+{
+    vudi.on("GET", u"/api/premium",
+            FakeReply::json(200, QJsonObject{{u"premium"_s, true},
+                                             {u"usedMicros"_s, 2500000},
+                                             {u"limitCents"_s, 1000},
+                                             {u"verified"_s, true}}));
+    SettingsScreenWidget* screen = openTab(u"settings-profile"_s);
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->findChild<QToolButton*>(u"open-on-web"_s));
+    auto* page = dynamic_cast<ProfileSettingsWidget*>(screen->page());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<QLabel*>(u"profile-used"_s); }));
+    EXPECT_EQ(page->findChild<QLabel*>(u"profile-verified"_s)->text(), u"On"_s);
+
+    auto* name = page->findChild<QLineEdit*>(u"profile-name"_s);
+    auto* saveName = page->findChild<QPushButton*>(u"profile-save-name"_s);
+    EXPECT_FALSE(saveName->isEnabled());
+    name->insert(u" Lovelace"_s);
+    ASSERT_TRUE(saveName->isEnabled());
+    saveName->click();
+    ASSERT_TRUE(waitUntil([&] { return page->settings().done() == u"Name saved"_s; }));
+    EXPECT_EQ(workspace->account().text(u"name"_s), u"Ada Lovelace"_s);
+    EXPECT_FALSE(saveName->isEnabled());
+    saveSettingsScreenshot(*window->sheetHost(), u"settings-profile"_s);
+}
+
+} // namespace SettingsWidgetTestLocal
