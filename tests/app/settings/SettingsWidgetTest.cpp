@@ -1,5 +1,7 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
+#include "app/settings/AppearanceSettingsWidget.h"
+#include "app/settings/NotificationSettingsWidget.h"
 #include "app/settings/PreferencesViewWidget.h"
 #include "app/settings/ProfileSettingsWidget.h"
 #include "app/settings/SettingsScreenWidget.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 
 namespace SettingsWidgetTestLocal {
@@ -41,7 +44,7 @@ protected:
                                                   {u"label"_s, u"Model One"_s},
                                                   {u"thinkingLevels"_s, QJsonArray{u"low"_s}}})});
         registerWindowScreens(screens);
-        registerSettingsScreens(screens);
+        registerSettingsScreens(screens, [this] { ++applied; });
         window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{},
                                                     std::make_unique<FakeNetworkPath>(), screens);
         window->resize(900, 700);
@@ -64,6 +67,7 @@ protected:
 
     ScreenRegistry screens;
     std::unique_ptr<ClientViewWidget> window;
+    int applied = 0;
 };
 
 TEST_F(SettingsWidgetTest, TheAccountMenuOpensTheSheetThatSavesAndCloses)
@@ -127,6 +131,37 @@ TEST_F(SettingsWidgetTest, ToolsOpensTheProfilePageWithItsPremiumUse)
     EXPECT_EQ(workspace->account().text(u"name"_s), u"Ada Lovelace"_s);
     EXPECT_FALSE(saveName->isEnabled());
     saveSettingsScreenshot(*window->sheetHost(), u"settings-profile"_s);
+}
+
+TEST_F(SettingsWidgetTest, ToolsOpensTheThemeAndTheAlertsWithTheirWayToEmail)
+{
+    SettingsScreenWidget* screen = openTab(u"settings-appearance"_s);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(dynamic_cast<AppearanceSettingsWidget*>(screen->page()));
+    EXPECT_TRUE(screen->findChild<QRadioButton*>(u"appearance-system"_s)->isChecked());
+    screen->findChild<QRadioButton*>(u"appearance-dark"_s)->click();
+    EXPECT_EQ(preferences.value(u"appearance"_s).toString(), u"dark"_s);
+    EXPECT_EQ(applied, 1);
+    saveSettingsScreenshot(*window->sheetHost(), u"settings-appearance"_s);
+
+    window->sheetHost()->findChild<QToolButton*>(u"tools-back"_s)->click();
+    auto* tools = window->sheetHost()->findChild<ToolsViewWidget*>();
+    tools->findChild<QPushButton*>(u"settings-notifications"_s)->click();
+    screen = tools->current()->findChild<SettingsScreenWidget*>();
+    ASSERT_TRUE(screen);
+    auto* alerts = screen->findChild<QCheckBox*>(u"notifications-live-alerts"_s);
+    alerts->click();
+    EXPECT_TRUE(workspace->alerts().liveAlerts());
+    saveSettingsScreenshot(*window->sheetHost(), u"settings-notifications"_s);
+    screen->findChild<QPushButton*>(u"notifications-email"_s)->click();
+    SettingsScreenWidget* email = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (SettingsScreenWidget* shown : window->findChildren<SettingsScreenWidget*>())
+            if (shown->tab() == ServerPage::Preference::Email && shown->isVisible())
+                email = shown;
+        return email != nullptr;
+    }));
+    EXPECT_EQ(email->windowTitle(), u"Email notifications"_s);
 }
 
 } // namespace SettingsWidgetTestLocal
