@@ -213,6 +213,7 @@ QWidget* PreferencesViewWidget::chatsSection()
     m_helpers = new QSpinBox;
     m_helpers->setObjectName(QStringLiteral("preferences-helpers"));
     m_helpersTitle = SettingsLook::plain(QString());
+    m_helpersTitle->setWordWrap(false);
     m_helpersRow = new QWidget;
     auto* helpers = new QHBoxLayout(m_helpersRow);
     helpers->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/settings/AppearanceSettingsWidget.h"
+#include "app/settings/ChatDefaultsSettingsWidget.h"
 #include "app/settings/NotificationSettingsWidget.h"
 #include "app/settings/PreferencesViewWidget.h"
 #include "app/settings/ProfileSettingsWidget.h"
@@ -72,6 +73,8 @@ QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& 
         return new AppearanceSettingsWidget(workspace.preferences(), applyAppearance);
     case ServerPage::Preference::Notifications:
         return notifications(workspace, applyAppearance);
+    case ServerPage::Preference::Defaults:
+        return new ChatDefaultsSettingsWidget(settingsRequest(workspace));
     default:
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/settings/AppearanceSettingsWidget.h"
+#include "app/settings/ChatDefaultsSettingsWidget.h"
 #include "app/settings/NotificationSettingsWidget.h"
 #include "app/settings/PreferencesViewWidget.h"
 #include "app/settings/ProfileSettingsWidget.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QToolButton>
 
 namespace SettingsWidgetTestLocal {
@@ -162,6 +164,31 @@ TEST_F(SettingsWidgetTest, ToolsOpensTheThemeAndTheAlertsWithTheirWayToEmail)
         return email != nullptr;
     }));
     EXPECT_EQ(email->windowTitle(), u"Email notifications"_s);
+}
+
+TEST_F(SettingsWidgetTest, ChatDefaultsWriteOnlyWhenTheirControlIsUsed)
+{
+    QJsonObject account = workspace->account().fields();
+    account.insert(u"defaultRurur"_s, true);
+    account.insert(u"rururHelpers"_s, 9);
+    workspace->setAccount(Record(account));
+    SettingsScreenWidget* screen = openTab(u"settings-defaults"_s);
+    ASSERT_TRUE(screen);
+    auto* page = dynamic_cast<ChatDefaultsSettingsWidget*>(screen->page());
+    ASSERT_TRUE(page);
+    // A loaded number outside the stepper's range is shown, not clamped or written back.
+    EXPECT_EQ(page->findChild<QSpinBox*>(u"defaults-helpers"_s)->value(), 9);
+    auto* visuals = page->findChild<QComboBox*>(u"defaults-visuals"_s);
+    EXPECT_EQ(visuals->currentText(), u"Auto"_s);
+    EXPECT_TRUE(bodies(u"/api/auth/me", "PATCH").isEmpty());
+
+    visuals->setCurrentIndex(visuals->findData(u"rich"_s));
+    Q_EMIT visuals->activated(visuals->currentIndex());
+    ASSERT_TRUE(waitUntil([&] { return page->settings().done() == u"Saved"_s; }));
+    EXPECT_EQ(bodies(u"/api/auth/me", "PATCH"), (QList<QJsonObject>{{{u"visuals"_s, u"rich"_s}}}));
+    EXPECT_EQ(visuals->currentText(), u"Rich"_s);
+    EXPECT_EQ(page->findChild<QSpinBox*>(u"defaults-helpers"_s)->value(), 9);
+    saveSettingsScreenshot(*window->sheetHost(), u"settings-defaults"_s);
 }
 
 } // namespace SettingsWidgetTestLocal
