@@ -3,6 +3,7 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/settings/AppearanceSettingsWidget.h"
+#include "app/settings/BrowserSettingsWidget.h"
 #include "app/settings/ChatDefaultsSettingsWidget.h"
 #include "app/settings/NotificationSettingsWidget.h"
 #include "app/settings/PreferencesViewWidget.h"
@@ -75,6 +76,8 @@ QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& 
         return notifications(workspace, applyAppearance);
     case ServerPage::Preference::Defaults:
         return new ChatDefaultsSettingsWidget(settingsRequest(workspace));
+    case ServerPage::Preference::Browsers:
+        return new BrowserSettingsWidget(settingsRequest(workspace));
     default:
         return nullptr;
     }

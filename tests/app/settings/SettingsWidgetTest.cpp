@@ -1,3 +1,4 @@
+#include "app/keys/KeyScreens.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/settings/AppearanceSettingsWidget.h"
@@ -6,6 +7,8 @@
 #include "app/settings/PreferencesViewWidget.h"
 #include "app/settings/ProfileSettingsWidget.h"
 #include "app/settings/SettingsScreenWidget.h"
+#include "app/web/WebFallback.h"
+#include "app/web/WebFallbackWidget.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/window/ToolsViewWidget.h"
 #include "app/window/WindowScreens.h"
@@ -46,6 +49,7 @@ protected:
                                                   {u"label"_s, u"Model One"_s},
                                                   {u"thinkingLevels"_s, QJsonArray{u"low"_s}}})});
         registerWindowScreens(screens);
+        registerKeyScreens(screens);
         registerSettingsScreens(screens, [this] { ++applied; });
         window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{},
                                                     std::make_unique<FakeNetworkPath>(), screens);
@@ -189,6 +193,27 @@ TEST_F(SettingsWidgetTest, ChatDefaultsWriteOnlyWhenTheirControlIsUsed)
     EXPECT_EQ(visuals->currentText(), u"Rich"_s);
     EXPECT_EQ(page->findChild<QSpinBox*>(u"defaults-helpers"_s)->value(), 9);
     saveSettingsScreenshot(*window->sheetHost(), u"settings-defaults"_s);
+}
+
+TEST_F(SettingsWidgetTest, EveryTabOpensItsPageUnderOpenOnWebForTheSameTab)
+{
+    for (const ServerPage::Preference tab : ServerPage::allPreferences()) {
+        const QString row = u"settings-"_s + ServerPage::rawValue(tab);
+        SCOPED_TRACE(row.toStdString());
+        SettingsScreenWidget* screen = openTab(row);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->tab(), tab);
+        auto* web = screen->findChild<WebFallbackWidget*>(u"open-on-web"_s);
+        ASSERT_TRUE(web);
+        EXPECT_EQ(web->fallback().page(), ServerPage::settings(tab));
+        // Another area's page (the keys) or, with none yet, the placeholder.
+        EXPECT_TRUE(screen->page());
+        window->view().setSheet(std::nullopt);
+    }
+    const QUrl apiKeys =
+        ServerPage::settings(ServerPage::Preference::ApiKeys).url(workspace->api().origin(), false);
+    EXPECT_EQ(apiKeys.path(), u"/settings"_s);
+    EXPECT_EQ(apiKeys.query(), u"tab=api-keys"_s);
 }
 
 } // namespace SettingsWidgetTestLocal
