@@ -104,7 +104,11 @@ void clear(QLayout* layout)
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (item->layout())
             clear(item->layout());
-        delete item->widget();
+        // The control being clicked may be among them, so it goes once its signal is done.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
 }
