@@ -2,13 +2,16 @@
 
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
+#include "app/settings/AccessSettingsWidget.h"
 #include "app/settings/AppearanceSettingsWidget.h"
 #include "app/settings/BrowserSettingsWidget.h"
 #include "app/settings/ChatDefaultsSettingsWidget.h"
+#include "app/settings/EmailSettingsWidget.h"
 #include "app/settings/NotificationSettingsWidget.h"
 #include "app/settings/PreferencesViewWidget.h"
 #include "app/settings/ProfileSettingsWidget.h"
 #include "app/settings/SettingsScreenWidget.h"
+#include "app/web/WebPanelWidget.h"
 #include "app/window/SheetRequest.h"
 #include "app/window/ToolsRow.h"
 #include "app/workspace/Workspace.h"
@@ -64,6 +67,24 @@ QWidget* notifications(Workspace& workspace, const Apply& applyAppearance)
     return page;
 }
 
+// The web panel of a coworker's access page opens over the page's window.
+QWidget* access(Workspace& workspace)
+{
+    auto from = std::make_shared<QPointer<QWidget>>();
+    Workspace* shown = &workspace;
+    auto* page = new AccessSettingsWidget(
+        settingsRequest(workspace), [from, shown](ServerPage place, std::function<void()> closed) {
+            if (!*from)
+                return;
+            auto* panel = new WebPanelWidget(*shown, std::move(place));
+            SheetHost* host =
+                SheetHost::present(panel, QStringLiteral("Open on web"), (*from)->window());
+            QObject::connect(host, &QDialog::finished, host, [closed] { closed(); });
+        });
+    *from = page;
+    return page;
+}
+
 // The page of a tab this area draws; none for the tabs other areas draw.
 QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& applyAppearance)
 {
@@ -76,6 +97,10 @@ QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& 
         return notifications(workspace, applyAppearance);
     case ServerPage::Preference::Defaults:
         return new ChatDefaultsSettingsWidget(settingsRequest(workspace));
+    case ServerPage::Preference::Email:
+        return new EmailSettingsWidget(settingsRequest(workspace));
+    case ServerPage::Preference::Access:
+        return access(workspace);
     case ServerPage::Preference::Browsers:
         return new BrowserSettingsWidget(settingsRequest(workspace));
     default:

@@ -1,0 +1,216 @@
+#include "app/settings/AccessSettingsWidget.h"
+
+#include "app/kit/ActivityRows.h"
+#include "app/settings/SettingsLook.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+const QList<ModelChoices::Choice>& retentions()
+{
+    static const QList<ModelChoices::Choice> all{{QStringLiteral("1 day"), QStringLiteral("1")},
+                                                 {QStringLiteral("7 days"), QStringLiteral("7")},
+                                                 {QStringLiteral("30 days"), QStringLiteral("30")}};
+    return all;
+}
+
+} // namespace
+
+AccessSettingsWidget::AccessSettingsWidget(SettingsRequest context, OpenWeb openWeb,
+                                           QWidget* parent)
+    : QWidget(parent), m_settings(new AccessSettings(std::move(context), this)),
+      m_openWeb(std::move(openWeb)), m_form(new QWidget), m_content(new QVBoxLayout(m_form))
+{
+    setObjectName(QStringLiteral("settings-access-page"));
+    m_content->setContentsMargins(0, 0, 0, 0);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new ActivityRows(m_settings->activity()));
+    column->addWidget(m_form);
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    connect(m_settings, &AccessSettings::changed, this, &AccessSettingsWidget::redraw);
+    connect(m_settings, &AccessSettings::confirmingChanged, this,
+            &AccessSettingsWidget::showConfirmation);
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, m_settings, &AccessSettings::reload);
+    redraw();
+    m_settings->reload();
+}
+
+void AccessSettingsWidget::redraw()
+{
+    m_form->setEnabled(!m_settings->busy());
+    SettingsLook::clear(m_content);
+    if (m_settings->overview()) {
+        content(*m_content);
+    } else if (!m_settings->busy()) {
+        auto* progress = new QProgressBar;
+        progress->setRange(0, 0);
+        m_content->addWidget(progress);
+    }
+}
+
+void AccessSettingsWidget::content(QBoxLayout& rows)
+{
+    AccessSettings* settings = m_settings;
+    if (settings->adminOff())
+        rows.addWidget(SettingsLook::orange(
+            QStringLiteral("An administrator has turned agents off on this server.")));
+
+    QBoxLayout* pause = nullptr;
+    rows.addWidget(SettingsLook::section(QString(), pause));
+    auto* paused = new QCheckBox(QStringLiteral("Pause all agents"));
+    paused->setObjectName(QStringLiteral("access-pause"));
+    paused->setChecked(settings->paused());
+    connect(paused, &QCheckBox::clicked, settings, &AccessSettings::setPaused);
+    pause->addWidget(paused);
+    pause->addWidget(
+        SettingsLook::labeled(QStringLiteral("All agents fully autonomous"), settings->autonomy()));
+    pause->addWidget(SettingsLook::caption(settings->pauseFooter()));
+
+    if (const QList<Record> coworkers = settings->coworkers(); !coworkers.isEmpty()) {
+        QBoxLayout* list = nullptr;
+        rows.addWidget(SettingsLook::section(QStringLiteral("Your coworkers"), list));
+        for (const Record& coworker : coworkers) {
+            auto* button = new QPushButton;
+            button->setObjectName(QStringLiteral("access-coworker-") +
+                                  coworker.text(QStringLiteral("profileId")));
+            button->setFlat(true);
+            auto* line = new QHBoxLayout(button);
+            line->setContentsMargins(8, 0, 8, 0);
+            line->addWidget(SettingsLook::plain(coworker.text(QStringLiteral("name"))));
+            line->addStretch(1);
+            line->addWidget(SettingsLook::secondary(AccessSettings::coworkerValue(coworker)));
+            button->setMinimumHeight(28);
+            connect(button, &QPushButton::clicked, settings, [this, coworker] {
+                const std::optional<ServerPage> page = m_settings->coworkerPage(coworker);
+                if (!page || !m_openWeb)
+                    return;
+                const QPointer<AccessSettings> shown = m_settings;
+                m_openWeb(*page, [shown] {
+                    if (shown)
+                        shown->reload();
+                });
+            });
+            list->addWidget(button);
+        }
+    }
+
+    for (const AccessSettings::Group& group : AccessSettings::groups()) {
+        const QList<Record> lines = settings->lines(group);
+        if (lines.isEmpty())
+            continue;
+        QBoxLayout* list = nullptr;
+        rows.addWidget(SettingsLook::section(group.title, list));
+        for (const Record& line : lines)
+            list->addWidget(ruleRow(line));
+    }
+
+    QBoxLayout* files = nullptr;
+    rows.addWidget(SettingsLook::section(QStringLiteral("Files agents save"), files));
+    auto* retention = new QComboBox;
+    retention->setObjectName(QStringLiteral("access-retention"));
+    SettingsLook::fill(*retention, retentions(), QString::number(settings->retentionDays()));
+    connect(retention, &QComboBox::activated, settings, [settings, retention] {
+        settings->setRetention(retention->currentData().toString().toLongLong());
+    });
+    files->addWidget(
+        SettingsLook::titled(QStringLiteral("Unreviewed files are deleted after"), retention));
+    files->addWidget(SettingsLook::labeled(QStringLiteral("Waiting for your review"),
+                                           QString::number(settings->waitingForReview())));
+
+    if (const QList<Record> computers = settings->computers(); !computers.isEmpty()) {
+        QBoxLayout* list = nullptr;
+        rows.addWidget(SettingsLook::section(QStringLiteral("Your computers"), list));
+        for (const Record& computer : computers)
+            list->addWidget(SettingsLook::labeled(
+                AccessSettings::computerLabel(computer),
+                computer.object(QStringLiteral("line")).text(QStringLiteral("label"))));
+    }
+
+    QBoxLayout* last = nullptr;
+    rows.addWidget(SettingsLook::section(QString(), last));
+    last->addWidget(SettingsLook::labeled(QStringLiteral("Places with rules of their own"),
+                                          QString::number(settings->placesWithOwnRules())));
+    last->addWidget(SettingsLook::labeled(QStringLiteral("Done on their own today"),
+                                          QString::number(settings->doneToday())));
+    last->addWidget(SettingsLook::caption(
+        QStringLiteral("Limits, each place's rules and the record of what agents did open on the "
+                       "web.")));
+}
+
+QWidget* AccessSettingsWidget::ruleRow(const Record& line)
+{
+    auto* row = new QWidget;
+    auto* stack = new QVBoxLayout(row);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    const QString permission = line.text(QStringLiteral("permission"));
+    auto* picker = new QComboBox;
+    picker->setObjectName(QStringLiteral("access-") + permission);
+    SettingsLook::fill(*picker, AccessSettings::items(line), AccessAction::option(line));
+    AccessSettings* settings = m_settings;
+    connect(picker, &QComboBox::activated, settings,
+            [settings, picker, line] { settings->choose(line, picker->currentData().toString()); });
+    stack->addWidget(SettingsLook::titled(AccessSettings::title(permission), picker));
+    if (const QString because = line.text(QStringLiteral("because")); !because.isEmpty())
+        stack->addWidget(SettingsLook::caption(because));
+    return row;
+}
+
+void AccessSettingsWidget::showConfirmation()
+{
+    if (!m_settings->confirming()) {
+        if (m_question)
+            m_question->close();
+        return;
+    }
+    if (m_question)
+        m_question->close();
+    auto* box =
+        new QMessageBox(QMessageBox::Question, QStringLiteral("Allow without asking?"),
+                        QStringLiteral("Allow without asking?"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("access-confirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(m_settings->confirmText());
+    QPushButton* allow = box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
+    allow->setObjectName(QStringLiteral("access-allow"));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("access-cancel"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    m_question = box;
+    const QPointer<AccessSettings> settings = m_settings;
+    connect(box, &QMessageBox::buttonClicked, m_settings,
+            [settings, allow](QAbstractButton* button) {
+                if (!settings)
+                    return;
+                if (button == allow)
+                    settings->allow();
+                else
+                    settings->cancel();
+            });
+    connect(box, &QDialog::rejected, m_settings, [settings] {
+        if (settings)
+            settings->cancel();
+    });
+    box->open();
+}
