@@ -68,8 +68,7 @@ QWidget* labeled(const QString& label, const QString& value, const QString& valu
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(plain(label));
-    line->addStretch(1);
+    line->addWidget(plain(label), 1);
     QLabel* shown = secondary(value);
     shown->setWordWrap(false);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -84,8 +83,7 @@ QWidget* titled(const QString& title, QWidget* control)
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(plain(title));
-    line->addStretch(1);
+    line->addWidget(plain(title), 1);
     line->addWidget(control);
     return row;
 }

@@ -1,6 +1,7 @@
 #include "app/keys/KeyScreens.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
+#include "app/settings/AccessSettingsWidget.h"
 #include "app/settings/AppearanceSettingsWidget.h"
 #include "app/settings/ChatDefaultsSettingsWidget.h"
 #include "app/settings/NotificationSettingsWidget.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -214,6 +216,49 @@ TEST_F(SettingsWidgetTest, EveryTabOpensItsPageUnderOpenOnWebForTheSameTab)
         ServerPage::settings(ServerPage::Preference::ApiKeys).url(workspace->api().origin(), false);
     EXPECT_EQ(apiKeys.path(), u"/settings"_s);
     EXPECT_EQ(apiKeys.query(), u"tab=api-keys"_s);
+}
+
+TEST_F(SettingsWidgetTest, AGuardedAllowIsSentOnlyAfterTheConfirmation)
+{
+    const QJsonObject overview{
+        {u"defaults"_s, QJsonArray{QJsonObject{{u"permission"_s, u"personal_share"_s},
+                                               {u"setting"_s, u"ask"_s},
+                                               {u"because"_s, u"Your account's rule."_s},
+                                               {u"revision"_s, 3}}}},
+        {u"coworkers"_s, QJsonArray{QJsonObject{{u"profileId"_s, u"p1"_s},
+                                                {u"name"_s, u"Scout"_s},
+                                                {u"projectName"_s, u"Atlas"_s},
+                                                {u"badge"_s, u"paused"_s}}}},
+        {u"computers"_s,
+         QJsonArray{QJsonObject{{u"deviceId"_s, u"d1"_s},
+                                {u"name"_s, u"Studio"_s},
+                                {u"online"_s, true},
+                                {u"line"_s, QJsonObject{{u"label"_s, u"Ask"_s}}}}}}};
+    vudi.on("GET", u"/api/access", FakeReply::json(200, overview));
+    vudi.on("PUT", u"/api/access/rule", FakeReply::json(200, QJsonObject()));
+    SettingsScreenWidget* screen = openTab(u"settings-access"_s);
+    ASSERT_TRUE(screen);
+    auto* page = dynamic_cast<AccessSettingsWidget*>(screen->page());
+    ASSERT_TRUE(page);
+    QComboBox* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        picker = page->findChild<QComboBox*>(u"access-personal_share"_s);
+        return picker && picker->isVisible() && picker->isEnabled();
+    }));
+    EXPECT_EQ(picker->currentText(), u"Ask"_s);
+    saveSettingsScreenshot(*window->sheetHost(), u"settings-access"_s);
+
+    picker->setCurrentIndex(picker->findData(u"allowToday"_s));
+    Q_EMIT picker->activated(picker->currentIndex());
+    auto* question = page->findChild<QMessageBox*>(u"access-confirmation"_s);
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(bodies(u"/api/access/rule", "PUT").isEmpty());
+    question->findChild<QPushButton*>(u"access-allow"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return page->settings().done() == u"Saved"_s; }));
+    const QList<QJsonObject> sent = bodies(u"/api/access/rule", "PUT");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value(u"confirmed"_s).toArray(), QJsonArray{u"personal"_s});
+    EXPECT_EQ(sent.first().value(u"until"_s), u"today"_s);
 }
 
 } // namespace SettingsWidgetTestLocal
