@@ -114,6 +114,30 @@ TEST_F(SettingsWidgetTest, TheAccountMenuOpensTheSheetThatSavesAndCloses)
                                    {u"signOutDevices"_s, true}}}));
 }
 
+TEST_F(SettingsWidgetTest, TheSheetStaysWhileItsSaveRuns)
+{
+    QJsonObject user = workspace->account().fields();
+    user.insert(u"visuals"_s, u"rich"_s);
+    vudi.on("PATCH", u"/api/auth/me", FakeReply::json(200, QJsonObject{{u"user"_s, user}}).held());
+    window->view().setSheet(Sheet(u"preferences"_s));
+    auto* sheet = window->sheetHost()->findChild<PreferencesViewWidget*>();
+    ASSERT_TRUE(sheet);
+    auto* visuals = sheet->findChild<QComboBox*>(u"preferences-visuals"_s);
+    visuals->setCurrentIndex(visuals->findData(u"rich"_s));
+    Q_EMIT visuals->activated(visuals->currentIndex());
+    sheet->findChild<QPushButton*>(u"preferences-save"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
+    SheetHost* host = window->sheetHost();
+    EXPECT_TRUE(host->busy());
+    EXPECT_FALSE(sheet->findChild<QPushButton*>(u"preferences-cancel"_s)->isEnabled());
+    host->reject();
+    settle();
+    EXPECT_EQ(window->sheetHost(), host);
+    vudi.release(u"/api/auth/me");
+    ASSERT_TRUE(waitUntil([&] { return !window->sheetHost(); }));
+    EXPECT_EQ(workspace->account().text(u"visuals"_s), u"rich"_s);
+}
+
 TEST_F(SettingsWidgetTest, ToolsOpensTheProfilePageWithItsPremiumUse)
 {
     vudi.on("GET", u"/api/premium",
