@@ -1,5 +1,6 @@
 #include "app/account/Account.h"
 #include "app/demo/PatchView.h"
+#include "app/kit/SheetHost.h"
 #include "app/shell/AccountView.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/VelquarinVodaApp.h"
@@ -335,6 +336,28 @@ TEST_F(ShellWidgetTest, AppearanceAppliesToTheMainWindowOnly)
     app.applyAppearance();
     find<QAbstractButton>(QStringLiteral("offline-demo")).click();
     saveScreenshot(mainWindow(), QStringLiteral("demo-session-dark"));
+}
+
+TEST_F(ShellWidgetTest, AThemeChosenInTheSettingsAppliesAtOnce)
+{
+    serveLists(QJsonArray());
+    launch();
+    signInThroughTheForm();
+    const QColor desktop = QApplication::palette().color(QPalette::Window);
+    auto& client = find<ClientViewWidget>(QStringLiteral("client-view"));
+    client.view().setSheet(Sheet(QStringLiteral("tools")));
+    ASSERT_TRUE(client.sheetHost());
+    client.sheetHost()->findChild<QAbstractButton*>(QStringLiteral("settings-appearance"))->click();
+    const auto choose = [&](const char* theme) {
+        client.sheetHost()
+            ->findChild<QAbstractButton*>(QStringLiteral("appearance-") + QString::fromUtf8(theme))
+            ->click();
+    };
+    choose("dark");
+    EXPECT_EQ(preferences.value(QStringLiteral("appearance")).toString(), QStringLiteral("dark"));
+    EXPECT_LT(mainWindow().palette().color(QPalette::Window).lightness(), 100);
+    choose("system");
+    EXPECT_EQ(mainWindow().palette().color(QPalette::Window), desktop);
 }
 
 } // namespace
