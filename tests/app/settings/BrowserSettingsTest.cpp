@@ -18,6 +18,7 @@ protected:
 TEST_F(BrowserSettingsTest, EachSwitchSendsOnlyItsKeyAndShowsTheAccount)
 {
     BrowserSettingsWidget page(context());
+    page.resize(520, 300);
     auto* chats = page.findChild<QCheckBox*>(u"browser-chromePersistenceDefault"_s);
     auto* projects = page.findChild<QCheckBox*>(u"browser-projectChromePersistenceDefault"_s);
     ASSERT_TRUE(chats && projects);
