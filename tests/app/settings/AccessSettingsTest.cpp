@@ -1,6 +1,9 @@
 #include "app/settings/AccessSettings.h"
+#include "app/settings/AccessSettingsWidget.h"
 #include "tests/app/settings/SettingsFixture.h"
 #include "tests/support/AwaitTask.h"
+
+#include <QPushButton>
 
 namespace AccessSettingsTestLocal {
 
@@ -182,6 +185,29 @@ TEST_F(AccessSettingsTest, OnlyTheNewestLoadWritesTheOverview)
     ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
     settle();
     EXPECT_EQ(page.doneToday(), 2);
+}
+
+TEST_F(AccessSettingsTest, ACoworkersPageOpensOnTheWebAndItsClosingReloads)
+{
+    serve({{u"coworkers"_s,
+            QJsonArray{QJsonObject{{u"profileId"_s, coworkerId}, {u"name"_s, u"Scout"_s}}}}});
+    std::optional<ServerPage> opened;
+    std::function<void()> closed;
+    AccessSettingsWidget widget(context(), [&](ServerPage place, std::function<void()> whenClosed) {
+        opened = std::move(place);
+        closed = std::move(whenClosed);
+    });
+    QPushButton* coworker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        coworker = widget.findChild<QPushButton*>(u"access-coworker-"_s + coworkerId);
+        return coworker && !widget.settings().busy();
+    }));
+    coworker->click();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(*opened, ServerPage(ServerPage::Kind::Access, coworkerId));
+    const int before = loads();
+    closed();
+    ASSERT_TRUE(waitUntil([&] { return loads() == before + 1 && !widget.settings().busy(); }));
 }
 
 } // namespace AccessSettingsTestLocal
