@@ -3,6 +3,7 @@
 #include "app/keys/GitKeyViewWidget.h"
 #include "app/keys/KeysLook.h"
 #include "app/kit/ActivityRows.h"
+#include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
 #include "client/async/TaskSlot.h"
 
@@ -90,9 +91,7 @@ void GitKeySettingsWidget::redraw()
         m_rows->addWidget(row);
     }
 
-    const QSignalBlocker blockName(m_name);
-    if (m_name->text() != m_settings->name())
-        m_name->setText(m_settings->name());
+    showText(*m_name, m_settings->name());
     const QSignalBlocker blockProject(m_project);
     m_project->clear();
     m_project->addItem(QStringLiteral("My private chats"), QString());

@@ -4,6 +4,7 @@
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Look.h"
+#include "app/kit/ShowText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -145,22 +146,13 @@ void McpFormWidget::redraw()
 {
     const McpDraft& draft = m_form->draft();
     m_fields->setEnabled(!m_form->busy());
-    const auto show = [](QLineEdit* field, const QString& text) {
-        const QSignalBlocker block(field);
-        if (field->text() != text)
-            field->setText(text);
-    };
-    show(m_name, draft.name);
-    show(m_url, draft.url);
-    show(m_token, draft.token);
-    show(m_clientId, draft.clientId);
-    show(m_clientSecret, draft.clientSecret);
-    show(m_scope, draft.scope);
-    {
-        const QSignalBlocker block(m_headers);
-        if (m_headers->toPlainText() != draft.headers)
-            m_headers->setPlainText(draft.headers);
-    }
+    showText(*m_name, draft.name);
+    showText(*m_url, draft.url);
+    showText(*m_token, draft.token);
+    showText(*m_clientId, draft.clientId);
+    showText(*m_clientSecret, draft.clientSecret);
+    showText(*m_scope, draft.scope);
+    showText(*m_headers, draft.headers);
     {
         const QSignalBlocker blockTransport(m_transport);
         m_transport->setCurrentIndex(std::max(0, m_transport->findData(draft.transport)));

@@ -5,6 +5,7 @@
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/Look.h"
+#include "app/kit/ShowText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,21 +133,12 @@ void SshFormWidget::redraw()
 {
     const SshDraft& draft = m_form->draft();
     m_fields->setEnabled(!m_form->busy());
-    const auto show = [](QLineEdit* field, const QString& text) {
-        const QSignalBlocker block(field);
-        if (field->text() != text)
-            field->setText(text);
-    };
-    show(m_alias, draft.alias);
-    show(m_host, draft.host);
-    show(m_port, draft.port);
-    show(m_user, draft.user);
-    show(m_note, draft.note);
-    {
-        const QSignalBlocker block(m_hostKeys);
-        if (m_hostKeys->toPlainText() != draft.hostKeys)
-            m_hostKeys->setPlainText(draft.hostKeys);
-    }
+    showText(*m_alias, draft.alias);
+    showText(*m_host, draft.host);
+    showText(*m_port, draft.port);
+    showText(*m_user, draft.user);
+    showText(*m_note, draft.note);
+    showText(*m_hostKeys, draft.hostKeys);
     {
         const QSignalBlocker block(m_jump);
         m_jump->clear();

@@ -1,6 +1,7 @@
 #include "app/thismac/ThisMacSignInWidget.h"
 
 #include "app/kit/Look.h"
+#include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
 #include "app/thismac/FormSection.h"
 #include "client/async/TaskSlot.h"
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -164,8 +164,6 @@ void ThisMacSignInWidget::refresh()
     if (m_accept)
         // A button reads "&" as a shortcut mark; the e-mail comes from the server.
         m_accept->setText(m_view.acceptLabel().replace(u'&', QStringLiteral("&&")));
-    if (m_name && m_name->text() != m_view.deviceName()) {
-        const QSignalBlocker quiet(m_name);
-        m_name->setText(m_view.deviceName());
-    }
+    if (m_name)
+        showText(*m_name, m_view.deviceName());
 }
