@@ -37,6 +37,18 @@ struct HostThread::Reply
 {
     Wakeup arrived;
     std::exception_ptr error;
+
+    // Called on the host's thread once the step has run; `error` is none after a success.
+    static void post(HostThread* owner, std::shared_ptr<Reply> reply, std::exception_ptr error)
+    {
+        QMetaObject::invokeMethod(
+            owner,
+            [reply = std::move(reply), error] {
+                reply->error = error;
+                reply->arrived.fire();
+            },
+            Qt::QueuedConnection);
+    }
 };
 
 // A shutdown's one answer, on the application's side: the first of the time-out here and the end
@@ -91,13 +103,7 @@ public:
         } catch (...) {
             error = std::current_exception();
         }
-        QMetaObject::invokeMethod(
-            owner,
-            [reply, error] {
-                reply->error = error;
-                reply->arrived.fire();
-            },
-            Qt::QueuedConnection);
+        Reply::post(owner, std::move(reply), error);
     }
 
     std::unique_ptr<VudiLink> link;
@@ -199,13 +205,7 @@ std::shared_ptr<HostThread::Reply> HostThread::ask(std::function<void(Side&)> st
             } catch (...) {
                 error = std::current_exception();
             }
-            QMetaObject::invokeMethod(
-                owner,
-                [reply, error] {
-                    reply->error = error;
-                    reply->arrived.fire();
-                },
-                Qt::QueuedConnection);
+            Reply::post(owner, reply, error);
         },
         Qt::QueuedConnection);
     return reply;
