@@ -192,11 +192,10 @@ void ThisMac::setStartsAtLogin(bool on)
     setStartsAtLoginShown(m_services.loginItem.enabled());
 }
 
-QCoro::Task<void> ThisMac::refreshState()
+QCoro::Task<std::optional<HostState>> ThisMac::readHostState()
 {
     if (!m_host)
-        co_return;
-    QPointer<ThisMac> self(this);
+        co_return std::nullopt;
     auto latest = std::make_shared<std::optional<HostState>>();
     std::function<void(VodaHost&)> read = [latest](VodaHost& host) {
         *latest = host.link().state();
@@ -204,9 +203,16 @@ QCoro::Task<void> ThisMac::refreshState()
     try {
         co_await m_host->run(std::move(read));
     } catch (const std::exception&) {
-        co_return;
+        co_return std::nullopt;
     }
-    if (self && *latest)
+    co_return *latest;
+}
+
+QCoro::Task<void> ThisMac::refreshState()
+{
+    QPointer<ThisMac> self(this);
+    const std::optional<HostState> latest = co_await readHostState();
+    if (self && latest)
         setState(*latest);
 }
 

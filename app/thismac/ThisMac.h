@@ -13,6 +13,7 @@
 #include <qcorotask.h>
 
 class HostThread;
+class VodaHost;
 class VudiLink;
 
 // The application's side of the local host, one for the whole process, kept by the application
@@ -101,9 +102,15 @@ private:
     // A link that saves every change, for this thread or for the host's.
     std::unique_ptr<VudiLink> makeLink(const HostState& state) const;
     std::unique_ptr<VudiLink> makeHostLink(const HostState& state) const;
-    // The host's link state, read on its thread; nothing once the host is gone.
+    // The host's link state, read on its thread; nothing without a host or when the read fails.
+    QCoro::Task<std::optional<HostState>> readHostState();
+    // Shows the host's link state; nothing changes once the host is gone.
     QCoro::Task<void> refreshState();
     QCoro::Task<void> reloadState();
+    // Runs `work` on the host's thread and then shows the host's state; a failure that
+    // `alerts` accepts becomes the error line. Only while a host runs.
+    QCoro::Task<void> changeFolders(std::function<QCoro::Task<void>(VodaHost&)> work,
+                                    std::function<bool(const std::exception&)> alerts);
     void take(HostThread* from, const VodaHostStatus& status);
     void retire(std::unique_ptr<HostThread> host);
     // Whether `link` still belongs to the sign-in on screen.

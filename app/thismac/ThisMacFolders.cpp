@@ -28,10 +28,16 @@ QCoro::Task<void> forgetOnHost(VodaHost& host, QString id)
     co_await host.registered().forget(std::move(id));
 }
 
-bool syncFailed(const std::exception& failure)
+bool everyFailure(const std::exception&)
+{
+    return true;
+}
+
+// In effect here but not settled with Vudi: the folder's row shows it, no alert.
+bool unlessSyncFailed(const std::exception& failure)
 {
     const auto* error = dynamic_cast<const HostError*>(&failure);
-    return error && error->code() == QLatin1String("sync_failed");
+    return !error || error->code() != QLatin1String("sync_failed");
 }
 
 } // namespace
@@ -48,18 +54,8 @@ QCoro::Task<void> ThisMac::addFolder()
     std::function<QCoro::Task<void>(VodaHost&)> work = [path](VodaHost& host) {
         return addOnHost(host, path);
     };
-    std::optional<QString> failed;
-    try {
-        co_await m_host->runTask(std::move(work));
-    } catch (const Cancelled&) {
-    } catch (const std::exception& failure) {
-        failed = failureText(failure);
-    }
-    if (!self)
-        co_return;
-    if (failed)
-        setError(*failed);
-    co_await refreshState();
+    const std::function<bool(const std::exception&)> alerts = everyFailure;
+    co_await changeFolders(std::move(work), alerts);
 }
 
 QCoro::Task<void> ThisMac::set(HostState::Folder folder, std::optional<bool> app,
@@ -67,42 +63,37 @@ QCoro::Task<void> ThisMac::set(HostState::Folder folder, std::optional<bool> app
 {
     if (!m_host)
         co_return;
-    QPointer<ThisMac> self(this);
     const QString id = folder.id;
     std::function<QCoro::Task<void>(VodaHost&)> work = [id, app, tavro](VodaHost& host) {
         return grantOnHost(host, id, app, tavro);
     };
-    std::optional<QString> failed;
-    try {
-        co_await m_host->runTask(std::move(work));
-    } catch (const Cancelled&) {
-    } catch (const std::exception& failure) {
-        // In effect here but not settled with Vudi: the folder's row shows it, no alert.
-        if (!syncFailed(failure))
-            failed = failureText(failure);
-    }
-    if (!self)
-        co_return;
-    if (failed)
-        setError(*failed);
-    co_await refreshState();
+    const std::function<bool(const std::exception&)> alerts = unlessSyncFailed;
+    co_await changeFolders(std::move(work), alerts);
 }
 
 QCoro::Task<void> ThisMac::forget(HostState::Folder folder)
 {
     if (!m_host)
         co_return;
-    QPointer<ThisMac> self(this);
     const QString id = folder.id;
     std::function<QCoro::Task<void>(VodaHost&)> work = [id](VodaHost& host) {
         return forgetOnHost(host, id);
     };
+    const std::function<bool(const std::exception&)> alerts = everyFailure;
+    co_await changeFolders(std::move(work), alerts);
+}
+
+QCoro::Task<void> ThisMac::changeFolders(std::function<QCoro::Task<void>(VodaHost&)> work,
+                                         std::function<bool(const std::exception&)> alerts)
+{
+    QPointer<ThisMac> self(this);
     std::optional<QString> failed;
     try {
         co_await m_host->runTask(std::move(work));
     } catch (const Cancelled&) {
     } catch (const std::exception& failure) {
-        failed = failureText(failure);
+        if (alerts(failure))
+            failed = failureText(failure);
     }
     if (!self)
         co_return;

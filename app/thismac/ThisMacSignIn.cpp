@@ -8,7 +8,6 @@
 #include "host/signing/InstallationKey.h"
 #include "host/store/HostPaths.h"
 #include "host/voda/HostThread.h"
-#include "host/voda/VodaHost.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -174,20 +173,13 @@ QCoro::Task<void> ThisMac::signOut()
     QPointer<ThisMac> self(this);
     // The host's link is ended with its thread, so its sign-in is read first and ended after
     // the shutdown by a link of its own.
-    auto latest = std::make_shared<std::optional<HostState>>();
-    std::function<void(VodaHost&)> read = [latest](VodaHost& host) {
-        *latest = host.link().state();
-    };
-    try {
-        co_await m_host->run(std::move(read));
-    } catch (const std::exception&) {
-    }
+    const std::optional<HostState> latest = co_await readHostState();
     if (!self)
         co_return;
     co_await shutdown();
     if (!self)
         co_return;
-    std::optional<HostState> signedIn = *latest;
+    std::optional<HostState> signedIn = latest;
     if (!signedIn)
         signedIn = co_await HostPaths::load(m_services.secrets);
     if (!self)
