@@ -1,5 +1,6 @@
 #include "app/keys/ApiKeyForm.h"
 
+#include "app/keys/IssuedSecret.h"
 #include "client/actions/ApiKeyAction.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
@@ -144,22 +145,10 @@ QCoro::Task<void> ApiKeyForm::send()
     const Change request = ApiKeyAction::create(m_name, cap, models, expiry).change(Record());
     const std::shared_ptr<VudiAPI> api = m_context.api;
     QPointer<ApiKeyForm> self(this);
-    std::optional<ApiKeyAction::Issued> issued;
-    std::exception_ptr failure;
-    try {
-        const Record answer = co_await request.send(*api);
-        issued = ApiKeyAction::secret(answer);
-    } catch (const VudiError& error) {
-        if (error.status() >= 400 && error.status() <= 499)
-            throw;
-        failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure || !issued)
-        throw uncertainCreation();
+    const VudiError uncertain = uncertainCreation();
+    const ApiKeyAction::Issued issued = co_await issuedSecret(request, api, uncertain);
     if (!self)
         co_return;
-    m_secret = issued->secret;
+    m_secret = issued.secret;
     Q_EMIT changed();
 }

@@ -1,5 +1,6 @@
 #include "app/keys/ApiKeySettings.h"
 
+#include "app/keys/IssuedSecret.h"
 #include "app/kit/Words.h"
 #include "client/actions/ApiKeyAction.h"
 #include "client/actions/KeyListRequest.h"
@@ -29,11 +30,6 @@ VudiError uncertainRotation(const Record& key)
                                     "device, so its old secret may no longer work. ") +
                      QStringLiteral("Check its prefix below; if it changed, rotate it again and "
                                     "update the apps that use it."));
-}
-
-bool refused(qint64 status)
-{
-    return status >= 400 && status <= 499;
 }
 
 } // namespace
@@ -209,22 +205,10 @@ QCoro::Task<void> ApiKeySettings::send(Record key, Action action)
         co_await request.send(*api);
         co_return;
     }
-    std::optional<ApiKeyAction::Issued> issued;
-    std::exception_ptr failure;
-    try {
-        const Record answer = co_await request.send(*api);
-        issued = ApiKeyAction::secret(answer);
-    } catch (const VudiError& error) {
-        if (refused(error.status()))
-            throw;
-        failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure || !issued)
-        throw uncertainRotation(key);
+    const VudiError uncertain = uncertainRotation(key);
+    const ApiKeyAction::Issued issued = co_await issuedSecret(request, api, uncertain);
     if (!self)
         co_return;
-    m_secret = issued->secret;
+    m_secret = issued.secret;
     Q_EMIT secretChanged();
 }
