@@ -1,6 +1,7 @@
 #include "app/keys/ApiKeySettings.h"
 
 #include "app/keys/IssuedSecret.h"
+#include "app/keys/PageLoad.h"
 #include "app/kit/Words.h"
 #include "client/actions/ApiKeyAction.h"
 #include "client/actions/KeyListRequest.h"
@@ -160,23 +161,12 @@ QCoro::Task<void> ApiKeySettings::load(bool keeping)
 {
     const ScreenActivity::Keep keep =
         keeping ? ScreenActivity::Keep::oldProblem : ScreenActivity::Keep::nothing;
-    const std::optional<QString> noDoneLine;
-    const ScreenActivity::Work work = [this] {
-        return fetch();
-    };
-    co_await m_activity.run(keep, noDoneLine, work);
-}
-
-QCoro::Task<void> ApiKeySettings::fetch()
-{
     const Change request = KeyListRequest::apiKeys();
-    const std::shared_ptr<VudiAPI> api = m_context.api;
-    QPointer<ApiKeySettings> self(this);
-    const Record answer = co_await request.send(*api);
-    if (!self)
-        co_return;
-    m_overview = answer;
-    Q_EMIT changed();
+    const std::function<void(const Record&)> take = [this](const Record& answer) {
+        m_overview = answer;
+        Q_EMIT changed();
+    };
+    co_await loadPage(this, m_activity, keep, request, m_context.api, take);
 }
 
 QCoro::Task<void> ApiKeySettings::act(Record key, Action action)

@@ -69,7 +69,6 @@ private:
         Action action;
     };
 
-    QCoro::Task<void> fetch();
     QCoro::Task<void> send(Record key, Action action);
 
     KeysRequest m_context;

@@ -1,5 +1,6 @@
 #include "app/keys/GitKeySettings.h"
 
+#include "app/keys/PageLoad.h"
 #include "client/actions/GitKeyAction.h"
 #include "client/actions/KeyListRequest.h"
 #include "client/api/VudiAPI.h"
@@ -82,23 +83,12 @@ QCoro::Task<void> GitKeySettings::load(bool keeping)
 {
     const ScreenActivity::Keep keep =
         keeping ? ScreenActivity::Keep::oldProblem : ScreenActivity::Keep::nothing;
-    const std::optional<QString> noDoneLine;
-    const ScreenActivity::Work work = [this] {
-        return fetch();
-    };
-    co_await m_activity.run(keep, noDoneLine, work);
-}
-
-QCoro::Task<void> GitKeySettings::fetch()
-{
     const Change request = KeyListRequest::gitKeys();
-    const std::shared_ptr<VudiAPI> api = m_context.api;
-    QPointer<GitKeySettings> self(this);
-    const Record answer = co_await request.send(*api);
-    if (!self)
-        co_return;
-    m_keys = answer.records(keysKey());
-    Q_EMIT changed();
+    const std::function<void(const Record&)> take = [this](const Record& answer) {
+        m_keys = answer.records(keysKey());
+        Q_EMIT changed();
+    };
+    co_await loadPage(this, m_activity, keep, request, m_context.api, take);
 }
 
 QCoro::Task<void> GitKeySettings::create()

@@ -45,7 +45,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> fetch();
     QCoro::Task<void> send();
 
     KeysRequest m_context;

@@ -1,5 +1,6 @@
 #include "app/keys/GitKeyView.h"
 
+#include "app/keys/PageLoad.h"
 #include "app/kit/Words.h"
 #include "client/actions/GitKeyAction.h"
 #include "client/actions/KeyListRequest.h"
@@ -78,21 +79,12 @@ void GitKeyView::startDelete()
 
 QCoro::Task<void> GitKeyView::load()
 {
-    const std::optional<QString> noDoneLine;
-    const ScreenActivity::Work work = [this] {
-        return fetch();
-    };
-    co_await m_activity.run(ScreenActivity::Keep::nothing, noDoneLine, work);
-}
-
-QCoro::Task<void> GitKeyView::fetch()
-{
     const Change request = KeyListRequest::gitKeys();
-    const std::shared_ptr<VudiAPI> api = m_context.api;
-    QPointer<GitKeyView> self(this);
-    const Record answer = co_await request.send(*api);
-    if (self)
+    const std::function<void(const Record&)> take = [this](const Record& answer) {
         takeConnections(answer);
+    };
+    co_await loadPage(this, m_activity, ScreenActivity::Keep::nothing, request, m_context.api,
+                      take);
 }
 
 void GitKeyView::takeConnections(const Record& answer)

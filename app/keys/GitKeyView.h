@@ -46,7 +46,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> fetch();
     void takeConnections(const Record& answer);
     QCoro::Task<void> sendDelete();
 

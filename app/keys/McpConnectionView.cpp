@@ -1,5 +1,6 @@
 #include "app/keys/McpConnectionView.h"
 
+#include "app/keys/PageLoad.h"
 #include "client/actions/KeyListRequest.h"
 #include "client/actions/McpAction.h"
 #include "client/api/VudiAPI.h"
@@ -237,21 +238,12 @@ QCoro::Task<void> McpConnectionView::saved(std::optional<QString> note)
 
 QCoro::Task<void> McpConnectionView::reload()
 {
-    const std::optional<QString> noDoneLine;
-    const ScreenActivity::Work work = [this] {
-        return fetch();
-    };
-    co_await m_activity.run(ScreenActivity::Keep::oldProblem, noDoneLine, work);
-}
-
-QCoro::Task<void> McpConnectionView::fetch()
-{
     const Change request = KeyListRequest::mcpConnections();
-    const std::shared_ptr<VudiAPI> api = m_context.api;
-    QPointer<McpConnectionView> self(this);
-    const Record answer = co_await request.send(*api);
-    if (self)
+    const std::function<void(const Record&)> take = [this](const Record& answer) {
         takeReloaded(answer);
+    };
+    co_await loadPage(this, m_activity, ScreenActivity::Keep::oldProblem, request, m_context.api,
+                      take);
 }
 
 void McpConnectionView::takeReloaded(const Record& answer)

@@ -69,7 +69,6 @@ private:
     QCoro::Task<void> sendAction(bool test);
     QCoro::Task<void> askSignIn();
     QCoro::Task<void> sendRemove();
-    QCoro::Task<void> fetch();
     void take(const Record& answer);
     void takeReloaded(const Record& answer);
 
