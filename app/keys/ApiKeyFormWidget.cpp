@@ -5,6 +5,7 @@
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Look.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 
 #include <QCheckBox>
@@ -71,9 +72,7 @@ ApiKeyFormWidget::ApiKeyFormWidget(KeysRequest context, QList<Record> models,
     column->addLayout(bar);
     m_stack->addWidget(page);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_stack);
+    fillWith(this, m_stack);
 
     connect(m_name, &QLineEdit::textEdited, m_form, &ApiKeyForm::setName);
     connect(m_cap, &QLineEdit::textEdited, m_form, &ApiKeyForm::setCap);

@@ -3,8 +3,8 @@
 #include "app/keys/ApiKeyFormWidget.h"
 #include "app/keys/KeysLook.h"
 #include "app/keys/SecretViewWidget.h"
-#include "app/kit/ActivityRows.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
 
@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -21,19 +20,7 @@ ApiKeySettingsWidget::ApiKeySettingsWidget(KeysRequest context, QWidget* parent)
     : QWidget(parent), m_settings(new ApiKeySettings(std::move(context), this)), m_form(new QWidget)
 {
     setObjectName(QStringLiteral("api-keys"));
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(new ActivityRows(m_settings->activity()));
-    m_content = new QVBoxLayout(m_form);
-    m_content->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_form, 1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, KeysLook::formPage(m_settings->activity(), m_form, m_content));
 
     connect(m_settings, &ApiKeySettings::changed, this, &ApiKeySettingsWidget::redraw);
     connect(m_settings, &ApiKeySettings::secretChanged, this, &ApiKeySettingsWidget::showSecret);

@@ -2,7 +2,7 @@
 
 #include "app/keys/GitKeyViewWidget.h"
 #include "app/keys/KeysLook.h"
-#include "app/kit/ActivityRows.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
 #include "client/async/TaskSlot.h"
@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -26,11 +25,8 @@ GitKeySettingsWidget::GitKeySettingsWidget(KeysRequest context, QWidget* parent)
       m_create(new QPushButton(symbol(QStringLiteral("plus")), QStringLiteral("Create key")))
 {
     setObjectName(QStringLiteral("git-keys"));
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(new ActivityRows(m_settings->activity()));
-    auto* formColumn = new QVBoxLayout(m_form);
-    formColumn->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* formColumn = nullptr;
+    m_stack->addWidget(KeysLook::formPage(m_settings->activity(), m_form, formColumn));
     formColumn->addWidget(KeysLook::section(QStringLiteral("Keys"), m_rows));
 
     QBoxLayout* fields = nullptr;
@@ -48,16 +44,7 @@ GitKeySettingsWidget::GitKeySettingsWidget(KeysRequest context, QWidget* parent)
         "Velquarin keeps the private half. Add the public key to your Git host, then agents can "
         "push and pull.")));
     formColumn->addStretch(1);
-    column->addWidget(m_form, 1);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    m_stack->addWidget(scroll);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_stack);
+    fillWith(this, m_stack);
 
     connect(m_name, &QLineEdit::textEdited, m_settings, &GitKeySettings::setName);
     connect(m_project, &QComboBox::activated, this,

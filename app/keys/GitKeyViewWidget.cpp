@@ -2,9 +2,9 @@
 
 #include "app/keys/KeysLook.h"
 #include "app/keys/SshFormWidget.h"
-#include "app/kit/ActivityRows.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/Look.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
 
@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 GitKeyViewWidget::GitKeyViewWidget(KeysRequest context, Record key, GitKeyView::Callback changed,
@@ -24,11 +23,8 @@ GitKeyViewWidget::GitKeyViewWidget(KeysRequest context, Record key, GitKeyView::
 {
     setObjectName(QStringLiteral("git-key"));
     const Record& shown = m_view->key();
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(new ActivityRows(m_view->activity()));
-    auto* formColumn = new QVBoxLayout(m_form);
-    formColumn->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* formColumn = nullptr;
+    QWidget* scroll = KeysLook::formPage(m_view->activity(), m_form, formColumn);
 
     QBoxLayout* publicRows = nullptr;
     formColumn->addWidget(KeysLook::section(QStringLiteral("Public key"), publicRows));
@@ -69,15 +65,7 @@ GitKeyViewWidget::GitKeyViewWidget(KeysRequest context, Record key, GitKeyView::
         deleteRows->addWidget(remove);
     }
     formColumn->addStretch(1);
-    column->addWidget(m_form, 1);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, scroll);
 
     connect(m_view, &GitKeyView::changed, this, &GitKeyViewWidget::redraw);
     redraw();

@@ -1,6 +1,8 @@
 #include "app/keys/KeysLook.h"
 
+#include "app/kit/ActivityRows.h"
 #include "app/kit/Look.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 
 #include <QGroupBox>
@@ -62,6 +64,17 @@ QWidget* labeled(const QString& label, const QString& value)
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     line->addWidget(shown);
     return row;
+}
+
+QWidget* formPage(ScreenActivity& activity, QWidget* form, QBoxLayout*& rows)
+{
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new ActivityRows(activity));
+    rows = new QVBoxLayout(form);
+    rows->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(form, 1);
+    return scrolling(page);
 }
 
 void clear(QLayout* layout)

@@ -8,6 +8,7 @@ class QLabel;
 class QLayout;
 class QStackedWidget;
 class QWidget;
+class ScreenActivity;
 
 // The pieces the keys pages are drawn from: grouped sections, plain labels, and a stack of
 // pages with a way back.
@@ -22,6 +23,9 @@ QLabel* caption(const QString& text);
 QLabel* orange(const QString& text);
 // A "label: value" row.
 QWidget* labeled(const QString& label, const QString& value);
+// A scrolling page: the screen's activity rows above `form`, which takes the rest of the height.
+// The form's rows go into the returned margin-less `rows`.
+QWidget* formPage(ScreenActivity& activity, QWidget* form, QBoxLayout*& rows);
 // Removes and deletes every item of the layout.
 void clear(QLayout* layout);
 // Puts `page` on `stack` under a back button titled `back`, and shows it; the back button

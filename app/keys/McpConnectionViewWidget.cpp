@@ -3,8 +3,8 @@
 #include "app/keys/KeysLook.h"
 #include "app/keys/McpFormWidget.h"
 #include "app/keys/OAuthSignInWidget.h"
-#include "app/kit/ActivityRows.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "client/async/TaskSlot.h"
 
@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 McpConnectionViewWidget::McpConnectionViewWidget(KeysRequest context, Record connection,
@@ -23,19 +22,7 @@ McpConnectionViewWidget::McpConnectionViewWidget(KeysRequest context, Record con
       m_form(new QWidget)
 {
     setObjectName(QStringLiteral("mcp-connection"));
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(new ActivityRows(m_view->activity()));
-    m_content = new QVBoxLayout(m_form);
-    m_content->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_form, 1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, KeysLook::formPage(m_view->activity(), m_form, m_content));
 
     connect(m_view, &McpConnectionView::changed, this, &McpConnectionViewWidget::redraw);
     connect(m_view, &McpConnectionView::signInChanged, this, &McpConnectionViewWidget::showSignIn);

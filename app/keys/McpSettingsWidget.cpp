@@ -4,6 +4,7 @@
 #include "app/keys/McpConnectionViewWidget.h"
 #include "app/keys/McpFormWidget.h"
 #include "app/kit/ActivityRows.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -40,14 +40,8 @@ McpSettingsWidget::McpSettingsWidget(KeysRequest context, QWidget* parent)
         "Use your tools with Pi or DeepSeek Harness. Private chats start with all of them on.")));
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    m_stack->addWidget(scroll);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_stack);
+    m_stack->addWidget(scrolling(page));
+    fillWith(this, m_stack);
 
     connect(m_settings, &McpSettings::changed, this, &McpSettingsWidget::redraw);
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);

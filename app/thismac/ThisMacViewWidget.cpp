@@ -2,6 +2,7 @@
 
 #include "app/kit/Confirmation.h"
 #include "app/kit/PlainMessageBox.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/thismac/ThisMac.h"
 #include "app/thismac/ThisMacHostingWidget.h"
 #include "app/thismac/ThisMacSignInWidget.h"
@@ -10,24 +11,17 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 ThisMacViewWidget::ThisMacViewWidget(ThisMacView& view, QWidget* parent)
     : QWidget(parent), m_view(view)
 {
     setObjectName(QStringLiteral("this-mac-view"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
+    auto* page = new QWidget;
     m_form = new QVBoxLayout(page);
     m_form->setContentsMargins(20, 16, 20, 20);
     m_form->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
+    fillWith(this, scrolling(page));
     connect(&view, &ThisMacView::changed, this, &ThisMacViewWidget::showFace);
     connect(&view, &ThisMacView::errorChanged, this, &ThisMacViewWidget::showError);
     connect(&view, &ThisMacView::consentChanged, this, &ThisMacViewWidget::showConsent);

@@ -1,0 +1,9 @@
+#pragma once
+
+class QWidget;
+
+// A page taller than its window scrolls: a frameless scroll area that keeps `page` as wide as
+// itself.
+QWidget* scrolling(QWidget* page);
+// Lays `content` over the whole of `owner`, edge to edge.
+void fillWith(QWidget* owner, QWidget* content);
