@@ -2,15 +2,12 @@
 #include "app/thismac/ThisMac.h"
 #include "app/workspace/Workspace.h"
 #include "host/voda/HostThread.h"
-#include "tests/app/AccountFixture.h"
-#include "tests/app/thismac/ThisMacFixture.h"
-#include "tests/support/FakeVudiDevice.h"
+#include "tests/app/thismac/ThisMacAppFixture.h"
 
 #include <QAction>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QSystemTrayIcon>
 
 namespace ThisMacRoadTestLocal {
@@ -20,48 +17,9 @@ using namespace std::chrono_literals;
 // The whole road a person takes, through the application's own controller: device sign-in
 // against the fake server, approval there, acceptance, hosting, a folder that is a real git
 // repository with both grants, Vudi starting a session in it, Quit, and a relaunch.
-class ThisMacRoadTest : public AccountFixture
+class ThisMacRoadTest : public ThisMacAppFixture
 {
 protected:
-    ThisMacServices hosting()
-    {
-        return ThisMacServices{.secrets = secrets,
-                               .clock = signInClock,
-                               .tls = server.clientTls(),
-                               .loginItem = autostart,
-                               .folderChooser = chooser,
-                               .urlOpener = opener};
-    }
-
-    void git(const QStringList& arguments, const QString& folder)
-    {
-        QProcess process;
-        process.setWorkingDirectory(folder);
-        process.start(QStringLiteral("git"), arguments);
-        ASSERT_TRUE(process.waitForFinished());
-        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
-    }
-
-    // A repository with one commit.
-    QString repository()
-    {
-        const QString folder = QDir(scratch.path()).filePath(QStringLiteral("trip-planner"));
-        QDir().mkpath(folder);
-        git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-             QStringLiteral("main")},
-            folder);
-        QFile readme(folder + QStringLiteral("/README.md"));
-        readme.open(QIODevice::WriteOnly);
-        readme.write("# Trip planner\n");
-        readme.close();
-        git({QStringLiteral("add"), QStringLiteral(".")}, folder);
-        git({QStringLiteral("-c"), QStringLiteral("user.name=Ana"), QStringLiteral("-c"),
-             QStringLiteral("user.email=ana@example.com"), QStringLiteral("commit"),
-             QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Start")},
-            folder);
-        return QDir(folder).canonicalPath();
-    }
-
     std::unique_ptr<VelquarinVodaApp> launchApp()
     {
         auto app = std::make_unique<VelquarinVodaApp>(services(), hosting());
@@ -78,13 +36,6 @@ protected:
                 found.append(frame);
         return found;
     }
-
-    QTemporaryDir scratch;
-    // Near the real time: the host uses the tokens issued in virtual time in real time.
-    ManualClock signInClock{QDateTime::currentDateTimeUtc()};
-    FakeVudiDevice device{server};
-    FakeFolderChooser chooser;
-    RecordingUrlOpener opener;
 };
 
 TEST_F(ThisMacRoadTest, FromSignInToHostingAFolderAndAgainAfterARelaunch)
@@ -114,7 +65,7 @@ TEST_F(ThisMacRoadTest, FromSignInToHostingAFolderAndAgainAfterARelaunch)
     EXPECT_EQ(mac.state()->deviceName, QStringLiteral("Ana's desk"));
 
     // A folder with both grants.
-    const QString repo = repository();
+    const QString repo = repository(QStringLiteral("trip-planner"));
     chooser.next = repo;
     awaitTask(mac.addFolder());
     ASSERT_EQ(mac.state()->folders.size(), 1) << mac.error().value_or(QString()).toStdString();

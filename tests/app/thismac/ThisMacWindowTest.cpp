@@ -1,9 +1,7 @@
 #include "app/shell/VelquarinVodaApp.h"
 #include "app/thismac/ThisMac.h"
 #include "app/workspace/Workspace.h"
-#include "tests/app/AccountFixture.h"
-#include "tests/app/thismac/ThisMacFixture.h"
-#include "tests/support/FakeVudiDevice.h"
+#include "tests/app/thismac/ThisMacAppFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
@@ -22,48 +19,9 @@ using namespace std::chrono_literals;
 // The "This Mac" window in the application, clicked by object name: from the signed-out form
 // through the device sign-in against the fake server to hosting real git folders, with the
 // grant question, the forget confirmation and Quit.
-class ThisMacWindowTest : public AccountFixture
+class ThisMacWindowTest : public ThisMacAppFixture
 {
 protected:
-    ThisMacServices hosting()
-    {
-        return ThisMacServices{.secrets = secrets,
-                               .clock = signInClock,
-                               .tls = server.clientTls(),
-                               .loginItem = autostart,
-                               .folderChooser = chooser,
-                               .urlOpener = opener};
-    }
-
-    void git(const QStringList& arguments, const QString& folder)
-    {
-        QProcess process;
-        process.setWorkingDirectory(folder);
-        process.start(QStringLiteral("git"), arguments);
-        ASSERT_TRUE(process.waitForFinished());
-        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
-    }
-
-    // A repository with one commit.
-    QString repository(const QString& name)
-    {
-        const QString folder = QDir(scratch.path()).filePath(name);
-        QDir().mkpath(folder);
-        git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-             QStringLiteral("main")},
-            folder);
-        QFile readme(folder + QStringLiteral("/README.md"));
-        readme.open(QIODevice::WriteOnly);
-        readme.write("# " + name.toUtf8() + "\n");
-        readme.close();
-        git({QStringLiteral("add"), QStringLiteral(".")}, folder);
-        git({QStringLiteral("-c"), QStringLiteral("user.name=Ana"), QStringLiteral("-c"),
-             QStringLiteral("user.email=ana@example.com"), QStringLiteral("commit"),
-             QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Start")},
-            folder);
-        return QDir(folder).canonicalPath();
-    }
-
     // The shown widget of that name in `root`: a redrawn face leaves its old widgets hidden
     // until they are deleted.
     template <typename T = QWidget> T* shown(QWidget& root, const QString& name) const
@@ -120,12 +78,6 @@ protected:
         return folderId(path);
     }
 
-    QTemporaryDir scratch;
-    // Near the real time: the host uses the tokens issued in virtual time in real time.
-    ManualClock signInClock{QDateTime::currentDateTimeUtc()};
-    FakeVudiDevice device{server};
-    FakeFolderChooser chooser;
-    RecordingUrlOpener opener;
     std::unique_ptr<VelquarinVodaApp> app;
     QWidget* window = nullptr;
 };
