@@ -4,7 +4,6 @@
 #include "app/keys/SecretViewWidget.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
-#include "app/kit/Look.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 
@@ -47,9 +46,7 @@ ApiKeyFormWidget::ApiKeyFormWidget(KeysRequest context, QList<Record> models,
 
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    QLabel* title = KeysLook::plain(QStringLiteral("Create API key"));
-    title->setFont(Look::scaled(title->font(), 1.2, QFont::Bold));
-    column->addWidget(title);
+    column->addWidget(KeysLook::title(QStringLiteral("Create API key")));
     column->addWidget(new ActivityRows(m_form->activity()));
     auto* fieldsColumn = new QVBoxLayout(m_fields);
     fieldsColumn->setContentsMargins(0, 0, 0, 0);

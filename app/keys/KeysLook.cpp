@@ -36,6 +36,13 @@ QLabel* secondary(const QString& text)
     return label;
 }
 
+QLabel* title(const QString& text)
+{
+    QLabel* label = plain(text);
+    label->setFont(Look::scaled(label->font(), 1.2, QFont::Bold));
+    return label;
+}
+
 QLabel* caption(const QString& text)
 {
     QLabel* label = secondary(text);

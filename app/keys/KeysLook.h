@@ -19,6 +19,8 @@ QGroupBox* section(const QString& header, QBoxLayout*& rows);
 // Server text is never rich text.
 QLabel* plain(const QString& text, QWidget* parent = nullptr);
 QLabel* secondary(const QString& text);
+// A sheet's heading.
+QLabel* title(const QString& text);
 QLabel* caption(const QString& text);
 QLabel* orange(const QString& text);
 // A "label: value" row.

@@ -64,9 +64,7 @@ McpFormWidget::McpFormWidget(KeysRequest context, std::optional<Record> editing,
     m_allowLan->setObjectName(QStringLiteral("mcp-allow-lan"));
 
     auto* column = new QVBoxLayout(this);
-    QLabel* title = KeysLook::plain(m_form->title());
-    title->setFont(Look::scaled(title->font(), 1.2, QFont::Bold));
-    column->addWidget(title);
+    column->addWidget(KeysLook::title(m_form->title()));
     column->addWidget(new ActivityRows(m_form->activity()));
     auto* fieldsColumn = new QVBoxLayout(m_fields);
     fieldsColumn->setContentsMargins(0, 0, 0, 0);

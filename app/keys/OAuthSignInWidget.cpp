@@ -1,7 +1,6 @@
 #include "app/keys/OAuthSignInWidget.h"
 
 #include "app/keys/KeysLook.h"
-#include "app/kit/Look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,15 +52,13 @@ OAuthSignInWidget::OAuthSignInWidget(std::shared_ptr<VudiAPI> api, QUrl address,
     m_web->setObjectName(QStringLiteral("mcp-sign-in-web"));
     m_web->setPage(new SignInPage(m_profile, *m_signIn, m_web));
 
-    QLabel* title = KeysLook::plain(QStringLiteral("Sign in"));
-    title->setFont(Look::scaled(title->font(), 1.2, QFont::Bold));
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("mcp-sign-in-close"));
     connect(close, &QPushButton::clicked, m_signIn, &OAuthSignIn::close);
     auto* bar = new QHBoxLayout;
     bar->addWidget(close);
     bar->addStretch(1);
-    bar->addWidget(title);
+    bar->addWidget(KeysLook::title(QStringLiteral("Sign in")));
     bar->addStretch(1);
     auto* column = new QVBoxLayout(this);
     column->addLayout(bar);

@@ -30,10 +30,8 @@ SecretViewWidget::SecretViewWidget(const QString& secret, std::function<void(con
         close();
     });
 
-    QLabel* title = KeysLook::plain(QStringLiteral("Your new key"));
-    title->setFont(Look::scaled(title->font(), 1.2, QFont::Bold));
     auto* bar = new QHBoxLayout;
-    bar->addWidget(title);
+    bar->addWidget(KeysLook::title(QStringLiteral("Your new key")));
     bar->addStretch(1);
     bar->addWidget(done);
     auto* column = new QVBoxLayout(this);
