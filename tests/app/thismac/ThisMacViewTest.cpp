@@ -255,8 +255,18 @@ TEST_F(ThisMacViewTest, StopAllWorkWaitsForABusySessionAndStopsEveryOne)
     makeView();
     ASSERT_NE(mac->host(), nullptr);
     EXPECT_TRUE(view->canStopAll());
-    // What the host itself stopped while it came online is not ours to count.
-    awaitTask(mac->host()->run([](VodaHost&) {}));
+    // Once online, the host itself stops the busy session it restored; that stop is not ours
+    // to count, so it is awaited before counting.
+    const auto stoppedByHost = [&] {
+        bool stopped = false;
+        awaitTask(mac->host()->run([&](VodaHost&) {
+            for (RecordingSession* session : sessions)
+                stopped |=
+                    session->chatId() == QLatin1String("chat-busy") && !session->stops.isEmpty();
+        }));
+        return stopped;
+    };
+    ASSERT_TRUE(waitUntil(stoppedByHost));
     QMap<QString, qsizetype> before;
     for (RecordingSession* session : sessions)
         before[session->chatId()] = session->stops.size();
