@@ -261,6 +261,11 @@ TEST_F(HostThreadTest, TasksLeftUnfinishedByTheHostsEndAnswerThatHostingStopped)
     auto late = start(thread->runTask([](VodaHost&) -> QCoro::Task<void> { co_return; }));
     ASSERT_TRUE(late->finish());
     EXPECT_EQ(hostErrorOf(*late).code(), QStringLiteral("device_offline"));
+
+    // The stranded task ends at last, so that nothing of it outlives the test; its late
+    // outcome changes no answer.
+    never->open();
+    EXPECT_EQ(hostErrorOf(*stranded).code(), QStringLiteral("device_offline"));
 }
 
 TEST_F(HostThreadTest, AFailedConstructionIsRethrownAndLeavesNothingRunning)
