@@ -2,6 +2,7 @@
 
 #include "app/computers/ComputerScreens.h"
 #include "app/keys/KeyScreens.h"
+#include "app/memories/MemoryScreens.h"
 #include "app/settings/SettingsScreens.h"
 #include "app/window/WindowScreens.h"
 
@@ -10,5 +11,6 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerWindowScreens(screens);
     registerKeyScreens(screens);
     registerComputerScreens(screens);
+    registerMemoryScreens(screens);
     registerSettingsScreens(screens, std::move(applyAppearance));
 }

@@ -1,0 +1,21 @@
+#include "app/memories/MemoryScreens.h"
+
+#include "app/kit/ScreenRegistry.h"
+#include "app/memories/MemoriesViewWidget.h"
+#include "app/window/ToolsRow.h"
+#include "app/workspace/Workspace.h"
+
+void registerMemoryScreens(ScreenRegistry& screens)
+{
+    const QString name =
+        QStringLiteral("settings-") + ServerPage::rawValue(ServerPage::Preference::Memories);
+    const ToolsRow* listed = screens.find<ToolsRow>(name);
+    if (!listed)
+        return;
+    ToolsRow row = *listed;
+    row.screen = [](const ToolsRequest& request, QWidget* parent) {
+        return new MemoriesViewWidget(MemoriesRequest{request.workspace.sharedApi(), std::nullopt},
+                                      parent);
+    };
+    screens.add(name, std::move(row));
+}
