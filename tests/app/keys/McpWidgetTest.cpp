@@ -2,41 +2,21 @@
 #include "app/keys/McpFormWidget.h"
 #include "app/keys/McpSettingsWidget.h"
 #include "app/keys/OAuthSignInWidget.h"
+#include "tests/app/FakeVudiPages.h"
 #include "tests/app/keys/KeysFixture.h"
 #include "tests/app/keys/KeysScreenshot.h"
-#include "tests/support/TestCertificates.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace McpWidgetTestLocal {
 
-FakeReply html(const QByteArray& body)
-{
-    FakeReply reply;
-    reply.body = body;
-    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    return reply;
-}
-
-// The browser does not know the test authority: it accepts the fake server's own certificate
-// and nothing else.
-void trustFakeVudi(QWebEnginePage* page)
-{
-    QObject::connect(
-        page, &QWebEnginePage::certificateError, [](const QWebEngineCertificateError& error) {
-            QWebEngineCertificateError decision = error;
-            if (decision.certificateChain().contains(TestCertificates::shared().server))
-                decision.acceptCertificate();
-            else
-                decision.rejectCertificate();
-        });
-}
+using FakeVudiPages::html;
+using FakeVudiPages::trustFakeVudi;
 
 // The MCP pages over a server that keeps the connections it is sent, signs them in through
 // its OAuth callback only with the person's session, and serves a provider's page.

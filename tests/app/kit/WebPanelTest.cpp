@@ -1,40 +1,20 @@
 #include "app/web/WebPanel.h"
 #include "app/web/PageSession.h"
 #include "client/documents/ServerPage.h"
+#include "tests/app/FakeVudiPages.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/TestCertificates.h"
 #include "tests/support/WaitUntil.h"
 
-#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 
 namespace {
 
+using FakeVudiPages::html;
+using FakeVudiPages::trustFakeVudi;
+
 const QString outside =
     QStringLiteral("External sign-in and links must be opened separately in your browser.");
-
-FakeReply html(const QByteArray& body)
-{
-    FakeReply reply;
-    reply.body = body;
-    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    return reply;
-}
-
-// The browser does not know the test authority: it is told to accept the fake server's own
-// certificate, and nothing else.
-void trustFakeVudi(QWebEnginePage* page)
-{
-    QObject::connect(
-        page, &QWebEnginePage::certificateError, [](const QWebEngineCertificateError& error) {
-            QWebEngineCertificateError decision = error;
-            if (decision.certificateChain().contains(TestCertificates::shared().server))
-                decision.acceptCertificate();
-            else
-                decision.rejectCertificate();
-        });
-}
 
 QString evaluate(QWebEnginePage* page, const QString& script)
 {
