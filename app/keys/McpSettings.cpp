@@ -50,30 +50,11 @@ void McpSettings::reload()
 
 QCoro::Task<void> McpSettings::load()
 {
-    const int number = ++m_loads;
-    const std::optional<QString> noDoneLine;
-    const ScreenActivity::Work work = [this, number] {
-        return fetch(number);
-    };
-    co_await m_activity.run(ScreenActivity::Keep::nothing, noDoneLine, work);
-}
-
-QCoro::Task<void> McpSettings::fetch(int number)
-{
     const Change request = KeyListRequest::mcpConnections();
-    const std::shared_ptr<VudiAPI> api = m_context.api;
-    QPointer<McpSettings> self(this);
-    Record answer;
-    try {
-        answer = co_await request.send(*api);
-    } catch (...) {
-        // A superseded load shows no problem of its own.
-        if (!self || number != m_loads)
-            co_return;
-        throw;
-    }
-    if (!self || number != m_loads)
-        co_return;
-    m_connections = connectionsOf(answer);
-    Q_EMIT changed();
+    const std::function<void(const Record&)> take = [this](const Record& answer) {
+        m_connections = connectionsOf(answer);
+        Q_EMIT changed();
+    };
+    co_await m_loads.run(this, m_activity, ScreenActivity::Keep::nothing, request, m_context.api,
+                         take);
 }

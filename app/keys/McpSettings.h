@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/keys/KeysRequest.h"
+#include "app/kit/NewestLoad.h"
 #include "app/kit/ScreenActivity.h"
 
 #include <QObject>
@@ -35,11 +36,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> fetch(int number);
-
     KeysRequest m_context;
     // Loads may overlap (the page, a refresh, a sheet's callback): only the newest writes.
     ScreenActivity m_activity{ScreenActivity::WhileBusy::overlap};
-    int m_loads = 0;
+    NewestLoad m_loads;
     QList<Record> m_connections;
 };

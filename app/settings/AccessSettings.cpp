@@ -247,34 +247,14 @@ void AccessSettings::reload()
 
 QCoro::Task<void> AccessSettings::load(bool keeping)
 {
-    const int number = ++m_loads;
     const ScreenActivity::Keep keep =
         keeping ? ScreenActivity::Keep::oldProblem : ScreenActivity::Keep::nothing;
-    const std::optional<QString> noDoneLine;
-    const ScreenActivity::Work work = [this, number] {
-        return fetch(number);
-    };
-    co_await m_activity.run(keep, noDoneLine, work);
-}
-
-QCoro::Task<void> AccessSettings::fetch(int number)
-{
     const Change request = AccessAction::overview();
-    const std::shared_ptr<VudiAPI> api = m_context.api;
-    QPointer<AccessSettings> self(this);
-    Record answer;
-    try {
-        answer = co_await request.send(*api);
-    } catch (...) {
-        // A superseded load shows no problem of its own.
-        if (!self || number != m_loads)
-            co_return;
-        throw;
-    }
-    if (!self || number != m_loads)
-        co_return;
-    m_overview = answer;
-    Q_EMIT changed();
+    const std::function<void(const Record&)> take = [this](const Record& answer) {
+        m_overview = answer;
+        Q_EMIT changed();
+    };
+    co_await m_loads.run(this, m_activity, keep, request, m_context.api, take);
 }
 
 QCoro::Task<void> AccessSettings::write(AccessAction action)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/NewestLoad.h"
 #include "app/kit/ScreenActivity.h"
 #include "app/settings/ModelChoices.h"
 #include "app/settings/SettingsRequest.h"
@@ -83,7 +84,6 @@ private:
         QString option;
     };
 
-    QCoro::Task<void> fetch(int number);
     QCoro::Task<void> send(AccessAction action);
     void start(AccessAction action);
     Record files() const;
@@ -92,5 +92,5 @@ private:
     ScreenActivity m_activity{ScreenActivity::WhileBusy::overlap};
     std::optional<Record> m_overview;
     std::optional<Pending> m_pending;
-    int m_loads = 0;
+    NewestLoad m_loads;
 };

@@ -76,32 +76,13 @@ void EmailSettings::reload()
 
 QCoro::Task<void> EmailSettings::load()
 {
-    const int number = ++m_loads;
-    const std::optional<QString> noDoneLine;
-    const ScreenActivity::Work work = [this, number] {
-        return fetch(number);
-    };
-    co_await m_activity.run(ScreenActivity::Keep::nothing, noDoneLine, work);
-}
-
-QCoro::Task<void> EmailSettings::fetch(int number)
-{
     const Change request = AccountChange::emailSettings();
-    const std::shared_ptr<VudiAPI> api = m_context.api;
-    QPointer<EmailSettings> self(this);
-    Record answer;
-    try {
-        answer = co_await request.send(*api);
-    } catch (...) {
-        // A superseded load shows no problem of its own.
-        if (!self || number != m_loads)
-            co_return;
-        throw;
-    }
-    if (!self || number != m_loads)
-        co_return;
-    m_prefs = answer;
-    Q_EMIT changed();
+    const std::function<void(const Record&)> take = [this](const Record& answer) {
+        m_prefs = answer;
+        Q_EMIT changed();
+    };
+    co_await m_loads.run(this, m_activity, ScreenActivity::Keep::nothing, request, m_context.api,
+                         take);
 }
 
 QCoro::Task<void> EmailSettings::set(QString key, bool value, QString doneText)
@@ -135,7 +116,7 @@ QCoro::Task<void> EmailSettings::send(Record prefs, QString key, bool value)
     if (!self)
         co_return;
     // A load started before this change must not put the old settings back.
-    ++m_loads;
+    m_loads.supersede();
     m_prefs = answer;
     Q_EMIT changed();
 }

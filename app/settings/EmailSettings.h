@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/NewestLoad.h"
 #include "app/kit/ScreenActivity.h"
 #include "app/settings/SettingsRequest.h"
 
@@ -52,11 +53,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> fetch(int number);
     QCoro::Task<void> send(Record prefs, QString key, bool value);
 
     SettingsRequest m_context;
     ScreenActivity m_activity{ScreenActivity::WhileBusy::overlap};
     std::optional<Record> m_prefs;
-    int m_loads = 0;
+    NewestLoad m_loads;
 };

@@ -1,0 +1,37 @@
+#include "app/kit/NewestLoad.h"
+
+#include "client/api/VudiAPI.h"
+
+#include <QPointer>
+
+QCoro::Task<void> NewestLoad::run(QObject* owner, ScreenActivity& activity,
+                                  ScreenActivity::Keep keep, Change request,
+                                  std::shared_ptr<VudiAPI> api,
+                                  std::function<void(const Record&)> take)
+{
+    const int number = ++m_started;
+    const std::optional<QString> noDoneLine;
+    const ScreenActivity::Work work = [this, owner, number, request, api, take] {
+        return fetch(owner, number, request, api, take);
+    };
+    co_await activity.run(keep, noDoneLine, work);
+}
+
+QCoro::Task<void> NewestLoad::fetch(QObject* owner, int number, Change request,
+                                    std::shared_ptr<VudiAPI> api,
+                                    std::function<void(const Record&)> take)
+{
+    // This lives in `owner`, so it is read only while `owner` does.
+    const QPointer<QObject> alive(owner);
+    Record answer;
+    try {
+        answer = co_await request.send(*api);
+    } catch (...) {
+        if (!alive || number != m_started)
+            co_return;
+        throw;
+    }
+    if (!alive || number != m_started)
+        co_return;
+    take(answer);
+}

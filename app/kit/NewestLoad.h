@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/kit/ScreenActivity.h"
+#include "client/api/Change.h"
+#include "client/api/Record.h"
+
+#include <functional>
+#include <memory>
+#include <qcorotask.h>
+
+class VudiAPI;
+
+// Numbers the loads a screen starts, so that only the newest-started one writes what it
+// fetched: an older load that ends later, failed or not, leaves the screen alone.
+class NewestLoad
+{
+public:
+    // Sends `request` under `activity` as the newest load. `take` gets the answer, and a failure
+    // reaches the activity's problem line, only while no newer load has started and `owner`,
+    // which holds this, still exists.
+    QCoro::Task<void> run(QObject* owner, ScreenActivity& activity, ScreenActivity::Keep keep,
+                          Change request, std::shared_ptr<VudiAPI> api,
+                          std::function<void(const Record&)> take);
+    // Newer data arrived another way: every load started so far is dropped.
+    void supersede() { ++m_started; }
+
+private:
+    QCoro::Task<void> fetch(QObject* owner, int number, Change request,
+                            std::shared_ptr<VudiAPI> api, std::function<void(const Record&)> take);
+
+    int m_started = 0;
+};
