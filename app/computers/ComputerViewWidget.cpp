@@ -3,10 +3,10 @@
 #include "app/computers/ComputerTexts.h"
 #include "app/computers/ComputersLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/ScrollingPage.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 ComputerViewWidget::ComputerViewWidget(const ChatList& list, OpenChat& openChat,
@@ -42,13 +42,7 @@ ComputerViewWidget::ComputerViewWidget(const ChatList& list, OpenChat& openChat,
     registered->addWidget(footnote);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, scrolling(page));
     connect(m_view, &ComputerView::changed, this, &ComputerViewWidget::redraw);
     redraw();
 }

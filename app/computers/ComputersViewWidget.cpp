@@ -3,11 +3,11 @@
 #include "app/computers/ComputerTexts.h"
 #include "app/computers/ComputersLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,13 +48,7 @@ ComputersViewWidget::ComputersViewWidget(ChatList& list, Open open, QWidget* par
     column->addWidget(m_empty, 1);
     column->addLayout(m_rows);
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, scrolling(page));
     connect(m_view, &ComputersView::changed, this, &ComputersViewWidget::redraw);
     redraw();
 }

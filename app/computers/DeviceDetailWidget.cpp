@@ -3,6 +3,7 @@
 #include "app/computers/ComputersLook.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/Problem.h"
+#include "app/kit/ScrollingPage.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 DeviceDetailWidget::DeviceDetailWidget(std::shared_ptr<VudiAPI> api, ChatList& list, Record initial,
@@ -65,13 +65,7 @@ DeviceDetailWidget::DeviceDetailWidget(std::shared_ptr<VudiAPI> api, ChatList& l
         0.85));
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(m_form);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, scrolling(m_form));
     connect(m_detail, &DeviceDetail::changed, this, &DeviceDetailWidget::redraw);
     redraw();
 }

@@ -3,12 +3,12 @@
 #include "app/computers/ComputersLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Problem.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 DevicesViewWidget::DevicesViewWidget(std::shared_ptr<VudiAPI> api, Open open,
@@ -40,13 +40,7 @@ DevicesViewWidget::DevicesViewWidget(std::shared_ptr<VudiAPI> api, Open open,
     column->addWidget(link, 0, Qt::AlignLeft);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, scrolling(page));
     connect(m_view, &DevicesView::changed, this, &DevicesViewWidget::redraw);
     redraw();
     m_view->reload();

@@ -4,11 +4,11 @@
 #include "app/computers/FolderPermissionsWidget.h"
 #include "app/kit/Look.h"
 #include "app/kit/Problem.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,13 +66,7 @@ PermissionsViewWidget::PermissionsViewWidget(std::shared_ptr<VudiAPI> api, ChatL
         column->addWidget(ComputersLook::secondary(footnote, 0.85));
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, scrolling(page));
     connect(m_view, &PermissionsView::changed, this, &PermissionsViewWidget::redraw);
     redraw();
     m_view->reload();

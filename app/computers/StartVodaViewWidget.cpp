@@ -2,6 +2,7 @@
 
 #include "app/computers/ComputersLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/ScrollingPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 StartVodaViewWidget::StartVodaViewWidget(ComputersRequest request, Record folder, QWidget* parent)
@@ -78,13 +78,7 @@ StartVodaViewWidget::StartVodaViewWidget(ComputersRequest request, Record folder
     column->addWidget(start);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(m_form);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, scrolling(m_form));
     connect(m_view, &StartVodaView::changed, this, &StartVodaViewWidget::redraw);
     redraw();
 }

@@ -3,13 +3,13 @@
 #include "app/computers/ComputersLook.h"
 #include "app/computers/VodaListing.h"
 #include "app/kit/Look.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -24,15 +24,6 @@ QPlainTextEdit* verbatim(QWidget* parent = nullptr)
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setFont(Look::monospace(text->font(), 0.85));
     return text;
-}
-
-QWidget* scrolled(QWidget* content)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
 }
 
 } // namespace
@@ -115,7 +106,7 @@ QWidget* VodaContentsWidget::folder(const Record& answer)
     if (const std::optional<QString> more = VodaListing::omitted(answer, QStringLiteral("entries")))
         column->addWidget(ComputersLook::secondary(*more, 1.0));
     column->addStretch(1);
-    return scrolled(list);
+    return scrolling(list);
 }
 
 QWidget* VodaContentsWidget::file(const Record& answer)
@@ -168,7 +159,7 @@ QWidget* VodaContentsWidget::changes(const Record& changes)
     if (const std::optional<QString> more = VodaListing::omitted(changes, QStringLiteral("files")))
         column->addWidget(ComputersLook::secondary(*more, 1.0));
     column->addStretch(1);
-    return scrolled(list);
+    return scrolling(list);
 }
 
 QWidget* VodaContentsWidget::diff(const Record& answer)
