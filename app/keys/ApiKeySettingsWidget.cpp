@@ -4,6 +4,7 @@
 #include "app/keys/KeysLook.h"
 #include "app/keys/SecretViewWidget.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/FormPage.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -20,7 +21,7 @@ ApiKeySettingsWidget::ApiKeySettingsWidget(KeysRequest context, QWidget* parent)
     : QWidget(parent), m_settings(new ApiKeySettings(std::move(context), this)), m_form(new QWidget)
 {
     setObjectName(QStringLiteral("api-keys"));
-    fillWith(this, KeysLook::formPage(m_settings->activity(), m_form, m_content));
+    fillWith(this, formPage(m_settings->activity(), m_form, m_content, FormHeight::filling));
 
     connect(m_settings, &ApiKeySettings::changed, this, &ApiKeySettingsWidget::redraw);
     connect(m_settings, &ApiKeySettings::secretChanged, this, &ApiKeySettingsWidget::showSecret);

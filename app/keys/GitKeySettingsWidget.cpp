@@ -2,6 +2,7 @@
 
 #include "app/keys/GitKeyViewWidget.h"
 #include "app/keys/KeysLook.h"
+#include "app/kit/FormPage.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
@@ -26,7 +27,7 @@ GitKeySettingsWidget::GitKeySettingsWidget(KeysRequest context, QWidget* parent)
 {
     setObjectName(QStringLiteral("git-keys"));
     QBoxLayout* formColumn = nullptr;
-    m_stack->addWidget(KeysLook::formPage(m_settings->activity(), m_form, formColumn));
+    m_stack->addWidget(formPage(m_settings->activity(), m_form, formColumn, FormHeight::filling));
     formColumn->addWidget(KeysLook::section(QStringLiteral("Keys"), m_rows));
 
     QBoxLayout* fields = nullptr;

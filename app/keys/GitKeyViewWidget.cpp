@@ -3,6 +3,7 @@
 #include "app/keys/KeysLook.h"
 #include "app/keys/SshFormWidget.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/FormPage.h"
 #include "app/kit/Look.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
@@ -24,7 +25,7 @@ GitKeyViewWidget::GitKeyViewWidget(KeysRequest context, Record key, GitKeyView::
     setObjectName(QStringLiteral("git-key"));
     const Record& shown = m_view->key();
     QBoxLayout* formColumn = nullptr;
-    QWidget* scroll = KeysLook::formPage(m_view->activity(), m_form, formColumn);
+    QWidget* scroll = formPage(m_view->activity(), m_form, formColumn, FormHeight::filling);
 
     QBoxLayout* publicRows = nullptr;
     formColumn->addWidget(KeysLook::section(QStringLiteral("Public key"), publicRows));

@@ -4,6 +4,7 @@
 #include "app/keys/McpFormWidget.h"
 #include "app/keys/OAuthSignInWidget.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/FormPage.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "client/async/TaskSlot.h"
@@ -22,7 +23,7 @@ McpConnectionViewWidget::McpConnectionViewWidget(KeysRequest context, Record con
       m_form(new QWidget)
 {
     setObjectName(QStringLiteral("mcp-connection"));
-    fillWith(this, KeysLook::formPage(m_view->activity(), m_form, m_content));
+    fillWith(this, formPage(m_view->activity(), m_form, m_content, FormHeight::filling));
 
     connect(m_view, &McpConnectionView::changed, this, &McpConnectionViewWidget::redraw);
     connect(m_view, &McpConnectionView::signInChanged, this, &McpConnectionViewWidget::showSignIn);

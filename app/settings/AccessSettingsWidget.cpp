@@ -1,6 +1,7 @@
 #include "app/settings/AccessSettingsWidget.h"
 
-#include "app/kit/ActivityRows.h"
+#include "app/kit/FormPage.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/settings/SettingsLook.h"
 
 #include <QCheckBox>
@@ -10,7 +11,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -29,22 +29,10 @@ const QList<ModelChoices::Choice>& retentions()
 AccessSettingsWidget::AccessSettingsWidget(SettingsRequest context, OpenWeb openWeb,
                                            QWidget* parent)
     : QWidget(parent), m_settings(new AccessSettings(std::move(context), this)),
-      m_openWeb(std::move(openWeb)), m_form(new QWidget), m_content(new QVBoxLayout(m_form))
+      m_openWeb(std::move(openWeb)), m_form(new QWidget)
 {
     setObjectName(QStringLiteral("settings-access-page"));
-    m_content->setContentsMargins(0, 0, 0, 0);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(new ActivityRows(m_settings->activity()));
-    column->addWidget(m_form);
-    column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, formPage(m_settings->activity(), m_form, m_content, FormHeight::fitted));
     connect(m_settings, &AccessSettings::changed, this, &AccessSettingsWidget::redraw);
     connect(m_settings, &AccessSettings::confirmingChanged, this,
             &AccessSettingsWidget::showConfirmation);

@@ -31,6 +31,6 @@ private:
     AccessSettings* m_settings;
     OpenWeb m_openWeb;
     QWidget* m_form;
-    QBoxLayout* m_content;
+    QBoxLayout* m_content = nullptr;
     QPointer<QMessageBox> m_question;
 };

@@ -1,6 +1,7 @@
 #include "app/settings/ChatDefaultsSettingsWidget.h"
 
-#include "app/kit/ActivityRows.h"
+#include "app/kit/FormPage.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/settings/SettingsLook.h"
 #include "client/async/TaskSlot.h"
 
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -41,14 +41,6 @@ const Choices& visuals()
     return choices;
 }
 
-QComboBox* picker(const QString& name)
-{
-    auto* box = new QComboBox;
-    box->setObjectName(name);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return box;
-}
-
 void run(QCoro::Task<void> task)
 {
     runDetached(std::move(task), QStringLiteral("saving a chat default"));
@@ -60,11 +52,11 @@ ChatDefaultsSettingsWidget::ChatDefaultsSettingsWidget(SettingsRequest context, 
     : QWidget(parent), m_settings(new ChatDefaultsSettings(std::move(context), this))
 {
     setObjectName(QStringLiteral("settings-defaults-page"));
-    m_mode = picker(QStringLiteral("defaults-mode"));
-    m_harness = picker(QStringLiteral("defaults-harness"));
-    m_model = picker(QStringLiteral("defaults-model"));
-    m_thinking = picker(QStringLiteral("defaults-reasoning"));
-    m_visuals = picker(QStringLiteral("defaults-visuals"));
+    m_mode = SettingsLook::picker(QStringLiteral("defaults-mode"));
+    m_harness = SettingsLook::picker(QStringLiteral("defaults-harness"));
+    m_model = SettingsLook::picker(QStringLiteral("defaults-model"));
+    m_thinking = SettingsLook::picker(QStringLiteral("defaults-reasoning"));
+    m_visuals = SettingsLook::picker(QStringLiteral("defaults-visuals"));
 
     QBoxLayout* chats = nullptr;
     QGroupBox* chatsBox = SettingsLook::section(QStringLiteral("New chats"), chats);
@@ -109,24 +101,12 @@ ChatDefaultsSettingsWidget::ChatDefaultsSettingsWidget(SettingsRequest context, 
     schedules->addWidget(SettingsLook::caption(
         QStringLiteral("Schedules your agents set up from a conversation use it.")));
 
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(new ActivityRows(m_settings->activity()));
     m_form = new QWidget;
-    auto* rows = new QVBoxLayout(m_form);
-    rows->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* rows = nullptr;
+    fillWith(this, formPage(m_settings->activity(), m_form, rows, FormHeight::fitted));
     rows->addWidget(chatsBox);
     rows->addWidget(answersBox);
     rows->addWidget(schedulesBox);
-    column->addWidget(m_form);
-    column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
 
     ChatDefaultsSettings* settings = m_settings;
     const auto chosen = [settings](QComboBox* box, auto setter) {

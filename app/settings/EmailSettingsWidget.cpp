@@ -1,6 +1,7 @@
 #include "app/settings/EmailSettingsWidget.h"
 
-#include "app/kit/ActivityRows.h"
+#include "app/kit/FormPage.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/settings/SettingsLook.h"
 #include "client/async/TaskSlot.h"
 
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -32,23 +32,10 @@ QCheckBox* toggle(const QString& title, const QString& name, bool on, bool enabl
 } // namespace
 
 EmailSettingsWidget::EmailSettingsWidget(SettingsRequest context, QWidget* parent)
-    : QWidget(parent), m_settings(new EmailSettings(std::move(context), this)), m_form(new QWidget),
-      m_content(new QVBoxLayout(m_form))
+    : QWidget(parent), m_settings(new EmailSettings(std::move(context), this)), m_form(new QWidget)
 {
     setObjectName(QStringLiteral("settings-email-page"));
-    m_content->setContentsMargins(0, 0, 0, 0);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(new ActivityRows(m_settings->activity()));
-    column->addWidget(m_form);
-    column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, formPage(m_settings->activity(), m_form, m_content, FormHeight::fitted));
     connect(m_settings, &EmailSettings::changed, this, &EmailSettingsWidget::redraw);
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, m_settings, &EmailSettings::reload);

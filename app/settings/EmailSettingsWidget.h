@@ -21,5 +21,5 @@ private:
 
     EmailSettings* m_settings;
     QWidget* m_form;
-    QBoxLayout* m_content;
+    QBoxLayout* m_content = nullptr;
 };

@@ -2,7 +2,9 @@
 
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Look.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
+#include "app/kit/ShowText.h"
 #include "app/settings/SettingsLook.h"
 #include "app/workspace/Alerts.h"
 #include "app/workspace/Drafts.h"
@@ -15,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -44,31 +45,6 @@ const Choices& visuals()
                                  {QStringLiteral("Automatic"), QStringLiteral("auto")},
                                  {QStringLiteral("Rich"), QStringLiteral("rich")}};
     return choices;
-}
-
-QComboBox* picker(const QString& name)
-{
-    auto* box = new QComboBox;
-    box->setObjectName(name);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return box;
-}
-
-QLineEdit* secure(const QString& placeholder, const QString& name)
-{
-    auto* field = new QLineEdit;
-    field->setObjectName(name);
-    field->setPlaceholderText(placeholder);
-    field->setEchoMode(QLineEdit::Password);
-    return field;
-}
-
-void setText(QLineEdit& field, const QString& text)
-{
-    if (field.text() == text)
-        return;
-    const QSignalBlocker quiet(&field);
-    field.setText(text);
 }
 
 void setChecked(QCheckBox& box, bool on)
@@ -109,14 +85,10 @@ PreferencesViewWidget::PreferencesViewWidget(SettingsRequest context, QWidget* p
     m_problem->setObjectName(QStringLiteral("preferences-problem"));
     rows->addWidget(m_problem);
     rows->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(m_form);
 
     auto* column = new QVBoxLayout(this);
     column->addLayout(bar);
-    column->addWidget(scroll, 1);
+    column->addWidget(scrolling(m_form), 1);
 
     connect(m_cancel, &QPushButton::clicked, this, [this] { closeSheet(this); });
     connect(m_save, &QPushButton::clicked, m_view, [view = m_view] {
@@ -196,11 +168,11 @@ QWidget* PreferencesViewWidget::chatsSection()
 {
     QBoxLayout* rows = nullptr;
     QGroupBox* box = SettingsLook::section(QStringLiteral("New chats"), rows);
-    m_mode = picker(QStringLiteral("preferences-mode"));
-    m_harness = picker(QStringLiteral("preferences-engine"));
-    m_model = picker(QStringLiteral("preferences-model"));
-    m_thinking = picker(QStringLiteral("preferences-reasoning"));
-    m_visuals = picker(QStringLiteral("preferences-visuals"));
+    m_mode = SettingsLook::picker(QStringLiteral("preferences-mode"));
+    m_harness = SettingsLook::picker(QStringLiteral("preferences-engine"));
+    m_model = SettingsLook::picker(QStringLiteral("preferences-model"));
+    m_thinking = SettingsLook::picker(QStringLiteral("preferences-reasoning"));
+    m_visuals = SettingsLook::picker(QStringLiteral("preferences-visuals"));
     rows->addWidget(SettingsLook::titled(QStringLiteral("Mode"), m_mode));
     rows->addWidget(SettingsLook::titled(QStringLiteral("Engine"), m_harness));
     rows->addWidget(SettingsLook::titled(QStringLiteral("Model"), m_model));
@@ -240,9 +212,10 @@ QWidget* PreferencesViewWidget::passwordSection()
 {
     QBoxLayout* rows = nullptr;
     QGroupBox* box = SettingsLook::section(QStringLiteral("Change password"), rows);
-    m_current = secure(QStringLiteral("Current password"), QStringLiteral("preferences-current"));
-    m_password = secure(QStringLiteral("New password (10+ characters)"),
-                        QStringLiteral("preferences-password"));
+    m_current = SettingsLook::secure(QStringLiteral("Current password"),
+                                     QStringLiteral("preferences-current"));
+    m_password = SettingsLook::secure(QStringLiteral("New password (10+ characters)"),
+                                      QStringLiteral("preferences-password"));
     rows->addWidget(m_current);
     rows->addWidget(m_password);
     m_signOutRows = new QWidget;
@@ -267,7 +240,7 @@ void PreferencesViewWidget::redraw()
     m_form->setEnabled(!view.saving());
     m_cancel->setEnabled(!view.saving());
     m_save->setEnabled(view.canSave());
-    setText(*m_name, view.name());
+    showText(*m_name, view.name());
     m_timeZone->setText(view.timeZone());
     if (m_drafts)
         setChecked(*m_drafts, view.context().drafts.keepsText());
@@ -288,8 +261,8 @@ void PreferencesViewWidget::redraw()
         m_helpers->setRange(std::min(1, view.helpers()), std::max(6, view.helpers()));
         m_helpers->setValue(view.helpers());
     }
-    setText(*m_current, view.current());
-    setText(*m_password, view.password());
+    showText(*m_current, view.current());
+    showText(*m_password, view.password());
     m_signOutRows->setVisible(!view.password().isEmpty());
     setChecked(*m_signOut, view.signOut());
     m_problem->setVisible(view.problem().has_value());

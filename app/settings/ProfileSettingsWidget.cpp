@@ -1,6 +1,8 @@
 #include "app/settings/ProfileSettingsWidget.h"
 
-#include "app/kit/ActivityRows.h"
+#include "app/kit/FormPage.h"
+#include "app/kit/ScrollingPage.h"
+#include "app/kit/ShowText.h"
 #include "app/settings/SettingsLook.h"
 #include "client/async/TaskSlot.h"
 
@@ -9,56 +11,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
-namespace {
-
-QLineEdit* secure(const QString& placeholder, const QString& name)
-{
-    auto* field = new QLineEdit;
-    field->setObjectName(name);
-    field->setPlaceholderText(placeholder);
-    field->setEchoMode(QLineEdit::Password);
-    return field;
-}
-
-void setText(QLineEdit& field, const QString& text)
-{
-    if (field.text() == text)
-        return;
-    const QSignalBlocker quiet(&field);
-    field.setText(text);
-}
-
-} // namespace
 
 ProfileSettingsWidget::ProfileSettingsWidget(SettingsRequest context, QWidget* parent)
     : QWidget(parent), m_settings(new ProfileSettings(std::move(context), this))
 {
     setObjectName(QStringLiteral("settings-profile-page"));
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(new ActivityRows(m_settings->activity()));
     m_form = new QWidget;
-    auto* rows = new QVBoxLayout(m_form);
-    rows->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* rows = nullptr;
+    fillWith(this, formPage(m_settings->activity(), m_form, rows, FormHeight::fitted));
     rows->addWidget(accountSection());
     rows->addWidget(passwordSection());
     auto* premium = new QWidget;
     m_premium = new QVBoxLayout(premium);
     m_premium->setContentsMargins(0, 0, 0, 0);
     rows->addWidget(premium);
-    column->addWidget(m_form);
-    column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
 
     connect(m_settings, &ProfileSettings::changed, this, &ProfileSettingsWidget::redraw);
     redraw();
@@ -96,9 +64,12 @@ QWidget* ProfileSettingsWidget::passwordSection()
 {
     QBoxLayout* rows = nullptr;
     QGroupBox* box = SettingsLook::section(QStringLiteral("Password"), rows);
-    m_current = secure(QStringLiteral("Current password"), QStringLiteral("profile-current"));
-    m_password = secure(QStringLiteral("New password"), QStringLiteral("profile-password"));
-    m_confirm = secure(QStringLiteral("Confirm new password"), QStringLiteral("profile-confirm"));
+    m_current =
+        SettingsLook::secure(QStringLiteral("Current password"), QStringLiteral("profile-current"));
+    m_password =
+        SettingsLook::secure(QStringLiteral("New password"), QStringLiteral("profile-password"));
+    m_confirm = SettingsLook::secure(QStringLiteral("Confirm new password"),
+                                     QStringLiteral("profile-confirm"));
     rows->addWidget(m_current);
     rows->addWidget(m_password);
     rows->addWidget(m_confirm);
@@ -124,12 +95,12 @@ void ProfileSettingsWidget::redraw()
 {
     const ProfileSettings& settings = *m_settings;
     m_form->setEnabled(!settings.busy());
-    setText(*m_name, settings.name());
+    showText(*m_name, settings.name());
     m_email->setText(settings.email());
     m_saveName->setEnabled(settings.canSaveName());
-    setText(*m_current, settings.current());
-    setText(*m_password, settings.password());
-    setText(*m_confirm, settings.confirm());
+    showText(*m_current, settings.current());
+    showText(*m_password, settings.password());
+    showText(*m_confirm, settings.confirm());
     m_signOut->setVisible(settings.showsSignOut());
     {
         const QSignalBlocker quiet(m_signOut);

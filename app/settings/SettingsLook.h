@@ -1,32 +1,35 @@
 #pragma once
 
+#include "app/kit/FormLook.h"
 #include "app/settings/ModelChoices.h"
 
 #include <QString>
 
-class QBoxLayout;
 class QComboBox;
-class QGroupBox;
-class QLabel;
+class QLineEdit;
 class QLayout;
 class QWidget;
 
-// How the account settings pages draw their grouped forms: titled sections, plain labels,
-// secondary notes, labelled values and pickers of (title, value) options.
+// How the account settings pages draw their forms: the form pieces every area shares,
+// labelled values, password fields and pickers of (title, value) options.
 namespace SettingsLook {
 
-// A section with its header (none when empty); its rows go into `rows`.
-QGroupBox* section(const QString& header, QBoxLayout*& rows);
-QLabel* plain(const QString& text);
-QLabel* secondary(const QString& text);
-QLabel* caption(const QString& text);
-QLabel* orange(const QString& text);
-QLabel* red(const QString& text);
+using FormLook::caption;
+using FormLook::orange;
+using FormLook::plain;
+using FormLook::red;
+using FormLook::secondary;
+using FormLook::section;
+
 // The label on the left, the value in the secondary colour on the right; the value label is
 // named `valueName` when given.
 QWidget* labeled(const QString& label, const QString& value, const QString& valueName = {});
 // A picker with its title on the left.
 QWidget* titled(const QString& title, QWidget* control);
+// A picker named `name`, as wide as its longest option.
+QComboBox* picker(const QString& name);
+// A password field named `name`.
+QLineEdit* secure(const QString& placeholder, const QString& name);
 // Refills the picker without announcing it and selects `value`; a value it does not offer
 // selects nothing.
 void fill(QComboBox& picker, const QList<ModelChoices::Choice>& choices, const QString& value);

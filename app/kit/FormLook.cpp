@@ -1,0 +1,64 @@
+#include "app/kit/FormLook.h"
+
+#include "app/kit/Look.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace FormLook {
+
+namespace {
+
+QLabel* coloured(const QString& text, const QColor& colour)
+{
+    QLabel* label = plain(text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+QGroupBox* section(const QString& header, QBoxLayout*& rows)
+{
+    auto* box = new QGroupBox(header);
+    rows = new QVBoxLayout(box);
+    return box;
+}
+
+QLabel* plain(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(text);
+    return label;
+}
+
+QLabel* secondary(const QString& text)
+{
+    QLabel* label = plain(text);
+    Look::makeSecondary(*label);
+    return label;
+}
+
+QLabel* caption(const QString& text)
+{
+    QLabel* label = secondary(text);
+    label->setFont(Look::scaled(label->font(), 0.85));
+    return label;
+}
+
+QLabel* orange(const QString& text)
+{
+    return coloured(text, QColor(0xff, 0x95, 0x00));
+}
+
+QLabel* red(const QString& text)
+{
+    return coloured(text, Look::red());
+}
+
+} // namespace FormLook

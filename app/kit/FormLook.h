@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QBoxLayout;
+class QGroupBox;
+class QLabel;
+class QWidget;
+
+// The pieces the form pages are drawn from: grouped sections and labels. Server text is never
+// rich text, so every label shows plain text.
+namespace FormLook {
+
+// A section with its header (none when empty); its rows go into `rows`.
+QGroupBox* section(const QString& header, QBoxLayout*& rows);
+QLabel* plain(const QString& text, QWidget* parent = nullptr);
+QLabel* secondary(const QString& text);
+QLabel* caption(const QString& text);
+QLabel* orange(const QString& text);
+QLabel* red(const QString& text);
+
+} // namespace FormLook
