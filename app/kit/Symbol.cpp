@@ -27,6 +27,7 @@ const QHash<QString, QString>& themeNames()
          QStringLiteral("text-x-script")},
         {QStringLiteral("chevron.up"), QStringLiteral("go-up")},
         {QStringLiteral("circle"), QStringLiteral("radio-symbolic")},
+        {QStringLiteral("clock"), QStringLiteral("appointment-soon")},
         {QStringLiteral("desktopcomputer"), QStringLiteral("computer")},
         {QStringLiteral("doc"), QStringLiteral("x-office-document")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},

@@ -35,13 +35,16 @@ namespace Words {
 
 QString date(const QString& text)
 {
-    if (const std::optional<QDateTime> parsed = ISOTime::date(withOffsetColon(text))) {
-        const QLocale locale;
-        return locale.toString(parsed->toLocalTime(), abbreviatedDateFormat(locale) +
-                                                          QLatin1Char(' ') +
-                                                          locale.timeFormat(QLocale::ShortFormat));
-    }
+    if (const std::optional<QDateTime> parsed = ISOTime::date(withOffsetColon(text)))
+        return moment(parsed->toLocalTime());
     return text.isEmpty() ? QStringLiteral("—") : text;
+}
+
+QString moment(const QDateTime& time)
+{
+    const QLocale locale;
+    return locale.toString(time, abbreviatedDateFormat(locale) + QLatin1Char(' ') +
+                                     locale.timeFormat(QLocale::ShortFormat));
 }
 
 } // namespace Words

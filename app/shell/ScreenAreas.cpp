@@ -1,5 +1,6 @@
 #include "app/shell/ScreenAreas.h"
 
+#include "app/automations/AutomationScreens.h"
 #include "app/computers/ComputerScreens.h"
 #include "app/keys/KeyScreens.h"
 #include "app/memories/MemoryScreens.h"
@@ -13,4 +14,5 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerComputerScreens(screens);
     registerMemoryScreens(screens);
     registerSettingsScreens(screens, std::move(applyAppearance));
+    registerAutomationScreens(screens);
 }

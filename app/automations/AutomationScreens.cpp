@@ -1,0 +1,23 @@
+#include "app/automations/AutomationScreens.h"
+
+#include "app/automations/AutomationsSheetWidget.h"
+#include "app/kit/ScreenRegistry.h"
+#include "app/window/ToolsRow.h"
+#include "app/workspace/Workspace.h"
+
+void registerAutomationScreens(ScreenRegistry& screens)
+{
+    const QString name = QStringLiteral("schedules");
+    const ToolsRow* listed = screens.find<ToolsRow>(name);
+    if (!listed)
+        return;
+    ToolsRow row = *listed;
+    row.page.reset();
+    if (row.identifier.isEmpty())
+        row.identifier = QStringLiteral("tools-") + name;
+    row.screen = [](const ToolsRequest& request, QWidget* parent) {
+        return new AutomationsSheetWidget(request.workspace.sharedApi(),
+                                          request.workspace.chatList(), parent);
+    };
+    screens.add(name, std::move(row));
+}

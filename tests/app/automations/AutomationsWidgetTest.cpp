@@ -1,0 +1,145 @@
+#include "app/automations/AutomationScreens.h"
+#include "app/automations/AutomationsSheetWidget.h"
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/window/ClientViewWidget.h"
+#include "app/window/WindowScreens.h"
+#include "tests/app/PartWrites.h"
+#include "tests/app/automations/AutomationsFixture.h"
+#include "tests/support/FakeNetworkPath.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+
+namespace AutomationsWidgetTestLocal {
+
+const QString cronId = u"3f2a1b4c-5d6e-4f70-8a9b-0c1d2e3f4a5b"_s;
+const QString hookId = u"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"_s;
+const QString onceId = u"7c6b5a49-3827-4165-9e8d-7c6b5a493827"_s;
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
+}
+
+QJsonArray jobs(bool cronOn)
+{
+    return QJsonArray{
+        QJsonObject{{u"id"_s, cronId},
+                    {u"name"_s, u"Weekday standup"_s},
+                    {u"kind"_s, u"cron"_s},
+                    {u"cron"_s, u"0 9 * * 1-5"_s},
+                    {u"timeZone"_s, u"Europe/Bucharest"_s},
+                    {u"chatId"_s, u"c1"_s},
+                    {u"enabled"_s, cronOn},
+                    {u"canManage"_s, true},
+                    {u"nextRunAt"_s, u"2026-12-18T07:00:00Z"_s}},
+        QJsonObject{{u"id"_s, hookId},
+                    {u"name"_s, u"Deploy notes"_s},
+                    {u"kind"_s, u"webhook"_s},
+                    {u"chatId"_s, u"gone"_s},
+                    {u"enabled"_s, true},
+                    {u"canManage"_s, false}},
+        QJsonObject{{u"id"_s, onceId},
+                    {u"name"_s, u"Quarter review"_s},
+                    {u"kind"_s, u"once"_s},
+                    {u"runAt"_s, u"2027-01-04T08:00:00Z"_s},
+                    {u"timeZone"_s, u"America/New_York"_s},
+                    {u"chatId"_s, u"c1"_s},
+                    {u"enabled"_s, false},
+                    {u"canManage"_s, true}},
+    };
+}
+
+class AutomationsWidgetTest : public AutomationsFixture
+{
+protected:
+    AutomationsWidgetTest()
+    {
+        registerWindowScreens(screens);
+        registerAutomationScreens(screens);
+        vudi.on("GET", u"/api/automations"_s,
+                FakeReply::json(200, QJsonObject{{u"automations"_s, jobs(false)}}));
+        window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{},
+                                                    std::make_unique<FakeNetworkPath>(), screens);
+        window->resize(1000, 720);
+        window->show();
+    }
+
+    ~AutomationsWidgetTest() override { window.reset(); }
+
+    AutomationsSheetWidget* sheet() const
+    {
+        SheetHost* host = window->sheetHost();
+        return host ? host->findChild<AutomationsSheetWidget*>() : nullptr;
+    }
+
+    template <class Widget = QPushButton> Widget* find(const QString& name) const
+    {
+        return sheet() ? sheet()->findChild<Widget*>(name) : nullptr;
+    }
+
+    void openFromTools()
+    {
+        window->view().setSheet(Sheet(u"tools"_s));
+        ASSERT_TRUE(window->sheetHost());
+        auto* button = window->sheetHost()->findChild<QPushButton*>(u"tools-schedules"_s);
+        ASSERT_TRUE(button);
+        button->click();
+        ASSERT_TRUE(sheet());
+    }
+
+    ScreenRegistry screens;
+    std::unique_ptr<ClientViewWidget> window;
+};
+
+TEST_F(AutomationsWidgetTest, APersonTurnsAnAutomationOnFromTheToolsSheet)
+{
+    PartWrites::setChats(*workspace, {chatRecord(u"c1"_s, std::nullopt, u"Team plans"_s)});
+    openFromTools();
+    ASSERT_TRUE(waitUntil([&] { return find(u"automation-"_s + cronId) != nullptr; }));
+    saveScreenshot(*sheet(), u"automations"_s);
+    EXPECT_TRUE(find(u"automations-new"_s)->isEnabled());
+    EXPECT_FALSE(find<QCheckBox>(u"automation-switch-"_s + hookId));
+    EXPECT_EQ(find<QLabel>(u"automation-state-"_s + hookId)->text(), u"Listening"_s);
+    QStringList lines;
+    for (QLabel* label : find(u"automation-"_s + hookId)->findChildren<QLabel*>())
+        lines.append(label->text());
+    EXPECT_TRUE(lines.contains(u"Chat · Webhook"_s)) << lines.join(u'|').toStdString();
+
+    QCheckBox* on = find<QCheckBox>(u"automation-switch-"_s + cronId);
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->accessibleName(), u"Weekday standup on"_s);
+    const QString path = u"/api/automations/"_s + cronId;
+    vudi.on("PATCH", path, FakeReply::json(200, QJsonObject{}).held());
+    on->click();
+    ASSERT_TRUE(vudi.waitForRequests(2));
+    settle();
+    EXPECT_FALSE(find<QCheckBox>(u"automation-switch-"_s + cronId)->isChecked());
+
+    vudi.on("GET", u"/api/automations"_s,
+            FakeReply::json(200, QJsonObject{{u"automations"_s, jobs(true)}}));
+    vudi.release(path);
+    ASSERT_TRUE(waitUntil([&] {
+        QCheckBox* shown = find<QCheckBox>(u"automation-switch-"_s + cronId);
+        return shown && shown->isChecked();
+    }));
+    EXPECT_EQ(vudi.requestsTo(path).first().json(), (QJsonObject{{u"enabled"_s, true}}));
+}
+
+TEST_F(AutomationsWidgetTest, WithoutDestinationChatsNewAutomationIsOff)
+{
+    PartWrites::setChats(*workspace, {chatRecord(u"c9"_s, 3, u"On the studio Mac"_s)});
+    openFromTools();
+    ASSERT_TRUE(waitUntil([&] { return find(u"automation-"_s + cronId) != nullptr; }));
+    EXPECT_FALSE(find(u"automations-new"_s)->isEnabled());
+    EXPECT_TRUE(find<QLabel>(u"automations-no-chats"_s)->isVisible());
+    EXPECT_TRUE(find<QCheckBox>(u"automation-switch-"_s + cronId));
+}
+
+} // namespace AutomationsWidgetTestLocal
