@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace AutomationsWidgetTestLocal {
@@ -140,6 +141,47 @@ TEST_F(AutomationsWidgetTest, WithoutDestinationChatsNewAutomationIsOff)
     EXPECT_FALSE(find(u"automations-new"_s)->isEnabled());
     EXPECT_TRUE(find<QLabel>(u"automations-no-chats"_s)->isVisible());
     EXPECT_TRUE(find<QCheckBox>(u"automation-switch-"_s + cronId));
+}
+
+TEST_F(AutomationsWidgetTest, APersonReplacesAWebhookTokenAndSeesItOnce)
+{
+    QJsonArray listed = jobs(true);
+    QJsonObject webhook = listed.at(1).toObject();
+    webhook.insert(u"canManage"_s, true);
+    webhook.insert(u"chatId"_s, u"c1"_s);
+    listed.replace(1, webhook);
+    vudi.on("GET", u"/api/automations"_s,
+            FakeReply::json(200, QJsonObject{{u"automations"_s, listed}}));
+    const QString path = u"/api/automations/"_s + hookId;
+    vudi.on("GET", path + u"/runs"_s,
+            FakeReply::json(
+                200, QJsonObject{{u"runs"_s, QJsonArray{QJsonObject{
+                                                 {u"id"_s, onceId},
+                                                 {u"status"_s, u"queued"_s},
+                                                 {u"createdAt"_s, u"2026-12-17T08:00:00Z"_s}}}}}));
+    vudi.on("POST", path + u"/token"_s,
+            FakeReply::json(200, QJsonObject{{u"token"_s, u"whk_once_only"_s}}));
+    PartWrites::setChats(*workspace, {chatRecord(u"c1"_s, std::nullopt, u"Team plans"_s)});
+    openFromTools();
+    ASSERT_TRUE(waitUntil([&] { return find(u"automation-"_s + hookId) != nullptr; }));
+    find(u"automation-"_s + hookId)->click();
+    ASSERT_TRUE(waitUntil([&] { return find(u"automation-cancel-"_s + onceId) != nullptr; }));
+    EXPECT_EQ(find<QLabel>(u"automation-url"_s)->text(),
+              vudi.originText() + u"/api/webhooks/"_s + hookId);
+    EXPECT_EQ(find<QLabel>(u"automation-chat"_s)->text(), u"Team plans"_s);
+    EXPECT_FALSE(find<QLabel>(u"automation-schedule"_s));
+    saveScreenshot(*sheet(), u"automation-detail"_s);
+
+    find(u"automation-new-token"_s)->click();
+    auto* confirm = sheet()->findChild<QMessageBox*>(u"automation-token-confirm"_s);
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text(), u"Replace the token of \u201cDeploy notes\u201d?"_s);
+    confirm->findChild<QPushButton*>(u"automation-token-confirmed"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>(u"automation-token"_s) != nullptr; }));
+    EXPECT_EQ(find<QLabel>(u"automation-token"_s)->text(), u"whk_once_only"_s);
+    saveScreenshot(*sheet(), u"automation-token"_s);
+    find(u"automation-token-done"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>(u"automation-token"_s) == nullptr; }));
 }
 
 } // namespace AutomationsWidgetTestLocal
