@@ -2,8 +2,13 @@
 
 #include "app/automations/AutomationsSheetWidget.h"
 #include "app/kit/ScreenRegistry.h"
+#include "app/web/PageSheetWidget.h"
 #include "app/window/ToolsRow.h"
 #include "app/workspace/Workspace.h"
+#include "client/documents/ServerPage.h"
+
+#include <QPointer>
+#include <memory>
 
 void registerAutomationScreens(ScreenRegistry& screens)
 {
@@ -16,8 +21,19 @@ void registerAutomationScreens(ScreenRegistry& screens)
     if (row.identifier.isEmpty())
         row.identifier = QStringLiteral("tools-") + name;
     row.screen = [](const ToolsRequest& request, QWidget* parent) {
-        return new AutomationsSheetWidget(request.workspace.sharedApi(),
-                                          request.workspace.chatList(), parent);
+        Workspace* workspace = &request.workspace;
+        const ScreenRegistry* registry = &request.screens;
+        auto shown = std::make_shared<QPointer<QWidget>>();
+        // Until the app has its own editor, creating and editing happen on the server's page.
+        const auto openOnWeb = [workspace, registry, shown] {
+            PageSheetWidget::present(
+                *workspace, *registry, ServerPage(ServerPage::Kind::Schedules),
+                [](std::optional<Record>) {}, *shown ? (*shown)->window() : nullptr);
+        };
+        auto* sheet = new AutomationsSheetWidget(workspace->sharedApi(), workspace->chatList(),
+                                                 openOnWeb, parent);
+        *shown = sheet;
+        return sheet;
     };
     screens.add(name, std::move(row));
 }

@@ -8,11 +8,13 @@
 #include <QVBoxLayout>
 
 AutomationsSheetWidget::AutomationsSheetWidget(std::shared_ptr<VudiAPI> api,
-                                               const ChatList& chatList, QWidget* parent)
-    : QWidget(parent), m_api(std::move(api)), m_chatList(chatList), m_stack(new NavigationStack),
+                                               const ChatList& chatList,
+                                               std::function<void()> openOnWeb, QWidget* parent)
+    : QWidget(parent), m_api(std::move(api)), m_chatList(chatList),
+      m_openOnWeb(std::move(openOnWeb)), m_stack(new NavigationStack),
       m_list(new AutomationsViewWidget(
           m_api, m_chatList, [this](const Record& automation) { openAutomation(automation); },
-          [](const QList<Record>&) {}, m_stack->toolbar()))
+          [this](const QList<Record>&) { m_openOnWeb(); }, m_stack->toolbar()))
 {
     setObjectName(QStringLiteral("automations-sheet"));
     m_stack->push(m_list, QStringLiteral("Automations"));
@@ -30,7 +32,7 @@ void AutomationsSheetWidget::openAutomation(const Record& automation)
             if (stack)
                 stack->back();
         },
-        [](const Record&) {});
+        [this](const Record&) { m_openOnWeb(); });
     push(page, automation.text(QStringLiteral("name")));
     connect(&page->detail(), &AutomationDetail::changed, page, [this, page] {
         m_stack->setTitle(page, page->detail().current().text(QStringLiteral("name")));
