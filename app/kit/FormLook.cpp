@@ -1,6 +1,7 @@
 #include "app/kit/FormLook.h"
 
 #include "app/kit/Look.h"
+#include "app/kit/Palette.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -13,9 +14,7 @@ namespace {
 QLabel* coloured(const QString& text, const QColor& colour)
 {
     QLabel* label = plain(text);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    label->setPalette(Palette::tinted(label->palette(), colour));
     return label;
 }
 
