@@ -180,11 +180,9 @@ QCoro::Task<void> PreferencesView::save()
         co_return;
     setSaving(true);
     const QJsonObject body = changes(m_context.account());
-    QPointer<PreferencesView> self(this);
     if (body.isEmpty()) {
+        setSaving(false);
         Q_EMIT finished();
-        if (self)
-            setSaving(false);
         co_return;
     }
     co_await send(body);
@@ -215,9 +213,8 @@ QCoro::Task<void> PreferencesView::send(QJsonObject changes)
     co_await chatList.refresh(whole);
     if (!self)
         co_return;
+    setSaving(false);
     Q_EMIT finished();
-    if (self)
-        setSaving(false);
 }
 
 void PreferencesView::correctThinking()
