@@ -5,6 +5,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace FormLook {
@@ -58,6 +59,20 @@ QLabel* orange(const QString& text)
 QLabel* red(const QString& text)
 {
     return coloured(text, Look::red());
+}
+
+void clear(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->layout())
+            clear(item->layout());
+        // A row may be the sender of the click that led here: it goes once the click is over.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
 }
 
 } // namespace FormLook

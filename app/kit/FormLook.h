@@ -5,6 +5,7 @@
 class QBoxLayout;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QWidget;
 
 // The pieces the form pages are drawn from: grouped sections and labels. Server text is never
@@ -18,5 +19,7 @@ QLabel* secondary(const QString& text);
 QLabel* caption(const QString& text);
 QLabel* orange(const QString& text);
 QLabel* red(const QString& text);
+// Removes every item of the layout; its widgets go once control returns to the event loop.
+void clear(QLayout* layout);
 
 } // namespace FormLook

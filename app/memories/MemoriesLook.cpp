@@ -21,18 +21,4 @@ QLabel* orangeCaption(const QString& text)
     return label;
 }
 
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->layout())
-            clear(item->layout());
-        // A row may be the sender of the click that led here.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 } // namespace MemoriesLook

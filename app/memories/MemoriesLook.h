@@ -16,7 +16,6 @@ using FormLook::secondary;
 using FormLook::section;
 QLabel* headline(const QString& text);
 QLabel* orangeCaption(const QString& text);
-// Removes every item of the layout; its widgets go once control returns to the event loop.
-void clear(QLayout* layout);
+using FormLook::clear;
 
 } // namespace MemoriesLook

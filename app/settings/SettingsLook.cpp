@@ -61,18 +61,4 @@ void fill(QComboBox& picker, const QList<ModelChoices::Choice>& choices, const Q
     picker.setCurrentIndex(picker.findData(value));
 }
 
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->layout())
-            clear(item->layout());
-        // The control being clicked may be among them, so it goes once its signal is done.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 } // namespace SettingsLook

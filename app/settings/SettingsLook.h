@@ -33,6 +33,6 @@ QLineEdit* secure(const QString& placeholder, const QString& name);
 // Refills the picker without announcing it and selects `value`; a value it does not offer
 // selects nothing.
 void fill(QComboBox& picker, const QList<ModelChoices::Choice>& choices, const QString& value);
-void clear(QLayout* layout);
+using FormLook::clear;
 
 } // namespace SettingsLook

@@ -12,6 +12,7 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerWindowScreens(screens);
     registerKeyScreens(screens);
     registerComputerScreens(screens);
+    // Before the settings: they wrap the rows the memories fill under "Open on web".
     registerMemoryScreens(screens);
     registerSettingsScreens(screens, std::move(applyAppearance));
     registerAutomationScreens(screens);
