@@ -159,10 +159,11 @@ QCoro::Task<void> ThisMac::shutdown()
     const bool clean = co_await thread->shutdown(timeout);
     if (!self || m_host.get() != thread)
         co_return;
-    if (!clean)
-        setError(lateShutdown());
     retire(std::move(m_host));
     setStatus(VodaHostStatus());
+    // Announced once the host is dropped, so the alert's listeners see nothing hosted.
+    if (!clean)
+        setError(lateShutdown());
 }
 
 QCoro::Task<std::optional<QString>> ThisMac::flush()
@@ -184,12 +185,16 @@ QCoro::Task<std::optional<QString>> ThisMac::flush()
 
 void ThisMac::setStartsAtLogin(bool on)
 {
+    std::optional<QString> failed;
     try {
         m_services.loginItem.setEnabled(on);
     } catch (const std::exception& failure) {
-        setError(failureText(failure));
+        failed = failureText(failure);
     }
+    // The switch shows what the desktop holds before the alert is announced.
     setStartsAtLoginShown(m_services.loginItem.enabled());
+    if (failed)
+        setError(*failed);
 }
 
 QCoro::Task<std::optional<HostState>> ThisMac::readHostState()
