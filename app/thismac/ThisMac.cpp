@@ -240,6 +240,12 @@ int ThisMac::running() const
                              [](const VodaHostSessionStatus& session) { return session.running; }));
 }
 
+void ThisMac::stopAll()
+{
+    if (m_host)
+        m_host->stopAll();
+}
+
 int ThisMac::busy() const
 {
     return int(std::count_if(m_status.sessions.cbegin(), m_status.sessions.cend(),

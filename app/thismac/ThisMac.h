@@ -64,6 +64,9 @@ public:
     // Sessions whose agent is in a turn, and sessions with work running or waiting.
     int running() const;
     int busy() const;
+    // "Stop all work": offered while a session is busy; stops every session of the host.
+    bool canStopAll() const { return busy() > 0; }
+    void stopAll();
 
     // Stops the running host within shutdownTimeout; the host is dropped either way.
     QCoro::Task<void> shutdown();

@@ -18,13 +18,12 @@ QStringList ThisMacMenu::lines() const
 
 bool ThisMacMenu::canStopAll() const
 {
-    return m_mac.busy() > 0;
+    return m_mac.canStopAll();
 }
 
 void ThisMacMenu::stopAll()
 {
-    if (HostThread* host = m_mac.host())
-        host->stopAll();
+    m_mac.stopAll();
 }
 
 QString ThisMacMenu::icon() const

@@ -193,13 +193,12 @@ void ThisMacView::closeForget()
 
 bool ThisMacView::canStopAll() const
 {
-    return m_mac.busy() > 0;
+    return m_mac.canStopAll();
 }
 
 void ThisMacView::stopAll()
 {
-    if (HostThread* host = m_mac.host())
-        host->stopAll();
+    m_mac.stopAll();
 }
 
 void ThisMacView::setConsent(std::optional<Consent> consent)
