@@ -89,11 +89,10 @@ void ChatList::update(const Record& chat)
     const QString id = chat.id();
     if (id.isEmpty())
         return;
-    if (m_checks.contains(id)) {
-        QHash<QString, QUuid> checks = m_checks;
-        checks.remove(id);
-        setChecks(std::move(checks));
-    }
+    // The confirmation ends with the merge, in the same announcement.
+    Changes changes;
+    if (m_checks.remove(id) > 0)
+        changes |= Checks;
     const auto revision = [](const Record& record) {
         return record.execution().number(QStringLiteral("controllerRevision"));
     };
@@ -103,14 +102,17 @@ void ChatList::update(const Record& chat)
         const std::optional<qint64> stored = revision(listed);
         const std::optional<qint64> incoming = revision(chat);
         // An answer older than what the list shows.
-        if (stored && incoming && *incoming < *stored)
+        if (stored && incoming && *incoming < *stored) {
+            if (changes)
+                Q_EMIT changed(changes);
             return;
+        }
         listed = chat;
-        Q_EMIT changed(Chats);
+        Q_EMIT changed(changes | Chats);
         return;
     }
     m_chats.prepend(chat);
-    Q_EMIT changed(Chats);
+    Q_EMIT changed(changes | Chats);
 }
 
 void ChatList::addProject(const Record& project)

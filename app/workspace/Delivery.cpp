@@ -19,13 +19,12 @@ Delivery::~Delivery()
 
 void Delivery::forget(const QString& chat)
 {
-    if (m_waiting.contains(chat)) {
-        QMap<QString, QString> waiting = m_waiting;
-        waiting.remove(chat);
-        setWaiting(std::move(waiting));
-    }
+    // Both go before the one announcement, so no listener sees the chat half forgotten.
+    Changes changes = Outgoing;
+    if (m_waiting.remove(chat) > 0)
+        changes |= Waiting;
     m_outbox.forget(chat);
-    Q_EMIT changed(Outgoing);
+    Q_EMIT changed(changes);
 }
 
 void Delivery::clear()
@@ -33,8 +32,12 @@ void Delivery::clear()
     for (const Cancellation& retry : std::as_const(m_retries))
         retry.cancel();
     m_retries.clear();
-    setWaiting({});
-    setOutbox(::Outbox());
+    Changes changes = Outgoing;
+    if (!m_waiting.isEmpty())
+        changes |= Waiting;
+    m_waiting.clear();
+    m_outbox = ::Outbox();
+    Q_EMIT changed(changes);
 }
 
 void Delivery::setOutbox(::Outbox outbox)

@@ -96,14 +96,14 @@ void Drafts::accepted(const QString& chat, const QString& key, std::optional<qin
     const auto draft = m_entries.constFind(chat);
     if (draft == m_entries.constEnd() || draft->key != key)
         return;
-    QHash<QString, qint64> epochs = m_composerEpoch;
-    epochs.insert(chat, epochs.value(chat, 0) + 1);
-    setComposerEpoch(std::move(epochs));
+    // The new epoch and the next draft are announced together: a composer that hears of the
+    // epoch alone would show the sent prompt again.
+    m_composerEpoch[chat] += 1;
     if (std::optional<PromptDraft> next = draft->next(revision))
         m_entries.insert(chat, std::move(*next));
     else
         m_entries.remove(chat);
-    changedByWrite();
+    changedByWrite(ComposerEpoch);
     flush();
 }
 
@@ -112,11 +112,11 @@ void Drafts::clear()
     setEntries({});
 }
 
-void Drafts::changedByWrite()
+void Drafts::changedByWrite(Changes also)
 {
     // Marked and scheduled before anyone hears of the change, so that a listener that flushes
     // the drafts at once finds them due.
-    Changes changes = Entries;
+    Changes changes = Entries | also;
     if (m_keepsText) {
         if (!m_dirty)
             changes |= Dirty;

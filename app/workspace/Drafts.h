@@ -111,7 +111,8 @@ private:
     void setDirty(bool dirty);
     void setKeepsText(bool keepsText);
     void setComposerEpoch(QHash<QString, qint64> composerEpoch);
-    void changedByWrite();
+    // Announces the entries with `also`.
+    void changedByWrite(Changes also = {});
     DraftSnapshot snapshot() const;
     void queueWrite(Write write);
     QCoro::Task<void> writeAll();

@@ -43,10 +43,8 @@ void OpenChat::showStatus(const QString& chat, QString status)
 
 void OpenChat::forget(const QString& chat)
 {
-    if (m_selected != chat)
-        return;
-    select(std::nullopt);
-    setTimeline(Transcript());
+    if (m_selected == chat)
+        select(std::nullopt);
 }
 
 void OpenChat::clear()

@@ -111,11 +111,12 @@ void Workspace::remove(const QString& chat)
 {
     m_alerts->forgetChat(chat);
     m_openChat->forget(chat);
-    Q_EMIT chatRemoved(chat);
     m_drafts->forget(chat);
     m_delivery->forget(chat);
     m_drafts->flush();
     m_chatList->drop(chat);
+    // Views that redraw on hearing it find the chat gone from every part.
+    Q_EMIT chatRemoved(chat);
 }
 
 void Workspace::retire()

@@ -97,6 +97,53 @@ TEST_F(WorkspaceStateTest, ListenersHearOfAChangeOnceTheStateIsWhole)
               QStringLiteral("draft"));
 }
 
+TEST_F(WorkspaceStateTest, RemovalsAndAcceptedSendsAnnounceTheirWholeState)
+{
+    const QString a = QStringLiteral("a");
+    PartWrites::setChats(*workspace, {chatRecord(a, 1)});
+    PartWrites::setChecks(*workspace, {{a, QUuid::createUuid()}});
+    bool merged = false;
+    QObject::connect(&workspace->chatList(), &ChatList::changed, workspace.get(),
+                     [&](ChatList::Changes changes) {
+                         if (changes & ChatList::Checks)
+                             merged = workspace->chatList().find(a)->title() == QStringLiteral("T");
+                     });
+    workspace->chatList().update(chatRecord(a, 2, QStringLiteral("T")));
+    EXPECT_TRUE(merged) << "the confirmation ends together with the merge";
+
+    type(a, QStringLiteral("sent"));
+    const QString key = workspace->drafts().entries().value(a).key;
+    bool fresh = false;
+    QObject::connect(&workspace->drafts(), &Drafts::changed, workspace.get(),
+                     [&](Drafts::Changes changes) {
+                         if (changes & Drafts::ComposerEpoch)
+                             fresh = !workspace->drafts().entries().contains(a);
+                     });
+    workspace->drafts().accepted(a, key, std::nullopt);
+    EXPECT_TRUE(fresh) << "the new composer never sees the sent prompt";
+
+    type(a, QStringLiteral("unsent"));
+    PartWrites::setWaiting(*workspace, {{a, QStringLiteral("k1")}});
+    Outbox outbox;
+    outbox.body(a, QStringLiteral("k1"), [] { return QJsonObject(); });
+    PartWrites::setOutbox(*workspace, outbox);
+    bool outboxGone = false;
+    QObject::connect(&workspace->delivery(), &Delivery::changed, workspace.get(),
+                     [&](Delivery::Changes changes) {
+                         if (changes & Delivery::Waiting)
+                             outboxGone = !workspace->delivery().outbox().pending().contains(a);
+                     });
+    bool goneEverywhere = false;
+    QObject::connect(workspace.get(), &Workspace::chatRemoved, workspace.get(), [&] {
+        goneEverywhere = !workspace->chatList().find(a) &&
+                         !workspace->drafts().entries().contains(a) &&
+                         workspace->delivery().waiting().isEmpty();
+    });
+    workspace->remove(a);
+    EXPECT_TRUE(outboxGone);
+    EXPECT_TRUE(goneEverywhere);
+}
+
 TEST_F(WorkspaceStateTest, EqualWritesAnnounceNothingButListsAlwaysDo)
 {
     const auto status = announcements(workspace->openChat(), OpenChat::Status);
