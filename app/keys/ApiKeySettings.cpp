@@ -1,7 +1,6 @@
 #include "app/keys/ApiKeySettings.h"
 
 #include "app/keys/IssuedSecret.h"
-#include "app/keys/PageLoad.h"
 #include "app/kit/Words.h"
 #include "client/actions/ApiKeyAction.h"
 #include "client/actions/KeyListRequest.h"
@@ -166,7 +165,7 @@ QCoro::Task<void> ApiKeySettings::load(bool keeping)
         m_overview = answer;
         Q_EMIT changed();
     };
-    co_await loadPage(this, m_activity, keep, request, m_context.api, take);
+    co_await m_loads.run(this, m_activity, keep, request, m_context.api, take);
 }
 
 QCoro::Task<void> ApiKeySettings::act(Record key, Action action)

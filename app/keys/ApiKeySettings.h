@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/keys/KeysRequest.h"
+#include "app/kit/NewestLoad.h"
 #include "app/kit/ScreenActivity.h"
 
 #include <QObject>
@@ -73,6 +74,7 @@ private:
 
     KeysRequest m_context;
     ScreenActivity m_activity;
+    NewestLoad m_loads;
     Record m_overview;
     std::optional<Pending> m_pending;
     Action m_asked = Action::rotate;

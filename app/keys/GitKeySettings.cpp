@@ -1,6 +1,5 @@
 #include "app/keys/GitKeySettings.h"
 
-#include "app/keys/PageLoad.h"
 #include "client/actions/GitKeyAction.h"
 #include "client/actions/KeyListRequest.h"
 #include "client/api/VudiAPI.h"
@@ -88,7 +87,7 @@ QCoro::Task<void> GitKeySettings::load(bool keeping)
         m_keys = answer.records(keysKey());
         Q_EMIT changed();
     };
-    co_await loadPage(this, m_activity, keep, request, m_context.api, take);
+    co_await m_loads.run(this, m_activity, keep, request, m_context.api, take);
 }
 
 QCoro::Task<void> GitKeySettings::create()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/keys/KeysRequest.h"
+#include "app/kit/NewestLoad.h"
 #include "app/kit/ScreenActivity.h"
 
 #include <QObject>
@@ -49,6 +50,7 @@ private:
 
     KeysRequest m_context;
     ScreenActivity m_activity;
+    NewestLoad m_loads;
     QList<Record> m_keys;
     QString m_name;
     QString m_project;

@@ -1,6 +1,5 @@
 #include "app/keys/GitKeyView.h"
 
-#include "app/keys/PageLoad.h"
 #include "app/kit/Words.h"
 #include "client/actions/GitKeyAction.h"
 #include "client/actions/KeyListRequest.h"
@@ -83,8 +82,8 @@ QCoro::Task<void> GitKeyView::load()
     const std::function<void(const Record&)> take = [this](const Record& answer) {
         takeConnections(answer);
     };
-    co_await loadPage(this, m_activity, ScreenActivity::Keep::nothing, request, m_context.api,
-                      take);
+    co_await m_loads.run(this, m_activity, ScreenActivity::Keep::nothing, request, m_context.api,
+                         take);
 }
 
 void GitKeyView::takeConnections(const Record& answer)

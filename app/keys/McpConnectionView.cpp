@@ -1,6 +1,5 @@
 #include "app/keys/McpConnectionView.h"
 
-#include "app/keys/PageLoad.h"
 #include "client/actions/KeyListRequest.h"
 #include "client/actions/McpAction.h"
 #include "client/api/VudiAPI.h"
@@ -242,8 +241,8 @@ QCoro::Task<void> McpConnectionView::reload()
     const std::function<void(const Record&)> take = [this](const Record& answer) {
         takeReloaded(answer);
     };
-    co_await loadPage(this, m_activity, ScreenActivity::Keep::oldProblem, request, m_context.api,
-                      take);
+    co_await m_loads.run(this, m_activity, ScreenActivity::Keep::oldProblem, request, m_context.api,
+                         take);
 }
 
 void McpConnectionView::takeReloaded(const Record& answer)

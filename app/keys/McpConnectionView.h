@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/keys/KeysRequest.h"
+#include "app/kit/NewestLoad.h"
 #include "app/kit/ScreenActivity.h"
 
 #include <QObject>
@@ -77,5 +78,6 @@ private:
     Callback m_changed;
     std::function<void()> m_leave;
     ScreenActivity m_activity;
+    NewestLoad m_loads;
     std::optional<SignInPage> m_signIn;
 };
