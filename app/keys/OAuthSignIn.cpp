@@ -8,11 +8,8 @@
 
 QString signInCallbackPrefix(const Origin& origin)
 {
-    const QUrl url = origin.url();
-    QString prefix = QStringLiteral("https://") + url.host().toLower();
-    if (url.port() != -1)
-        prefix += QLatin1Char(':') + QString::number(url.port());
-    return prefix + mcpOAuthCallbackPath() + QLatin1Char('?');
+    // Encoded as the web view's navigations are compared, so an IDN host still matches.
+    return origin.text() + mcpOAuthCallbackPath() + QLatin1Char('?');
 }
 
 SignInNavigation SignInCoordinator::decide(const QUrl& url)

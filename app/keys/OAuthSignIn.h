@@ -20,8 +20,8 @@ enum class SignInNavigation
     replay
 };
 
-// The start of the server's OAuth callback address: "https://", the host in small letters, the
-// port when there is one, the callback's path and "?".
+// The start of the server's OAuth callback address, encoded as a navigation's full address is:
+// the server's origin, the callback's path and "?".
 QString signInCallbackPrefix(const Origin& origin);
 
 // The rule for every navigation of the sign-in web view: the callback is caught, https and

@@ -9,6 +9,8 @@ TEST(SignInCallbackPrefixTest, IsHttpsOnTheServersLowerCasedHostAndPort)
               u"https://vudi.example:8443/api/mcps/oauth/callback?"_s);
     EXPECT_EQ(signInCallbackPrefix(Origin(u"https://vudi.example"_s)),
               u"https://vudi.example/api/mcps/oauth/callback?"_s);
+    EXPECT_EQ(signInCallbackPrefix(Origin(u"https://b\u00fccher.de"_s)),
+              u"https://xn--bcher-kva.de/api/mcps/oauth/callback?"_s);
 }
 
 TEST(SignInCoordinatorTest, DecidesEveryNavigationByTheRule)
