@@ -1,31 +1,17 @@
 #include "app/computers/ComputerTexts.h"
 
 #include "client/api/Record.h"
+#include "client/text/TextRules.h"
 
 #include <QStringList>
 
 namespace ComputerTexts {
 
-QString capitalized(const QString& text)
-{
-    QString result = text.toLower();
-    bool wordStart = true;
-    for (QChar& letter : result) {
-        if (letter.isSpace()) {
-            wordStart = true;
-        } else if (wordStart) {
-            letter = letter.toUpper();
-            wordStart = false;
-        }
-    }
-    return result;
-}
-
 QString summary(const Record& computer)
 {
     QStringList parts;
-    const QString kind =
-        capitalized(computer.object(QStringLiteral("environment")).text(QStringLiteral("kind")));
+    const QString kind = TextRules::capitalizedWords(
+        computer.object(QStringLiteral("environment")).text(QStringLiteral("kind")));
     if (!kind.isEmpty())
         parts.append(kind);
     parts.append(computer.flag(QStringLiteral("online")) ? QStringLiteral("Online")

@@ -7,8 +7,6 @@ class Record;
 // The lines the computers screens build from a computer's or a folder's record.
 namespace ComputerTexts {
 
-// Every word with its first letter upper case and the rest lower case: "macos" reads "Macos".
-QString capitalized(const QString& text);
 // Kind, "Online" or "Offline", and version, joined with " · "; empty parts are left out.
 QString summary(const Record& computer);
 // "App control on · Tavro off".
