@@ -2,11 +2,13 @@
 
 #include "app/computers/ComputersLook.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Problem.h"
 #include "client/actions/ActionKit.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -28,7 +30,7 @@ QWidget* labelled(const QString& label, const QString& value, const QString& nam
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(ComputersLook::secondary(label, 1.0));
-    QLabel* shown = ComputersLook::plain(value);
+    QLabel* shown = FormLook::plain(value);
     shown->setObjectName(name);
     shown->setWordWrap(true);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -39,7 +41,7 @@ QWidget* labelled(const QString& label, const QString& value, const QString& nam
 // The address and the token are copied by hand: monospaced and selectable.
 QLabel* copyable(const QString& value, const QString& name)
 {
-    QLabel* label = ComputersLook::plain(value);
+    QLabel* label = FormLook::plain(value);
     label->setObjectName(name);
     label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -96,7 +98,7 @@ void AutomationDetailWidget::redraw()
     ComputersLook::clear(m_sections);
     const QString message = text(automation, "message");
     if (!message.isEmpty()) {
-        QLabel* note = ComputersLook::plain(message);
+        QLabel* note = FormLook::plain(message);
         note->setObjectName(QStringLiteral("automation-message"));
         note->setStyleSheet(QStringLiteral("color: #d9822b;"));
         note->setWordWrap(true);
@@ -119,7 +121,7 @@ void AutomationDetailWidget::redraw()
 QWidget* AutomationDetailWidget::credentials()
 {
     QBoxLayout* rows = nullptr;
-    QWidget* section = ComputersLook::section(QStringLiteral("Webhook credentials"), rows);
+    QWidget* section = FormLook::section(QStringLiteral("Webhook credentials"), rows);
     section->setObjectName(QStringLiteral("automation-credentials"));
     rows->addWidget(
         ComputersLook::secondary(QStringLiteral("Copy the token now. It is shown once.")));
@@ -138,7 +140,7 @@ QWidget* AutomationDetailWidget::automationSection()
     const QString kind = text(automation, "kind");
     const bool enabled = ActionKit::isTrue(automation, QStringLiteral("enabled"));
     QBoxLayout* rows = nullptr;
-    QWidget* section = ComputersLook::section(QStringLiteral("Automation"), rows);
+    QWidget* section = FormLook::section(QStringLiteral("Automation"), rows);
     if (m_detail->canManage()) {
         auto* on = new QCheckBox(QStringLiteral("On"));
         on->setObjectName(QStringLiteral("automation-on"));
@@ -185,7 +187,7 @@ QWidget* AutomationDetailWidget::automationSection()
 QWidget* AutomationDetailWidget::webhookSection()
 {
     QBoxLayout* rows = nullptr;
-    QWidget* section = ComputersLook::section(QStringLiteral("Webhook"), rows);
+    QWidget* section = FormLook::section(QStringLiteral("Webhook"), rows);
     rows->addWidget(copyable(m_detail->url(), QStringLiteral("automation-url")));
     if (m_detail->canManage()) {
         auto* rotate = new QPushButton(QStringLiteral("New token\u2026"));
@@ -203,7 +205,7 @@ QWidget* AutomationDetailWidget::webhookSection()
 QWidget* AutomationDetailWidget::runsSection()
 {
     QBoxLayout* rows = nullptr;
-    QWidget* section = ComputersLook::section(QStringLiteral("Runs"), rows);
+    QWidget* section = FormLook::section(QStringLiteral("Runs"), rows);
     section->setObjectName(QStringLiteral("automation-runs"));
     if (!m_detail->runs()) {
         rows->addWidget(ComputersLook::secondary(QStringLiteral("Loading\u2026")));
@@ -218,7 +220,7 @@ QWidget* AutomationDetailWidget::runsSection()
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(ComputersLook::plain(statusWords(text(run, "status"))));
+        texts->addWidget(FormLook::plain(statusWords(text(run, "status"))));
         texts->addWidget(ComputersLook::secondary(text(run, "createdAt"), 0.75));
         const QString message = text(run, "message");
         if (!message.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "app/automations/AutomationDetail.h"
 #include "app/computers/ComputersLook.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Problem.h"
 #include "app/kit/Symbol.h"
 #include "client/actions/ActionKit.h"
@@ -52,7 +53,7 @@ AutomationsViewWidget::AutomationsViewWidget(std::shared_ptr<VudiAPI> api, const
     setObjectName(QStringLiteral("automations"));
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    QLabel* lead = ComputersLook::plain(
+    QLabel* lead = FormLook::plain(
         QStringLiteral("Send prompts into a chat on a schedule or from another app."));
     lead->setWordWrap(true);
     column->addWidget(lead);
@@ -125,7 +126,7 @@ QWidget* AutomationsViewWidget::row(const Record& automation)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString name = automation.text(QStringLiteral("name"));
-    texts->addWidget(passive(ComputersLook::plain(name)));
+    texts->addWidget(passive(FormLook::plain(name)));
     texts->addWidget(
         passive(ComputersLook::secondary(m_view->chatTitle(automation) + QStringLiteral(" · ") +
                                          AutomationDetail::schedule(automation))));

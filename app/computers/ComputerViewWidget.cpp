@@ -2,9 +2,11 @@
 
 #include "app/computers/ComputerTexts.h"
 #include "app/computers/ComputersLook.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/ScrollingPage.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,7 +17,7 @@ ComputerViewWidget::ComputerViewWidget(const ChatList& list, OpenChat& openChat,
                                        StartIn startIn, QWidget* parent)
     : QWidget(parent),
       m_view(new ComputerView(list, openChat, std::move(controller), std::move(id), this)),
-      m_startIn(std::move(startIn)), m_status(ComputersLook::plain(QString())),
+      m_startIn(std::move(startIn)), m_status(FormLook::plain(QString())),
       m_folders(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("computer"));
@@ -23,7 +25,7 @@ ComputerViewWidget::ComputerViewWidget(const ChatList& list, OpenChat& openChat,
     auto* column = new QVBoxLayout(page);
 
     QBoxLayout* top = nullptr;
-    column->addWidget(ComputersLook::section(QString(), top));
+    column->addWidget(FormLook::section(QString(), top));
     auto* sessions = new QPushButton(QStringLiteral("View Voda sessions"));
     sessions->setObjectName(QStringLiteral("computer-view-sessions"));
     const QString shown = m_view->id();
@@ -33,7 +35,7 @@ ComputerViewWidget::ComputerViewWidget(const ChatList& list, OpenChat& openChat,
     top->addWidget(m_status);
 
     QBoxLayout* registered = nullptr;
-    column->addWidget(ComputersLook::section(QStringLiteral("Registered folders"), registered));
+    column->addWidget(FormLook::section(QStringLiteral("Registered folders"), registered));
     registered->addLayout(m_folders);
     QLabel* footnote = ComputersLook::secondary(
         QStringLiteral("Register folders and grant App control on the computer itself. Only "
@@ -74,7 +76,7 @@ void ComputerViewWidget::redraw()
         lines->setSpacing(6);
         lines->addWidget(
             ComputersLook::headline(QStringLiteral("folder"), folder.text(QStringLiteral("name"))));
-        QLabel* path = ComputersLook::plain(folder.text(QStringLiteral("displayPath")));
+        QLabel* path = FormLook::plain(folder.text(QStringLiteral("displayPath")));
         path->setFont(Look::monospace(path->font(), 0.85));
         lines->addWidget(path);
         lines->addWidget(ComputersLook::secondary(ComputerTexts::grants(folder), 0.92));

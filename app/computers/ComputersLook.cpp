@@ -1,9 +1,9 @@
 #include "app/computers/ComputersLook.h"
 
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
 
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,18 +11,9 @@
 
 namespace ComputersLook {
 
-QLabel* plain(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    return label;
-}
-
 QLabel* secondary(const QString& text, qreal scale)
 {
-    QLabel* label = plain(text);
+    QLabel* label = FormLook::plain(text);
     label->setFont(Look::scaled(label->font(), scale));
     Look::makeSecondary(*label);
     return label;
@@ -37,7 +28,7 @@ QWidget* headline(const QString& symbolName, const QString& text)
     auto* icon = new QLabel;
     icon->setPixmap(symbol(symbolName).pixmap(16, 16));
     row->addWidget(icon);
-    QLabel* name = plain(text);
+    QLabel* name = FormLook::plain(text);
     name->setFont(Look::scaled(name->font(), 1.0, QFont::DemiBold));
     row->addWidget(name, 1);
     return line;
@@ -53,13 +44,6 @@ QPushButton* rowButton(const QString& objectName, QBoxLayout*& rows)
     rows->setContentsMargins(8, 4, 8, 4);
     rows->setSpacing(4);
     return button;
-}
-
-QWidget* section(const QString& header, QBoxLayout*& rows)
-{
-    auto* group = new QGroupBox(header);
-    rows = new QVBoxLayout(group);
-    return group;
 }
 
 void clear(QBoxLayout* layout)

@@ -11,14 +11,11 @@ class QWidget;
 // The rows and lines the computers screens are drawn with. Server text is always plain.
 namespace ComputersLook {
 
-QLabel* plain(const QString& text, QWidget* parent = nullptr);
 QLabel* secondary(const QString& text, qreal scale = 0.85);
 // A headline with its symbol in front.
 QWidget* headline(const QString& symbolName, const QString& text);
 // A flat, left-aligned button holding rows of its own.
 QPushButton* rowButton(const QString& objectName, QBoxLayout*& rows);
-// A titled group of rows.
-QWidget* section(const QString& header, QBoxLayout*& rows);
 void clear(QBoxLayout* layout);
 
 } // namespace ComputersLook

@@ -2,6 +2,7 @@
 
 #include "app/computers/ComputerTexts.h"
 #include "app/computers/ComputersLook.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
@@ -22,7 +23,7 @@ QWidget* emptyPanel()
     icon->setPixmap(symbol(QStringLiteral("desktopcomputer")).pixmap(48, 48));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    QLabel* title = ComputersLook::plain(QStringLiteral("No connected computers"));
+    QLabel* title = FormLook::plain(QStringLiteral("No connected computers"));
     title->setFont(Look::scaled(title->font(), 1.3, QFont::DemiBold));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
@@ -64,7 +65,7 @@ void ComputersViewWidget::redraw()
         lines->addWidget(ComputersLook::headline(
             QStringLiteral("desktopcomputer"),
             computer.text(QStringLiteral("name"), QStringLiteral("Computer"))));
-        QLabel* summary = ComputersLook::plain(ComputerTexts::summary(computer));
+        QLabel* summary = FormLook::plain(ComputerTexts::summary(computer));
         summary->setFont(Look::scaled(summary->font(), 0.85));
         summary->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(summary);

@@ -2,10 +2,12 @@
 
 #include "app/computers/ComputersLook.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
 
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +22,7 @@ DeviceDetailWidget::DeviceDetailWidget(std::shared_ptr<VudiAPI> api, ChatList& l
     : QWidget(parent), m_detail(new DeviceDetail(std::move(api), list, std::move(initial),
                                                  std::move(dismiss), this)),
       m_permissions(std::move(permissions)), m_form(new QWidget), m_problem(new Problem),
-      m_notice(ComputersLook::plain(QString())), m_state(ComputersLook::plain(QString())),
+      m_notice(FormLook::plain(QString())), m_state(FormLook::plain(QString())),
       m_name(new QLineEdit), m_rename(new QPushButton(QStringLiteral("Rename"))),
       m_folders(new QVBoxLayout), m_stop(new QPushButton), m_remove(new QPushButton)
 {
@@ -32,7 +34,7 @@ DeviceDetailWidget::DeviceDetailWidget(std::shared_ptr<VudiAPI> api, ChatList& l
     column->addWidget(m_notice);
 
     QBoxLayout* top = nullptr;
-    column->addWidget(ComputersLook::section(QString(), top));
+    column->addWidget(FormLook::section(QString(), top));
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("State"), m_state);
     m_name->setObjectName(QStringLiteral("device-name"));
@@ -46,11 +48,11 @@ DeviceDetailWidget::DeviceDetailWidget(std::shared_ptr<VudiAPI> api, ChatList& l
     top->addWidget(m_rename, 0, Qt::AlignRight);
 
     QBoxLayout* folders = nullptr;
-    column->addWidget(ComputersLook::section(QStringLiteral("Folders"), folders));
+    column->addWidget(FormLook::section(QStringLiteral("Folders"), folders));
     folders->addLayout(m_folders);
 
     QBoxLayout* danger = nullptr;
-    column->addWidget(ComputersLook::section(QString(), danger));
+    column->addWidget(FormLook::section(QString(), danger));
     for (QPushButton* button : {m_stop, m_remove})
         button->setStyleSheet(QStringLiteral("color: #d70015;"));
     m_stop->setObjectName(QStringLiteral("device-stop-all"));
@@ -96,7 +98,7 @@ void DeviceDetailWidget::redraw()
         QPushButton* row = ComputersLook::rowButton(QStringLiteral("device-folder-") + id, lines);
         row->setMinimumHeight(32);
         auto* line = new QHBoxLayout;
-        QLabel* name = ComputersLook::plain(folder.text(QStringLiteral("name")));
+        QLabel* name = FormLook::plain(folder.text(QStringLiteral("name")));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name, 1);
         QLabel* grants = ComputersLook::secondary(DeviceDetail::grants(folder), 1.0);

@@ -1,6 +1,7 @@
 #include "app/computers/DevicesViewWidget.h"
 
 #include "app/computers/ComputersLook.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
@@ -58,7 +59,7 @@ void DevicesViewWidget::redraw()
             QStringLiteral("device-") + computer.text(QStringLiteral("id")), lines);
         auto* line = new QHBoxLayout;
         QLabel* name =
-            ComputersLook::plain(computer.text(QStringLiteral("name"), QStringLiteral("Computer")));
+            FormLook::plain(computer.text(QStringLiteral("name"), QStringLiteral("Computer")));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name, 1);
         QLabel* state = ComputersLook::secondary(computer.flag(QStringLiteral("online"))

@@ -2,6 +2,7 @@
 
 #include "app/computers/ComputersLook.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
 
@@ -50,7 +51,7 @@ QWidget* FolderPermissionsWidget::grantRow(const QString& title, bool on,
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(ComputersLook::plain(title), 1);
+    line->addWidget(FormLook::plain(title), 1);
     if (!on) {
         QLabel* off =
             ComputersLook::secondary(QStringLiteral("Off \u00B7 turned on at the computer"));
@@ -99,7 +100,7 @@ void FolderPermissionsWidget::redraw()
             if (m_permissions->allow())
                 confirmAllow(*m_permissions->allow());
         });
-        form->addRow(ComputersLook::plain(row.text(QStringLiteral("name"))), picker);
+        form->addRow(FormLook::plain(row.text(QStringLiteral("name"))), picker);
     }
     m_rows->addWidget(pickers);
 }

@@ -2,6 +2,7 @@
 
 #include "app/computers/ComputersLook.h"
 #include "app/computers/FolderPermissionsWidget.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
@@ -22,7 +23,7 @@ QWidget* placeholder()
     icon->setPixmap(symbol(QStringLiteral("folder")).pixmap(40, 40));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    QLabel* title = ComputersLook::plain(QStringLiteral("Connect a folder first"));
+    QLabel* title = FormLook::plain(QStringLiteral("Connect a folder first"));
     title->setFont(Look::scaled(title->font(), 1.2, QFont::DemiBold));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
@@ -47,7 +48,7 @@ PermissionsViewWidget::PermissionsViewWidget(std::shared_ptr<VudiAPI> api, ChatL
     setObjectName(QStringLiteral("permissions"));
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    QLabel* intro = ComputersLook::plain(
+    QLabel* intro = FormLook::plain(
         QStringLiteral("Choose, for each folder on your computers, whether Tavro may send a "
                        "project\u2019s instructions, answers and files there."));
     column->addWidget(intro);

@@ -1,6 +1,7 @@
 #include "app/computers/StartVodaViewWidget.h"
 
 #include "app/computers/ComputersLook.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/ScrollingPage.h"
 
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,13 +17,13 @@
 
 StartVodaViewWidget::StartVodaViewWidget(ComputersRequest request, Record folder, QWidget* parent)
     : QWidget(parent), m_view(new StartVodaView(std::move(request), std::move(folder), this)),
-      m_form(new QWidget), m_failure(ComputersLook::plain(QString()))
+      m_form(new QWidget), m_failure(FormLook::plain(QString()))
 {
     setObjectName(QStringLiteral("start-voda"));
     auto* column = new QVBoxLayout(m_form);
     QBoxLayout* rows = nullptr;
-    column->addWidget(ComputersLook::section(QStringLiteral("Run on this computer"), rows));
-    QLabel* path = ComputersLook::plain(m_view->folder().text(QStringLiteral("displayPath")));
+    column->addWidget(FormLook::section(QStringLiteral("Run on this computer"), rows));
+    QLabel* path = FormLook::plain(m_view->folder().text(QStringLiteral("displayPath")));
     path->setObjectName(QStringLiteral("start-voda-path"));
     path->setFont(Look::monospace(path->font(), 0.95));
     rows->addWidget(path);

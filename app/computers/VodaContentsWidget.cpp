@@ -2,6 +2,7 @@
 
 #include "app/computers/ComputersLook.h"
 #include "app/computers/VodaListing.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
@@ -69,7 +70,7 @@ QWidget* VodaContentsWidget::failure()
 {
     auto* panel = new QWidget;
     auto* column = new QVBoxLayout(panel);
-    QLabel* text = ComputersLook::plain(*m_contents->failure());
+    QLabel* text = FormLook::plain(*m_contents->failure());
     text->setObjectName(QStringLiteral("voda-failure"));
     column->addWidget(text);
     auto* retry = new QPushButton(QStringLiteral("Retry"));
@@ -113,7 +114,7 @@ QWidget* VodaContentsWidget::file(const Record& answer)
 {
     if (answer.flag(QStringLiteral("binary")) || answer.flag(QStringLiteral("linked"))) {
         QLabel* unavailable =
-            ComputersLook::plain(QStringLiteral("A text preview is unavailable for this file."));
+            FormLook::plain(QStringLiteral("A text preview is unavailable for this file."));
         unavailable->setObjectName(QStringLiteral("voda-no-preview"));
         unavailable->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         return unavailable;
@@ -145,7 +146,7 @@ QWidget* VodaContentsWidget::changes(const Record& changes)
         QBoxLayout* lines = nullptr;
         QPushButton* row = ComputersLook::rowButton(
             QStringLiteral("voda-change-") + QString::number(index), lines);
-        QLabel* path = ComputersLook::plain(file.path);
+        QLabel* path = FormLook::plain(file.path);
         path->setFont(Look::monospace(path->font(), 0.95));
         path->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(path);
@@ -168,8 +169,7 @@ QWidget* VodaContentsWidget::diff(const Record& answer)
     auto* column = new QVBoxLayout(panel);
     const QStringList lines = VodaListing::diffLines(answer);
     if (lines.isEmpty()) {
-        QLabel* none =
-            ComputersLook::plain(QStringLiteral("No text diff available for this file."));
+        QLabel* none = FormLook::plain(QStringLiteral("No text diff available for this file."));
         none->setObjectName(QStringLiteral("voda-no-diff"));
         column->addWidget(none);
     }
@@ -199,8 +199,8 @@ QWidget* VodaContentsWidget::diff(const Record& answer)
         previous->setEnabled(page > 0);
         connect(previous, &QPushButton::clicked, m_contents,
                 [this, page] { m_contents->setPage(page - 1); });
-        QLabel* position = ComputersLook::plain(QString::number(page + 1) + QStringLiteral(" / ") +
-                                                QString::number(pages));
+        QLabel* position = FormLook::plain(QString::number(page + 1) + QStringLiteral(" / ") +
+                                           QString::number(pages));
         position->setObjectName(QStringLiteral("voda-page"));
         auto* next = new QPushButton(QStringLiteral("Next"));
         next->setObjectName(QStringLiteral("voda-next"));
