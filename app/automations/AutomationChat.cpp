@@ -1,13 +1,10 @@
 #include "app/automations/AutomationChat.h"
 
+#include "app/workspace/ChatList.h"
 #include "client/api/Record.h"
 
-QString automationChatTitle(const QList<Record>& chats, const Record& automation)
+QString automationChatTitle(const ChatList& chats, const Record& automation)
 {
-    const QString chatId = automation.text(QStringLiteral("chatId"));
-    for (const Record& chat : chats) {
-        if (chat.text(QStringLiteral("id")) == chatId)
-            return chat.title();
-    }
-    return QStringLiteral("Chat");
+    const std::optional<Record> chat = chats.find(automation.text(QStringLiteral("chatId")));
+    return chat ? chat->title() : QStringLiteral("Chat");
 }

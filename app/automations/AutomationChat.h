@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
+class ChatList;
 class Record;
 
 // The title of an automation's destination chat among all of the account's chats, or "Chat"
 // when the chat is not listed (deleted, or not loaded).
-QString automationChatTitle(const QList<Record>& chats, const Record& automation);
+QString automationChatTitle(const ChatList& chats, const Record& automation);

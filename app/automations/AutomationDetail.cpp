@@ -85,7 +85,7 @@ bool AutomationDetail::canManage() const
 
 QString AutomationDetail::chatTitle() const
 {
-    return automationChatTitle(m_chatList.chats(), current());
+    return automationChatTitle(m_chatList, current());
 }
 
 QString AutomationDetail::url() const

@@ -33,7 +33,7 @@ QList<Record> AutomationsView::chats() const
 
 QString AutomationsView::chatTitle(const Record& automation) const
 {
-    return automationChatTitle(m_chatList.chats(), automation);
+    return automationChatTitle(m_chatList, automation);
 }
 
 QCoro::Task<void> AutomationsView::load()
