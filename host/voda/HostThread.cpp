@@ -53,7 +53,7 @@ struct HostThread::Reply
 
 // A shutdown's one answer, on the application's side: the first of the time-out here and the end
 // of the host's thread, which carries the host's own answer.
-struct HostThread::ShutdownAnswer : ::ShutdownAnswer
+struct HostThread::ThreadShutdown : ShutdownAnswer
 {
     // What the host answered, just before its thread ended.
     std::optional<bool> host;
@@ -85,7 +85,7 @@ public:
 
     // Shuts the host down, tells `owner` the answer and then ends the thread.
     QCoro::Task<void> shutdown(std::chrono::milliseconds timeout, HostThread* owner,
-                               std::shared_ptr<ShutdownAnswer> answer)
+                               std::shared_ptr<ThreadShutdown> answer)
     {
         const bool clean = co_await host->shutdown(timeout);
         answered(owner, std::move(answer), clean);
@@ -110,7 +110,7 @@ public:
     std::unique_ptr<VodaHost> host;
 
 private:
-    void answered(HostThread* owner, std::shared_ptr<ShutdownAnswer> answer, bool clean)
+    void answered(HostThread* owner, std::shared_ptr<ThreadShutdown> answer, bool clean)
     {
         QMetaObject::invokeMethod(
             owner, [answer, clean] { answer->host = clean; }, Qt::QueuedConnection);
@@ -144,7 +144,7 @@ HostThread::HostThread(std::unique_ptr<VudiLink> link, Clock& clock)
     connect(&m_thread, &QThread::finished, this, [this] {
         // Whoever resumes here may drop this object, so only copies are used from now on.
         const std::shared_ptr<Latch> ended = m_ended;
-        const std::shared_ptr<ShutdownAnswer> answer = m_shutdown;
+        const std::shared_ptr<ThreadShutdown> answer = m_shutdown;
         const QList<std::weak_ptr<Reply>> running = std::exchange(m_running, {});
         QPointer<HostThread> self(this);
         ended->open();
@@ -236,15 +236,15 @@ QCoro::Task<bool> HostThread::shutdown(std::chrono::milliseconds timeout)
 {
     if (!m_shutdown)
         beginShutdown(timeout);
-    const std::shared_ptr<ShutdownAnswer> answer = m_shutdown;
+    const std::shared_ptr<ThreadShutdown> answer = m_shutdown;
     co_await answer->given.wait();
     co_return bool(answer->clean);
 }
 
 void HostThread::beginShutdown(std::chrono::milliseconds timeout)
 {
-    m_shutdown = std::make_shared<ShutdownAnswer>();
-    runDetached(::ShutdownAnswer::expire(m_clock, timeout, m_shutdown), timeOutName());
+    m_shutdown = std::make_shared<ThreadShutdown>();
+    runDetached(ShutdownAnswer::expire(m_clock, timeout, m_shutdown), timeOutName());
     QMetaObject::invokeMethod(
         m_side,
         [side = m_side, owner = this, timeout, answer = m_shutdown] {

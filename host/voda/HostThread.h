@@ -72,7 +72,7 @@ Q_SIGNALS:
 private:
     class Side;
     struct Reply;
-    struct ShutdownAnswer;
+    struct ThreadShutdown;
 
     HostThread(std::unique_ptr<VudiLink> link, Clock& clock);
 
@@ -89,7 +89,7 @@ private:
     Side* m_side;
     VodaHostStatus m_status;
     // Present from the first shutdown call on.
-    std::shared_ptr<ShutdownAnswer> m_shutdown;
+    std::shared_ptr<ThreadShutdown> m_shutdown;
     std::shared_ptr<Latch> m_ended = std::make_shared<Latch>();
     // The replies of tasks still running on the host's thread.
     QList<std::weak_ptr<Reply>> m_running;
