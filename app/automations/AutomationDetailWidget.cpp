@@ -1,9 +1,9 @@
 #include "app/automations/AutomationDetailWidget.h"
 
-#include "app/computers/ComputersLook.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Problem.h"
+#include "app/kit/RowLook.h"
 #include "client/actions/ActionKit.h"
 
 #include <QCheckBox>
@@ -29,7 +29,7 @@ QWidget* labelled(const QString& label, const QString& value, const QString& nam
     auto* line = new QWidget;
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(ComputersLook::secondary(label, 1.0));
+    row->addWidget(RowLook::secondary(label, 1.0));
     QLabel* shown = FormLook::plain(value);
     shown->setObjectName(name);
     shown->setWordWrap(true);
@@ -95,7 +95,7 @@ void AutomationDetailWidget::redraw()
 {
     const Record& automation = m_detail->current();
     m_problem->setText(m_detail->problem());
-    ComputersLook::clear(m_sections);
+    FormLook::clear(m_sections);
     const QString message = text(automation, "message");
     if (!message.isEmpty()) {
         QLabel* note = FormLook::plain(message);
@@ -123,8 +123,7 @@ QWidget* AutomationDetailWidget::credentials()
     QBoxLayout* rows = nullptr;
     QWidget* section = FormLook::section(QStringLiteral("Webhook credentials"), rows);
     section->setObjectName(QStringLiteral("automation-credentials"));
-    rows->addWidget(
-        ComputersLook::secondary(QStringLiteral("Copy the token now. It is shown once.")));
+    rows->addWidget(RowLook::secondary(QStringLiteral("Copy the token now. It is shown once.")));
     rows->addWidget(copyable(m_detail->url(), QStringLiteral("automation-credentials-url")));
     rows->addWidget(copyable(*m_detail->token(), QStringLiteral("automation-token")));
     auto* done = new QPushButton(QStringLiteral("Done"));
@@ -152,7 +151,7 @@ QWidget* AutomationDetailWidget::automationSection()
         });
         rows->addWidget(on);
         if (!enabled)
-            rows->addWidget(ComputersLook::secondary(
+            rows->addWidget(RowLook::secondary(
                 QStringLiteral("Paused: nothing is sent until you turn it on.")));
     } else {
         rows->addWidget(labelled(QStringLiteral("State"), AutomationDetail::state(automation),
@@ -197,7 +196,7 @@ QWidget* AutomationDetailWidget::webhookSection()
                 [this, automation] { confirmNewToken(automation); });
         rows->addWidget(rotate, 0, Qt::AlignLeft);
     }
-    rows->addWidget(ComputersLook::secondary(
+    rows->addWidget(RowLook::secondary(
         QStringLiteral("Shown once when it is made. A new one stops the old one.")));
     return section;
 }
@@ -208,11 +207,11 @@ QWidget* AutomationDetailWidget::runsSection()
     QWidget* section = FormLook::section(QStringLiteral("Runs"), rows);
     section->setObjectName(QStringLiteral("automation-runs"));
     if (!m_detail->runs()) {
-        rows->addWidget(ComputersLook::secondary(QStringLiteral("Loading\u2026")));
+        rows->addWidget(RowLook::secondary(QStringLiteral("Loading\u2026")));
         return section;
     }
     if (m_detail->runs()->isEmpty())
-        rows->addWidget(ComputersLook::secondary(QStringLiteral("No runs yet."), 1.0));
+        rows->addWidget(RowLook::secondary(QStringLiteral("No runs yet."), 1.0));
     int index = 0;
     for (const Record& run : m_detail->shownRuns()) {
         auto* line = new QWidget;
@@ -221,10 +220,10 @@ QWidget* AutomationDetailWidget::runsSection()
         row->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout;
         texts->addWidget(FormLook::plain(statusWords(text(run, "status"))));
-        texts->addWidget(ComputersLook::secondary(text(run, "createdAt"), 0.75));
+        texts->addWidget(RowLook::secondary(text(run, "createdAt"), 0.75));
         const QString message = text(run, "message");
         if (!message.isEmpty())
-            texts->addWidget(ComputersLook::secondary(message));
+            texts->addWidget(RowLook::secondary(message));
         row->addLayout(texts, 1);
         if (text(run, "status") == QLatin1String("queued") && m_detail->canManage()) {
             auto* cancel = new QPushButton(QStringLiteral("Cancel prompt"));

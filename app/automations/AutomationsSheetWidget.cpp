@@ -2,7 +2,7 @@
 
 #include "app/automations/AutomationDetailWidget.h"
 #include "app/automations/AutomationsViewWidget.h"
-#include "app/computers/NavigationStack.h"
+#include "app/kit/NavigationStack.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

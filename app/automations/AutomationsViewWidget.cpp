@@ -1,9 +1,9 @@
 #include "app/automations/AutomationsViewWidget.h"
 
 #include "app/automations/AutomationDetail.h"
-#include "app/computers/ComputersLook.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Problem.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/Symbol.h"
 #include "client/actions/ActionKit.h"
 
@@ -41,10 +41,10 @@ AutomationsViewWidget::AutomationsViewWidget(std::shared_ptr<VudiAPI> api, const
     : QWidget(parent), m_view(new AutomationsView(std::move(api), chatList, this)),
       m_open(std::move(open)),
       m_create(new QPushButton(symbol(QStringLiteral("plus")), QStringLiteral("New automation"))),
-      m_noChats(ComputersLook::secondary(
+      m_noChats(RowLook::secondary(
           QStringLiteral("Create a chat or agent chat first to choose where prompts run."), 1.0)),
-      m_problem(new Problem), m_loading(ComputersLook::secondary(QStringLiteral("Loading\u2026"))),
-      m_empty(ComputersLook::secondary(
+      m_problem(new Problem), m_loading(RowLook::secondary(QStringLiteral("Loading\u2026"))),
+      m_empty(RowLook::secondary(
           QStringLiteral("No automations yet. Add a schedule for a repeated prompt, or a webhook "
                          "another app can call."),
           1.0)),
@@ -108,7 +108,7 @@ void AutomationsViewWidget::redraw()
     m_problem->setText(m_view->problem());
     m_loading->setVisible(m_view->loading());
     m_empty->setVisible(m_view->jobs() && m_view->jobs()->isEmpty());
-    ComputersLook::clear(m_rows);
+    FormLook::clear(m_rows);
     for (const Record& automation : m_view->jobs().value_or(QList<Record>()))
         m_rows->addWidget(row(automation));
 }
@@ -117,7 +117,7 @@ QWidget* AutomationsViewWidget::row(const Record& automation)
 {
     const QString id = automation.text(QStringLiteral("id"));
     QBoxLayout* lines = nullptr;
-    QPushButton* button = ComputersLook::rowButton(QStringLiteral("automation-") + id, lines);
+    QPushButton* button = RowLook::rowButton(QStringLiteral("automation-") + id, lines);
     auto* line = new QHBoxLayout;
     auto* icon = new QLabel;
     icon->setFixedSize(20, 20);
@@ -128,8 +128,8 @@ QWidget* AutomationsViewWidget::row(const Record& automation)
     const QString name = automation.text(QStringLiteral("name"));
     texts->addWidget(passive(FormLook::plain(name)));
     texts->addWidget(
-        passive(ComputersLook::secondary(m_view->chatTitle(automation) + QStringLiteral(" · ") +
-                                         AutomationDetail::schedule(automation))));
+        passive(RowLook::secondary(m_view->chatTitle(automation) + QStringLiteral(" · ") +
+                                   AutomationDetail::schedule(automation))));
     line->addLayout(texts, 1);
     if (ActionKit::isTrue(automation, QStringLiteral("canManage"))) {
         auto* on = new QCheckBox;
@@ -144,7 +144,7 @@ QWidget* AutomationsViewWidget::row(const Record& automation)
         });
         line->addWidget(on, 0, Qt::AlignVCenter);
     } else {
-        QLabel* state = ComputersLook::secondary(AutomationDetail::state(automation));
+        QLabel* state = RowLook::secondary(AutomationDetail::state(automation));
         state->setObjectName(QStringLiteral("automation-state-") + id);
         line->addWidget(passive(state), 0, Qt::AlignVCenter);
     }

@@ -2,8 +2,8 @@
 
 #include "app/computers/DeviceDetailWidget.h"
 #include "app/computers/DevicesViewWidget.h"
-#include "app/computers/NavigationStack.h"
 #include "app/computers/PermissionsViewWidget.h"
+#include "app/kit/NavigationStack.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "app/computers/ComputerViewWidget.h"
 
 #include "app/computers/ComputerTexts.h"
-#include "app/computers/ComputersLook.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 
 #include <QGroupBox>
@@ -37,7 +37,7 @@ ComputerViewWidget::ComputerViewWidget(const ChatList& list, OpenChat& openChat,
     QBoxLayout* registered = nullptr;
     column->addWidget(FormLook::section(QStringLiteral("Registered folders"), registered));
     registered->addLayout(m_folders);
-    QLabel* footnote = ComputersLook::secondary(
+    QLabel* footnote = RowLook::secondary(
         QStringLiteral("Register folders and grant App control on the computer itself. Only "
                        "start work on a computer you trust."),
         0.8);
@@ -67,7 +67,7 @@ void ComputerViewWidget::redraw()
     m_status->setText(status.value_or(QString()));
     m_status->setVisible(status.has_value());
 
-    ComputersLook::clear(m_folders);
+    FormLook::clear(m_folders);
     for (const Record& folder : m_view->folders()) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("folder-") + folder.text(QStringLiteral("id")));
@@ -75,11 +75,11 @@ void ComputerViewWidget::redraw()
         lines->setContentsMargins(0, 6, 0, 6);
         lines->setSpacing(6);
         lines->addWidget(
-            ComputersLook::headline(QStringLiteral("folder"), folder.text(QStringLiteral("name"))));
+            RowLook::headline(QStringLiteral("folder"), folder.text(QStringLiteral("name"))));
         QLabel* path = FormLook::plain(folder.text(QStringLiteral("displayPath")));
         path->setFont(Look::monospace(path->font(), 0.85));
         lines->addWidget(path);
-        lines->addWidget(ComputersLook::secondary(ComputerTexts::grants(folder), 0.92));
+        lines->addWidget(RowLook::secondary(ComputerTexts::grants(folder), 0.92));
         if (m_view->canStart(folder)) {
             auto* start = new QPushButton(QStringLiteral("New Pi session"));
             start->setObjectName(QStringLiteral("folder-new-session"));

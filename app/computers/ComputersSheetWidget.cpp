@@ -2,8 +2,8 @@
 
 #include "app/computers/ComputerViewWidget.h"
 #include "app/computers/ComputersViewWidget.h"
-#include "app/computers/NavigationStack.h"
 #include "app/computers/StartVodaViewWidget.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
 

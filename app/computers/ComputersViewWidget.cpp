@@ -1,9 +1,9 @@
 #include "app/computers/ComputersViewWidget.h"
 
 #include "app/computers/ComputerTexts.h"
-#include "app/computers/ComputersLook.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 
@@ -27,7 +27,7 @@ QWidget* emptyPanel()
     title->setFont(Look::scaled(title->font(), 1.3, QFont::DemiBold));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    QLabel* description = ComputersLook::secondary(
+    QLabel* description = RowLook::secondary(
         QStringLiteral("Sign in to Velquarin Voda on your Windows or Linux computer, then allow "
                        "a folder."),
         1.0);
@@ -56,15 +56,15 @@ ComputersViewWidget::ComputersViewWidget(ChatList& list, Open open, QWidget* par
 
 void ComputersViewWidget::redraw()
 {
-    ComputersLook::clear(m_rows);
+    FormLook::clear(m_rows);
     m_empty->setVisible(m_view->devices().isEmpty());
     for (const Record& computer : m_view->devices()) {
         const QString id = computer.text(QStringLiteral("id"));
         QBoxLayout* lines = nullptr;
-        QPushButton* row = ComputersLook::rowButton(QStringLiteral("computer-") + id, lines);
-        lines->addWidget(ComputersLook::headline(
-            QStringLiteral("desktopcomputer"),
-            computer.text(QStringLiteral("name"), QStringLiteral("Computer"))));
+        QPushButton* row = RowLook::rowButton(QStringLiteral("computer-") + id, lines);
+        lines->addWidget(
+            RowLook::headline(QStringLiteral("desktopcomputer"),
+                              computer.text(QStringLiteral("name"), QStringLiteral("Computer"))));
         QLabel* summary = FormLook::plain(ComputerTexts::summary(computer));
         summary->setFont(Look::scaled(summary->font(), 0.85));
         summary->setAttribute(Qt::WA_TransparentForMouseEvents);

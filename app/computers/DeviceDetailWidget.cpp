@@ -1,9 +1,9 @@
 #include "app/computers/DeviceDetailWidget.h"
 
-#include "app/computers/ComputersLook.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Problem.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 
 #include <QFormLayout>
@@ -61,7 +61,7 @@ DeviceDetailWidget::DeviceDetailWidget(std::shared_ptr<VudiAPI> api, ChatList& l
     m_remove->setObjectName(QStringLiteral("device-remove"));
     connect(m_remove, &QPushButton::clicked, this, [this] { confirm(DeviceAction::remove()); });
     danger->addWidget(m_remove);
-    danger->addWidget(ComputersLook::secondary(
+    danger->addWidget(RowLook::secondary(
         QStringLiteral("Removing signs the computer out at once. Nothing on it is deleted; run "
                        "velquarin login there to add it again."),
         0.85));
@@ -87,21 +87,20 @@ void DeviceDetailWidget::redraw()
     m_stop->setText(m_detail->stopTitle());
     m_remove->setText(m_detail->removeTitle());
 
-    ComputersLook::clear(m_folders);
+    FormLook::clear(m_folders);
     const QList<Record> folders = m_detail->folders();
     if (folders.isEmpty())
-        m_folders->addWidget(
-            ComputersLook::secondary(QStringLiteral("No registered folders."), 1.0));
+        m_folders->addWidget(RowLook::secondary(QStringLiteral("No registered folders."), 1.0));
     for (const Record& folder : folders) {
         QBoxLayout* lines = nullptr;
         const QString id = folder.text(QStringLiteral("id"));
-        QPushButton* row = ComputersLook::rowButton(QStringLiteral("device-folder-") + id, lines);
+        QPushButton* row = RowLook::rowButton(QStringLiteral("device-folder-") + id, lines);
         row->setMinimumHeight(32);
         auto* line = new QHBoxLayout;
         QLabel* name = FormLook::plain(folder.text(QStringLiteral("name")));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name, 1);
-        QLabel* grants = ComputersLook::secondary(DeviceDetail::grants(folder), 1.0);
+        QLabel* grants = RowLook::secondary(DeviceDetail::grants(folder), 1.0);
         grants->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(grants);
         lines->addLayout(line);

@@ -1,9 +1,9 @@
 #include "app/computers/DevicesViewWidget.h"
 
-#include "app/computers/ComputersLook.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Problem.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 
@@ -15,8 +15,8 @@
 DevicesViewWidget::DevicesViewWidget(std::shared_ptr<VudiAPI> api, Open open,
                                      std::function<void()> permissions, QWidget* parent)
     : QWidget(parent), m_view(new DevicesView(std::move(api), this)), m_open(std::move(open)),
-      m_problem(new Problem), m_loading(ComputersLook::secondary(QStringLiteral("Loading\u2026"))),
-      m_empty(ComputersLook::secondary(
+      m_problem(new Problem), m_loading(RowLook::secondary(QStringLiteral("Loading\u2026"))),
+      m_empty(RowLook::secondary(
           QStringLiteral("No computers yet. Run velquarin login on a computer to add it."), 1.0)),
       m_rows(new QVBoxLayout)
 {
@@ -52,20 +52,20 @@ void DevicesViewWidget::redraw()
     m_problem->setText(m_view->problem());
     m_loading->setVisible(m_view->loading());
     m_empty->setVisible(m_view->devices() && m_view->devices()->isEmpty());
-    ComputersLook::clear(m_rows);
+    FormLook::clear(m_rows);
     for (const Record& computer : m_view->devices().value_or(QList<Record>())) {
         QBoxLayout* lines = nullptr;
-        QPushButton* row = ComputersLook::rowButton(
+        QPushButton* row = RowLook::rowButton(
             QStringLiteral("device-") + computer.text(QStringLiteral("id")), lines);
         auto* line = new QHBoxLayout;
         QLabel* name =
             FormLook::plain(computer.text(QStringLiteral("name"), QStringLiteral("Computer")));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name, 1);
-        QLabel* state = ComputersLook::secondary(computer.flag(QStringLiteral("online"))
-                                                     ? QStringLiteral("Online")
-                                                     : QStringLiteral("Offline"),
-                                                 1.0);
+        QLabel* state =
+            RowLook::secondary(computer.flag(QStringLiteral("online")) ? QStringLiteral("Online")
+                                                                       : QStringLiteral("Offline"),
+                               1.0);
         state->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(state);
         lines->addLayout(line);

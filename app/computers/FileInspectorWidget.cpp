@@ -1,7 +1,7 @@
 #include "app/computers/FileInspectorWidget.h"
 
-#include "app/computers/NavigationStack.h"
 #include "app/computers/VodaContentsWidget.h"
+#include "app/kit/NavigationStack.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

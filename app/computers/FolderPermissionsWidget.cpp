@@ -1,10 +1,10 @@
 #include "app/computers/FolderPermissionsWidget.h"
 
-#include "app/computers/ComputersLook.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
+#include "app/kit/RowLook.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -27,7 +27,7 @@ FolderPermissionsWidget::FolderPermissionsWidget(FolderPermissions* permissions,
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_problem);
-    column->addWidget(ComputersLook::secondary(folder.text(QStringLiteral("displayPath"))));
+    column->addWidget(RowLook::secondary(folder.text(QStringLiteral("displayPath"))));
     column->addWidget(grantRow(QStringLiteral("App control"),
                                folder.flag(QStringLiteral("appControl")),
                                FolderAction::turnOffAppControl()));
@@ -53,8 +53,7 @@ QWidget* FolderPermissionsWidget::grantRow(const QString& title, bool on,
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(FormLook::plain(title), 1);
     if (!on) {
-        QLabel* off =
-            ComputersLook::secondary(QStringLiteral("Off \u00B7 turned on at the computer"));
+        QLabel* off = RowLook::secondary(QStringLiteral("Off \u00B7 turned on at the computer"));
         off->setWordWrap(false);
         line->addWidget(off);
         return row;
@@ -71,16 +70,16 @@ void FolderPermissionsWidget::redraw()
 {
     m_body->setEnabled(!m_permissions->busy());
     m_problem->setText(m_permissions->problem());
-    ComputersLook::clear(m_rows);
+    FormLook::clear(m_rows);
     const std::optional<QList<Record>>& projects = m_permissions->projects();
     if (!projects) {
         if (!m_permissions->problem())
-            m_rows->addWidget(ComputersLook::secondary(QStringLiteral("Loading\u2026")));
+            m_rows->addWidget(RowLook::secondary(QStringLiteral("Loading\u2026")));
         return;
     }
     if (projects->isEmpty())
         m_rows->addWidget(
-            ComputersLook::secondary(QStringLiteral("No projects you can choose for."), 1.0));
+            RowLook::secondary(QStringLiteral("No projects you can choose for."), 1.0));
     auto* pickers = new QWidget;
     auto* form = new QFormLayout(pickers);
     form->setContentsMargins(0, 0, 0, 0);

@@ -1,10 +1,10 @@
 #include "app/computers/PermissionsViewWidget.h"
 
-#include "app/computers/ComputersLook.h"
 #include "app/computers/FolderPermissionsWidget.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Problem.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 
@@ -27,7 +27,7 @@ QWidget* placeholder()
     title->setFont(Look::scaled(title->font(), 1.2, QFont::DemiBold));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    QLabel* description = ComputersLook::secondary(
+    QLabel* description = RowLook::secondary(
         QStringLiteral("Add a folder in Velquarin Voda on your computer, then choose its project "
                        "permissions here."),
         1.0);
@@ -42,7 +42,7 @@ PermissionsViewWidget::PermissionsViewWidget(std::shared_ptr<VudiAPI> api, ChatL
                                              std::optional<QString> folder, QWidget* parent)
     : QWidget(parent), m_view(new PermissionsView(std::move(api), std::move(folder), this)),
       m_list(list), m_problem(new Problem),
-      m_loading(ComputersLook::secondary(QStringLiteral("Loading\u2026"))), m_empty(placeholder()),
+      m_loading(RowLook::secondary(QStringLiteral("Loading\u2026"))), m_empty(placeholder()),
       m_sections(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("permissions"));
@@ -64,7 +64,7 @@ PermissionsViewWidget::PermissionsViewWidget(std::shared_ptr<VudiAPI> api, ChatL
                          "computer."),
           QStringLiteral("App control and Tavro must also be on in the folder, which you turn on "
                          "in Velquarin Voda on the computer.")})
-        column->addWidget(ComputersLook::secondary(footnote, 0.85));
+        column->addWidget(RowLook::secondary(footnote, 0.85));
     column->addStretch(1);
 
     fillWith(this, scrolling(page));
@@ -78,7 +78,7 @@ void PermissionsViewWidget::redraw()
     m_problem->setText(m_view->problem());
     m_loading->setVisible(m_view->loading());
     m_empty->setVisible(m_view->folders() && m_view->folders()->isEmpty());
-    ComputersLook::clear(m_sections);
+    FormLook::clear(m_sections);
     const QPointer<PermissionsView> view = m_view;
     for (const Record& folder : m_view->folders().value_or(QList<Record>())) {
         auto* permissions = new FolderPermissions(

@@ -1,8 +1,8 @@
 #include "app/computers/StartVodaViewWidget.h"
 
-#include "app/computers/ComputersLook.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 
 #include <QCheckBox>
@@ -27,7 +27,7 @@ StartVodaViewWidget::StartVodaViewWidget(ComputersRequest request, Record folder
     path->setObjectName(QStringLiteral("start-voda-path"));
     path->setFont(Look::monospace(path->font(), 0.95));
     rows->addWidget(path);
-    rows->addWidget(ComputersLook::secondary(
+    rows->addWidget(RowLook::secondary(
         QStringLiteral("Pi runs commands as the computer\u2019s user. Choosing a folder does not "
                        "restrict its access to that folder."),
         0.8));

@@ -1,9 +1,9 @@
 #include "app/computers/VodaContentsWidget.h"
 
-#include "app/computers/ComputersLook.h"
 #include "app/computers/VodaListing.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 
@@ -42,7 +42,7 @@ VodaContentsWidget::VodaContentsWidget(VodaContents* contents, Open open, QWidge
 
 void VodaContentsWidget::redraw()
 {
-    ComputersLook::clear(m_body);
+    FormLook::clear(m_body);
     QWidget* shown = nullptr;
     if (m_contents->failure()) {
         shown = failure();
@@ -60,7 +60,7 @@ void VodaContentsWidget::redraw()
             break;
         }
     } else {
-        shown = ComputersLook::secondary(QStringLiteral("Loading\u2026"), 1.0);
+        shown = RowLook::secondary(QStringLiteral("Loading\u2026"), 1.0);
         shown->setObjectName(QStringLiteral("voda-loading"));
     }
     m_body->addWidget(shown, 1);
@@ -88,7 +88,7 @@ QWidget* VodaContentsWidget::folder(const Record& answer)
     auto* column = new QVBoxLayout(list);
     const QList<VodaListing::Entry> entries = VodaListing::entries(m_contents->path(), answer);
     if (entries.isEmpty())
-        column->addWidget(ComputersLook::secondary(QStringLiteral("Empty folder"), 1.0));
+        column->addWidget(RowLook::secondary(QStringLiteral("Empty folder"), 1.0));
     for (qsizetype index = 0; index < entries.size(); ++index) {
         const VodaListing::Entry entry = entries.at(index);
         const bool isFolder = entry.type == QLatin1String("dir");
@@ -105,7 +105,7 @@ QWidget* VodaContentsWidget::folder(const Record& answer)
         column->addWidget(row);
     }
     if (const std::optional<QString> more = VodaListing::omitted(answer, QStringLiteral("entries")))
-        column->addWidget(ComputersLook::secondary(*more, 1.0));
+        column->addWidget(RowLook::secondary(*more, 1.0));
     column->addStretch(1);
     return scrolling(list);
 }
@@ -122,7 +122,7 @@ QWidget* VodaContentsWidget::file(const Record& answer)
     auto* panel = new QWidget;
     auto* column = new QVBoxLayout(panel);
     if (answer.flag(QStringLiteral("truncated")))
-        column->addWidget(ComputersLook::secondary(QStringLiteral("Partial file"), 1.0));
+        column->addWidget(RowLook::secondary(QStringLiteral("Partial file"), 1.0));
     QPlainTextEdit* content = verbatim();
     content->setObjectName(QStringLiteral("voda-file"));
     content->setPlainText(answer.text(QStringLiteral("content")));
@@ -136,7 +136,7 @@ QWidget* VodaContentsWidget::changes(const Record& changes)
     list->setObjectName(QStringLiteral("voda-changes"));
     auto* column = new QVBoxLayout(list);
     if (const std::optional<QString> status = VodaListing::changesStatus(changes)) {
-        QLabel* line = ComputersLook::secondary(*status, 1.0);
+        QLabel* line = RowLook::secondary(*status, 1.0);
         line->setObjectName(QStringLiteral("voda-changes-status"));
         column->addWidget(line);
     }
@@ -144,13 +144,13 @@ QWidget* VodaContentsWidget::changes(const Record& changes)
     for (qsizetype index = 0; index < files.size(); ++index) {
         const VodaListing::Changed file = files.at(index);
         QBoxLayout* lines = nullptr;
-        QPushButton* row = ComputersLook::rowButton(
-            QStringLiteral("voda-change-") + QString::number(index), lines);
+        QPushButton* row =
+            RowLook::rowButton(QStringLiteral("voda-change-") + QString::number(index), lines);
         QLabel* path = FormLook::plain(file.path);
         path->setFont(Look::monospace(path->font(), 0.95));
         path->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(path);
-        QLabel* change = ComputersLook::secondary(file.change, 1.0);
+        QLabel* change = RowLook::secondary(file.change, 1.0);
         change->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(change);
         connect(row, &QPushButton::clicked, this,
@@ -158,7 +158,7 @@ QWidget* VodaContentsWidget::changes(const Record& changes)
         column->addWidget(row);
     }
     if (const std::optional<QString> more = VodaListing::omitted(changes, QStringLiteral("files")))
-        column->addWidget(ComputersLook::secondary(*more, 1.0));
+        column->addWidget(RowLook::secondary(*more, 1.0));
     column->addStretch(1);
     return scrolling(list);
 }

@@ -32,16 +32,6 @@ QWidget* labeled(const QString& label, const QString& value)
     return row;
 }
 
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->layout())
-            clear(item->layout());
-        delete item->widget();
-        delete item;
-    }
-}
-
 void push(QStackedWidget* stack, QWidget* page, const QString& back, const QString& title)
 {
     auto* holder = new QWidget;

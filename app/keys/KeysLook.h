@@ -14,6 +14,7 @@ class QWidget;
 namespace KeysLook {
 
 using FormLook::caption;
+using FormLook::clear;
 using FormLook::orange;
 using FormLook::plain;
 using FormLook::secondary;
@@ -23,8 +24,6 @@ using FormLook::section;
 QLabel* title(const QString& text);
 // A "label: value" row.
 QWidget* labeled(const QString& label, const QString& value);
-// Removes and deletes every item of the layout.
-void clear(QLayout* layout);
 // Puts `page` on `stack` under a back button titled `back`, and shows it; the back button
 // (objectName "keys-back") and pop() return to the page below.
 void push(QStackedWidget* stack, QWidget* page, const QString& back, const QString& title);

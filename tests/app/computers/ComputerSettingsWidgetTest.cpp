@@ -1,6 +1,6 @@
 #include "app/computers/ComputerSettingsWidget.h"
 #include "app/computers/ComputerScreens.h"
-#include "app/computers/NavigationStack.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/window/ClientViewWidget.h"
@@ -107,7 +107,8 @@ TEST_F(ComputerSettingsWidgetTest, APersonRenamesAComputerFromTheToolsSheet)
             FakeReply::json(200, QJsonObject{{u"device"_s, QJsonObject{{u"id"_s, deviceId},
                                                                        {u"name"_s, u"Desk"_s}}}}));
     find(u"device-rename"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return find<QLabel>(u"computers-title"_s)->text() == u"Desk"_s; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return find<QLabel>(u"navigation-title"_s)->text() == u"Desk"_s; }));
     EXPECT_EQ(vudi.requestsTo(path).first().json(), (QJsonObject{{u"name"_s, u"Desk"_s}}));
     EXPECT_EQ(name->text(), u"Desk"_s);
 }

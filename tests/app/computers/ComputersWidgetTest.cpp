@@ -1,6 +1,6 @@
 #include "app/computers/ComputerScreens.h"
 #include "app/computers/ComputersSheetWidget.h"
-#include "app/computers/NavigationStack.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/window/ClientViewWidget.h"
@@ -103,7 +103,7 @@ TEST_F(ComputersWidgetTest, APersonStartsAPiSessionFromTheSidebar)
     // While the start is in flight the sheet stays up and the form cannot be left.
     ASSERT_TRUE(vudi.waitForRequests(1));
     EXPECT_TRUE(window->sheetHost()->busy());
-    EXPECT_FALSE(find(u"computers-back"_s)->isEnabled());
+    EXPECT_FALSE(find(u"navigation-back"_s)->isEnabled());
     vudi.release(u"/api/voda/sessions"_s);
     ASSERT_TRUE(waitUntil([&] { return !window->view().sheet(); }));
     EXPECT_EQ(workspace->openChat().selected(), u"c9"_s);
@@ -118,7 +118,7 @@ TEST_F(ComputersWidgetTest, ViewVodaSessionsNarrowsTheSidebarEvenWhileOffline)
     find(u"computer-d2"_s)->click();
     EXPECT_EQ(find<QLabel>(u"computer-status"_s)->text(),
               u"Offline. Reconnect this computer to work here."_s);
-    EXPECT_EQ(find<QLabel>(u"computers-title"_s)->text(), u"Old laptop"_s);
+    EXPECT_EQ(find<QLabel>(u"navigation-title"_s)->text(), u"Old laptop"_s);
     find(u"computer-view-sessions"_s)->click();
     EXPECT_EQ(window->view().sheet(), std::nullopt);
     EXPECT_EQ(window->view().deviceFilter(), u"d2"_s);
@@ -129,7 +129,7 @@ TEST_F(ComputersWidgetTest, BackLeavesTheComputerAndDoneClosesTheSheet)
 {
     openComputers();
     find(u"computer-d1"_s)->click();
-    find(u"computers-back"_s)->click();
+    find(u"navigation-back"_s)->click();
     EXPECT_EQ(sheet()->stack().depth(), 1);
     EXPECT_EQ(workspace->openChat().watchedDevice(), std::nullopt);
     find(u"computers-done"_s)->click();

@@ -1,7 +1,7 @@
 #include "app/computers/FileInspectorWidget.h"
 #include "app/computers/ComputerScreens.h"
-#include "app/computers/NavigationStack.h"
 #include "app/conversation/ConversationSheetRequest.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
 #include "tests/app/computers/ComputersFixture.h"
 

@@ -8,14 +8,13 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-// The rows and lines the computers screens are drawn with. Server text is always plain.
-namespace ComputersLook {
+// The rows and lines list screens are drawn with. Server text is always plain.
+namespace RowLook {
 
 QLabel* secondary(const QString& text, qreal scale = 0.85);
 // A headline with its symbol in front.
 QWidget* headline(const QString& symbolName, const QString& text);
 // A flat, left-aligned button holding rows of its own.
 QPushButton* rowButton(const QString& objectName, QBoxLayout*& rows);
-void clear(QBoxLayout* layout);
 
-} // namespace ComputersLook
+} // namespace RowLook

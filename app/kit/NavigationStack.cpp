@@ -1,4 +1,4 @@
-#include "app/computers/NavigationStack.h"
+#include "app/kit/NavigationStack.h"
 
 #include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
@@ -13,12 +13,12 @@ NavigationStack::NavigationStack(QWidget* parent)
     : QWidget(parent), m_pages(new QStackedWidget), m_back(new QPushButton), m_title(new QLabel),
       m_toolbar(new QWidget)
 {
-    m_back->setObjectName(QStringLiteral("computers-back"));
+    m_back->setObjectName(QStringLiteral("navigation-back"));
     m_back->setText(QStringLiteral("Back"));
     m_back->setIcon(symbol(QStringLiteral("chevron.left")));
     Look::makeBorderless(*m_back);
     connect(m_back, &QPushButton::clicked, this, &NavigationStack::back);
-    m_title->setObjectName(QStringLiteral("computers-title"));
+    m_title->setObjectName(QStringLiteral("navigation-title"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Look::scaled(m_title->font(), 1.15, QFont::DemiBold));
     auto* toolbarRow = new QHBoxLayout(m_toolbar);

@@ -8,7 +8,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 
-// The computers sheet's own navigation: a title bar with "Back" above the page on top. A page
+// A sheet's own navigation: a title bar with "Back" above the page on top. A page
 // pushed is owned by the stack; going back deletes it.
 class NavigationStack : public QWidget
 {
@@ -19,7 +19,7 @@ public:
 
     void push(QWidget* page, const QString& title);
     void back();
-    // Retitles `page` (a computer's name may change while it is shown).
+    // Retitles `page` (a name may change while it is shown).
     void setTitle(QWidget* page, const QString& title);
     // Off while the page on top must not be left.
     void setBackEnabled(bool enabled);

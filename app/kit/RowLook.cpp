@@ -1,4 +1,4 @@
-#include "app/computers/ComputersLook.h"
+#include "app/kit/RowLook.h"
 
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace ComputersLook {
+namespace RowLook {
 
 QLabel* secondary(const QString& text, qreal scale)
 {
@@ -46,13 +46,4 @@ QPushButton* rowButton(const QString& objectName, QBoxLayout*& rows)
     return button;
 }
 
-void clear(QBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
-} // namespace ComputersLook
+} // namespace RowLook
