@@ -13,8 +13,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScrollBar>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -108,21 +111,55 @@ struct Screen
     std::unique_ptr<ConversationViewWidget> widget;
 };
 
-// One streamed word of the answer: the frame applied to the transcript and the list redrawn
-// and kept at its end.
-void applyLiveFrame(benchmark::State& state)
+// Per-frame times of `frames` streamed words on `screen`: the frame applied to the transcript,
+// the list kept at its end, and the changed part of the window painted.
+std::vector<double> streamWords(Screen& screen, int frames)
 {
-    Screen screen(int(state.range(0)));
     const Record delta(
         piFrame(QJsonObject{{QStringLiteral("type"), QStringLiteral("message_update")},
                             {QStringLiteral("assistantMessageEvent"),
                              QJsonObject{{QStringLiteral("type"), QStringLiteral("text_delta")},
                                          {QStringLiteral("contentIndex"), 0},
                                          {QStringLiteral("delta"), QStringLiteral("word ")}}}}));
-    for (auto _ : state) {
+    std::vector<double> micros;
+    micros.reserve(size_t(frames));
+    for (int i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
         screen.workspace->openChat().receive(delta);
         screen.widget->transcript()->flush();
+        QCoreApplication::processEvents();
+        const std::chrono::duration<double, std::micro> took =
+            std::chrono::steady_clock::now() - start;
+        micros.push_back(took.count());
     }
+    return micros;
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min(values.size() - 1, size_t(share * double(values.size()))));
+}
+
+// One streamed word of the answer in a long chat, painting included, beside the same frames
+// in a chat of 100 posts.
+void applyLiveFrame(benchmark::State& state)
+{
+    Screen screen(int(state.range(0)));
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const std::vector<double> one = streamWords(screen, 1);
+        micros.push_back(one.front());
+    }
+    Screen reference(100);
+    const std::vector<double> small =
+        streamWords(reference, int(std::min<size_t>(micros.size(), 2'000)));
+    state.counters["p50_us"] = percentile(micros, 0.5);
+    state.counters["p99_us"] = percentile(micros, 0.99);
+    state.counters["ref100_p99_us"] = percentile(small, 0.99);
+    state.counters["p99_ratio"] = percentile(micros, 0.99) / std::max(1.0, percentile(small, 0.99));
 }
 
 // Scrolling a page: the rows that come into view are built and laid out.

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -20,7 +21,7 @@ TranscriptList::TranscriptList(QWidget* parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(24);
-    computeTops();
+    m_tree.resize(1);
 }
 
 void TranscriptList::setRows(QList<Row> rows)
@@ -29,27 +30,93 @@ void TranscriptList::setRows(QList<Row> rows)
     index.reserve(rows.size());
     for (int i = 0; i < rows.size(); ++i)
         index.insert(rows.at(i).key, i);
-    // Widgets of rows that left or changed go; their measured height goes with a change.
-    for (auto it = m_built.begin(); it != m_built.end();) {
-        const auto found = index.constFind(it.key());
-        if (found == index.constEnd() || rows.at(*found).changed) {
-            delete it.value();
-            it = m_built.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (const Row& row : std::as_const(rows)) {
-        if (row.changed)
-            m_heights.remove(row.key);
-    }
     if (m_heights.size() > 2 * rows.size() + 64) {
         for (auto it = m_heights.begin(); it != m_heights.end();)
             it = index.contains(it.key()) ? std::next(it) : m_heights.erase(it);
     }
     m_rows = std::move(rows);
     m_index = std::move(index);
+    settle(0);
+    sumHeightsFrom(0);
     relayout();
+}
+
+void TranscriptList::replaceRows(int kept, QList<Row> rest)
+{
+    kept = std::clamp(kept, 0, int(m_rows.size()));
+    for (int i = kept; i < m_rows.size(); ++i) {
+        const auto found = m_index.constFind(m_rows.at(i).key);
+        if (found != m_index.constEnd() && *found == i)
+            m_index.erase(found);
+    }
+    m_rows.resize(kept);
+    m_rows.append(std::move(rest));
+    for (int i = kept; i < m_rows.size(); ++i)
+        m_index.insert(m_rows.at(i).key, i);
+    settle(kept);
+    sumHeightsFrom(kept);
+    relayout();
+}
+
+void TranscriptList::settle(int from)
+{
+    // Widgets of rows that left or changed go; their measured height goes with a change.
+    for (auto it = m_built.begin(); it != m_built.end();) {
+        const auto found = m_index.constFind(it.key());
+        if (found == m_index.constEnd() || (*found >= from && m_rows.at(*found).changed)) {
+            delete it.value();
+            it = m_built.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int i = from; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).changed)
+            m_heights.remove(m_rows.at(i).key);
+    }
+}
+
+int TranscriptList::slot(int index) const
+{
+    const Row& row = m_rows.at(index);
+    return m_heights.value(row.key, row.estimate) + spacing;
+}
+
+void TranscriptList::sumHeightsFrom(int from)
+{
+    const int count = int(m_rows.size());
+    m_slots.resize(size_t(count));
+    m_tree.resize(size_t(count) + 1);
+    // sums[j - from] is the total of the first j slots, for j from `from` on.
+    std::vector<int> sums(size_t(count - from) + 1);
+    sums[0] = sumBefore(from);
+    for (int i = from; i < count; ++i) {
+        m_slots[size_t(i)] = slot(i);
+        sums[size_t(i - from) + 1] = sums[size_t(i - from)] + m_slots[size_t(i)];
+    }
+    for (int node = from + 1; node <= count; ++node) {
+        const int start = node - (node & -node);
+        const int before = start >= from ? sums[size_t(start - from)] : sumBefore(start);
+        m_tree[size_t(node)] = sums[size_t(node - from)] - before;
+    }
+}
+
+void TranscriptList::heightChanged(int index)
+{
+    const int delta = slot(index) - m_slots[size_t(index)];
+    if (delta == 0)
+        return;
+    m_slots[size_t(index)] += delta;
+    for (size_t node = size_t(index) + 1; node < m_tree.size(); node += node & -node)
+        m_tree[node] += delta;
+}
+
+int TranscriptList::sumBefore(int index) const
+{
+    int sum = 0;
+    for (int node = index; node > 0; node -= node & -node)
+        sum += m_tree[size_t(node)];
+    return sum;
 }
 
 void TranscriptList::setHighlighted(const QString& key)
@@ -68,12 +135,14 @@ QWidget* TranscriptList::built(const QString& key) const
 int TranscriptList::rowTop(const QString& key) const
 {
     const auto found = m_index.constFind(key);
-    return found == m_index.constEnd() ? -1 : m_tops.at(size_t(*found));
+    return found == m_index.constEnd() ? -1 : top(*found);
 }
 
 int TranscriptList::contentHeight() const
 {
-    return m_tops.empty() ? 0 : m_tops.back() + padding;
+    if (m_rows.isEmpty())
+        return 2 * padding;
+    return top(int(m_rows.size())) - spacing + padding;
 }
 
 int TranscriptList::rowWidth() const
@@ -89,23 +158,22 @@ int TranscriptList::measure(QWidget* widget) const
     return std::max(0, widget->sizeHint().height());
 }
 
-void TranscriptList::computeTops()
-{
-    m_tops.resize(size_t(m_rows.size()) + 1);
-    int y = padding;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        m_tops[size_t(i)] = y;
-        y += m_heights.value(m_rows.at(i).key, m_rows.at(i).estimate) + spacing;
-    }
-    m_tops[size_t(m_rows.size())] = m_rows.isEmpty() ? y : y - spacing;
-}
-
 int TranscriptList::indexAt(int y) const
 {
-    // The last row whose top is at or above y.
-    const auto last = m_tops.begin() + m_rows.size();
-    const auto found = std::upper_bound(m_tops.begin(), last, y);
-    return std::max(0, int(found - m_tops.begin()) - 1);
+    // The last row whose top is at or above y: the most slots that fit above it.
+    int wanted = y - padding;
+    int index = 0;
+    int step = 1;
+    while (step * 2 < int(m_tree.size()))
+        step *= 2;
+    for (; step > 0; step /= 2) {
+        const int next = index + step;
+        if (next < int(m_tree.size()) && m_tree[size_t(next)] <= wanted) {
+            index = next;
+            wanted -= m_tree[size_t(next)];
+        }
+    }
+    return std::clamp(index, 0, std::max(0, int(m_rows.size()) - 1));
 }
 
 void TranscriptList::relayout()
@@ -116,16 +184,16 @@ void TranscriptList::relayout()
     if (m_measuredWidth != rowWidth()) {
         m_measuredWidth = rowWidth();
         m_heights.clear();
+        sumHeightsFrom(0);
     }
     // Keeps the first visible row where it is while heights above it settle.
-    computeTops();
     QString anchor;
     int offset = 0;
     if (!m_rows.isEmpty()) {
         const int y = verticalScrollBar()->value();
         const int first = indexAt(y);
         anchor = m_rows.at(first).key;
-        offset = y - m_tops.at(size_t(first));
+        offset = y - top(first);
     }
     for (int pass = 0; pass < 4; ++pass) {
         layoutOnce();
@@ -144,7 +212,6 @@ void TranscriptList::relayout()
 
 void TranscriptList::layoutOnce()
 {
-    computeTops();
     const int viewHeight = viewport()->height();
     QScrollBar* bar = verticalScrollBar();
     {
@@ -171,6 +238,7 @@ void TranscriptList::layoutOnce()
         }
         if (!m_heights.contains(row.key)) {
             m_heights.insert(row.key, measure(widget));
+            heightChanged(i);
             grew = true;
         }
     }
@@ -183,7 +251,6 @@ void TranscriptList::layoutOnce()
         it = m_built.erase(it);
     }
     if (grew) {
-        computeTops();
         QSignalBlocker quiet(bar);
         bar->setRange(0, std::max(0, contentHeight() - viewHeight));
     }
@@ -196,8 +263,7 @@ void TranscriptList::place()
     const int left = std::max(padding, (viewport()->width() - width) / 2);
     for (auto it = m_built.constBegin(); it != m_built.constEnd(); ++it) {
         const int index = m_index.value(it.key());
-        it.value()->setGeometry(left, m_tops.at(size_t(index)) - y, width,
-                                m_heights.value(it.key()));
+        it.value()->setGeometry(left, top(index) - y, width, m_heights.value(it.key()));
     }
     viewport()->update();
 }
@@ -230,10 +296,10 @@ void TranscriptList::centre(const QString& key)
         const Row& row = m_rows.at(*found);
         const int height = m_heights.value(key, row.estimate);
         // A row taller than the view shows its start, not its middle.
-        const int top = m_tops.at(size_t(*found));
+        const int rowTop = top(*found);
         const int wanted = height >= viewport()->height()
-                               ? top - padding
-                               : top + height / 2 - viewport()->height() / 2;
+                               ? rowTop - padding
+                               : rowTop + height / 2 - viewport()->height() / 2;
         const int clamped = std::clamp(wanted, 0, verticalScrollBar()->maximum());
         if (clamped == verticalScrollBar()->value() && pass > 0)
             break;
@@ -263,15 +329,16 @@ bool TranscriptList::eventFilter(QObject* watched, QEvent* event)
     // again on the next turn of the loop, once for all rows that asked.
     if (event->type() == QEvent::LayoutRequest) {
         const QString key = watched->property("rowKey").toString();
-        if (m_built.value(key) == watched && m_heights.remove(key) && !m_relayoutQueued) {
-            m_relayoutQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_relayoutQueued = false;
-                    relayout();
-                },
-                Qt::QueuedConnection);
+        if (m_built.value(key) == watched && m_heights.remove(key)) {
+            heightChanged(m_index.value(key));
+            if (!std::exchange(m_relayoutQueued, true))
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_relayoutQueued = false;
+                        relayout();
+                    },
+                    Qt::QueuedConnection);
         }
     }
     return QAbstractScrollArea::eventFilter(watched, event);
@@ -285,9 +352,9 @@ bool TranscriptList::viewportEvent(QEvent* event)
             QPainter painter(viewport());
             QColor band(Qt::yellow);
             band.setAlphaF(0.18);
-            const int top = m_tops.at(size_t(*found)) - verticalScrollBar()->value();
+            const int shown = top(*found) - verticalScrollBar()->value();
             const int height = m_heights.value(m_highlighted, m_rows.at(*found).estimate);
-            painter.fillRect(0, top - spacing / 2, viewport()->width(), height + spacing, band);
+            painter.fillRect(0, shown - spacing / 2, viewport()->width(), height + spacing, band);
         }
     }
     return QAbstractScrollArea::viewportEvent(event);

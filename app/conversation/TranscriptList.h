@@ -31,6 +31,9 @@ public:
 
     // Rows keep their built widgets and measured heights by key unless marked changed.
     void setRows(QList<Row> rows);
+    // Keeps the first `kept` rows as they are and replaces the others by `rest`, in time for
+    // the rows replaced rather than the whole list.
+    void replaceRows(int kept, QList<Row> rest);
     const QList<Row>& rows() const { return m_rows; }
     // The row drawn on a tinted band; none for an empty key.
     void setHighlighted(const QString& key);
@@ -58,7 +61,15 @@ protected:
 private:
     void relayout();
     void layoutOnce();
-    void computeTops();
+    // Drops the widgets and measured heights the last change made stale, from row `from` on.
+    void settle(int from);
+    // Row heights (with the spacing below each) are summed in a Fenwick tree, so a top is
+    // found, and a height changed, without walking every row.
+    void sumHeightsFrom(int from);
+    void heightChanged(int index);
+    int slot(int index) const;
+    int sumBefore(int index) const;
+    int top(int index) const { return padding + sumBefore(index); }
     int indexAt(int y) const;
     int measure(QWidget* widget) const;
     int rowWidth() const;
@@ -69,7 +80,9 @@ private:
     // Measured heights by key; estimates stand in for the rest.
     QHash<QString, int> m_heights;
     int m_measuredWidth = -1;
-    std::vector<int> m_tops;
+    // Each row's slot: its height, measured or estimated, and the spacing under it.
+    std::vector<int> m_slots;
+    std::vector<int> m_tree;
     QHash<QString, QWidget*> m_built;
     QString m_highlighted;
     bool m_layingOut = false;

@@ -26,9 +26,19 @@ QString TranscriptView::emptyDescription() const
     return m_screen.model();
 }
 
-QList<Post> TranscriptView::posts() const
+const QList<Post>& TranscriptView::posts() const
 {
     return m_screen.parts().openChat.timeline().posts();
+}
+
+qsizetype TranscriptView::changedFrom(const Transcript::Version& seen) const
+{
+    return m_screen.parts().openChat.timeline().changedFrom(seen);
+}
+
+Transcript::Version TranscriptView::version() const
+{
+    return m_screen.parts().openChat.timeline().version();
 }
 
 std::optional<QString> TranscriptView::runningText() const

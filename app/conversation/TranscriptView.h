@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/conversation/Post.h"
+#include "client/conversation/Transcript.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -23,7 +24,10 @@ public:
     bool showsEmptyState() const;
     // The empty state's description: the chat's model as it stands.
     QString emptyDescription() const;
-    QList<Post> posts() const;
+    const QList<Post>& posts() const;
+    // The first post that may differ from what was drawn at `seen` (see Transcript).
+    qsizetype changedFrom(const Transcript::Version& seen) const;
+    Transcript::Version version() const;
     // The running indicator's text, absent while no turn runs.
     std::optional<QString> runningText() const;
     QString lastError() const;

@@ -3,7 +3,6 @@
 #include "app/conversation/ConversationView.h"
 #include "app/conversation/FindBarWidget.h"
 #include "app/conversation/PostRow.h"
-#include "app/conversation/TranscriptList.h"
 #include "app/conversation/posts/PostViewWidget.h"
 #include "app/kit/Look.h"
 #include "app/kit/Palette.h"
@@ -201,19 +200,56 @@ void TranscriptViewWidget::rebuild()
         addFixed(QStringLiteral("empty"), model, 160,
                  [model](QWidget* parent) { return emptyRow(model, parent); });
     }
+    QStringList headKeys;
+    bool headChanged = false;
+    for (const TranscriptList::Row& row : std::as_const(rows)) {
+        headKeys.append(row.key);
+        headChanged = headChanged || row.changed;
+    }
 
-    const QList<Post> posts = m_view.posts();
-    QHash<QString, qsizetype> before;
-    before.reserve(m_posts.size());
-    for (qsizetype i = 0; i < m_posts.size(); ++i)
-        before.insert(m_posts.at(i).id(), i);
+    // While only streamed text changed, the posts before it keep their rows as they are.
+    const qsizetype from = m_view.changedFrom(m_seen);
+    const bool partial = from > 0 && !headChanged && headKeys == m_headKeys;
+    const int kept = int(rows.size() + from);
+    if (partial)
+        rows.clear();
+    rows.append(postRows(partial ? from : 0));
+    m_seen = m_view.version();
+    m_headKeys = headKeys;
+
+    if (const std::optional<QString> running = m_view.runningText())
+        addFixed(QStringLiteral("running"), *running, 24,
+                 [text = *running](QWidget* parent) { return runningRow(text, parent); });
+    const QString error = m_view.lastError();
+    if (!error.isEmpty())
+        addFixed(QStringLiteral("error"), error, 24,
+                 [error](QWidget* parent) { return errorRow(error, parent); });
+    addFixed(QStringLiteral("end"), {}, 1, [](QWidget* parent) { return endRow(parent); });
+    m_fixed = std::move(fixed);
+    if (partial)
+        m_list->replaceRows(kept, std::move(rows));
+    else
+        m_list->setRows(std::move(rows));
+}
+
+QList<TranscriptList::Row> TranscriptViewWidget::postRows(qsizetype from)
+{
+    const QList<Post>& posts = m_view.posts();
     VudiAPI* api = &m_screen.parts().api;
     QPointer<ConversationView> screen(&m_screen);
     const auto choose = [screen](const QString& text) {
         if (screen)
             screen->choose(text);
     };
-    for (qsizetype i = 0; i < posts.size(); ++i) {
+    QHash<QString, qsizetype> before;
+    if (from == 0) {
+        before.reserve(m_posts.size());
+        for (qsizetype i = 0; i < m_posts.size(); ++i)
+            before.insert(m_posts.at(i).id(), i);
+    }
+    QList<TranscriptList::Row> rows;
+    rows.reserve(posts.size() - from);
+    for (qsizetype i = from; i < posts.size(); ++i) {
         const Post& post = posts.at(i);
         // Entries are compared where they stood before first, which is where they usually are.
         bool changed = false;
@@ -228,16 +264,12 @@ void TranscriptViewWidget::rebuild()
                      },
                      postRowEstimate(post), changed});
     }
-    m_posts = posts;
-
-    if (const std::optional<QString> running = m_view.runningText())
-        addFixed(QStringLiteral("running"), *running, 24,
-                 [text = *running](QWidget* parent) { return runningRow(text, parent); });
-    const QString error = m_view.lastError();
-    if (!error.isEmpty())
-        addFixed(QStringLiteral("error"), error, 24,
-                 [error](QWidget* parent) { return errorRow(error, parent); });
-    addFixed(QStringLiteral("end"), {}, 1, [](QWidget* parent) { return endRow(parent); });
-    m_fixed = std::move(fixed);
-    m_list->setRows(std::move(rows));
+    if (from == 0) {
+        m_posts = posts;
+    } else {
+        // Within one lineage the posts keep their number and places.
+        for (qsizetype i = from; i < posts.size(); ++i)
+            m_posts[i] = posts.at(i);
+    }
+    return rows;
 }

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "app/conversation/TranscriptList.h"
 #include "app/conversation/TranscriptView.h"
 #include "client/conversation/Post.h"
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class ConversationView;
 class FindBarWidget;
-class TranscriptList;
 
 // The middle of the conversation screen: the find bar while finding, and the list of posts
 // with "Load earlier messages", loading, the empty state, the running indicator, the chat's
@@ -36,13 +37,17 @@ private:
 
     void schedule(bool rows, Scroll scroll);
     void rebuild();
+    QList<TranscriptList::Row> postRows(qsizetype from);
 
     ConversationView& m_screen;
     TranscriptView m_view;
     FindBarWidget* m_findBar;
     TranscriptList* m_list;
-    // What the list shows now: the posts by position, and the text of each fixed entry.
+    // What the list shows now: the posts by position, the transcript they came from, the
+    // fixed entries above them, and the text of each fixed entry.
     QList<Post> m_posts;
+    Transcript::Version m_seen;
+    QStringList m_headKeys;
     QHash<QString, QString> m_fixed;
     bool m_rowsDirty = true;
     Scroll m_scroll = Scroll::None;

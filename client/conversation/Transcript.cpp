@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <limits>
 
 namespace {
 
@@ -38,8 +40,53 @@ void removeQuestions(QList<Record>& questions, const QString& id)
 
 } // namespace
 
-QList<Post> Transcript::posts() const
+Transcript::Transcript()
+    : m_lineage(nextStamp()), m_revision(m_lineage),
+      m_touchedFrom(std::numeric_limits<qsizetype>::max())
+{}
+
+Transcript::Transcript(const Transcript& other)
+    : m_history(other.m_history), m_live(other.m_live), m_before(other.m_before),
+      m_questions(other.m_questions), m_running(other.m_running), m_activity(other.m_activity),
+      m_streamingID(other.m_streamingID), m_parts(other.m_parts), m_calls(other.m_calls),
+      m_posts(other.m_posts), m_postsStale(other.m_postsStale), m_lineage(nextStamp()),
+      m_revision(m_lineage), m_touchedFrom(std::numeric_limits<qsizetype>::max())
+{}
+
+Transcript& Transcript::operator=(const Transcript& other)
 {
+    if (this != &other)
+        *this = Transcript(other);
+    return *this;
+}
+
+quint64 Transcript::nextStamp()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+void Transcript::changedWhole()
+{
+    m_lineage = m_revision = nextStamp();
+    m_touchedFrom = std::numeric_limits<qsizetype>::max();
+    m_postsStale = true;
+}
+
+qsizetype Transcript::changedFrom(const Version& seen) const
+{
+    if (seen.lineage != m_lineage)
+        return 0;
+    const qsizetype size = posts().size();
+    if (seen.revision == m_revision)
+        return size;
+    return std::min(m_touchedFrom, size);
+}
+
+const QList<Post>& Transcript::posts() const
+{
+    if (!m_postsStale)
+        return m_posts;
     QSet<QString> liveIds;
     liveIds.reserve(m_live.size());
     for (const Post& post : m_live)
@@ -52,7 +99,9 @@ QList<Post> Transcript::posts() const
             merged.append(post);
     }
     merged.append(m_live);
-    return settleVisuals(std::move(merged));
+    m_posts = settleVisuals(std::move(merged));
+    m_postsStale = false;
+    return m_posts;
 }
 
 QStringList Transcript::matches(const QString& search) const
@@ -103,6 +152,7 @@ void Transcript::page(const Record& answer, bool older, bool acceptState)
         m_before = items.first().text(QStringLiteral("entryId"));
     else
         m_before.reset();
+    changedWhole();
 }
 
 void Transcript::frame(const Record& frame)
@@ -113,6 +163,7 @@ void Transcript::frame(const Record& frame)
         setRunState(frame.object(QStringLiteral("run")));
         for (const Record& event : frame.records(QStringLiteral("events")))
             apply(event);
+        changedWhole();
     } else if (type == QLatin1String("run.state")) {
         setRunState(frame.object(QStringLiteral("run")));
     } else if (type == QLatin1String("pi")) {
@@ -139,6 +190,7 @@ void Transcript::apply(const Record& event)
         }
         if (shown(post))
             replaceOrAppend(m_live, post);
+        changedWhole();
     } else if (type == QLatin1String("message_update")) {
         const Record inner = event.object(QStringLiteral("assistantMessageEvent"));
         const qint64 index =
@@ -161,11 +213,14 @@ void Transcript::apply(const Record& event)
         upsert(post, assistant ? m_streamingID : std::nullopt);
         if (assistant)
             m_streamingID.reset();
+        changedWhole();
     } else if (type == QLatin1String("tool_execution_start") ||
                type == QLatin1String("tool_execution_update")) {
         applyToolEvent(event, false);
+        changedWhole();
     } else if (type == QLatin1String("tool_execution_end")) {
         applyToolEvent(event, true);
+        changedWhole();
     }
 }
 
@@ -234,9 +289,26 @@ void Transcript::rebuildStreamingText()
     for (qsizetype i = m_live.size() - 1; i >= 0; --i) {
         if (m_live.at(i).id() == *m_streamingID) {
             m_live[i].text = QStringList(m_parts.values()).join(QLatin1Char('\n'));
+            patchStreamedText(m_live.at(i));
             return;
         }
     }
+}
+
+void Transcript::patchStreamedText(const Post& streamed)
+{
+    // Only the text changed: what settles the visual blocks is untouched.
+    if (!m_postsStale) {
+        for (qsizetype i = m_posts.size() - 1; i >= 0; --i) {
+            if (m_posts.at(i).id() == streamed.id()) {
+                m_posts[i].text = streamed.text;
+                m_revision = nextStamp();
+                m_touchedFrom = std::min(m_touchedFrom, i);
+                return;
+            }
+        }
+    }
+    changedWhole();
 }
 
 QList<Post> Transcript::settleVisuals(QList<Post> posts)

@@ -15,9 +15,27 @@
 class Transcript
 {
 public:
+    // Which posts() a screen last drew. A copy starts a lineage of its own; within one
+    // lineage, streamed text changes only the entry it streams into.
+    struct Version
+    {
+        quint64 lineage = 0;
+        quint64 revision = 0;
+    };
+
+    Transcript();
+    Transcript(const Transcript& other);
+    Transcript& operator=(const Transcript& other);
+    Transcript(Transcript&&) noexcept = default;
+    Transcript& operator=(Transcript&&) noexcept = default;
+
     // History then live entries, a live entry covering the history entry of the same id, with
     // visual blocks that could not be shown settled away.
-    QList<Post> posts() const;
+    const QList<Post>& posts() const;
+    Version version() const { return {m_lineage, m_revision}; }
+    // The first entry of posts() that may differ from what `seen` showed: 0 for another
+    // lineage, posts().size() when nothing changed since.
+    qsizetype changedFrom(const Version& seen) const;
     // Ids of the entries of posts() whose text or tool name holds `search`, ignoring case and
     // diacritics; nothing for a blank search.
     QStringList matches(const QString& search) const;
@@ -42,8 +60,13 @@ private:
     void setRunState(const Record& run);
     void clearLive();
     void rebuildStreamingText();
+    void patchStreamedText(const Post& streamed);
     void applyToolEvent(const Record& event, bool finished);
     static QList<Post> settleVisuals(QList<Post> posts);
+    // Every entry may have changed.
+    void changedWhole();
+
+    static quint64 nextStamp();
 
     QList<Post> m_history;
     QList<Post> m_live;
@@ -54,4 +77,11 @@ private:
     std::optional<QString> m_streamingID;
     QMap<qint64, QString> m_parts;
     QHash<QString, QString> m_calls;
+    // posts(), built when first asked for after a change.
+    mutable QList<Post> m_posts;
+    mutable bool m_postsStale = true;
+    quint64 m_lineage = 0;
+    quint64 m_revision = 0;
+    // The first entry streamed into since the lineage began.
+    qsizetype m_touchedFrom = 0;
 };

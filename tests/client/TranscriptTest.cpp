@@ -411,6 +411,43 @@ TEST(Transcript, FailedVisualBlocksSettleOnceAnotherBlockWorks)
                                 QStringLiteral("assistant:3")}));
 }
 
+// A screen redraws only the posts from changedFrom() on, so every post before it must be what
+// the screen saw, whatever frame came in between.
+TEST(Transcript, PostsBeforeChangedFromAreThoseTheScreenSaw)
+{
+    Transcript transcript;
+    transcript.page(jsonRecord(newestPage), false, true);
+    Transcript::Version seen = transcript.version();
+    QList<Shown> drawn = shown(transcript);
+    qsizetype streamedFrom = -1;
+    for (const QJsonValue& frame : jsonArray(recordedRun)) {
+        transcript.frame(Record(frame.toObject()));
+        const qsizetype from = transcript.changedFrom(seen);
+        const QList<Shown> now = shown(transcript);
+        ASSERT_LE(from, now.size());
+        EXPECT_EQ(now.mid(0, from), drawn.mid(0, from))
+            << frame.toObject().value(QStringLiteral("type")).toString().toStdString();
+        const QJsonObject event = frame.toObject().value(QStringLiteral("event")).toObject();
+        if (event.value(QStringLiteral("type")) == QLatin1String("message_update") &&
+            event.value(QStringLiteral("assistantMessageEvent"))
+                    .toObject()
+                    .value(QStringLiteral("type")) == QLatin1String("text_delta")) {
+            // Streamed text leaves every post before the streamed one alone.
+            EXPECT_EQ(from, now.size() - 1);
+            streamedFrom = from;
+        }
+        seen = transcript.version();
+        drawn = now;
+        EXPECT_EQ(transcript.changedFrom(seen), now.size());
+    }
+    EXPECT_GT(streamedFrom, 0);
+
+    // A copy is a lineage of its own: a screen that saw the original draws it whole.
+    const Transcript copy = transcript;
+    EXPECT_EQ(copy.changedFrom(seen), 0);
+    EXPECT_EQ(shown(copy), drawn);
+}
+
 TEST(Transcript, MatchesFoldCaseAndDiacriticsInTextAndToolNames)
 {
     Transcript transcript;

@@ -150,6 +150,45 @@ TEST_F(ConversationViewWidgetTest, LongTranscriptsBuildOnlyTheRowsInView)
     EXPECT_LT(list().builtCount(), 100);
 }
 
+TEST_F(ConversationViewWidgetTest, StreamedWordsRedrawOnlyTheAnswerTheyStreamInto)
+{
+    showHistory(conversation(2'000));
+    show(chat());
+    const auto pi = [this](const QJsonObject& event) {
+        workspace->openChat().receive(
+            Record(QJsonObject{{QStringLiteral("type"), QStringLiteral("pi")},
+                               {QStringLiteral("chatId"), QStringLiteral("c1")},
+                               {QStringLiteral("event"), event}}));
+    };
+    pi({{QStringLiteral("type"), QStringLiteral("message_start")},
+        {QStringLiteral("message"),
+         QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
+                     {QStringLiteral("timestamp"), 900000}}}});
+    settle();
+    const QString lastAnswer = list().rows().at(list().rows().size() - 3).key;
+    QWidget* before = list().built(lastAnswer);
+    ASSERT_TRUE(before);
+    for (const QString& word : {QStringLiteral("Deploying "), QStringLiteral("now.")}) {
+        pi({{QStringLiteral("type"), QStringLiteral("message_update")},
+            {QStringLiteral("assistantMessageEvent"),
+             QJsonObject{{QStringLiteral("type"), QStringLiteral("text_delta")},
+                         {QStringLiteral("contentIndex"), 0},
+                         {QStringLiteral("delta"), word}}}});
+        settle();
+    }
+    EXPECT_EQ(list().built(lastAnswer), before);
+    const QString streamed = list().rows().at(list().rows().size() - 2).key;
+    QWidget* answer = list().built(streamed);
+    ASSERT_TRUE(answer);
+    QStringList texts;
+    for (const QLabel* label : answer->findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("Deploying now.")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(list().rows().size(), 2'000 + 2);
+    EXPECT_EQ(bar().value(), bar().maximum());
+}
+
 TEST_F(ConversationViewWidgetTest, FollowsNewContentOnlyWhileFollowing)
 {
     showHistory(conversation(60));

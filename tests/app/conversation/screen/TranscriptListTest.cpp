@@ -1,0 +1,95 @@
+#include "app/conversation/TranscriptList.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace TranscriptListTestLocal {
+
+class FixedRow : public QWidget
+{
+public:
+    FixedRow(int height, QWidget* parent) : QWidget(parent), m_height(height) {}
+    QSize sizeHint() const override { return {10, m_height}; }
+
+private:
+    int m_height;
+};
+
+// A row `height` pixels high that claims `estimate` until it is built.
+TranscriptList::Row row(const QString& key, int height, int estimate, bool changed = false)
+{
+    return {key, [height](QWidget* parent) { return new FixedRow(height, parent); }, estimate,
+            changed};
+}
+
+QList<TranscriptList::Row> rows(int count, const QString& prefix = QStringLiteral("r"))
+{
+    QList<TranscriptList::Row> made;
+    for (int i = 0; i < count; ++i)
+        made.append(row(prefix + QString::number(i), 10 + i % 7 * 5, 10 + i % 7 * 5));
+    return made;
+}
+
+// Where each row must start: every row is as high as it claims, except those built, which are
+// as high as they are.
+void expectTops(const TranscriptList& list, const QHash<QString, int>& builtHeights)
+{
+    int y = TranscriptList::padding;
+    for (const TranscriptList::Row& shown : list.rows()) {
+        ASSERT_EQ(list.rowTop(shown.key), y) << shown.key.toStdString();
+        y += builtHeights.value(shown.key, shown.estimate) + TranscriptList::spacing;
+    }
+    const int end = list.rows().isEmpty() ? TranscriptList::padding : y - TranscriptList::spacing;
+    EXPECT_EQ(list.contentHeight(), end + TranscriptList::padding);
+}
+
+struct Edit
+{
+    const char* name;
+    int kept;
+    QList<TranscriptList::Row> rest;
+    // Rows that end up taller than they claimed, once built at the end of the list.
+    QHash<QString, int> builtHeights;
+};
+
+class TranscriptListEdits : public testing::TestWithParam<int>
+{};
+
+// Keeping the start of the list and replacing the rest lands on the same tops as drawing the
+// resulting rows from scratch, however the rows changed.
+TEST_P(TranscriptListEdits, ReplacingTheRestKeepsEveryTopInStep)
+{
+    QList<TranscriptList::Row> tallLast = rows(300).mid(297);
+    tallLast[2] = row(QStringLiteral("r299"), 120, 30, true);
+    const QList<Edit> edits = {
+        {"the last row grows", 297, tallLast, {{QStringLiteral("r299"), 120}}},
+        {"rows appended", 300, rows(40, QStringLiteral("n")), {}},
+        {"rows removed", 250, {}, {}},
+        {"everything replaced", 0, rows(120, QStringLiteral("x")), {}},
+        {"kept beyond the end", 900, rows(3, QStringLiteral("y")), {}},
+    };
+    const Edit& edit = edits.at(GetParam());
+    SCOPED_TRACE(edit.name);
+
+    TranscriptList list;
+    list.resize(900, 600);
+    list.show();
+    list.setRows(rows(300));
+    list.scrollToEnd();
+    list.replaceRows(edit.kept, edit.rest);
+    list.scrollToEnd();
+    expectTops(list, edit.builtHeights);
+    EXPECT_EQ(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
+    if (!list.rows().isEmpty())
+        EXPECT_TRUE(list.built(list.rows().back().key));
+
+    // Scrolled to the top, the first rows are built and found where they start.
+    list.verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(list.built(list.rows().front().key));
+    expectTops(list, edit.builtHeights);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, TranscriptListEdits, testing::Range(0, 5));
+
+} // namespace TranscriptListTestLocal
