@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ControlChangeTestLocal {
 
 const Refusal noIdentifier{QStringLiteral("This item has no valid identifier.")};
 
@@ -37,4 +37,4 @@ TEST(ControlChangeTest, TakesOrReturnsControlAtTheRevisionShown)
     });
 }
 
-} // namespace
+} // namespace ControlChangeTestLocal
