@@ -58,7 +58,9 @@ Change SkillAction::change(const Record& target) const
     const QString id = ActionKit::uuidSegment(target.text(QStringLiteral("id")),
                                               QStringLiteral("Skill unavailable."));
     if (m_kind == Kind::Draft) {
-        require(target.text(QStringLiteral("state")) == QLatin1String("complete"),
+        // Task records say "completed"; "complete" is kept for the older word.
+        const QString state = target.text(QStringLiteral("state"));
+        require(state == QLatin1String("completed") || state == QLatin1String("complete"),
                 QStringLiteral("Only a completed task can be saved as a skill."));
         return Change::post(QStringLiteral("/api/agent-tasks/") + id +
                             QStringLiteral("/skill-draft"));
