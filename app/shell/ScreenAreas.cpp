@@ -5,6 +5,7 @@
 #include "app/keys/KeyScreens.h"
 #include "app/memories/MemoryScreens.h"
 #include "app/settings/SettingsScreens.h"
+#include "app/tasks/TaskScreens.h"
 #include "app/window/WindowScreens.h"
 
 void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyAppearance)
@@ -16,4 +17,5 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerMemoryScreens(screens);
     registerSettingsScreens(screens, std::move(applyAppearance));
     registerAutomationScreens(screens);
+    registerTaskScreens(screens);
 }

@@ -1,0 +1,24 @@
+#include "app/tasks/TasksRequest.h"
+
+#include "app/kit/SheetHost.h"
+#include "app/web/WebPanelWidget.h"
+#include "app/workspace/Workspace.h"
+
+#include <QPointer>
+
+TasksRequest TasksRequest::from(Workspace& workspace, Finish finish)
+{
+    QPointer<Workspace> alive(&workspace);
+    return TasksRequest{workspace.sharedApi(),
+                        workspace.chatList(),
+                        workspace.openChat(),
+                        workspace.alerts(),
+                        workspace.controller(),
+                        workspace.clock(),
+                        std::move(finish),
+                        [alive](const ServerPage& page, QWidget* over) {
+                            if (alive)
+                                SheetHost::present(new WebPanelWidget(*alive, page), QString(),
+                                                   over ? over->window() : nullptr);
+                        }};
+}

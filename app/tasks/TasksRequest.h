@@ -1,0 +1,36 @@
+#pragma once
+
+#include "client/api/Record.h"
+#include "client/conversation/Controller.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Alerts;
+class ChatList;
+class Clock;
+class OpenChat;
+class QWidget;
+class ServerPage;
+class VudiAPI;
+class Workspace;
+
+// What the task and inbox screens are built from: the account's client and lists, the open
+// chat's control of Voda sessions, and the opener's end, which receives a chat to open.
+struct TasksRequest
+{
+    using Finish = std::function<void(std::optional<Record>)>;
+
+    std::shared_ptr<VudiAPI> api;
+    ChatList& chatList;
+    OpenChat& openChat;
+    Alerts& alerts;
+    Controller controller;
+    Clock& clock;
+    Finish finish;
+    // Shows a server page in the web panel, over `over`.
+    std::function<void(const ServerPage& page, QWidget* over)> showWeb;
+
+    static TasksRequest from(Workspace& workspace, Finish finish);
+};

@@ -1,0 +1,158 @@
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/tasks/ConsentCard.h"
+#include "app/tasks/TaskPage.h"
+#include "app/tasks/TaskPageWidget.h"
+#include "app/tasks/TaskScreens.h"
+#include "app/web/PageSheetWidget.h"
+#include "tests/app/tasks/TasksFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace TasksWidgetTestLocal {
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    QApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
+}
+
+class TasksWidgetTest : public TasksFixture
+{
+protected:
+    TasksWidgetTest() { registerTaskScreens(registry); }
+
+    // The page sheet as the application opens it for a server page.
+    PageSheetWidget* open(const ServerPage& page)
+    {
+        auto* content =
+            new PageSheetWidget(*workspace, registry, page,
+                                [this](std::optional<Record> chat) { finished.append(chat); });
+        host = std::make_unique<SheetHost>(content, QString(), &window);
+        host->resize(620, 760);
+        host->show();
+        return content;
+    }
+
+    template <class T> T* shown(const QString& name)
+    {
+        T* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (T* child = top->findChild<T*>(name); child && child->isVisible())
+                    found = child;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    QMessageBox* question(const QString& name)
+    {
+        QMessageBox* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top);
+                    box && box->objectName() == name && box->isVisible())
+                    found = box;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    QString taskPath() const { return u"/api/agent-tasks/"_s + taskId; }
+
+    ScreenRegistry registry;
+    QWidget window;
+    std::unique_ptr<SheetHost> host;
+};
+
+TEST_F(TasksWidgetTest, APersonMessagesAndStopsARunningTask)
+{
+    answerTask(taskFields({{u"state"_s, u"running"_s},
+                           {u"title"_s, u"Tidy the docs"_s},
+                           {u"acceptance"_s, QJsonArray{u"Every link works"_s}},
+                           {u"refs"_s, list({object(R"({"title":"Style guide"})")})}}),
+               list({object(R"({"id":"l1","purpose":"dispatch","kind":"session","state":"running",
+                                "reportedResult":"Half the pages are done"})")}));
+    answerEvents({event(1, u"created"_s, u"Delegated by Tavro"_s),
+                  event(2, u"tool_call"_s, u"Read 14 files"_s)});
+    vudi.on("POST", taskPath() + u"/seen"_s, FakeReply::json(200, QJsonObject{}));
+    vudi.on("POST", taskPath() + u"/messages"_s, FakeReply::json(200, QJsonObject{}));
+    vudi.on("POST", taskPath() + u"/control"_s, FakeReply::json(200, QJsonObject{}));
+    PageSheetWidget* sheet = open(ServerPage(ServerPage::Kind::Task, taskId));
+
+    QLabel* title = shown<QLabel>(u"task-title"_s);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), u"Tidy the docs"_s);
+    EXPECT_EQ(shown<QLabel>(u"task-state"_s)->text(), u"Working"_s);
+    ASSERT_TRUE(shown<QGroupBox>(u"task-activity"_s));
+    saveScreenshot(*sheet, u"task-page"_s);
+
+    auto* field = shown<QPlainTextEdit>(u"task-message"_s);
+    auto* send = shown<QPushButton>(u"task-send"_s);
+    ASSERT_TRUE(field && send);
+    EXPECT_FALSE(send->isEnabled());
+    field->setPlainText(u"Keep the old links"_s);
+    ASSERT_TRUE(send->isEnabled());
+    send->click();
+    ASSERT_TRUE(waitUntil([&] { return !sent("POST", taskPath() + u"/messages"_s).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return field->toPlainText().isEmpty(); }));
+    EXPECT_EQ(sent("POST", taskPath() + u"/messages"_s).first().json().value(u"text"_s),
+              u"Keep the old links"_s);
+
+    auto* stop = shown<QPushButton>(u"task-stop"_s);
+    ASSERT_TRUE(waitUntil([&] { return stop->isEnabled() && stop->window()->isEnabled(); }));
+    stop->click();
+    QMessageBox* box = question(u"task-confirmation"_s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), u"Stop “Tidy the docs”?"_s);
+    auto* confirm = box->findChild<QPushButton*>(u"task-confirm"_s);
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text(), u"Stop task"_s);
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return !sent("POST", taskPath() + u"/control"_s).isEmpty(); }));
+    EXPECT_EQ(sent("POST", taskPath() + u"/control"_s).first().json().value(u"action"_s),
+              u"stop"_s);
+}
+
+TEST_F(TasksWidgetTest, APersonDeclinesAConsentRequestThroughItsDialog)
+{
+    PartWrites::setProjects(*workspace,
+                            {Record(QJsonObject{{u"id"_s, projectId}, {u"name"_s, u"Atlas"_s}})});
+    answerTask(taskFields({{u"state"_s, u"waiting"_s},
+                           {u"reason"_s, u"consent"_s},
+                           {u"projectId"_s, projectId},
+                           {u"title"_s, u"Share the notes"_s}}));
+    answerEvents({event(1, u"created"_s), consentEvent(2)});
+    vudi.on("POST", taskPath() + u"/seen"_s, FakeReply::json(200, QJsonObject{}));
+    vudi.on("POST", taskPath() + u"/consent"_s, FakeReply::json(200, QJsonObject{}));
+    PageSheetWidget* sheet = open(ServerPage(ServerPage::Kind::Task, taskId));
+
+    auto* card = shown<QGroupBox>(u"consent-card"_s);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->title(), u"Send this task to Atlas?"_s);
+    EXPECT_EQ(shown<QLabel>(u"consent-digest"_s)->text(), u"Package ab12cd34ef56"_s);
+    saveScreenshot(*sheet, u"task-consent"_s);
+
+    shown<QPushButton>(u"consent-decline"_s)->click();
+    QMessageBox* box = question(u"consent-confirmation"_s);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(sent("POST", taskPath() + u"/consent"_s).isEmpty());
+    EXPECT_EQ(box->text(), u"Decline “Share the notes”?"_s);
+    box->findChild<QPushButton*>(u"consent-confirm"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !sent("POST", taskPath() + u"/consent"_s).isEmpty(); }));
+    EXPECT_EQ(sent("POST", taskPath() + u"/consent"_s).first().json().value(u"decision"_s),
+              u"decline"_s);
+    // The decision reloads the page.
+    ASSERT_TRUE(waitUntil([&] { return sent("GET", taskPath()).size() >= 2; }));
+}
+
+} // namespace TasksWidgetTestLocal
