@@ -1,6 +1,8 @@
 #include "app/tasks/TaskScreens.h"
 
 #include "app/kit/ScreenRegistry.h"
+#include "app/tasks/AgentTasksWidget.h"
+#include "app/tasks/InboxViewWidget.h"
 #include "app/tasks/TaskPageWidget.h"
 #include "app/web/PageRequest.h"
 
@@ -8,6 +10,17 @@ QWidget* openTaskPage(Workspace& workspace, const QString& task, TasksRequest::F
                       QWidget* parent)
 {
     return new TaskPageWidget(TasksRequest::from(workspace, std::move(finish)), task, parent);
+}
+
+QWidget* openInbox(Workspace& workspace, bool updates, TasksRequest::Finish finish, QWidget* parent)
+{
+    return new InboxViewWidget(TasksRequest::from(workspace, std::move(finish)), updates, parent);
+}
+
+QWidget* openAgentTasks(Workspace& workspace, const QString& profile, TasksRequest::Finish finish,
+                        QWidget* parent)
+{
+    return new AgentTasksWidget(TasksRequest::from(workspace, std::move(finish)), profile, parent);
 }
 
 void registerTaskScreens(ScreenRegistry& screens)
@@ -20,6 +33,13 @@ void registerTaskScreens(ScreenRegistry& screens)
             switch (page.kind()) {
             case Kind::Task:
                 return openTaskPage(request.workspace, id, request.finish, parent);
+            case Kind::Agent:
+                return openAgentTasks(request.workspace, id, request.finish, parent);
+            case Kind::Updates:
+                return openInbox(request.workspace, true, request.finish, parent);
+            case Kind::Inbox:
+            case Kind::Attention:
+                return openInbox(request.workspace, false, request.finish, parent);
             default:
                 // The team's own pages come with the team screens.
                 return ScreenRegistry::placeholder(parent);

@@ -11,5 +11,13 @@ class ScreenRegistry;
 // a chat the person chose to open.
 QWidget* openTaskPage(Workspace& workspace, const QString& task, TasksRequest::Finish finish,
                       QWidget* parent = nullptr);
-// The server page of a task shown in a page sheet opens the task page.
+// `updates`: finished work and updates; otherwise what needs the person.
+QWidget* openInbox(Workspace& workspace, bool updates, TasksRequest::Finish finish,
+                   QWidget* parent = nullptr);
+// One coworker's "Work and history", by profile id.
+QWidget* openAgentTasks(Workspace& workspace, const QString& profile, TasksRequest::Finish finish,
+                        QWidget* parent = nullptr);
+
+// The server pages of tasks, a coworker's tasks, the inbox and the updates shown in a page
+// sheet open these screens.
 void registerTaskScreens(ScreenRegistry& screens);

@@ -1,6 +1,8 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/tasks/ConsentCard.h"
+#include "app/tasks/InboxView.h"
+#include "app/tasks/LinkRow.h"
 #include "app/tasks/TaskPage.h"
 #include "app/tasks/TaskPageWidget.h"
 #include "app/tasks/TaskScreens.h"
@@ -153,6 +155,98 @@ TEST_F(TasksWidgetTest, APersonDeclinesAConsentRequestThroughItsDialog)
               u"decline"_s);
     // The decision reloads the page.
     ASSERT_TRUE(waitUntil([&] { return sent("GET", taskPath()).size() >= 2; }));
+}
+
+TEST_F(TasksWidgetTest, TheInboxOpensATasksPageAndResendsAFailedMessage)
+{
+    PartWrites::setChats(*workspace, {chatRecord(chatId, std::nullopt, u"Release chat"_s)});
+    const QString commandPath = u"/api/chats/"_s + chatId + u"/commands/"_s + commandId;
+    vudi.on(
+        "GET", u"/api/attention"_s,
+        FakeReply::json(
+            200,
+            QJsonObject{
+                {u"items"_s,
+                 list(
+                     {object(
+                          R"({"key":"q1","kind":"question","taskId":"1f0e2d3c-4b5a-4697-8877-665544332211",
+                           "request":{"title":"Which branch should I use?"}})"),
+                      QJsonObject{
+                          {u"key"_s, u"c1"_s},
+                          {u"kind"_s, u"command"_s},
+                          {u"state"_s, u"failed"_s},
+                          {u"chatId"_s, chatId},
+                          {u"commandId"_s, commandId},
+                          {u"createdAt"_s, u"2026-12-17T01:30:00Z"_s},
+                          {u"context"_s,
+                           object(R"({"firstLine":"Deploy it","why":"The computer was off."})")}},
+                      object(R"({"key":"s1","kind":"library_save"})")})}}));
+    vudi.on("GET", u"/api/agent-tasks"_s,
+            FakeReply::json(
+                200, QJsonObject{{u"tasks"_s, list({taskFields({{u"title"_s, u"Ship it"_s}})})}}));
+    vudi.on("POST", commandPath, FakeReply::json(200, QJsonObject{}));
+    answerTask(
+        taskFields({{u"state"_s, u"needs_input"_s},
+                    {u"blocker"_s, object(R"({"kind":"question","message":"Which branch?"})")}}));
+    answerEvents({});
+    PageSheetWidget* sheet = open(ServerPage(ServerPage::Kind::Inbox));
+
+    auto* row = shown<LinkRow>(u"inbox-q1"_s);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(shown<QPushButton>(u"inbox-retry-c1"_s));
+    saveScreenshot(*sheet, u"inbox"_s);
+
+    shown<QPushButton>(u"inbox-retry-c1"_s)->click();
+    QMessageBox* box = question(u"inbox-retry-confirmation"_s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), u"Send this message again?"_s);
+    EXPECT_EQ(box->informativeText(),
+              u"“Deploy it” · Dec 17, 2026 10:30 AM\n\nThe computer was off. It is sent again "
+              "as a new message."_s);
+    box->findChild<QPushButton*>(u"inbox-send-again"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !sent("POST", commandPath).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* retry = shown<QPushButton>(u"inbox-retry-c1"_s);
+        return retry && retry->isEnabled() && retry->text() == u"Retry after review…"_s;
+    }));
+
+    shown<LinkRow>(u"inbox-q1"_s)->click();
+    QLabel* state = shown<QLabel>(u"task-state"_s);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->text(), u"Answer needed"_s);
+    ASSERT_TRUE(shown<QGroupBox>(u"task-paused"_s));
+    saveScreenshot(*sheet, u"inbox-task-page"_s);
+}
+
+TEST_F(TasksWidgetTest, ACoworkersWorkListsItsTasksAndOpensOne)
+{
+    vudi.on(
+        "GET", u"/api/agent-tasks"_s,
+        FakeReply::json(
+            200, QJsonObject{
+                     {u"tasks"_s,
+                      list({taskFields({{u"state"_s, u"waiting"_s},
+                                        {u"reason"_s, u"capacity"_s},
+                                        {u"title"_s, u"Draft the newsletter"_s}}),
+                            taskFields({{u"id"_s, otherTaskId},
+                                        {u"state"_s, u"completed"_s},
+                                        {u"objective"_s,
+                                         u"Collect this week's customer questions from the "
+                                         "support inbox and group them by product area"_s}})})}}));
+    answerTask(taskFields({{u"state"_s, u"waiting"_s},
+                           {u"reason"_s, u"capacity"_s},
+                           {u"title"_s, u"Draft the newsletter"_s}}));
+    answerEvents({});
+    PageSheetWidget* sheet = open(ServerPage(ServerPage::Kind::Agent, u"coworker-7"_s));
+    auto* row = shown<LinkRow>(u"agent-task-"_s + taskId);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(sent("GET", u"/api/agent-tasks"_s).first().query.value(u"profileId"_s),
+              u"coworker-7"_s);
+    saveScreenshot(*sheet, u"agent-tasks"_s);
+    row->click();
+    QLabel* state = shown<QLabel>(u"task-state"_s);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->text(), u"Waiting for a sandbox"_s);
 }
 
 } // namespace TasksWidgetTestLocal

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/tasks/TasksRequest.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class InboxView;
+class NavigationStack;
+class Problem;
+class QBoxLayout;
+class QButtonGroup;
+class QLabel;
+class QMessageBox;
+
+// The inbox as drawn: its list under its own navigation, which pushes the task pages its rows
+// lead to.
+class InboxViewWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    InboxViewWidget(TasksRequest request, bool updates, QWidget* parent = nullptr);
+    ~InboxViewWidget() override;
+
+    InboxView& view() const { return *m_view; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void redraw();
+    QWidget* row(const Record& item);
+    void followRetrying();
+
+    InboxView* m_view;
+    NavigationStack* m_stack;
+    QWidget* m_list;
+    Problem* m_problem;
+    QWidget* m_picker;
+    QButtonGroup* m_filters;
+    QLabel* m_progress;
+    QWidget* m_empty;
+    QBoxLayout* m_rows;
+    QPointer<QMessageBox> m_question;
+};

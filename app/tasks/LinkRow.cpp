@@ -1,0 +1,43 @@
+#include "app/tasks/LinkRow.h"
+
+#include "app/kit/Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStyleOption>
+#include <QVBoxLayout>
+
+LinkRow::LinkRow(QWidget* parent) : QAbstractButton(parent), m_lines(new QVBoxLayout)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    m_lines->setSpacing(4);
+    m_lines->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->addLayout(m_lines, 1);
+    auto* chevron = new QLabel;
+    chevron->setPixmap(symbol(QStringLiteral("chevron.right")).pixmap(12, 12));
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
+}
+
+QSize LinkRow::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+QSize LinkRow::minimumSizeHint() const
+{
+    return layout()->minimumSize();
+}
+
+void LinkRow::paintEvent(QPaintEvent*)
+{
+    if (!underMouse() && !hasFocus() && !isDown())
+        return;
+    QPainter painter(this);
+    QColor fill = palette().color(QPalette::Highlight);
+    fill.setAlpha(isDown() ? 60 : 30);
+    painter.fillRect(rect(), fill);
+}
