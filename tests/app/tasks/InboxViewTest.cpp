@@ -174,6 +174,23 @@ TEST_F(InboxViewTest, ReadsBothListsAndNamesEachRowsPlace)
     EXPECT_EQ(view->task(row)->text(u"objective"_s), u"Write the report"_s);
 }
 
+TEST_F(InboxViewTest, BothListsAreReadAtOnce)
+{
+    vudi.on("GET", u"/api/attention"_s,
+            FakeReply::json(200, QJsonObject{{u"items"_s, list({failedCommand()})}}).held());
+    vudi.on("GET", u"/api/agent-tasks"_s,
+            FakeReply::json(200, QJsonObject{{u"tasks"_s, QJsonArray()}}));
+    auto view = makeView();
+    view->reload();
+    // The task list is answered while the attention answer is still held.
+    ASSERT_TRUE(waitUntil(
+        [&] { return vudi.heldCount() == 1 && !sent("GET", u"/api/agent-tasks"_s).isEmpty(); }));
+    EXPECT_FALSE(view->items());
+    vudi.releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return view->items().has_value(); }));
+    EXPECT_EQ(keys(view->shown()), QStringList{u"cmd"_s});
+}
+
 TEST_F(InboxViewTest, AFailedFirstLoadLeavesOnlyTheProblem)
 {
     vudi.on("GET", u"/api/attention"_s, FakeReply::error(500, u"Inbox is down."_s, u"x"_s));

@@ -1,3 +1,4 @@
+#include "app/tasks/ConsentCard.h"
 #include "app/tasks/TaskPage.h"
 #include "app/tasks/TaskWords.h"
 #include "tests/app/tasks/TasksFixture.h"
@@ -158,6 +159,49 @@ TEST_F(TaskLookupsTest, GuidanceRowsFollowTheTask)
         EXPECT_EQ(page->offersField(), row.field);
         EXPECT_EQ(TaskWords::resumable(page->task()), row.resume);
     }
+}
+
+} // namespace TaskLookupsTestLocal
+
+namespace TaskLookupsTestLocal {
+
+TEST_F(TaskLookupsTest, TakingControlGoesThroughTheSessionAndReloadsThePage)
+{
+    const QJsonObject theirs{{u"controllerRevision"_s, 5},
+                             {u"controller"_s, object(R"({"kind":"ios","id":"phone"})")}};
+    PartWrites::setChats(*workspace,
+                         {Record(QJsonObject{{u"id"_s, firstChat}, {u"execution"_s, theirs}})});
+    const QString controlPath = u"/api/voda/sessions/"_s + firstChat + u"/control"_s;
+    vudi.on("POST", controlPath, FakeReply::json(200, QJsonObject{}));
+    auto page = loaded({{u"destination"_s, u"device_voda"_s}, {u"state"_s, u"running"_s}},
+                       {link(u"device"_s, firstChat)});
+    ASSERT_FALSE(page->controlReturns());
+    forgetRequests();
+    awaitTask(page->toggleControl());
+    const QList<FakeRequest> control = sent("POST", controlPath);
+    ASSERT_EQ(control.size(), 1);
+    EXPECT_EQ(control.first().json().value(u"action"_s), u"take"_s);
+    EXPECT_EQ(control.first().json().value(u"expectedControllerRevision"_s).toInteger(), 5);
+    EXPECT_FALSE(page->busy());
+    EXPECT_EQ(sent("GET", u"/api/agent-tasks/"_s + taskId).size(), 1);
+}
+
+TEST_F(TaskLookupsTest, TheConsentCardOutlivesReloadsWhileTheTaskWaits)
+{
+    answerEvents({consentEvent(1)});
+    auto page = loaded({{u"state"_s, u"waiting"_s}, {u"reason"_s, u"consent"_s}}, {});
+    ConsentCard* card = page->consentCard();
+    ASSERT_TRUE(card);
+    card->askDecline();
+    const QString key = card->key();
+    awaitTask(page->load());
+    EXPECT_EQ(page->consentCard(), card);
+    EXPECT_TRUE(card->asking());
+    EXPECT_EQ(card->key(), key);
+
+    answerTask(taskFields({{u"state"_s, u"running"_s}}));
+    awaitTask(page->load());
+    EXPECT_FALSE(page->consentCard());
 }
 
 } // namespace TaskLookupsTestLocal

@@ -125,6 +125,25 @@ TEST_F(TasksWidgetTest, APersonMessagesAndStopsARunningTask)
               u"stop"_s);
 }
 
+TEST_F(TasksWidgetTest, BeforeTheFirstLoadOnlyProgressShowsAndAfterAFailureOnlyTheProblem)
+{
+    vudi.on("GET", taskPath(), FakeReply::error(404, u"No such task."_s, u"not_found"_s).held());
+    open(ServerPage(ServerPage::Kind::Task, taskId));
+    auto* progress = shown<QLabel>(u"task-progress"_s);
+    ASSERT_TRUE(progress);
+    auto* problem = host->findChild<QLabel*>(u"task-problem"_s);
+    auto* guidance = host->findChild<QGroupBox*>(u"task-guidance"_s);
+    EXPECT_FALSE(problem->isVisible());
+    EXPECT_FALSE(guidance->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
+    vudi.releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return problem->isVisible(); }));
+    EXPECT_EQ(problem->text(), u"No such task."_s);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_FALSE(guidance->isVisible());
+    EXPECT_FALSE(host->findChild<QLabel*>(u"task-title"_s));
+}
+
 TEST_F(TasksWidgetTest, APersonDeclinesAConsentRequestThroughItsDialog)
 {
     PartWrites::setProjects(*workspace,
