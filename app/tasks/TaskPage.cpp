@@ -104,7 +104,7 @@ void TaskPage::setMessage(const QString& message)
         return;
     m_message = message;
     m_key = newKey();
-    Q_EMIT changed();
+    Q_EMIT messageChanged();
 }
 
 void TaskPage::setBusy(bool busy)
@@ -211,7 +211,7 @@ QCoro::Task<void> TaskPage::apply(WorkAction action, std::optional<Record> given
         co_return;
     m_key = newKey();
     m_message.clear();
-    Q_EMIT changed();
+    Q_EMIT messageChanged();
     co_await load();
     if (self)
         setBusy(false);

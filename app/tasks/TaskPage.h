@@ -85,6 +85,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Only the guidance field changed; the sections stay as drawn.
+    void messageChanged();
 
 private:
     void setBusy(bool busy);

@@ -58,8 +58,8 @@ QPushButton* button(const QString& symbolName, const QString& text, const QStrin
     return pushed;
 }
 
-// A collapsed group that reveals `content` when opened.
-QWidget* disclosure(const QString& title, QWidget* content, const QString& name)
+// A group that reveals `content` when opened; `open` keeps its state across redraws.
+QWidget* disclosure(const QString& title, QWidget* content, const QString& name, bool& open)
 {
     auto* group = new QWidget;
     auto* column = new QVBoxLayout(group);
@@ -73,10 +73,15 @@ QWidget* disclosure(const QString& title, QWidget* content, const QString& name)
     toggle->setArrowType(Qt::RightArrow);
     column->addWidget(toggle);
     column->addWidget(content);
-    content->hide();
-    QObject::connect(toggle, &QToolButton::toggled, content, [toggle, content](bool open) {
-        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        content->setVisible(open);
+    const auto show = [toggle, content](bool shown) {
+        toggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+        content->setVisible(shown);
+    };
+    toggle->setChecked(open);
+    show(open);
+    QObject::connect(toggle, &QToolButton::toggled, content, [show, &open](bool shown) {
+        open = shown;
+        show(shown);
     });
     return group;
 }
@@ -164,8 +169,8 @@ TaskPageWidget::TaskPageWidget(TasksRequest request, QString id, QWidget* parent
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         fitField(*m_field);
         m_page->setMessage(m_field->toPlainText());
-        redrawGuidance();
     });
+    connect(m_page, &TaskPage::messageChanged, this, &TaskPageWidget::redrawGuidance);
     connect(m_send, &QPushButton::clicked, m_page, &TaskPage::sendMessage);
     connect(m_redirect, &QPushButton::clicked, m_page, &TaskPage::askRedirect);
     connect(m_resume, &QPushButton::clicked, m_page, &TaskPage::askResume);
@@ -262,7 +267,7 @@ void TaskPageWidget::drawHeader()
         rows->addWidget(FormLook::plain(blocker));
     rows->addWidget(disclosure(QStringLiteral("Full instructions"),
                                selectable(task.text(QStringLiteral("objective"))),
-                               QStringLiteral("task-instructions")));
+                               QStringLiteral("task-instructions"), m_instructionsOpen));
     for (const QString& criterion : task.strings(QStringLiteral("acceptance")))
         rows->addWidget(FormLook::secondary(QStringLiteral("• ") + criterion));
     m_header->addWidget(header);
@@ -372,7 +377,7 @@ void TaskPageWidget::drawStanding()
     rows->addWidget(selectable(text));
     if (const std::optional<QString> evidence = TaskSections::evidence(task))
         rows->addWidget(disclosure(QStringLiteral("Evidence"), small(selectable(*evidence), true),
-                                   QStringLiteral("task-evidence")));
+                                   QStringLiteral("task-evidence"), m_evidenceOpen));
     if (TaskSections::filesChanged(m_page->links()))
         rows->addWidget(small(FormLook::orange(
             QStringLiteral("The files have changed since this result was recorded."))));

@@ -60,6 +60,8 @@ private:
     QBoxLayout* m_closing;
     // What the middle section shows, so a reload does not rebuild the consent card.
     int m_middleKind = -1;
+    bool m_instructionsOpen = false;
+    bool m_evidenceOpen = false;
     ConsentCard* m_middleCard = nullptr;
     QPointer<QMessageBox> m_question;
     QPointer<QWidget> m_inspector;

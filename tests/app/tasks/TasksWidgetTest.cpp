@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace TasksWidgetTestLocal {
 
@@ -98,6 +99,7 @@ TEST_F(TasksWidgetTest, APersonMessagesAndStopsARunningTask)
     ASSERT_TRUE(shown<QGroupBox>(u"task-activity"_s));
     saveScreenshot(*sheet, u"task-page"_s);
 
+    shown<QToolButton>(u"task-instructions"_s)->click();
     auto* field = shown<QPlainTextEdit>(u"task-message"_s);
     auto* send = shown<QPushButton>(u"task-send"_s);
     ASSERT_TRUE(field && send);
@@ -109,6 +111,11 @@ TEST_F(TasksWidgetTest, APersonMessagesAndStopsARunningTask)
     ASSERT_TRUE(waitUntil([&] { return field->toPlainText().isEmpty(); }));
     EXPECT_EQ(sent("POST", taskPath() + u"/messages"_s).first().json().value(u"text"_s),
               u"Keep the old links"_s);
+    // The reload after the message redraws the sections; the instructions stay open.
+    TaskPage& page = sheet->findChild<TaskPageWidget*>()->page();
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
+    settle();
+    EXPECT_TRUE(shown<QToolButton>(u"task-instructions"_s)->isChecked());
 
     auto* stop = shown<QPushButton>(u"task-stop"_s);
     ASSERT_TRUE(waitUntil([&] { return stop->isEnabled() && stop->window()->isEnabled(); }));
