@@ -31,6 +31,13 @@ QLabel* selectable(const QString& text)
     return label;
 }
 
+// Red text, as for any action that cannot be taken back.
+void makeDestructive(QPushButton& button)
+{
+    button.setStyleSheet(
+        QStringLiteral("QPushButton:enabled { color: %1; }").arg(Look::red().name()));
+}
+
 } // namespace
 
 ConsentCardWidget::ConsentCardWidget(ConsentCard& card, QWidget* parent)
@@ -135,7 +142,7 @@ void ConsentCardWidget::redraw()
         }
         auto* decline =
             decisionButton(QStringLiteral("Decline…"), QStringLiteral("consent-decline"));
-        decline->setPalette(Palette::tinted(decline->palette(), Look::red()));
+        makeDestructive(*decline);
         connect(decline, &QPushButton::clicked, &m_card, &ConsentCard::askDecline);
         m_rows->addWidget(decline, 0, Qt::AlignLeft);
     }

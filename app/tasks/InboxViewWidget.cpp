@@ -15,12 +15,12 @@
 #include "client/documents/ServerPage.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -118,7 +118,9 @@ InboxViewWidget::InboxViewWidget(TasksRequest request, bool updates, QWidget* pa
     refresh->setToolTip(QStringLiteral("Refresh"));
     Look::makeBorderless(*refresh);
     m_stack->toolbar()->layout()->addWidget(refresh);
-    m_stack->push(scrolling(m_list), m_view->title());
+    m_root = scrolling(m_list);
+    m_root->installEventFilter(this);
+    m_stack->push(m_root, m_view->title());
     fillWith(this, m_stack);
 
     connect(refresh, &QPushButton::clicked, m_view, &InboxView::reload);
@@ -134,11 +136,12 @@ InboxViewWidget::~InboxViewWidget()
         m_question->deleteLater();
 }
 
-void InboxViewWidget::showEvent(QShowEvent* event)
+// The list loads each time it appears: when the screen opens and on coming back from a task.
+bool InboxViewWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (watched == m_root && event->type() == QEvent::Show && !event->spontaneous())
         m_view->reload();
+    return QWidget::eventFilter(watched, event);
 }
 
 void InboxViewWidget::redraw()

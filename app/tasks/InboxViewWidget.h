@@ -26,7 +26,7 @@ public:
     InboxView& view() const { return *m_view; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void redraw();
@@ -36,6 +36,7 @@ private:
     InboxView* m_view;
     NavigationStack* m_stack;
     QWidget* m_list;
+    QWidget* m_root;
     Problem* m_problem;
     QWidget* m_picker;
     QButtonGroup* m_filters;

@@ -104,6 +104,13 @@ QBoxLayout* holder(QVBoxLayout* column)
     return rows;
 }
 
+// Red text, as for any action that cannot be taken back.
+void makeDestructive(QPushButton& button)
+{
+    button.setStyleSheet(
+        QStringLiteral("QPushButton:enabled { color: %1; }").arg(Look::red().name()));
+}
+
 } // namespace
 
 TaskPageWidget::TaskPageWidget(TasksRequest request, QString id, QWidget* parent)
@@ -155,8 +162,7 @@ TaskPageWidget::TaskPageWidget(TasksRequest request, QString id, QWidget* parent
     guide->addLayout(sendRow);
     auto* endRow = new QHBoxLayout;
     endRow->addWidget(m_resume);
-    m_stop->setPalette(Palette::tinted(m_stop->palette(), Look::red()));
-    m_stop->setForegroundRole(QPalette::ButtonText);
+    makeDestructive(*m_stop);
     endRow->addWidget(m_stop);
     endRow->addStretch(1);
     guide->addLayout(endRow);

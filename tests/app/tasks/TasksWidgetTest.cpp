@@ -242,6 +242,12 @@ TEST_F(TasksWidgetTest, TheInboxOpensATasksPageAndResendsAFailedMessage)
     EXPECT_EQ(state->text(), u"Answer needed"_s);
     ASSERT_TRUE(shown<QGroupBox>(u"task-paused"_s));
     saveScreenshot(*sheet, u"inbox-task-page"_s);
+
+    // Back from the task, the inbox reads its lists again.
+    const qsizetype reads = sent("GET", u"/api/attention"_s).size();
+    shown<QPushButton>(u"navigation-back"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return sent("GET", u"/api/attention"_s).size() == reads + 1; }));
+    ASSERT_TRUE(shown<LinkRow>(u"inbox-q1"_s));
 }
 
 TEST_F(TasksWidgetTest, ACoworkersWorkListsItsTasksAndOpensOne)
