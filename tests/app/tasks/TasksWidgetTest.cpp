@@ -151,6 +151,32 @@ TEST_F(TasksWidgetTest, BeforeTheFirstLoadOnlyProgressShowsAndAfterAFailureOnlyT
     EXPECT_FALSE(host->findChild<QLabel*>(u"task-title"_s));
 }
 
+TEST_F(TasksWidgetTest, ACompletedTaskShowsItsResultAndOffersToSaveASkill)
+{
+    answerTask(
+        taskFields({{u"state"_s, u"completed"_s},
+                    {u"title"_s, u"Fix the flaky login test"_s},
+                    {u"result"_s, object(R"({"label":"Fixed","text":"The test waited on a timer.",
+                        "evidence":"3 runs green",
+                        "checks":[{"command":"ctest -R login","passed":true,"exitVoda":0,
+                                   "durationMs":840},{"command":"lint"}],
+                        "files":["tests/login_test.cpp"]})")}}));
+    answerEvents({});
+    vudi.on("POST", taskPath() + u"/skill-draft"_s, FakeReply::json(200, QJsonObject{}));
+    PageSheetWidget* sheet = open(ServerPage(ServerPage::Kind::Task, taskId));
+    auto* result = shown<QGroupBox>(u"task-result"_s);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->title(), u"Fixed"_s);
+    EXPECT_FALSE(host->findChild<QGroupBox*>(u"task-guidance"_s)->isVisible());
+    saveScreenshot(*sheet, u"task-completed"_s);
+
+    shown<QPushButton>(u"task-save-skill"_s)->click();
+    auto* problem = host->findChild<QLabel*>(u"task-problem"_s);
+    ASSERT_TRUE(waitUntil([&] { return problem->isVisible(); }));
+    EXPECT_EQ(problem->text(), u"The draft could not be confirmed."_s);
+    EXPECT_EQ(sent("POST", taskPath() + u"/skill-draft"_s).size(), 1);
+}
+
 TEST_F(TasksWidgetTest, APersonDeclinesAConsentRequestThroughItsDialog)
 {
     PartWrites::setProjects(*workspace,
