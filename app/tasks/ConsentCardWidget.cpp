@@ -18,7 +18,8 @@ namespace {
 
 QPushButton* decisionButton(const QString& text, const QString& name = {})
 {
-    auto* pushed = new QPushButton(text);
+    // A project's name may hold "&", which a button would take for a shortcut mark.
+    auto* pushed = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     if (!name.isEmpty())
         pushed->setObjectName(name);
     return pushed;
@@ -57,7 +58,7 @@ ConsentCardWidget::~ConsentCardWidget()
 void ConsentCardWidget::redraw()
 {
     FormLook::clear(m_rows);
-    setTitle(m_card.header());
+    setTitle(m_card.header().replace(QLatin1Char('&'), QStringLiteral("&&")));
     setEnabled(!m_card.busy());
     auto* problem = new Problem;
     problem->setObjectName(QStringLiteral("consent-problem"));

@@ -378,7 +378,8 @@ void TaskPageWidget::drawStanding()
     const QString text = TaskSections::resultText(task);
     if (text.isEmpty())
         return;
-    auto* result = FormLook::section(TaskSections::resultTitle(task), rows);
+    auto* result = FormLook::section(
+        TaskSections::resultTitle(task).replace(QLatin1Char('&'), QStringLiteral("&&")), rows);
     result->setObjectName(QStringLiteral("task-result"));
     rows->addWidget(selectable(text));
     if (const std::optional<QString> evidence = TaskSections::evidence(task))
@@ -392,7 +393,9 @@ void TaskPageWidget::drawStanding()
         rows->addWidget(small(FormLook::plain(TaskSections::checkLine(check)), true));
     for (const QString& path : own.strings(QStringLiteral("files"))) {
         if (voda) {
-            auto* file = new QPushButton(path);
+            // "&" in a path is no shortcut mark.
+            auto* file =
+                new QPushButton(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
             file->setFont(Look::monospace(file->font(), 0.85));
             Look::makeBorderless(*file);
             const Record chat = *voda;

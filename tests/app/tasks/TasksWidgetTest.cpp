@@ -180,7 +180,7 @@ TEST_F(TasksWidgetTest, ACompletedTaskShowsItsResultAndOffersToSaveASkill)
 TEST_F(TasksWidgetTest, APersonDeclinesAConsentRequestThroughItsDialog)
 {
     PartWrites::setProjects(*workspace,
-                            {Record(QJsonObject{{u"id"_s, projectId}, {u"name"_s, u"Atlas"_s}})});
+                            {Record(QJsonObject{{u"id"_s, projectId}, {u"name"_s, u"R&D"_s}})});
     answerTask(taskFields({{u"state"_s, u"waiting"_s},
                            {u"reason"_s, u"consent"_s},
                            {u"projectId"_s, projectId},
@@ -192,7 +192,9 @@ TEST_F(TasksWidgetTest, APersonDeclinesAConsentRequestThroughItsDialog)
 
     auto* card = shown<QGroupBox>(u"consent-card"_s);
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->title(), u"Send this task to Atlas?"_s);
+    // A name's "&" is shown, not taken for a shortcut mark.
+    EXPECT_EQ(card->title(), u"Send this task to R&&D?"_s);
+    EXPECT_EQ(shown<QPushButton>(u"consent-always-project"_s)->text(), u"Always allow for R&&D…"_s);
     EXPECT_EQ(shown<QLabel>(u"consent-digest"_s)->text(), u"Package ab12cd34ef56"_s);
     saveScreenshot(*sheet, u"task-consent"_s);
 
