@@ -31,6 +31,11 @@ Change latest(const QString& chat)
     return Change::get(chatPath(chat), {{QStringLiteral("limit"), QStringLiteral("1")}});
 }
 
+Change agents(const QString& chat)
+{
+    return Change::get(chatPath(chat) + QStringLiteral("/agents"));
+}
+
 Change create(const QJsonObject& body)
 {
     return Change::post(chatsPath, body);

@@ -15,6 +15,8 @@ namespace ChatRequest {
 Change page(const QString& chat, const std::optional<QString>& before);
 // The chat with only its newest entry: enough to learn that it exists and how it stands.
 Change latest(const QString& chat);
+// The worker agents the chat handed tasks to.
+Change agents(const QString& chat);
 Change create(const QJsonObject& body);
 Change modify(const QString& chat, const QJsonObject& fields);
 Change remove(const QString& chat);

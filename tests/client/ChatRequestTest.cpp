@@ -26,6 +26,8 @@ TEST(ChatRequestTest, BuildsEachRequestOnAChat)
                {QStringLiteral("before"), QStringLiteral("cursor 7")}})},
         {"the newest entry only", [=] { return ChatRequest::latest(c1); },
          read({{QStringLiteral("limit"), QStringLiteral("1")}})},
+        {"its workers", [=] { return ChatRequest::agents(c1); },
+         Change{chat + QStringLiteral("/agents"), QStringLiteral("GET"), std::nullopt, {}}},
         {"a new chat", [=] { return ChatRequest::create(body); },
          post(QStringLiteral("/api/chats"), body)},
         {"a patch", [=] { return ChatRequest::modify(c1, fields); },
@@ -74,6 +76,7 @@ TEST(ChatRequestTest, AChatIdStaysOneSegment)
         expectCases({
             {"page", [=] { return ChatRequest::page(id, std::nullopt); }, noIdentifier},
             {"latest", [=] { return ChatRequest::latest(id); }, noIdentifier},
+            {"agents", [=] { return ChatRequest::agents(id); }, noIdentifier},
             {"modify", [=] { return ChatRequest::modify(id, {}); }, noIdentifier},
             {"remove", [=] { return ChatRequest::remove(id); }, noIdentifier},
             {"prompt", [=] { return ChatRequest::prompt(id, {}); }, noIdentifier},
