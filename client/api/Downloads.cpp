@@ -75,8 +75,11 @@ QCoro::Task<QByteArray> exportTransfer(VudiAPI& api, Record transfer, QString ch
                                        Cancellation cancellation)
 {
     const QString id = transfer.id();
-    if (!TextRules::isUuid(id) ||
-        transfer.text(QStringLiteral("state")) != QLatin1String("complete") ||
+    // The transfer list says "completed"; "complete" is taken as well.
+    const QString state = transfer.text(QLatin1String("state"));
+    const bool completed =
+        state == QLatin1String("completed") || state == QLatin1String("complete");
+    if (!TextRules::isUuid(id) || !completed ||
         transfer.text(QStringLiteral("sourceChatId")) != chat ||
         !transfer.text(QStringLiteral("destinationChatId")).isEmpty() ||
         !withinDownloadLimit(transfer))

@@ -211,6 +211,10 @@ TEST_F(DownloadsTest, SendsEachDownloadToItsPlace)
     EXPECT_EQ(awaitTask(exportTransfer(
                   *api, fields(exportRecord(), with("destinationChatId", QString())), chat)),
               four);
+    // The transfer list calls a finished transfer "completed".
+    EXPECT_EQ(awaitTask(exportTransfer(
+                  *api, fields(exportRecord(), with("state", QStringLiteral("completed"))), chat)),
+              four);
     EXPECT_EQ(
         awaitTask(download(*api, Record(libraryFile()),
                            LibraryLocation{QStringLiteral("P-1"), QStringLiteral("F-1"), false})),
@@ -220,13 +224,14 @@ TEST_F(DownloadsTest, SendsEachDownloadToItsPlace)
               four);
 
     const QList<FakeRequest> sent = server.requests();
-    ASSERT_EQ(sent.size(), 5);
+    ASSERT_EQ(sent.size(), 6);
     const QByteArray id = fileId.toUtf8();
     EXPECT_EQ(sent[0].rawTarget, "/api/room-files/" + id + "?download=1");
     EXPECT_EQ(sent[1].rawTarget, "/api/file-transfers/" + id + "/download");
-    EXPECT_EQ(sent[3].rawTarget,
-              "/api/library/" + id + "/download?projectId=P-1&versionId=" + versionId.toUtf8());
+    EXPECT_EQ(sent[3].rawTarget, "/api/file-transfers/" + id + "/download");
     EXPECT_EQ(sent[4].rawTarget,
+              "/api/library/" + id + "/download?projectId=P-1&versionId=" + versionId.toUtf8());
+    EXPECT_EQ(sent[5].rawTarget,
               "/api/library/" + id + "/download?versionId=" + versionId.toUtf8());
     for (const FakeRequest& request : sent) {
         EXPECT_EQ(request.method, "GET");
