@@ -1,6 +1,8 @@
 #include "app/shell/ScreenAreas.h"
 
 #include "app/automations/AutomationScreens.h"
+#include "app/chatfiles/ChatFilesScreens.h"
+#include "app/chattools/ChatToolsScreens.h"
 #include "app/computers/ComputerScreens.h"
 #include "app/keys/KeyScreens.h"
 #include "app/memories/MemoryScreens.h"
@@ -18,4 +20,6 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerSettingsScreens(screens, std::move(applyAppearance));
     registerAutomationScreens(screens);
     registerTaskScreens(screens);
+    registerChatToolsScreens(screens);
+    registerChatFilesScreens(screens);
 }
