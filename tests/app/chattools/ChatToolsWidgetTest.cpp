@@ -158,7 +158,8 @@ TEST_F(ChatToolsWidgetTest, APersonGivesTheChatAGoalAndReviewsAWorker)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), u"Start this goal with a limit of +80000 tokens and 20 turns?"_s);
 
-    vudi.on("POST", u"/api/chats/"_s + chatId + u"/goal"_s, FakeReply::json(200, QJsonObject{}));
+    vudi.on("POST", u"/api/chats/"_s + chatId + u"/goal"_s,
+            FakeReply::json(200, QJsonObject{}).held());
     answerChat({{u"id"_s, goalId},
                 {u"chatId"_s, chatId},
                 {u"objective"_s, u"Publish 4.2"_s},
@@ -167,6 +168,14 @@ TEST_F(ChatToolsWidgetTest, APersonGivesTheChatAGoalAndReviewsAWorker)
                 {u"turns"_s, 2},
                 {u"progress"_s, u"Changelog drafted; waiting for the worker."_s}});
     ASSERT_TRUE(confirm(u"chat-tools-confirmed"_s));
+    // While the command is out, the sheet stays up and its list takes no second command.
+    ASSERT_TRUE(waitUntil([this] { return vudi.heldCount() == 1; }));
+    EXPECT_TRUE(host->busy());
+    host->reject();
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_FALSE(find(u"chat-tools-start"_s)->isEnabled());
+    EXPECT_FALSE(find(u"chat-tools-done"_s)->isEnabled());
+    vudi.releaseAll();
     ASSERT_TRUE(waitUntil(
         [&] { return find(u"chat-tools-pause-resume"_s)->isVisible() && !tools->view().busy(); }));
     EXPECT_EQ(find(u"chat-tools-pause-resume"_s)->text(), u"Pause"_s);
