@@ -6,6 +6,7 @@
 #include "app/chattools/ChatWorkspaceViewWidget.h"
 #include "app/chattools/WorkerReview.h"
 #include "app/chattools/WorkerReviewWidget.h"
+#include "app/computers/ComputerScreens.h"
 #include "app/conversation/ChatSheets.h"
 #include "app/conversation/ConversationViewWidget.h"
 #include "app/kit/NavigationStack.h"
@@ -237,6 +238,24 @@ TEST_F(ChatToolsWidgetTest, TheWorkspaceSheetLeadsToFilesAndTools)
                 return true;
         return false;
     }));
+}
+
+TEST_F(ChatToolsWidgetTest, AVodaSessionsSheetHandsOverToItsFileReview)
+{
+    registerComputerScreens(screens);
+    QJsonObject voda = agentChat();
+    voda.insert(u"execution"_s, QJsonObject{{u"kind"_s, u"device"_s}, {u"deviceId"_s, u"d1"_s}});
+    PartWrites::setChats(*workspace, {Record(voda)});
+    QCoreApplication::processEvents();
+    choose(u"Full Voda session"_s);
+    auto* sheet = find<ChatWorkspaceViewWidget>(u"chat-workspace"_s);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(find<QLabel>(u"navigation-title"_s)->text(), u"Voda session"_s);
+    EXPECT_FALSE(find(u"chat-workspace-files"_s));
+    find(u"chat-session-files"_s)->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet->findChild<QWidget*>(u"review"_s));
+    EXPECT_EQ(find<QLabel>(u"navigation-title"_s)->text(), u"Files and changes"_s);
 }
 
 } // namespace ChatToolsWidgetTestLocal

@@ -171,6 +171,21 @@ TEST_F(WorkerReviewTest, AStopOfAWorkerThatStoppedMeanwhileIsRefused)
     EXPECT_TRUE(vudi.requestsTo(base + u"/agent-control"_s).isEmpty());
 }
 
+TEST_F(WorkerReviewTest, AConfirmationWhileALoadRunsSendsNothing)
+{
+    const auto page = loaded();
+    page->askControl();
+    vudi.on("GET", u"/api/chats/"_s + chatId + u"/agents"_s,
+            FakeReply::json(200, QJsonObject{{u"agents"_s, array({worker()})}}).held());
+    page->startReload();
+    ASSERT_TRUE(waitUntil([this] { return vudi.heldCount() == 1; }));
+    page->confirm();
+    EXPECT_FALSE(page->pending());
+    vudi.releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
+    EXPECT_TRUE(vudi.requestsTo(base + u"/agent-control"_s).isEmpty());
+}
+
 TEST_F(WorkerReviewTest, ControlsNeedAFoundWorkerOfAnOrdinaryChat)
 {
     struct Case
