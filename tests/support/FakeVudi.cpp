@@ -124,6 +124,20 @@ void FakeVudi::release(QAnyStringView path)
     }
 }
 
+void FakeVudi::releaseOldest(QAnyStringView path)
+{
+    const QString released = path.toString();
+    for (qsizetype index = 0; index < m_held.size(); ++index) {
+        if (m_held.at(index).path != released)
+            continue;
+        Held held = m_held.takeAt(index);
+        held.reply.hold = false;
+        if (held.connection)
+            schedule(held.connection, held.path, held.reply);
+        return;
+    }
+}
+
 void FakeVudi::releaseAll()
 {
     const QList<Held> answered = std::exchange(m_held, {});

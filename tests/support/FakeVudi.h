@@ -59,6 +59,8 @@ public:
 
     // Answers the held requests for path, or all of them.
     void release(QAnyStringView path);
+    // Answers only the earliest request held for path, so a test can order the answers.
+    void releaseOldest(QAnyStringView path);
     void releaseAll();
     int heldCount() const { return int(m_held.size()); }
 
