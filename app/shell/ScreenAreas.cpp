@@ -6,6 +6,7 @@
 #include "app/computers/ComputerScreens.h"
 #include "app/keys/KeyScreens.h"
 #include "app/memories/MemoryScreens.h"
+#include "app/research/ResearchScreens.h"
 #include "app/settings/SettingsScreens.h"
 #include "app/tasks/TaskScreens.h"
 #include "app/window/WindowScreens.h"
@@ -15,8 +16,10 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerWindowScreens(screens);
     registerKeyScreens(screens);
     registerComputerScreens(screens);
-    // Before the settings: they wrap the rows the memories fill under "Open on web".
+    // Before the settings: they wrap the rows the memories and research fill under "Open on
+    // web".
     registerMemoryScreens(screens);
+    registerResearchScreens(screens);
     registerSettingsScreens(screens, std::move(applyAppearance));
     registerAutomationScreens(screens);
     registerTaskScreens(screens);
