@@ -8,17 +8,33 @@
 #include "tests/app/automations/AutomationsFixture.h"
 #include "tests/support/FakeNetworkPath.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimeEdit>
 
 namespace AutomationsWidgetTestLocal {
 
 const QString cronId = u"3f2a1b4c-5d6e-4f70-8a9b-0c1d2e3f4a5b"_s;
 const QString hookId = u"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"_s;
 const QString onceId = u"7c6b5a49-3827-4165-9e8d-7c6b5a493827"_s;
+
+void typeInto(QWidget* field, const QString& text)
+{
+    ASSERT_TRUE(field);
+    field->setFocus();
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(field, &press);
+    }
+}
 
 void saveScreenshot(QWidget& widget, const QString& name)
 {
@@ -182,6 +198,61 @@ TEST_F(AutomationsWidgetTest, APersonReplacesAWebhookTokenAndSeesItOnce)
     saveScreenshot(*sheet(), u"automation-token"_s);
     find(u"automation-token-done"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return find<QLabel>(u"automation-token"_s) == nullptr; }));
+}
+
+TEST_F(AutomationsWidgetTest, APersonCreatesAWeeklyAutomationFromTheList)
+{
+    const QString chat = u"4a3b2c1d-0e9f-4a8b-8c7d-6e5f4a3b2c1d"_s;
+    PartWrites::setChats(*workspace, {chatRecord(chat, std::nullopt, u"Team plans"_s)});
+    vudi.on("POST", u"/api/automations"_s, FakeReply::json(200, QJsonObject{{u"id"_s, cronId}}));
+    openFromTools();
+    ASSERT_TRUE(waitUntil([&] { return find(u"automation-"_s + cronId) != nullptr; }));
+    find(u"automations-new"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(u"automation-name"_s) != nullptr; }));
+    EXPECT_EQ(find<QComboBox>(u"automation-chat"_s)->currentText(), u"Team plans"_s);
+    EXPECT_EQ(find<QComboBox>(u"automation-repeat"_s)->currentText(), u"Weekdays"_s);
+    typeInto(find<QLineEdit>(u"automation-name"_s), u"Friday wrap-up"_s);
+    find<QPlainTextEdit>(u"automation-prompt"_s)->setPlainText(u"Summarise the week"_s);
+    QComboBox* repeat = find<QComboBox>(u"automation-repeat"_s);
+    repeat->setCurrentIndex(repeat->findData(u"weekly"_s));
+    Q_EMIT repeat->activated(repeat->currentIndex());
+    QComboBox* day = find<QComboBox>(u"automation-day"_s);
+    ASSERT_TRUE(day->isVisible());
+    day->setCurrentIndex(5);
+    Q_EMIT day->activated(5);
+    saveScreenshot(*sheet(), u"automation-editor"_s);
+
+    const qsizetype loads = vudi.requestsTo(u"/api/automations"_s).size();
+    find(u"automation-save"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(u"automation-name"_s) == nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return vudi.requestsTo(u"/api/automations"_s).size() > loads + 1; }));
+    QJsonObject sent;
+    for (const FakeRequest& request : vudi.requestsTo(u"/api/automations"_s))
+        if (request.method == "POST")
+            sent = request.json();
+    EXPECT_EQ(sent.value(u"name"_s), u"Friday wrap-up"_s);
+    EXPECT_EQ(sent.value(u"cron"_s), u"0 9 * * 5"_s);
+    EXPECT_EQ(sent.value(u"chatId"_s), chat);
+    EXPECT_EQ(sent.value(u"timeZone"_s), u"Asia/Tokyo"_s);
+}
+
+TEST_F(AutomationsWidgetTest, EditingFromAnAutomationsPageKeepsItsChatAndTrigger)
+{
+    PartWrites::setChats(*workspace, {chatRecord(u"c1"_s, std::nullopt, u"Team plans"_s)});
+    vudi.on("GET", u"/api/automations/"_s + cronId + u"/runs"_s,
+            FakeReply::json(200, QJsonObject{{u"runs"_s, QJsonArray{}}}));
+    openFromTools();
+    ASSERT_TRUE(waitUntil([&] { return find(u"automation-"_s + cronId) != nullptr; }));
+    find(u"automation-"_s + cronId)->click();
+    ASSERT_TRUE(waitUntil([&] { return find(u"automation-edit"_s) != nullptr; }));
+    find(u"automation-edit"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(u"automation-name"_s) != nullptr; }));
+    EXPECT_EQ(find<QLineEdit>(u"automation-name"_s)->text(), u"Weekday standup"_s);
+    EXPECT_FALSE(find<QComboBox>(u"automation-chat"_s));
+    EXPECT_FALSE(find<QComboBox>(u"automation-trigger"_s));
+    EXPECT_EQ(find<QLineEdit>(u"automation-zone"_s)->text(), u"Europe/Bucharest"_s);
+    EXPECT_EQ(find<QTimeEdit>(u"automation-time"_s)->time(), QTime(9, 0));
 }
 
 } // namespace AutomationsWidgetTestLocal
