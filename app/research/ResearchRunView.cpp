@@ -25,6 +25,16 @@ QString stoppingLine()
     return QStringLiteral("Stopping");
 }
 
+// The first of the answer's runs with the id of `run`.
+std::optional<Record> sameRun(const Record& answer, const Record& run)
+{
+    const QString id = run.text(idKey());
+    for (const Record& listed : answer.records(QStringLiteral("runs")))
+        if (listed.text(idKey()) == id)
+            return listed;
+    return std::nullopt;
+}
+
 bool accepted(const Record& run)
 {
     return run.text(QStringLiteral("outcome")) == QLatin1String("accepted");
@@ -149,13 +159,9 @@ QCoro::Task<void> ResearchRunView::reloadKeeping(ScreenActivity::Keep keep)
     const QPointer<ResearchRunView> self(this);
     const Change request = ResearchRead::run(m_run);
     const auto take = [this](const Record& answer) {
-        const QString id = m_run.text(idKey());
-        for (const Record& listed : answer.records(QStringLiteral("runs"))) {
-            if (listed.text(idKey()) == id) {
-                m_run = listed;
-                Q_EMIT changed();
-                return;
-            }
+        if (const std::optional<Record> listed = sameRun(answer, m_run)) {
+            m_run = *listed;
+            Q_EMIT changed();
         }
     };
     co_await m_loads.run(this, m_activity, keep, request, m_context.api, take);

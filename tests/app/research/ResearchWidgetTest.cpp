@@ -100,7 +100,7 @@ protected:
         return nullptr;
     }
 
-    void openRun()
+    void openRun(const QString& id = researchRunId)
     {
         window->view().setSheet(Sheet(u"tools"_s));
         ASSERT_TRUE(window->sheetHost());
@@ -110,8 +110,8 @@ protected:
         ASSERT_TRUE(sheet());
         ASSERT_TRUE(waitUntil([&] { return visible(u"research-run-"_s + researchRunId); }));
         saveScreenshot(*sheet(), u"research"_s);
-        visible(u"research-run-"_s + researchRunId)->click();
-        ASSERT_TRUE(waitUntil([&] { return visible(u"research-continue"_s) != nullptr; }));
+        visible(u"research-run-"_s + id)->click();
+        ASSERT_TRUE(waitUntil([&] { return visible<QLabel>(u"research-run-state"_s) != nullptr; }));
     }
 
     ScreenRegistry screens;
@@ -134,10 +134,42 @@ TEST_F(ResearchWidgetTest, APersonOpensARunsChatFromTheToolsSheet)
     EXPECT_EQ(workspace->chatList().chats().value(0).text(u"researchRunId"_s), researchRunId);
 }
 
+TEST_F(ResearchWidgetTest, ARunningRunStopsOnlyOnceThePersonConfirms)
+{
+    const QString running = u"9e8d7c6b-5a49-4382-8716-5a4938271605"_s;
+    const QString stopPath = u"/api/research/"_s + running + u"/stop"_s;
+    vudi.on("POST", stopPath, FakeReply::json(200, QJsonObject{}));
+    openRun(running);
+    EXPECT_EQ(visible<QLabel>(u"research-run-attempt"_s)->text(), u"2"_s);
+    visible(u"research-stop"_s)->click();
+    auto* asked = sheet()->findChild<QMessageBox*>(u"research-stop-confirm"_s);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->text(), u"Stop this research run?"_s);
+    asked->reject();
+    settle();
+    EXPECT_TRUE(vudi.requestsTo(stopPath).isEmpty());
+
+    visible(u"research-stop"_s)->click();
+    asked = nullptr;
+    for (QMessageBox* box : sheet()->findChildren<QMessageBox*>(u"research-stop-confirm"_s))
+        if (box->isVisible())
+            asked = box;
+    ASSERT_TRUE(asked);
+    asked->findChild<QPushButton*>(u"research-stop-confirmed"_s)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        for (QLabel* label : sheet()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == u"Stopping"_s)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(vudi.requestsTo(stopPath).size(), 1);
+}
+
 TEST_F(ResearchWidgetTest, APersonQueuesAFollowUpAndReturnsToTheRun)
 {
     vudi.on("POST", runPath + u"/continue"_s, FakeReply::json(200, QJsonObject{}));
     openRun();
+    ASSERT_TRUE(visible(u"research-continue"_s));
     visible(u"research-continue"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return visible<QLineEdit>(u"research-follow-title"_s); }));
     EXPECT_EQ(visible<QLineEdit>(u"research-follow-title"_s)->text(),
