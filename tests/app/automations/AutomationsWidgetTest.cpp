@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -235,6 +236,28 @@ TEST_F(AutomationsWidgetTest, APersonCreatesAWeeklyAutomationFromTheList)
     EXPECT_EQ(sent.value(u"cron"_s), u"0 9 * * 5"_s);
     EXPECT_EQ(sent.value(u"chatId"_s), chat);
     EXPECT_EQ(sent.value(u"timeZone"_s), u"Asia/Tokyo"_s);
+}
+
+TEST_F(AutomationsWidgetTest, AOnceTimeIsPickedOnTheWallClockOfItsZone)
+{
+    const QString chat = u"4a3b2c1d-0e9f-4a8b-8c7d-6e5f4a3b2c1d"_s;
+    PartWrites::setChats(*workspace, {chatRecord(chat, std::nullopt, u"Team plans"_s)});
+    openFromTools();
+    ASSERT_TRUE(waitUntil([&] { return find(u"automations-new"_s)->isEnabled(); }));
+    find(u"automations-new"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QComboBox>(u"automation-trigger"_s) != nullptr; }));
+    QComboBox* trigger = find<QComboBox>(u"automation-trigger"_s);
+    trigger->setCurrentIndex(trigger->findData(u"once"_s));
+    Q_EMIT trigger->activated(trigger->currentIndex());
+    auto* runAt = find<QDateTimeEdit>(u"automation-run-at"_s);
+    ASSERT_TRUE(runAt->isVisible());
+    // An hour after the test clock's 2027-01-15 08:00 UTC, on Tokyo's wall clock.
+    EXPECT_EQ(runAt->dateTime().toString(u"yyyy-MM-dd HH:mm"_s), u"2027-01-15 18:00"_s);
+    saveScreenshot(*sheet(), u"automation-editor-once"_s);
+
+    typeInto(find<QLineEdit>(u"automation-once-zone"_s), u"x"_s);
+    EXPECT_FALSE(runAt->isVisible());
+    EXPECT_TRUE(find<QLabel>(u"automation-zone-unknown"_s)->isVisible());
 }
 
 TEST_F(AutomationsWidgetTest, EditingFromAnAutomationsPageKeepsItsChatAndTrigger)
