@@ -267,17 +267,31 @@ TEST_F(ThisMacViewTest, StopAllWorkWaitsForABusySessionAndStopsEveryOne)
         return stopped;
     };
     ASSERT_TRUE(waitUntil(stoppedByHost));
+    // The sessions live on the host's thread: they are read there.
     QMap<QString, qsizetype> before;
-    for (RecordingSession* session : sessions)
-        before[session->chatId()] = session->stops.size();
+    awaitTask(mac->host()->run([&](VodaHost&) {
+        for (RecordingSession* session : sessions)
+            before[session->chatId()] = session->stops.size();
+    }));
     view->stopAll();
-    awaitTask(mac->host()->run([](VodaHost&) {}));
-    ASSERT_EQ(sessions.size(), 2);
-    for (RecordingSession* session : sessions) {
-        ASSERT_EQ(session->stops.size(), before[session->chatId()] + 1)
-            << session->chatId().toStdString();
-        EXPECT_EQ(session->stops.last().by, QStringLiteral("host"));
-    }
+    // Stopping every session may take the host more than one turn.
+    const auto stoppedOnceMore = [&] {
+        bool all = true;
+        awaitTask(mac->host()->run([&](VodaHost&) {
+            for (RecordingSession* session : sessions)
+                all = all && session->stops.size() >= before[session->chatId()] + 1;
+        }));
+        return all;
+    };
+    ASSERT_TRUE(waitUntil(stoppedOnceMore));
+    awaitTask(mac->host()->run([&](VodaHost&) {
+        ASSERT_EQ(sessions.size(), 2);
+        for (RecordingSession* session : sessions) {
+            EXPECT_EQ(session->stops.size(), before[session->chatId()] + 1)
+                << session->chatId().toStdString();
+            EXPECT_EQ(session->stops.last().by, QStringLiteral("host"));
+        }
+    }));
     awaitTask(mac->shutdown());
 }
 
