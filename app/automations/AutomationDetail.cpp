@@ -1,7 +1,7 @@
 #include "app/automations/AutomationDetail.h"
 
 #include "app/automations/AutomationChat.h"
-#include "app/kit/ErrorText.h"
+#include "app/kit/Fetched.h"
 #include "app/kit/Words.h"
 #include "app/workspace/ChatList.h"
 #include "client/actions/AutomationRequest.h"
@@ -106,22 +106,16 @@ QCoro::Task<void> AutomationDetail::load()
     const Change listing = AutomationRequest::list();
     const std::shared_ptr<VudiAPI> api = m_api;
     QPointer<AutomationDetail> self(this);
-    std::optional<QString> failure;
-    Record answer;
-    try {
-        answer = co_await listing.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const Fetched listed = co_await fetch(listing, api);
     if (!self || number != m_loads)
         co_return;
-    if (failure) {
-        m_problem = failure;
+    if (listed.failure) {
+        m_problem = listed.failure;
         Q_EMIT changed();
         co_return;
     }
     m_job.reset();
-    for (const Record& automation : answer.records(QString::fromLatin1("automations"))) {
+    for (const Record& automation : listed.answer.records(QString::fromLatin1("automations"))) {
         if (automation.text(QString::fromLatin1("id")) == id) {
             m_job = automation;
             break;
@@ -132,19 +126,17 @@ QCoro::Task<void> AutomationDetail::load()
         Q_EMIT changed();
         co_return;
     }
-    Record runsAnswer;
-    try {
-        const Change request = AutomationRequest::runs(*m_job);
-        runsAnswer = co_await request.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const Record job = *m_job;
+    const std::function<Change()> request = [job] {
+        return AutomationRequest::runs(job);
+    };
+    const Fetched runs = co_await fetch(request, api);
     if (!self || number != m_loads)
         co_return;
-    if (failure) {
-        m_problem = failure;
+    if (runs.failure) {
+        m_problem = runs.failure;
     } else {
-        m_runs = runsAnswer.records(QString::fromLatin1("runs"));
+        m_runs = runs.answer.records(QString::fromLatin1("runs"));
         m_problem.reset();
     }
     Q_EMIT changed();
@@ -162,18 +154,14 @@ QCoro::Task<void> AutomationDetail::act(AutomationAction action, std::optional<R
     QPointer<AutomationDetail> self(this);
     m_busy = true;
     Q_EMIT changed();
-    std::optional<QString> failure;
-    Record answer;
-    try {
-        const Change request = action.change(aimed);
-        answer = co_await request.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const std::function<Change()> request = [action, aimed] {
+        return action.change(aimed);
+    };
+    const Fetched fetched = co_await fetch(request, api);
     if (!self)
         co_return;
-    if (failure) {
-        m_problem = failure;
+    if (fetched.failure) {
+        m_problem = fetched.failure;
         m_busy = false;
         Q_EMIT changed();
         co_return;
@@ -186,7 +174,7 @@ QCoro::Task<void> AutomationDetail::act(AutomationAction action, std::optional<R
         co_return;
     }
     if (action == AutomationAction::newToken())
-        m_token = answer.text(QString::fromLatin1("token"));
+        m_token = fetched.answer.text(QString::fromLatin1("token"));
     co_await load();
     if (!self)
         co_return;

@@ -1,6 +1,6 @@
 #include "app/automations/AutomationEditor.h"
 
-#include "app/kit/ErrorText.h"
+#include "app/kit/Fetched.h"
 #include "client/api/VudiAPI.h"
 #include "client/async/Clock.h"
 #include "client/async/TaskSlot.h"
@@ -228,23 +228,19 @@ QCoro::Task<void> AutomationEditor::save()
     m_busy = true;
     Q_EMIT changed();
     const std::shared_ptr<VudiAPI> api = m_api;
-    std::optional<QString> failure;
-    Record answer;
-    try {
-        const Change request = m_form.change(m_job, m_clock);
-        answer = co_await request.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const std::function<Change()> request = [this] {
+        return m_form.change(m_job, m_clock);
+    };
+    const Fetched fetched = co_await fetch(request, api);
     if (!self)
         co_return;
     m_busy = false;
-    if (failure) {
-        m_problem = failure;
+    if (fetched.failure) {
+        m_problem = fetched.failure;
         Q_EMIT changed();
         co_return;
     }
-    const QString token = answer.text(QString::fromLatin1("token"));
+    const QString token = fetched.answer.text(QString::fromLatin1("token"));
     if (token.isEmpty()) {
         Q_EMIT changed();
         m_dismiss();

@@ -1,7 +1,7 @@
 #include "app/automations/AutomationsView.h"
 
 #include "app/automations/AutomationChat.h"
-#include "app/kit/ErrorText.h"
+#include "app/kit/Fetched.h"
 #include "app/workspace/ChatList.h"
 #include "client/actions/AutomationAction.h"
 #include "client/actions/AutomationRequest.h"
@@ -42,19 +42,13 @@ QCoro::Task<void> AutomationsView::load()
     const Change request = AutomationRequest::list();
     const std::shared_ptr<VudiAPI> api = m_api;
     QPointer<AutomationsView> self(this);
-    std::optional<QString> failure;
-    Record answer;
-    try {
-        answer = co_await request.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const Fetched fetched = co_await fetch(request, api);
     if (!self || number != m_loads)
         co_return;
-    if (failure) {
-        m_problem = failure;
+    if (fetched.failure) {
+        m_problem = fetched.failure;
     } else {
-        m_jobs = answer.records(QString::fromLatin1("automations"));
+        m_jobs = fetched.answer.records(QString::fromLatin1("automations"));
         m_problem.reset();
     }
     Q_EMIT changed();
@@ -74,18 +68,14 @@ QCoro::Task<void> AutomationsView::setEnabled(Record automation, bool on)
 {
     const std::shared_ptr<VudiAPI> api = m_api;
     QPointer<AutomationsView> self(this);
-    std::optional<QString> failure;
-    try {
-        const AutomationAction action = AutomationAction::toggle(on);
-        const Change request = action.change(automation);
-        co_await request.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const std::function<Change()> request = [automation, on] {
+        return AutomationAction::toggle(on).change(automation);
+    };
+    const Fetched fetched = co_await fetch(request, api);
     if (!self)
         co_return;
-    if (failure) {
-        m_problem = failure;
+    if (fetched.failure) {
+        m_problem = fetched.failure;
         Q_EMIT changed();
         co_return;
     }

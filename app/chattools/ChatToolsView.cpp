@@ -1,6 +1,7 @@
 #include "app/chattools/ChatToolsView.h"
 
 #include "app/kit/ErrorText.h"
+#include "app/kit/Fetched.h"
 #include "client/actions/ChatRequest.h"
 #include "client/actions/TypedNumber.h"
 #include "client/api/VudiAPI.h"
@@ -198,22 +199,19 @@ QCoro::Task<void> ChatToolsView::load()
     const QPointer<ChatToolsView> self(this);
     const std::shared_ptr<VudiAPI> api = m_context.api;
     const QString id = chatId();
-    Record answer;
-    std::optional<QString> failure;
-    try {
-        const Change read = ChatRequest::latest(id);
-        answer = co_await read.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const std::function<Change()> latest = [id] {
+        return ChatRequest::latest(id);
+    };
+    const Fetched read = co_await fetch(latest, api);
     // Only the newest read writes; an older one that ends later leaves the sheet alone.
     if (!self || number != m_loads)
         co_return;
-    if (failure) {
-        m_problem = failure;
+    if (read.failure) {
+        m_problem = read.failure;
         Q_EMIT changed();
         co_return;
     }
+    const Record& answer = read.answer;
     const std::optional<qint64> before = chatRecord().number(revisionKey());
     const std::optional<qint64> after = answer.object(chatKey()).number(revisionKey());
     if (before != after)
@@ -225,21 +223,18 @@ QCoro::Task<void> ChatToolsView::load()
     if (m_context.chat.isVoda())
         co_return;
 
-    Record agents;
-    try {
-        const Change read = ChatRequest::agents(id);
-        agents = co_await read.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const std::function<Change()> workers = [id] {
+        return ChatRequest::agents(id);
+    };
+    const Fetched agents = co_await fetch(workers, api);
     if (!self || number != m_loads)
         co_return;
-    if (failure) {
-        m_problem = failure;
+    if (agents.failure) {
+        m_problem = agents.failure;
         Q_EMIT changed();
         co_return;
     }
-    for (const Record& worker : agents.records(agentsKey()))
+    for (const Record& worker : agents.answer.records(agentsKey()))
         if (!worker.text(chatIdKey()).isEmpty())
             m_workers.append(worker);
     Q_EMIT changed();
@@ -253,16 +248,11 @@ QCoro::Task<void> ChatToolsView::perform(Change change)
     Q_EMIT changed();
     const QPointer<ChatToolsView> self(this);
     const std::shared_ptr<VudiAPI> api = m_context.api;
-    std::optional<QString> failure;
-    try {
-        co_await change.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const Fetched sent = co_await fetch(change, api);
     if (!self)
         co_return;
-    if (failure) {
-        m_problem = failure;
+    if (sent.failure) {
+        m_problem = sent.failure;
         m_busy = false;
         Q_EMIT changed();
         co_return;

@@ -1,6 +1,7 @@
 #include "app/chattools/WorkerReview.h"
 
 #include "app/kit/ErrorText.h"
+#include "app/kit/Fetched.h"
 #include "client/actions/ChatRequest.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
@@ -338,17 +339,15 @@ QCoro::Task<void> WorkerReview::perform(WorkerAction action)
     Q_EMIT changed();
     const QPointer<WorkerReview> self(this);
     const std::shared_ptr<VudiAPI> api = m_context.api;
-    std::optional<QString> failure;
-    try {
-        const Change request = action.change(*m_current);
-        co_await request.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const Record worker = *m_current;
+    const std::function<Change()> request = [action, worker] {
+        return action.change(worker);
+    };
+    const Fetched sent = co_await fetch(request, api);
     if (!self)
         co_return;
-    if (failure) {
-        m_problem = failure;
+    if (sent.failure) {
+        m_problem = sent.failure;
         m_busy = false;
         Q_EMIT changed();
         co_return;
@@ -359,6 +358,7 @@ QCoro::Task<void> WorkerReview::perform(WorkerAction action)
         m_text.clear();
         m_key = TextRules::newUuid();
     }
+    std::optional<QString> failure;
     try {
         co_await load();
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "app/computers/DeviceDetail.h"
 
 #include "app/kit/ErrorText.h"
+#include "app/kit/Fetched.h"
 #include "app/workspace/ChatList.h"
 #include "client/api/VudiAPI.h"
 #include "client/async/Cancellation.h"
@@ -115,17 +116,11 @@ QCoro::Task<void> DeviceDetail::act(DeviceAction action)
     }
     const std::shared_ptr<VudiAPI> api = m_api;
     QPointer<DeviceDetail> self(this);
-    std::optional<QString> failure;
-    Record answer;
-    try {
-        answer = co_await request.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const Fetched fetched = co_await fetch(request, api);
     if (!self)
         co_return;
-    if (failure) {
-        finish(failure);
+    if (fetched.failure) {
+        finish(fetched.failure);
         co_return;
     }
     if (action == DeviceAction::remove()) {
@@ -138,7 +133,7 @@ QCoro::Task<void> DeviceDetail::act(DeviceAction action)
         dismiss();
         co_return;
     }
-    apply(action, answer);
+    apply(action, fetched.answer);
     finish(std::nullopt);
 }
 

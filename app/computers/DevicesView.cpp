@@ -1,6 +1,6 @@
 #include "app/computers/DevicesView.h"
 
-#include "app/kit/ErrorText.h"
+#include "app/kit/Fetched.h"
 #include "client/actions/ListRequest.h"
 #include "client/api/VudiAPI.h"
 #include "client/async/TaskSlot.h"
@@ -26,19 +26,13 @@ QCoro::Task<void> DevicesView::load()
     const Change request = ListRequest::devices();
     const std::shared_ptr<VudiAPI> api = m_api;
     QPointer<DevicesView> self(this);
-    std::optional<QString> failure;
-    Record answer;
-    try {
-        answer = co_await request.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const Fetched fetched = co_await fetch(request, api);
     if (!self || number != m_loads)
         co_return;
-    if (failure) {
-        m_problem = failure;
+    if (fetched.failure) {
+        m_problem = fetched.failure;
     } else {
-        m_devices = answer.records(devicesKey());
+        m_devices = fetched.answer.records(devicesKey());
         m_problem.reset();
     }
     Q_EMIT changed();

@@ -1,6 +1,6 @@
 #include "app/computers/FolderPermissions.h"
 
-#include "app/kit/ErrorText.h"
+#include "app/kit/Fetched.h"
 #include "app/workspace/ChatList.h"
 #include "client/actions/FolderProjects.h"
 #include "client/api/VudiAPI.h"
@@ -86,20 +86,17 @@ QCoro::Task<void> FolderPermissions::load()
     const quint64 number = ++m_loads;
     QPointer<FolderPermissions> self(this);
     const std::shared_ptr<VudiAPI> api = m_api;
-    std::optional<QString> failure;
-    Record answer;
-    try {
-        const Change request = folderProjects(m_folder);
-        answer = co_await request.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const Record folder = m_folder;
+    const std::function<Change()> request = [folder] {
+        return folderProjects(folder);
+    };
+    const Fetched fetched = co_await fetch(request, api);
     if (!self || number != m_loads)
         co_return;
-    if (failure)
-        m_problem = failure;
+    if (fetched.failure)
+        m_problem = fetched.failure;
     else
-        m_projects = answer.records(projectsKey());
+        m_projects = fetched.answer.records(projectsKey());
     Q_EMIT changed();
 }
 
@@ -125,18 +122,15 @@ QCoro::Task<void> FolderPermissions::send(FolderAction action)
     Q_EMIT changed();
     QPointer<FolderPermissions> self(this);
     const std::shared_ptr<VudiAPI> api = m_api;
-    std::optional<QString> failure;
-    Record answer;
-    try {
-        const Change request = action.change(m_folder);
-        answer = co_await request.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const Record folder = m_folder;
+    const std::function<Change()> request = [action, folder] {
+        return action.change(folder);
+    };
+    const Fetched fetched = co_await fetch(request, api);
     if (!self)
         co_return;
-    if (failure) {
-        m_problem = failure;
+    if (fetched.failure) {
+        m_problem = fetched.failure;
         co_await load();
     } else if (action == FolderAction::turnOffAppControl() ||
                action == FolderAction::turnOffTavro()) {
@@ -150,7 +144,7 @@ QCoro::Task<void> FolderPermissions::send(FolderAction action)
             co_return;
         m_problem.reset();
     } else {
-        m_projects = answer.records(projectsKey());
+        m_projects = fetched.answer.records(projectsKey());
         m_problem.reset();
     }
     if (!self)

@@ -1,6 +1,6 @@
 #include "app/research/ResearchPublish.h"
 
-#include "app/kit/ErrorText.h"
+#include "app/kit/Fetched.h"
 #include "client/actions/ResearchAction.h"
 #include "client/actions/ResearchRead.h"
 #include "client/api/VudiAPI.h"
@@ -102,22 +102,19 @@ QCoro::Task<void> ResearchPublish::load(QString path)
     m_activity.setProblem(std::nullopt);
     m_activity.setDone(std::nullopt);
     const std::shared_ptr<VudiAPI> api = m_api;
-    std::optional<QString> failure;
-    Record answer;
-    try {
-        const Change request = ResearchRead::files(m_run, path);
-        answer = co_await request.send(*api);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const Record run = m_run;
+    const std::function<Change()> request = [run, path] {
+        return ResearchRead::files(run, path);
+    };
+    const Fetched fetched = co_await fetch(request, api);
     // An older listing that ends late must not clear the busy of the one still running.
     if (!self || number != m_request)
         co_return;
-    if (failure) {
-        m_activity.setProblem(failure);
+    if (fetched.failure) {
+        m_activity.setProblem(fetched.failure);
     } else {
         m_folder = path;
-        m_entries = placed(answer, path);
+        m_entries = placed(fetched.answer, path);
         Q_EMIT changed();
     }
     m_activity.setBusy(false);
