@@ -2,11 +2,11 @@
 
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/PinnedZone.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <time.h>
 
 using namespace Qt::StringLiterals;
 
@@ -15,34 +15,13 @@ using namespace Qt::StringLiterals;
 class AutomationsFixture : public WorkspaceFixture
 {
 protected:
-    AutomationsFixture()
-    {
-        m_hadZone = qEnvironmentVariableIsSet("TZ");
-        m_zone = qgetenv("TZ");
-        qputenv("TZ", "Asia/Tokyo");
-        tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-
-    ~AutomationsFixture() override
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_zone);
-        else
-            qunsetenv("TZ");
-        tzset();
-        QLocale::setDefault(QLocale::system());
-    }
+    PinnedZone pinnedZone{"Asia/Tokyo"};
 
     static void settle()
     {
         for (int round = 0; round < 5; ++round)
             QCoreApplication::processEvents();
     }
-
-private:
-    bool m_hadZone = false;
-    QByteArray m_zone;
 };
 
 inline Record automationRecord(const char* fields)

@@ -1,8 +1,8 @@
 #include "app/kit/Words.h"
+#include "tests/support/PinnedZone.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
-#include <time.h>
 
 namespace {
 
@@ -22,28 +22,7 @@ void PrintTo(const DateRow& row, std::ostream* out)
 class WordsDateTest : public testing::TestWithParam<DateRow>
 {
 protected:
-    void SetUp() override
-    {
-        m_zone = qgetenv("TZ");
-        m_hadZone = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "UTC");
-        tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-
-    void TearDown() override
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_zone);
-        else
-            qunsetenv("TZ");
-        tzset();
-        QLocale::setDefault(QLocale::system());
-    }
-
-private:
-    QByteArray m_zone;
-    bool m_hadZone = false;
+    PinnedZone pinnedZone{"UTC"};
 };
 
 } // namespace

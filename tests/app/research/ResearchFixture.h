@@ -4,12 +4,12 @@
 #include "tests/app/PartWrites.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/PinnedZone.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QUrl>
-#include <time.h>
 
 using namespace Qt::StringLiterals;
 
@@ -19,24 +19,7 @@ using namespace Qt::StringLiterals;
 class ResearchFixture : public WorkspaceFixture
 {
 protected:
-    ResearchFixture()
-    {
-        m_hadZone = qEnvironmentVariableIsSet("TZ");
-        m_zone = qgetenv("TZ");
-        qputenv("TZ", "Asia/Tokyo");
-        tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-
-    ~ResearchFixture() override
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_zone);
-        else
-            qunsetenv("TZ");
-        tzset();
-        QLocale::setDefault(QLocale::system());
-    }
+    PinnedZone pinnedZone{"Asia/Tokyo"};
 
     ResearchRequest request()
     {
@@ -57,10 +40,6 @@ protected:
     }
 
     QList<QUrl> opened;
-
-private:
-    bool m_hadZone = false;
-    QByteArray m_zone;
 };
 
 inline const QString researchRunId = u"5b1c7e2a-9d3f-4e6b-8a1c-2d3e4f5a6b7c"_s;

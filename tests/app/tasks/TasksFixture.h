@@ -3,12 +3,12 @@
 #include "app/tasks/TasksRequest.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/PinnedZone.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QLocale>
-#include <time.h>
 
 using namespace Qt::StringLiterals;
 
@@ -68,24 +68,7 @@ inline QJsonObject consentEvent(qint64 seq, const QJsonObject& reference = {})
 class TasksFixture : public WorkspaceFixture
 {
 protected:
-    TasksFixture()
-    {
-        m_hadZone = qEnvironmentVariableIsSet("TZ");
-        m_zone = qgetenv("TZ");
-        qputenv("TZ", "Asia/Tokyo");
-        tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-
-    ~TasksFixture() override
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_zone);
-        else
-            qunsetenv("TZ");
-        tzset();
-        QLocale::setDefault(QLocale::system());
-    }
+    PinnedZone pinnedZone{"Asia/Tokyo"};
 
     TasksRequest request()
     {
@@ -138,6 +121,4 @@ protected:
 
 private:
     qsizetype m_from = 0;
-    bool m_hadZone = false;
-    QByteArray m_zone;
 };
