@@ -20,23 +20,9 @@
 
 namespace {
 
-QPushButton* button(const QString& name, const QString& text, const QString& symbolName = {})
-{
-    auto* made = new QPushButton(text);
-    made->setObjectName(name);
-    if (!symbolName.isEmpty())
-        made->setIcon(symbol(symbolName));
-    return made;
-}
+using FormLook::button;
 
-QLabel* monospaced(const QString& text, qreal scale)
-{
-    QLabel* label = FormLook::plain(text);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setFont(Look::monospace(label->font(), scale));
-    return label;
-}
+using FormLook::monospaced;
 
 } // namespace
 

@@ -27,22 +27,9 @@
 
 namespace {
 
-QPushButton* button(const QString& name, const QString& text, const QString& symbolName = {})
-{
-    auto* made = new QPushButton(text);
-    made->setObjectName(name);
-    if (!symbolName.isEmpty())
-        made->setIcon(symbol(symbolName));
-    return made;
-}
+using FormLook::button;
 
-QLabel* selectable(const QString& text)
-{
-    QLabel* label = FormLook::plain(text);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
+using FormLook::selectable;
 
 // A text field of 2 lines that grows to 6 as the person types.
 void growBetween(QPlainTextEdit& field, int least, int most)

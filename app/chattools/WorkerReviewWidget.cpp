@@ -24,20 +24,9 @@
 
 namespace {
 
-QLabel* selectable(const QString& text)
-{
-    QLabel* label = FormLook::plain(text);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
+using FormLook::selectable;
 
-QLabel* monospaced(const QString& text, qreal scale)
-{
-    QLabel* label = selectable(text);
-    label->setFont(Look::monospace(label->font(), scale));
-    return label;
-}
+using FormLook::monospaced;
 
 // One check, collapsed until the person opens it.
 QWidget* checkRow(const Record& check)

@@ -2,10 +2,12 @@
 
 #include "app/kit/Look.h"
 #include "app/kit/Palette.h"
+#include "app/kit/Symbol.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace FormLook {
@@ -59,6 +61,29 @@ QLabel* orange(const QString& text)
 QLabel* red(const QString& text)
 {
     return coloured(text, Look::red());
+}
+
+QLabel* selectable(const QString& text)
+{
+    QLabel* label = plain(text);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QLabel* monospaced(const QString& text, qreal scale)
+{
+    QLabel* label = selectable(text);
+    label->setFont(Look::monospace(label->font(), scale));
+    return label;
+}
+
+QPushButton* button(const QString& objectName, const QString& text, const QString& symbolName)
+{
+    auto* made = new QPushButton(text);
+    made->setObjectName(objectName);
+    if (!symbolName.isEmpty())
+        made->setIcon(symbol(symbolName));
+    return made;
 }
 
 void clear(QLayout* layout)

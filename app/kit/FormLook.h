@@ -6,6 +6,7 @@ class QBoxLayout;
 class QGroupBox;
 class QLabel;
 class QLayout;
+class QPushButton;
 class QWidget;
 
 // The pieces the form pages are drawn from: grouped sections and labels. Server text is never
@@ -19,6 +20,11 @@ QLabel* secondary(const QString& text);
 QLabel* caption(const QString& text);
 QLabel* orange(const QString& text);
 QLabel* red(const QString& text);
+// Plain text the person can select and copy.
+QLabel* selectable(const QString& text);
+QLabel* monospaced(const QString& text, qreal scale);
+// A push button found by `objectName`, with its symbol in front when one is named.
+QPushButton* button(const QString& objectName, const QString& text, const QString& symbolName = {});
 // Removes every item of the layout; its widgets go once control returns to the event loop.
 void clear(QLayout* layout);
 

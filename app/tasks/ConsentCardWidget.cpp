@@ -25,12 +25,7 @@ QPushButton* decisionButton(const QString& text, const QString& name = {})
     return pushed;
 }
 
-QLabel* selectable(const QString& text)
-{
-    QLabel* label = FormLook::plain(text);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
+using FormLook::selectable;
 
 // Red text, as for any action that cannot be taken back.
 void makeDestructive(QPushButton& button)

@@ -37,12 +37,7 @@ QColor orangeColour()
     return QColor(0xff, 0x95, 0x00);
 }
 
-QLabel* selectable(const QString& text)
-{
-    QLabel* label = FormLook::plain(text);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
+using FormLook::selectable;
 
 QLabel* small(QLabel* label, bool monospaced = false)
 {
