@@ -19,6 +19,7 @@ bool hasNativeScreen(const ServerPage& page)
     case Kind::Schedules:
     case Kind::Voda:
     case Kind::Permissions:
+    case Kind::Group:
         return true;
     case Kind::Chat:
     case Kind::VodaChat:
@@ -26,7 +27,6 @@ bool hasNativeScreen(const ServerPage& page)
     case Kind::Board:
     case Kind::Continuous:
     case Kind::Coordinator:
-    case Kind::Group:
     case Kind::Settings:
     case Kind::Admin:
     case Kind::Research:

@@ -10,10 +10,12 @@ const QHash<QString, QString>& themeNames()
 {
     static const QHash<QString, QString> names{
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("document-save")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("view-refresh")},
         {QStringLiteral("arrow.up"), QStringLiteral("go-up")},
         {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("go-up")},
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo-symbolic")},
+        {QStringLiteral("arrowshape.turn.up.left"), QStringLiteral("mail-reply-sender-symbolic")},
         {QStringLiteral("bell"), QStringLiteral("preferences-system-notifications-symbolic")},
         {QStringLiteral("bubble.left"), QStringLiteral("chat-message-new-symbolic")},
         {QStringLiteral("bubble.left.and.bubble.right"),
@@ -36,6 +38,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},
         {QStringLiteral("doc.plaintext"), QStringLiteral("text-x-generic")},
         {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("edit-find")},
+        {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
         {QStringLiteral("ellipsis.circle"), QStringLiteral("view-more-symbolic")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
         {QStringLiteral("folder"), QStringLiteral("folder")},
@@ -54,6 +57,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("lock"), QStringLiteral("changes-prevent")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
         {QStringLiteral("network.slash"), QStringLiteral("network-offline")},
+        {QStringLiteral("paperclip"), QStringLiteral("mail-attachment-symbolic")},
         {QStringLiteral("pencil"), QStringLiteral("document-edit-symbolic")},
         {QStringLiteral("person"), QStringLiteral("avatar-default")},
         {QStringLiteral("person.2"), QStringLiteral("system-users")},

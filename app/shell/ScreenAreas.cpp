@@ -4,6 +4,7 @@
 #include "app/chatfiles/ChatFilesScreens.h"
 #include "app/chattools/ChatToolsScreens.h"
 #include "app/computers/ComputerScreens.h"
+#include "app/groups/GroupScreens.h"
 #include "app/keys/KeyScreens.h"
 #include "app/memories/MemoryScreens.h"
 #include "app/research/ResearchScreens.h"
@@ -25,4 +26,5 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerTaskScreens(screens);
     registerChatToolsScreens(screens);
     registerChatFilesScreens(screens);
+    registerGroupScreens(screens);
 }

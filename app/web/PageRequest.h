@@ -10,12 +10,17 @@
 class Workspace;
 
 // What the native screen of a server page in a page sheet is built from. The area that shows
-// those pages registers its screen for this request under PageRequest::screen().
+// those pages registers its screen for this request under PageRequest::screen(), and the group
+// chats theirs under screen(page) of a group page.
 struct PageRequest
 {
     using Finish = std::function<void(std::optional<Record>)>;
 
     static QString screen() { return QStringLiteral("team-page"); }
+    static QString screen(const ServerPage& page)
+    {
+        return page.kind() == ServerPage::Kind::Group ? QStringLiteral("group-page") : screen();
+    }
 
     Workspace& workspace;
     ServerPage page;

@@ -31,12 +31,13 @@ PageSheetWidget::PageSheetWidget(Workspace& workspace, const ScreenRegistry& scr
     bar->addStretch(1);
     column->addLayout(bar);
 
+    const QString screen = PageRequest::screen(page);
     const PageRequest request{workspace, std::move(page),
                               [sheet = QPointer<PageSheet>(m_sheet)](std::optional<Record> record) {
                                   if (sheet)
                                       sheet->nativeFinished(std::move(record));
                               }};
-    column->addWidget(screens.make(PageRequest::screen(), request, this), 1);
+    column->addWidget(screens.make(screen, request, this), 1);
 }
 
 SheetHost* PageSheetWidget::present(Workspace& workspace, const ScreenRegistry& screens,

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         NativeRow{ServerPage(K::Board, taskID), false},
         NativeRow{ServerPage(K::Continuous, taskID), false},
         NativeRow{ServerPage(K::Coordinator, taskID), false},
-        NativeRow{ServerPage::group(taskID, taskID), false},
+        NativeRow{ServerPage::group(taskID, taskID), true},
         NativeRow{ServerPage::settings(ServerPage::Preference::Git), false},
         NativeRow{ServerPage(K::Admin), false}, NativeRow{ServerPage(K::Research), false},
         NativeRow{ServerPage(K::Projects), false}, NativeRow{ServerPage(K::Files), false}));

@@ -1,0 +1,140 @@
+#include "app/groups/GroupScreens.h"
+#include "app/kit/ScreenRegistry.h"
+#include "app/web/PageSheetWidget.h"
+#include "tests/app/WorkspaceFixture.h"
+#include "tests/app/groups/GroupsFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace GroupWidgetTestLocal {
+
+using namespace std::chrono_literals;
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
+}
+
+QList<QJsonObject> conversation(bool posted)
+{
+    QList<QJsonObject> messages{
+        messageFields(1, u"Shall we move the review to Thursday?"_s,
+                      {{u"senderId"_s, threadId}, {u"senderName"_s, u"Ilinca"_s}}),
+        QJsonObject{{u"id"_s, messageId(2)},
+                    {u"roomId"_s, roomId},
+                    {u"seq"_s, 2},
+                    {u"senderKind"_s, u"service"_s},
+                    {u"serviceVoda"_s, u"member_joined"_s}},
+        messageFields(3, u"Thursday works. Notes attached."_s,
+                      {{u"replyToId"_s, messageId(1)},
+                       {u"pinned"_s, true},
+                       {u"editedAt"_s, u"2026-12-17T09:10:00Z"_s},
+                       {u"files"_s, QJsonArray{QJsonObject{{u"id"_s, threadId},
+                                                           {u"roomId"_s, roomId},
+                                                           {u"name"_s, u"notes/review.pdf"_s},
+                                                           {u"state"_s, u"ready"_s},
+                                                           {u"size"_s, 5}}}},
+                       {u"thread"_s, QJsonObject{{u"id"_s, threadId}}}}),
+        messageFields(4, u"x"_s, {{u"deletedAt"_s, u"2026-12-17T09:20:00Z"_s}}),
+    };
+    if (posted)
+        messages.append(messageFields(5, u"See you there"_s));
+    return messages;
+}
+
+class GroupWidgetTest : public WorkspaceFixture
+{
+protected:
+    GroupWidgetTest()
+    {
+        workspace = makeWorkspace(Record(QJsonObject{{u"id"_s, accountId}}));
+        registerGroupScreens(screens);
+        const QString base = u"/api/rooms/"_s + roomId;
+        vudi.on("GET", base, FakeReply::json(200, QJsonObject{{u"room"_s, roomFields()}}));
+        vudi.on(
+            "GET", base + u"/prefs"_s,
+            FakeReply::json(200, QJsonObject{{u"prefs"_s, QJsonObject{{u"level"_s, u"all"_s}}}}));
+        vudi.on("GET", base + u"/messages"_s, [this](const FakeRequest&) {
+            return FakeReply::json(200, page(conversation(posted), true, 1));
+        });
+        vudi.on("POST", base + u"/messages"_s, [this](const FakeRequest&) {
+            posted = true;
+            return FakeReply::json(200,
+                                   QJsonObject{{u"message"_s, QJsonObject{{u"roomId"_s, roomId}}}});
+        });
+    }
+
+    template <class Widget = QWidget> Widget* find(const QString& name) const
+    {
+        return sheet ? sheet->findChild<Widget*>(name) : nullptr;
+    }
+
+    QStringList menuItems(const QString& button) const
+    {
+        QStringList shown;
+        QMenu* menu = find<QToolButton>(button)->menu();
+        Q_EMIT menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            shown.append(action->text());
+        return shown;
+    }
+
+    ScreenRegistry screens;
+    std::unique_ptr<PageSheetWidget> sheet;
+    bool posted = false;
+};
+
+TEST_F(GroupWidgetTest, AGroupPageOpensTheConversationWhereAPersonReadsAndPosts)
+{
+    sheet = std::make_unique<PageSheetWidget>(
+        *workspace, screens, ServerPage::group(projectId, roomId), [](std::optional<Record>) {});
+    sheet->resize(640, 760);
+    sheet->show();
+    ASSERT_TRUE(waitUntil([&] { return find(u"message-"_s + messageId(4)); }));
+
+    EXPECT_EQ(find<QLabel>(u"group-topic"_s)->text(), u"Weekly design decisions"_s);
+    EXPECT_TRUE(find(u"group-earlier"_s));
+    QWidget* reply = find(u"message-"_s + messageId(3));
+    EXPECT_EQ(reply->findChild<QLabel*>(u"message-quote"_s)->text(),
+              u"Shall we move the review to Thursday?"_s);
+    EXPECT_TRUE(reply->findChild<QWidget*>(u"message-pinned"_s));
+    EXPECT_EQ(reply->findChild<QPushButton*>(u"message-file-0"_s)->text(), u"notes/review.pdf"_s);
+    EXPECT_TRUE(reply->findChild<QPushButton*>(u"view-thread"_s));
+    QStringList service;
+    for (QLabel* label : find(u"message-"_s + messageId(2))->findChildren<QLabel*>())
+        service.append(label->text());
+    EXPECT_EQ(service, QStringList{u"Member Joined"_s});
+    EXPECT_FALSE(find(u"message-"_s + messageId(4))->findChild<QToolButton*>());
+    EXPECT_EQ(menuItems(u"group-options"_s),
+              (QStringList{u"Open on web"_s, u"Follow new messages"_s, u"Mark as read"_s,
+                           u"Notifications"_s, u"Refresh"_s, u"Archive group"_s}));
+    saveScreenshot(*sheet, u"groups-conversation"_s);
+
+    auto* field = find<QPlainTextEdit>(u"group-message"_s);
+    auto* send = find<QToolButton>(u"group-send"_s);
+    EXPECT_FALSE(send->isEnabled());
+    field->setPlainText(u"See you there"_s);
+    ASSERT_TRUE(send->isEnabled());
+    send->click();
+    ASSERT_TRUE(waitUntil([&] { return find(u"message-"_s + messageId(5)); }));
+    EXPECT_TRUE(field->toPlainText().isEmpty());
+    EXPECT_FALSE(send->isEnabled());
+    QStringList bodies;
+    for (const FakeRequest& request : vudi.requestsTo(u"/api/rooms/"_s + roomId + u"/messages"_s))
+        if (request.method == "POST")
+            bodies.append(QJsonDocument::fromJson(request.body).object()[u"body"_s].toString());
+    EXPECT_EQ(bodies, QStringList{u"See you there"_s});
+    sheet.reset();
+}
+
+} // namespace GroupWidgetTestLocal
