@@ -3,6 +3,8 @@
 #include "app/groups/GroupComposerWidget.h"
 #include "app/groups/GroupConversation.h"
 #include "app/groups/MessageRowWidget.h"
+#include "app/groups/RoomSettings.h"
+#include "app/groups/RoomSettingsWidget.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/NavigationStack.h"
@@ -192,6 +194,8 @@ void GroupConversationWidget::fillOptions()
         action->setObjectName(name);
         return action;
     };
+    connect(item(QStringLiteral("Threads and settings"), QStringLiteral("group-settings")),
+            &QAction::triggered, this, &GroupConversationWidget::openSettings);
     connect(item(QStringLiteral("Open on web"), QStringLiteral("group-open-web")),
             &QAction::triggered, this, &GroupConversationWidget::openWeb);
     QAction* follow = item(QStringLiteral("Follow new messages"), QStringLiteral("group-follow"));
@@ -234,6 +238,14 @@ void GroupConversationWidget::openWeb()
                         if (conversation)
                             conversation->setPageOpen(false);
                     });
+}
+
+void GroupConversationWidget::openSettings()
+{
+    if (!m_stack)
+        return;
+    auto* settings = new RoomSettingsWidget(m_conversation->request(), m_stack, m_stack);
+    m_stack->push(settings, settings->settings().title());
 }
 
 void GroupConversationWidget::openThread(const QString& id)

@@ -38,6 +38,7 @@ private:
     void fillOptions();
     void scrollToLatest();
     void openWeb();
+    void openSettings();
     void openThread(const QString& id);
     void edit();
     void askConfirmation();

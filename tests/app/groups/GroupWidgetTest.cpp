@@ -4,10 +4,13 @@
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/app/groups/GroupsFixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -115,9 +118,10 @@ TEST_F(GroupWidgetTest, AGroupPageOpensTheConversationWhereAPersonReadsAndPosts)
         service.append(label->text());
     EXPECT_EQ(service, QStringList{u"Member Joined"_s});
     EXPECT_FALSE(find(u"message-"_s + messageId(4))->findChild<QToolButton*>());
-    EXPECT_EQ(menuItems(u"group-options"_s),
-              (QStringList{u"Open on web"_s, u"Follow new messages"_s, u"Mark as read"_s,
-                           u"Notifications"_s, u"Refresh"_s, u"Archive group"_s}));
+    EXPECT_EQ(
+        menuItems(u"group-options"_s),
+        (QStringList{u"Threads and settings"_s, u"Open on web"_s, u"Follow new messages"_s,
+                     u"Mark as read"_s, u"Notifications"_s, u"Refresh"_s, u"Archive group"_s}));
     saveScreenshot(*sheet, u"groups-conversation"_s);
 
     auto* field = find<QPlainTextEdit>(u"group-message"_s);
@@ -134,6 +138,71 @@ TEST_F(GroupWidgetTest, AGroupPageOpensTheConversationWhereAPersonReadsAndPosts)
         if (request.method == "POST")
             bodies.append(QJsonDocument::fromJson(request.body).object()[u"body"_s].toString());
     EXPECT_EQ(bodies, QStringList{u"See you there"_s});
+    sheet.reset();
+}
+
+TEST_F(GroupWidgetTest, ThreadsAndSettingsPausesTheAgentsAfterAskingFirst)
+{
+    const QString base = u"/api/rooms/"_s + roomId;
+    bool braked = false;
+    vudi.on("GET", base, [&braked](const FakeRequest&) {
+        QJsonObject room = roomFields({{u"can"_s, QJsonObject{{u"post"_s, true},
+                                                              {u"rename"_s, true},
+                                                              {u"delete"_s, true},
+                                                              {u"brakeOff"_s, true}}}});
+        if (braked)
+            room.insert(u"pausedAt"_s, u"2026-12-17T10:00:00Z"_s);
+        return FakeReply::json(200, QJsonObject{{u"room"_s, room}});
+    });
+    vudi.on("GET", u"/api/rooms/status"_s, FakeReply::json(200, QJsonObject{{u"work"_s, true}}));
+    vudi.on("GET", base + u"/agent"_s,
+            FakeReply::json(200, QJsonObject{{u"mode"_s, u"mention"_s},
+                                             {u"effectiveMode"_s, u"mention"_s},
+                                             {u"revision"_s, 2},
+                                             {u"can"_s, QJsonObject{{u"configure"_s, true}}}}));
+    vudi.on("GET", base + u"/threads"_s,
+            FakeReply::json(
+                200, QJsonObject{{u"threads"_s,
+                                  QJsonArray{QJsonObject{
+                                      {u"id"_s, threadId},
+                                      {u"root"_s, QJsonObject{{u"body"_s, u"Thursday works."_s}}},
+                                      {u"replyCount"_s, 3},
+                                      {u"unread"_s, 2}}}}}));
+    vudi.on("PUT", base + u"/brake"_s, [&braked](const FakeRequest&) {
+        braked = true;
+        return FakeReply::json(200, QJsonObject{});
+    });
+
+    sheet = std::make_unique<PageSheetWidget>(
+        *workspace, screens, ServerPage::group(projectId, roomId), [](std::optional<Record>) {});
+    sheet->resize(640, 900);
+    sheet->show();
+    ASSERT_TRUE(waitUntil([&] { return find(u"message-"_s + messageId(1)); }));
+    QMenu* options = find<QToolButton>(u"group-options"_s)->menu();
+    Q_EMIT options->aboutToShow();
+    options->findChild<QAction*>(u"group-settings"_s)->trigger();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* row = find<QPushButton>(u"thread-"_s + threadId);
+        return row && row->isVisible();
+    }));
+    QStringList caption;
+    for (QLabel* label : find(u"thread-"_s + threadId)->findChildren<QLabel*>())
+        caption.append(label->text());
+    EXPECT_EQ(caption, (QStringList{u"Thursday works."_s, u"3 replies · 2 unread"_s}));
+    EXPECT_EQ(find<QComboBox>(u"room-mode"_s)->currentText(), u"When tagged"_s);
+    EXPECT_FALSE(find<QPushButton>(u"room-delete"_s)->isEnabled());
+    saveScreenshot(*sheet, u"groups-room-settings"_s);
+
+    auto* pause = find<QCheckBox>(u"room-pause"_s);
+    pause->click();
+    EXPECT_FALSE(pause->isChecked());
+    auto* ask = find<QMessageBox>(u"room-pause-confirm"_s);
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->text(), u"Pause every agent in #design-review?"_s);
+    EXPECT_EQ(vudi.requestsTo(base + u"/brake"_s).size(), 0);
+    ask->findChild<QPushButton*>(u"room-pause-confirmed"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return pause->isChecked(); }));
+    EXPECT_EQ(vudi.requestsTo(base + u"/brake"_s).size(), 1);
     sheet.reset();
 }
 
