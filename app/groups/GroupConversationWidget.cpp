@@ -13,6 +13,7 @@
 #include "app/kit/Symbol.h"
 #include "client/documents/ServerPage.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
@@ -29,6 +30,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr std::chrono::milliseconds popupRetry{300};
+
+} // namespace
 
 GroupConversationWidget::GroupConversationWidget(GroupsRequest request, NavigationStack* stack,
                                                  QWidget* parent)
@@ -131,6 +138,11 @@ void GroupConversationWidget::followWindow()
 
 void GroupConversationWidget::redrawFeed()
 {
+    // A message's menu may be open over its row: the rows are replaced once it closes.
+    if (QApplication::activePopupWidget()) {
+        QTimer::singleShot(popupRetry, this, &GroupConversationWidget::redrawFeed);
+        return;
+    }
     const GroupConversation& conversation = *m_conversation;
     const int scrolled = m_scroll->verticalScrollBar()->value();
     FormLook::clear(m_rows);
