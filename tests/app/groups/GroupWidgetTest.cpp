@@ -1,4 +1,5 @@
 #include "app/groups/GroupScreens.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/web/PageSheetWidget.h"
 #include "tests/app/WorkspaceFixture.h"
@@ -138,6 +139,19 @@ TEST_F(GroupWidgetTest, AGroupPageOpensTheConversationWhereAPersonReadsAndPosts)
         if (request.method == "POST")
             bodies.append(QJsonDocument::fromJson(request.body).object()[u"body"_s].toString());
     EXPECT_EQ(bodies, QStringList{u"See you there"_s});
+
+    // "View thread" pushes the thread's own conversation over this one.
+    vudi.on(
+        "GET", u"/api/rooms/"_s + threadId,
+        FakeReply::json(200, QJsonObject{{u"room"_s, roomFields({{u"id"_s, threadId},
+                                                                 {u"kind"_s, u"thread"_s},
+                                                                 {u"title"_s, u"Thread"_s}})}}));
+    vudi.on("GET", u"/api/rooms/"_s + threadId + u"/messages"_s, FakeReply::json(200, page({})));
+    find(u"message-"_s + messageId(3))->findChild<QPushButton*>(u"view-thread"_s)->click();
+    auto* stack = find<NavigationStack>(u"group-navigation"_s);
+    ASSERT_EQ(stack->depth(), 2);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !vudi.requestsTo(u"/api/rooms/"_s + threadId + u"/messages"_s).isEmpty(); }));
     sheet.reset();
 }
 
