@@ -1,5 +1,6 @@
 #include "app/shell/ScreenAreas.h"
 
+#include "app/admin/AdminScreens.h"
 #include "app/automations/AutomationScreens.h"
 #include "app/chatfiles/ChatFilesScreens.h"
 #include "app/chattools/ChatToolsScreens.h"
@@ -27,4 +28,5 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerChatToolsScreens(screens);
     registerChatFilesScreens(screens);
     registerGroupScreens(screens);
+    registerAdminScreens(screens);
 }

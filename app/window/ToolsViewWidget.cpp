@@ -1,5 +1,6 @@
 #include "app/window/ToolsViewWidget.h"
 
+#include "app/kit/AccountRefresh.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
@@ -14,6 +15,15 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+
+namespace {
+
+QCoro::Task<void> noRead()
+{
+    co_return;
+}
+
+} // namespace
 
 ToolsViewWidget::ToolsViewWidget(Workspace& workspace, const ScreenRegistry& screens,
                                  QWidget* parent)
@@ -51,6 +61,10 @@ ToolsViewWidget::ToolsViewWidget(Workspace& workspace, const ScreenRegistry& scr
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_stack);
 
+    // Rows for administrators come and go with what the server says now.
+    refreshesAccount(this, [shown = QPointer<Workspace>(&workspace)](Cancellation cancellation) {
+        return shown ? shown->refreshAccount(std::move(cancellation)) : noRead();
+    });
     connect(&workspace, &Workspace::accountChanged, m_tools,
             [this] { m_tools->setAccount(m_workspace.account()); });
     connect(m_tools, &ToolsView::changed, this, &ToolsViewWidget::rebuild);

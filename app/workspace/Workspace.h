@@ -6,6 +6,7 @@
 #include "app/workspace/Drafts.h"
 #include "app/workspace/OpenChat.h"
 #include "client/api/Record.h"
+#include "client/async/Cancellation.h"
 #include "client/async/Clock.h"
 #include "client/conversation/Controller.h"
 
@@ -46,6 +47,10 @@ public:
     // Sends an account change and takes the answer's "user" as the account; an answer about
     // another user, or without an id, throws "Account update could not be verified.".
     QCoro::Task<void> saveAccount(Change change);
+    // Reads the signed-in account again and takes it only when this is the newest read, the
+    // answer names the same person and the account did not change meanwhile. Never throws:
+    // every failure, a cancellation included, leaves the account as it was.
+    QCoro::Task<void> refreshAccount(Cancellation cancellation);
 
     void setOnExpiry(std::function<void()> onExpiry);
     void setSignedIn(std::function<bool()> signedIn);

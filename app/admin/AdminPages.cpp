@@ -1,0 +1,27 @@
+#include "app/admin/AdminPages.h"
+
+#include "app/admin/AdminRequest.h"
+#include "app/kit/ScreenRegistry.h"
+
+#include <QHash>
+#include <functional>
+
+namespace {
+
+using Make = std::function<QWidget*(const AdminRequest&, NavigationStack&)>;
+
+const QHash<QString, Make>& pages()
+{
+    static const QHash<QString, Make> all{};
+    return all;
+}
+
+} // namespace
+
+QWidget* adminPage(const QString& title, const AdminRequest& request, NavigationStack& stack)
+{
+    const auto found = pages().constFind(title);
+    if (found == pages().constEnd())
+        return ScreenRegistry::placeholder(nullptr);
+    return (*found)(request, stack);
+}
