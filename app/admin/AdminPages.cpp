@@ -1,6 +1,7 @@
 #include "app/admin/AdminPages.h"
 
 #include "app/admin/AdminRequest.h"
+#include "app/admin/AdminUsersWidget.h"
 #include "app/kit/ScreenRegistry.h"
 
 #include <QHash>
@@ -12,7 +13,12 @@ using Make = std::function<QWidget*(const AdminRequest&, NavigationStack&)>;
 
 const QHash<QString, Make>& pages()
 {
-    static const QHash<QString, Make> all{};
+    static const QHash<QString, Make> all{
+        {QStringLiteral("Users"),
+         [](const AdminRequest& request, NavigationStack& stack) -> QWidget* {
+             return new AdminUsersWidget(request, stack);
+         }},
+    };
     return all;
 }
 

@@ -1,0 +1,41 @@
+#include "app/admin/AdminUsers.h"
+
+#include "app/admin/AdminPage.h"
+#include "app/kit/Words.h"
+#include "client/actions/AdminRead.h"
+
+AdminUsers::AdminUsers(std::shared_ptr<VudiAPI> api, std::shared_ptr<AdminAccount> account,
+                       QObject* parent)
+    : QObject(parent), m_page(new AdminPage(std::move(api), std::move(account), this))
+{
+    connect(m_page, &AdminPage::dataChanged, this, &AdminUsers::usersChanged);
+}
+
+QList<Record> AdminUsers::users() const
+{
+    return m_page->data().records(QStringLiteral("users"));
+}
+
+QCoro::Task<void> AdminUsers::load(bool keeping)
+{
+    return m_page->load(AdminRead::users(), keeping);
+}
+
+QString AdminUsers::name(const Record& user)
+{
+    const QString name = user.text(QStringLiteral("name"));
+    return name.isEmpty() ? user.text(QStringLiteral("email")) : name;
+}
+
+QString AdminUsers::line(const Record& user)
+{
+    QString line;
+    if (user.flag(QStringLiteral("disabled")))
+        line += QStringLiteral("Disabled \u00b7 ");
+    line += user.text(QStringLiteral("email"));
+    line += QStringLiteral(" \u00b7 ");
+    line += QString::number(user.number(QStringLiteral("chatCount")).value_or(0));
+    line += QStringLiteral(" chats \u00b7 joined ");
+    line += Words::date(user.text(QStringLiteral("createdAt")));
+    return line;
+}
