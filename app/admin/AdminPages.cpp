@@ -1,6 +1,7 @@
 #include "app/admin/AdminPages.h"
 
 #include "app/admin/AdminRequest.h"
+#include "app/admin/AdminSandboxesWidget.h"
 #include "app/admin/AdminUsersWidget.h"
 #include "app/kit/ScreenRegistry.h"
 
@@ -17,6 +18,10 @@ const QHash<QString, Make>& pages()
         {QStringLiteral("Users"),
          [](const AdminRequest& request, NavigationStack& stack) -> QWidget* {
              return new AdminUsersWidget(request, stack);
+         }},
+        {QStringLiteral("Sandboxes and nodes"),
+         [](const AdminRequest& request, NavigationStack&) -> QWidget* {
+             return new AdminSandboxesWidget(request);
          }},
     };
     return all;
