@@ -2,6 +2,7 @@
 
 #include "app/admin/AdminRequest.h"
 #include "app/admin/AdminSandboxesWidget.h"
+#include "app/admin/AdminSystemWidget.h"
 #include "app/admin/AdminUsersWidget.h"
 #include "app/kit/ScreenRegistry.h"
 
@@ -22,6 +23,10 @@ const QHash<QString, Make>& pages()
         {QStringLiteral("Sandboxes and nodes"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
              return new AdminSandboxesWidget(request);
+         }},
+        {QStringLiteral("System"),
+         [](const AdminRequest& request, NavigationStack&) -> QWidget* {
+             return new AdminSystemWidget(request);
          }},
     };
     return all;
