@@ -1,5 +1,6 @@
 #include "app/admin/AdminPages.h"
 
+#include "app/admin/AdminErrorsWidget.h"
 #include "app/admin/AdminRequest.h"
 #include "app/admin/AdminSandboxesWidget.h"
 #include "app/admin/AdminSystemWidget.h"
@@ -23,6 +24,10 @@ const QHash<QString, Make>& pages()
         {QStringLiteral("Sandboxes and nodes"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
              return new AdminSandboxesWidget(request);
+         }},
+        {QStringLiteral("Errors"),
+         [](const AdminRequest& request, NavigationStack&) -> QWidget* {
+             return new AdminErrorsWidget(request);
          }},
         {QStringLiteral("System"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
