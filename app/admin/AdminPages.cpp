@@ -2,6 +2,7 @@
 
 #include "app/admin/AdminErrorsWidget.h"
 #include "app/admin/AdminRequest.h"
+#include "app/admin/AdminRolloutsWidget.h"
 #include "app/admin/AdminSandboxesWidget.h"
 #include "app/admin/AdminSystemWidget.h"
 #include "app/admin/AdminUsersWidget.h"
@@ -28,6 +29,10 @@ const QHash<QString, Make>& pages()
         {QStringLiteral("Errors"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
              return new AdminErrorsWidget(request);
+         }},
+        {QStringLiteral("Rollouts"),
+         [](const AdminRequest& request, NavigationStack&) -> QWidget* {
+             return new AdminRolloutsWidget(request);
          }},
         {QStringLiteral("System"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
