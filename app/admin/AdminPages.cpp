@@ -1,5 +1,6 @@
 #include "app/admin/AdminPages.h"
 
+#include "app/admin/AdminApiWidget.h"
 #include "app/admin/AdminErrorsWidget.h"
 #include "app/admin/AdminRequest.h"
 #include "app/admin/AdminRolloutsWidget.h"
@@ -25,6 +26,10 @@ const QHash<QString, Make>& pages()
         {QStringLiteral("Sandboxes and nodes"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
              return new AdminSandboxesWidget(request);
+         }},
+        {QStringLiteral("API"),
+         [](const AdminRequest& request, NavigationStack&) -> QWidget* {
+             return new AdminApiWidget(request);
          }},
         {QStringLiteral("Errors"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
