@@ -6,6 +6,7 @@
 #include "app/admin/AdminRolloutsWidget.h"
 #include "app/admin/AdminSandboxesWidget.h"
 #include "app/admin/AdminSystemWidget.h"
+#include "app/admin/AdminUsageWidget.h"
 #include "app/admin/AdminUsersWidget.h"
 #include "app/kit/ScreenRegistry.h"
 
@@ -38,6 +39,10 @@ const QHash<QString, Make>& pages()
         {QStringLiteral("Rollouts"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
              return new AdminRolloutsWidget(request);
+         }},
+        {QStringLiteral("Usage"),
+         [](const AdminRequest& request, NavigationStack&) -> QWidget* {
+             return new AdminUsageWidget(request);
          }},
         {QStringLiteral("System"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
