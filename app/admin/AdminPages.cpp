@@ -2,6 +2,7 @@
 
 #include "app/admin/AdminApiWidget.h"
 #include "app/admin/AdminErrorsWidget.h"
+#include "app/admin/AdminModelAccessWidget.h"
 #include "app/admin/AdminRequest.h"
 #include "app/admin/AdminRolloutsWidget.h"
 #include "app/admin/AdminSandboxesWidget.h"
@@ -27,6 +28,14 @@ const QHash<QString, Make>& pages()
         {QStringLiteral("Sandboxes and nodes"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
              return new AdminSandboxesWidget(request);
+         }},
+        {QStringLiteral("Premium models"),
+         [](const AdminRequest& request, NavigationStack&) -> QWidget* {
+             return new AdminModelAccessWidget(AdminModelAccess::Group::premium, request);
+         }},
+        {QStringLiteral("Verified models"),
+         [](const AdminRequest& request, NavigationStack&) -> QWidget* {
+             return new AdminModelAccessWidget(AdminModelAccess::Group::verified, request);
          }},
         {QStringLiteral("API"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
