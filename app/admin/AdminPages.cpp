@@ -9,6 +9,7 @@
 #include "app/admin/AdminSystemWidget.h"
 #include "app/admin/AdminUsageWidget.h"
 #include "app/admin/AdminUsersWidget.h"
+#include "app/admin/AdminVantryWidget.h"
 #include "app/kit/ScreenRegistry.h"
 
 #include <QHash>
@@ -48,6 +49,10 @@ const QHash<QString, Make>& pages()
         {QStringLiteral("Rollouts"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {
              return new AdminRolloutsWidget(request);
+         }},
+        {QStringLiteral("Server Vantry"),
+         [](const AdminRequest& request, NavigationStack&) -> QWidget* {
+             return new AdminVantryWidget(request);
          }},
         {QStringLiteral("Usage"),
          [](const AdminRequest& request, NavigationStack&) -> QWidget* {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/admin/AdminRequest.h"
+
+#include <QWidget>
+
+class AdminVantry;
+class QCheckBox;
+class QLabel;
+class QVBoxLayout;
+
+// The server research notebook page as drawn: the server's note, the address and key, the
+// fallback switch, "Test connection" and the project routes.
+class AdminVantryWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AdminVantryWidget(const AdminRequest& request, QWidget* parent = nullptr);
+
+    AdminVantry& vantry() const { return *m_vantry; }
+
+private:
+    void redraw();
+
+    AdminVantry* m_vantry;
+    QLabel* m_message;
+    QLabel* m_address;
+    QLabel* m_key;
+    QCheckBox* m_enabled;
+    QVBoxLayout* m_routes;
+};
