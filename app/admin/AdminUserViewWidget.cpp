@@ -8,8 +8,8 @@
 #include "client/async/TaskSlot.h"
 
 #include <QCheckBox>
-#include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +25,17 @@ QLineEdit* field(const QString& objectName, const QString& placeholder)
     edit->setObjectName(objectName);
     edit->setPlaceholderText(placeholder);
     return edit;
+}
+
+QHBoxLayout* labelled(const QString& label, QLineEdit* field)
+{
+    auto* row = new QHBoxLayout;
+    QLabel* name = FormLook::plain(label);
+    name->setWordWrap(false);
+    name->setMinimumWidth(48);
+    row->addWidget(name);
+    row->addWidget(field, 1);
+    return row;
 }
 
 QString what()
@@ -66,10 +77,8 @@ AdminUserViewWidget::AdminUserViewWidget(const AdminRequest& request, Record use
 
     QBoxLayout* rows = nullptr;
     column->addWidget(FormLook::section(QStringLiteral("Account"), rows));
-    auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("Name"), m_name);
-    fields->addRow(QStringLiteral("Email"), m_email);
-    rows->addLayout(fields);
+    rows->addLayout(labelled(QStringLiteral("Name"), m_name));
+    rows->addLayout(labelled(QStringLiteral("Email"), m_email));
     rows->addWidget(m_admin);
     rows->addWidget(m_enabled);
     rows->addWidget(m_disabling);
