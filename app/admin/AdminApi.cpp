@@ -15,7 +15,9 @@ const QLatin1String maxKeysKey("maxKeysPerAccount");
 AdminApi::AdminApi(std::shared_ptr<VudiAPI> api, std::shared_ptr<AdminAccount> account,
                    QObject* parent)
     : QObject(parent), m_page(new AdminPage(std::move(api), std::move(account), this))
-{}
+{
+    connect(m_page, &AdminPage::dataChanged, this, &AdminApi::changed);
+}
 
 Record AdminApi::settings() const
 {
@@ -31,7 +33,7 @@ QCoro::Task<void> AdminApi::load()
         co_return;
     if (const std::optional<qint64> stored = settings().number(maxKeysKey))
         maxKeys = int(*stored);
-    Q_EMIT m_page->dataChanged();
+    Q_EMIT changed();
 }
 
 bool AdminApi::enabled() const

@@ -32,6 +32,10 @@ public:
     QCoro::Task<void> setEnabled(bool on);
     QCoro::Task<void> save();
 
+Q_SIGNALS:
+    // The policy or the stepper changed.
+    void changed();
+
 private:
     Record settings() const;
 

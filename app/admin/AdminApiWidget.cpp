@@ -69,7 +69,7 @@ AdminApiWidget::AdminApiWidget(const AdminRequest& request, QWidget* parent)
     });
     connect(m_save, &QPushButton::clicked, m_policy,
             [this] { runDetached(m_policy->save(), what()); });
-    connect(&m_policy->page(), &AdminPage::dataChanged, this, &AdminApiWidget::redraw);
+    connect(m_policy, &AdminApi::changed, this, &AdminApiWidget::redraw);
     redraw();
     runDetached(m_policy->load(), what());
 }

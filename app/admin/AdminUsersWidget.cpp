@@ -6,9 +6,9 @@
 #include "app/admin/AdminPage.h"
 #include "app/admin/AdminUserViewWidget.h"
 #include "app/admin/AdminUsers.h"
-#include "app/kit/NavigationStack.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -111,5 +111,8 @@ void AdminUsersWidget::add()
                 closeSheet(*gated);
         });
     *gated = gate;
-    SheetHost::present(gate, QStringLiteral("Add user"), window());
+    SheetHost* host = SheetHost::present(gate, QStringLiteral("Add user"), window());
+    // The sheet stays up while the creation it started runs.
+    if (auto* form = qobject_cast<AdminNewUserWidget*>(gate->content()))
+        host->follow(&form->form().page().activity());
 }
