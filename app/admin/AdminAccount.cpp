@@ -1,5 +1,6 @@
 #include "app/admin/AdminAccount.h"
 
+#include "app/kit/IsAdministrator.h"
 #include "client/api/VudiError.h"
 
 AdminAccount::AdminAccount(std::function<Record()> read, std::function<void(Record)> write,
@@ -10,7 +11,7 @@ AdminAccount::AdminAccount(std::function<Record()> read, std::function<void(Reco
 
 bool AdminAccount::isAdmin() const
 {
-    return account().flag(QStringLiteral("isAdmin"));
+    return isAdministrator(account());
 }
 
 QString AdminAccount::id() const

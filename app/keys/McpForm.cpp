@@ -1,6 +1,7 @@
 #include "app/keys/McpForm.h"
 
 #include "app/kit/ErrorText.h"
+#include "app/kit/IsAdministrator.h"
 #include "client/actions/FinishMcpOAuth.h"
 #include "client/actions/McpAction.h"
 #include "client/api/VudiAPI.h"
@@ -112,7 +113,7 @@ QString McpForm::callbackFooter() const
 
 bool McpForm::offersLan() const
 {
-    return m_context.account().flag(QStringLiteral("isAdmin"));
+    return isAdministrator(m_context.account());
 }
 
 void McpForm::startSave()

@@ -1,6 +1,7 @@
 #include "app/web/PageSession.h"
 
 #include "app/kit/ErrorText.h"
+#include "app/kit/IsAdministrator.h"
 #include "app/web/NavigationPolicy.h"
 #include "app/web/PanelPage.h"
 #include "app/workspace/Workspace.h"
@@ -83,7 +84,7 @@ QCoro::Task<void> PageSession::open(const ServerPage& page, const Workspace& wor
     setLoading(true);
     const VudiAPI& api = workspace.api();
     const Origin origin = api.origin();
-    const bool admin = workspace.account().flag(QStringLiteral("isAdmin"));
+    const bool admin = isAdministrator(workspace.account());
     QUrl address;
     WebSession session;
     try {

@@ -1,5 +1,6 @@
 #include "app/window/ToolsRows.h"
 
+#include "app/kit/IsAdministrator.h"
 #include "app/window/ToolsRow.h"
 #include "app/workspace/ChatList.h"
 
@@ -35,7 +36,7 @@ bool voda(const ChatList& chatList, const Record&)
 
 bool administrator(const ChatList&, const Record& account)
 {
-    return account.flag(QStringLiteral("isAdmin"));
+    return isAdministrator(account);
 }
 
 } // namespace
