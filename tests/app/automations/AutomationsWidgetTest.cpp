@@ -136,7 +136,8 @@ TEST_F(AutomationsWidgetTest, APersonTurnsAnAutomationOnFromTheToolsSheet)
     const QString path = u"/api/automations/"_s + cronId;
     vudi.on("PATCH", path, FakeReply::json(200, QJsonObject{}).held());
     on->click();
-    ASSERT_TRUE(vudi.waitForRequests(2));
+    // The sheet also reads the account as it opens: the switch's own request is waited for.
+    ASSERT_TRUE(waitUntil([&] { return !vudi.requestsTo(path).isEmpty(); }));
     settle();
     EXPECT_FALSE(find<QCheckBox>(u"automation-switch-"_s + cronId)->isChecked());
 

@@ -101,7 +101,7 @@ TEST_F(ComputersWidgetTest, APersonStartsAPiSessionFromTheSidebar)
             .held());
     find(u"start-voda-start"_s)->click();
     // While the start is in flight the sheet stays up and the form cannot be left.
-    ASSERT_TRUE(vudi.waitForRequests(1));
+    ASSERT_TRUE(waitUntil([&] { return !vudi.requestsTo(u"/api/voda/sessions"_s).isEmpty(); }));
     EXPECT_TRUE(window->sheetHost()->busy());
     EXPECT_FALSE(find(u"navigation-back"_s)->isEnabled());
     vudi.release(u"/api/voda/sessions"_s);
