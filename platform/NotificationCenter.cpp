@@ -1,0 +1,125 @@
+#include "platform/NotificationCenter.h"
+
+#include "client/api/VudiError.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QStringList>
+#include <qcorodbuspendingcall.h>
+
+namespace {
+
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
+
+QDBusMessage method(const QString& name)
+{
+    return QDBusMessage::createMethodCall(NotificationCenter::service(), path, interfaceName, name);
+}
+
+QDBusMessage notify(uint replaces, const QString& title, const QString& body)
+{
+    QDBusMessage message = method(QStringLiteral("Notify"));
+    const QVariantMap hints{
+        {QStringLiteral("desktop-entry"), QStringLiteral("com.velquarin.voda")},
+        {QStringLiteral("sound-name"), QStringLiteral("message-new-instant")},
+    };
+    // "default" is the click on the notification itself.
+    const QStringList actions{QStringLiteral("default"), QStringLiteral("Open")};
+    message << QStringLiteral("Velquarin Voda") << replaces << QStringLiteral("com.velquarin.voda")
+            << title << body << actions << hints << qint32(-1);
+    return message;
+}
+
+QString refused()
+{
+    return QStringLiteral("The notification could not be shown.");
+}
+
+} // namespace
+
+NotificationCenter::NotificationCenter(QDBusConnection bus, QObject* parent)
+    : UserNotifications(parent), m_bus(std::move(bus))
+{
+    // Only the service's own signals reach these slots: Qt matches them on its bus name.
+    m_bus.connect(service(), path, interfaceName, QStringLiteral("ActionInvoked"), this,
+                  SLOT(actionInvoked(uint, QString)));
+    m_bus.connect(service(), path, interfaceName, QStringLiteral("NotificationClosed"), this,
+                  SLOT(notificationClosed(uint, uint)));
+}
+
+QString NotificationCenter::service()
+{
+    return QStringLiteral("org.freedesktop.Notifications");
+}
+
+QCoro::Task<bool> NotificationCenter::requestAuthorization()
+{
+    const QDBusMessage question = method(QLatin1String("GetServerInformation"));
+    const QDBusPendingCall call = m_bus.asyncCall(question);
+    const QDBusMessage answer = co_await call;
+    co_return answer.type() == QDBusMessage::ReplyMessage;
+}
+
+QCoro::Task<void> NotificationCenter::add(QString id, QString title, QString body,
+                                          QVariantMap userInfo)
+{
+    const uint replaces = m_numbers.value(id, 0);
+    const QDBusMessage message = notify(replaces, title, body);
+    const QDBusPendingCall call = m_bus.asyncCall(message);
+    const QDBusMessage answer = co_await call;
+    const QVariantList arguments = answer.arguments();
+    if (answer.type() != QDBusMessage::ReplyMessage || arguments.isEmpty())
+        throw VudiError(refused(), 0);
+    const uint number = arguments.first().toUInt();
+    if (replaces != 0 && replaces != number)
+        m_userInfo.remove(replaces);
+    m_numbers.insert(id, number);
+    m_userInfo.insert(number, userInfo);
+}
+
+void NotificationCenter::remove(const QString& id)
+{
+    const auto found = m_numbers.constFind(id);
+    if (found == m_numbers.cend())
+        return;
+    const uint number = *found;
+    m_numbers.erase(found);
+    m_userInfo.remove(number);
+    close(number);
+}
+
+void NotificationCenter::removeAll()
+{
+    const QList<uint> numbers = m_numbers.values();
+    m_numbers.clear();
+    m_userInfo.clear();
+    for (const uint number : numbers)
+        close(number);
+}
+
+void NotificationCenter::close(uint number)
+{
+    QDBusMessage message = method(QStringLiteral("CloseNotification"));
+    message << number;
+    m_bus.asyncCall(message);
+}
+
+void NotificationCenter::actionInvoked(uint number, const QString& action)
+{
+    const auto found = m_userInfo.constFind(number);
+    if (action == QLatin1String("default") && found != m_userInfo.cend())
+        Q_EMIT tapped(*found);
+}
+
+void NotificationCenter::notificationClosed(uint number, uint)
+{
+    if (!m_userInfo.remove(number))
+        return;
+    for (auto entry = m_numbers.begin(); entry != m_numbers.end(); ++entry) {
+        if (*entry == number) {
+            m_numbers.erase(entry);
+            return;
+        }
+    }
+}

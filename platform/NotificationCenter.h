@@ -1,0 +1,36 @@
+#pragma once
+
+#include "client/stores/UserNotifications.h"
+
+#include <QDBusConnection>
+#include <QHash>
+
+// The freedesktop notification service (org.freedesktop.Notifications) on a D-Bus session. The
+// service numbers notifications itself, so ours are mapped to its numbers, and the user info of
+// each stays here until the service says the notification is closed.
+class NotificationCenter final : public UserNotifications
+{
+    Q_OBJECT
+
+public:
+    explicit NotificationCenter(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                QObject* parent = nullptr);
+
+    QCoro::Task<bool> requestAuthorization() override;
+    QCoro::Task<void> add(QString id, QString title, QString body, QVariantMap userInfo) override;
+    void remove(const QString& id) override;
+    void removeAll() override;
+
+    static QString service();
+
+private Q_SLOTS:
+    void actionInvoked(uint number, const QString& action);
+    void notificationClosed(uint number, uint reason);
+
+private:
+    void close(uint number);
+
+    QDBusConnection m_bus;
+    QHash<QString, uint> m_numbers;
+    QHash<uint, QVariantMap> m_userInfo;
+};

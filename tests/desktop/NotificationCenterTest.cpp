@@ -1,0 +1,118 @@
+#include "platform/NotificationCenter.h"
+
+#include "client/api/VudiError.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/FakeNotificationService.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+namespace NotificationCenterTestLocal {
+
+QVariantMap chatInfo(const QString& chat)
+{
+    return {{QStringLiteral("owner"), QStringLiteral("https://vudi.test\nu1\nc1")},
+            {QStringLiteral("chat"), chat}};
+}
+
+class NotificationCenterTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.registered());
+        QObject::connect(&center, &UserNotifications::tapped,
+                         [this](const QVariantMap& userInfo) { taps.append(userInfo); });
+    }
+
+    QList<QVariantMap> taps;
+    FakeNotificationService service;
+    NotificationCenter center;
+};
+
+TEST_F(NotificationCenterTest, PermissionIsGrantedWhenTheServiceAnswers)
+{
+    EXPECT_TRUE(awaitTask(center.requestAuthorization()));
+}
+
+TEST(NotificationCenterWithoutService, RefusesPermissionAndEveryNotification)
+{
+    NotificationCenter alone;
+    EXPECT_FALSE(awaitTask(alone.requestAuthorization()));
+    EXPECT_THROW(awaitTask(alone.add(QStringLiteral("chat-a"), QStringLiteral("Title"),
+                                     QStringLiteral("Body"), chatInfo(QStringLiteral("a")))),
+                 VudiError);
+}
+
+TEST_F(NotificationCenterTest, ShowsTheNotificationWithItsDefaultActionAndSound)
+{
+    awaitTask(center.add(QStringLiteral("chat-a"), QStringLiteral("Reply ready"),
+                         QStringLiteral("Plan the trip"), chatInfo(QStringLiteral("a"))));
+
+    ASSERT_EQ(service.shown().size(), 1);
+    const FakeNotificationService::Shown& shown = service.shown().first();
+    EXPECT_EQ(shown.appName, QStringLiteral("Velquarin Voda"));
+    EXPECT_EQ(shown.summary, QStringLiteral("Reply ready"));
+    EXPECT_EQ(shown.body, QStringLiteral("Plan the trip"));
+    EXPECT_TRUE(shown.actions.contains(QStringLiteral("default")));
+    EXPECT_TRUE(shown.hints.contains(QStringLiteral("sound-name")));
+    EXPECT_EQ(shown.hints.value(QStringLiteral("desktop-entry")).toString(),
+              QStringLiteral("com.velquarin.voda"));
+}
+
+TEST_F(NotificationCenterTest, AddingUnderAShownIdReplacesIt)
+{
+    awaitTask(center.add(QStringLiteral("chat-a"), QStringLiteral("First"), QString(),
+                         chatInfo(QStringLiteral("a"))));
+    awaitTask(center.add(QStringLiteral("chat-b"), QStringLiteral("Other"), QString(),
+                         chatInfo(QStringLiteral("b"))));
+    awaitTask(center.add(QStringLiteral("chat-a"), QStringLiteral("Second"), QString(),
+                         chatInfo(QStringLiteral("a2"))));
+
+    ASSERT_EQ(service.shown().size(), 2);
+    EXPECT_EQ(service.shown()[0].summary, QStringLiteral("Second"));
+    EXPECT_EQ(service.shown()[1].summary, QStringLiteral("Other"));
+
+    // The replaced notification carries the newer user info.
+    service.click(service.shown()[0].number);
+    ASSERT_TRUE(waitUntil([&] { return taps.size() == 1; }));
+    EXPECT_EQ(taps.first(), chatInfo(QStringLiteral("a2")));
+}
+
+TEST_F(NotificationCenterTest, RemovesOneOrEveryNotificationByItsId)
+{
+    for (const QString& id :
+         {QStringLiteral("chat-a"), QStringLiteral("chat-b"), QStringLiteral("inbox-k")})
+        awaitTask(center.add(id, id, QString(), chatInfo(id)));
+
+    center.remove(QStringLiteral("chat-b"));
+    center.remove(QStringLiteral("chat-unknown"));
+    ASSERT_TRUE(waitUntil([&] { return service.shown().size() == 2; }));
+    EXPECT_EQ(service.shown()[0].summary, QStringLiteral("chat-a"));
+    EXPECT_EQ(service.shown()[1].summary, QStringLiteral("inbox-k"));
+
+    center.removeAll();
+    ASSERT_TRUE(waitUntil([&] { return service.shown().isEmpty(); }));
+    EXPECT_EQ(service.closed().size(), 3);
+}
+
+TEST_F(NotificationCenterTest, ATapHandsBackTheUserInfoOfThatNotificationOnly)
+{
+    const QVariantMap inboxInfo{{QStringLiteral("owner"), QStringLiteral("o")}};
+    awaitTask(center.add(QStringLiteral("chat-a"), QStringLiteral("A"), QString(),
+                         chatInfo(QStringLiteral("a"))));
+    awaitTask(center.add(QStringLiteral("inbox-k"), QStringLiteral("K"), QString(), inboxInfo));
+
+    service.click(service.shown()[1].number);
+    ASSERT_TRUE(waitUntil([&] { return taps.size() == 1; }));
+    EXPECT_EQ(taps.first(), inboxInfo);
+
+    // A number the application never showed (another program's notification) is not ours.
+    service.click(4242);
+    center.remove(QStringLiteral("chat-a"));
+    ASSERT_TRUE(waitUntil([&] { return service.shown().isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(taps.size(), 1);
+}
+
+} // namespace NotificationCenterTestLocal
