@@ -1,8 +1,10 @@
+#include "app/share/Handoff.h"
 #include "app/shell/LaunchArguments.h"
-#include "app/shell/OpenedFiles.h"
 #include "app/shell/QuitSignals.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/VelquarinVodaApp.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SecretStore.h"
 #include "platform/SettingsPreferences.h"
 
 #include <QApplication>
@@ -29,8 +31,10 @@ int main(int argc, char* argv[])
         return 1;
 
     SettingsPreferences preferences;
-    OpenedFiles files;
-    VelquarinVodaApp app(AccountServices{files, preferences});
+    NotificationCenter notifications;
+    Handoff handoff(
+        HandoffServices{preferences, SecretStore::system(), notifications, ShareBox::standard()});
+    VelquarinVodaApp app(AccountServices{handoff, preferences});
     QObject::connect(&instance, &SingleInstance::received, &app, &VelquarinVodaApp::open);
     QObject::connect(&app, &VelquarinVodaApp::quitReady, &application, &QApplication::quit,
                      Qt::QueuedConnection);

@@ -1,4 +1,5 @@
 #include "client/actions/ListRequest.h"
+#include "client/actions/AlertCheckRequest.h"
 #include "tests/client/ChangeMatchers.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,20 @@ TEST(ListRequestTest, ReadsEachListOfARefresh)
          get(QStringLiteral("/api/voda/workspaces"))},
         {"Voda models", [] { return ListRequest::vodaModels(); },
          get(QStringLiteral("/api/voda/models"))},
+    });
+}
+
+TEST(ListRequestTest, TheBackgroundCheckReadsTheCoworkersAndEveryKindOfInboxItem)
+{
+    expectCases({
+        {"coworkers", [] { return AlertCheckRequest::coworkers(); },
+         get(QStringLiteral("/api/agents"))},
+        {"inbox", [] { return AlertCheckRequest::inbox(); },
+         Change{QStringLiteral("/api/attention"),
+                QStringLiteral("GET"),
+                std::nullopt,
+                {{QStringLiteral("include"),
+                  QStringLiteral("device,rooms,memories,check_ins,watches,routines,actions")}}}},
     });
 }
 
