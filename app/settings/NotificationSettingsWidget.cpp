@@ -13,7 +13,7 @@
 
 NotificationSettingsWidget::NotificationSettingsWidget(Alerts& alerts,
                                                        std::function<void()> openEmail,
-                                                       QWidget* parent)
+                                                       QList<QWidget*> switches, QWidget* parent)
     : QWidget(parent), m_settings(new NotificationSettings(alerts, std::move(openEmail), this)),
       m_alerts(new QCheckBox(QStringLiteral("Show in-app chat alerts")))
 {
@@ -24,6 +24,8 @@ NotificationSettingsWidget::NotificationSettingsWidget(Alerts& alerts,
     live->addWidget(m_alerts);
     live->addWidget(SettingsLook::caption(QStringLiteral(
         "A banner while the app is connected, when another chat finishes, fails or needs you.")));
+    for (QWidget* below : switches)
+        live->addWidget(below);
 
     QBoxLayout* email = nullptr;
     QGroupBox* emailBox = SettingsLook::section(QString(), email);

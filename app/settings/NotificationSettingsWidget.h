@@ -2,6 +2,7 @@
 
 #include "app/settings/NotificationSettings.h"
 
+#include <QList>
 #include <QWidget>
 
 class QCheckBox;
@@ -12,8 +13,9 @@ class NotificationSettingsWidget : public QWidget
     Q_OBJECT
 
 public:
+    // `switches` go below the in-app alert switch.
     NotificationSettingsWidget(Alerts& alerts, std::function<void()> openEmail,
-                               QWidget* parent = nullptr);
+                               QList<QWidget*> switches = {}, QWidget* parent = nullptr);
 
     NotificationSettings& settings() const { return *m_settings; }
 

@@ -8,6 +8,7 @@
 #include "app/settings/ChatDefaultsSettingsWidget.h"
 #include "app/settings/EmailSettingsWidget.h"
 #include "app/settings/NotificationSettingsWidget.h"
+#include "app/settings/NotificationSwitch.h"
 #include "app/settings/PreferencesViewWidget.h"
 #include "app/settings/ProfileSettingsWidget.h"
 #include "app/settings/SettingsScreenWidget.h"
@@ -41,13 +42,14 @@ namespace {
 
 using Apply = std::function<void()>;
 
-QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& applyAppearance);
+QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& applyAppearance,
+                 const ScreenRegistry* screens);
 
 // The settings of one tab in a sheet of their own over `from`'s window.
 void presentTab(Workspace& workspace, ServerPage::Preference tab, QWidget* from,
-                const Apply& applyAppearance)
+                const Apply& applyAppearance, const ScreenRegistry* screens)
 {
-    QWidget* page = ownPage(tab, workspace, applyAppearance);
+    QWidget* page = ownPage(tab, workspace, applyAppearance, screens);
     if (!page)
         page = ScreenRegistry::placeholder(nullptr);
     auto* screen = new SettingsScreenWidget(workspace, tab, page);
@@ -55,14 +57,24 @@ void presentTab(Workspace& workspace, ServerPage::Preference tab, QWidget* from,
     host->resize(540, 600);
 }
 
-QWidget* notifications(Workspace& workspace, const Apply& applyAppearance)
+QWidget* notifications(Workspace& workspace, const Apply& applyAppearance,
+                       const ScreenRegistry* screens)
 {
     auto from = std::make_shared<QPointer<QWidget>>();
     Workspace* shown = &workspace;
-    auto* page = new NotificationSettingsWidget(workspace.alerts(), [from, shown, applyAppearance] {
-        if (*from)
-            presentTab(*shown, ServerPage::Preference::Email, *from, applyAppearance);
-    });
+    QList<QWidget*> switches;
+    if (screens)
+        for (const QString& name : screens->names<NotificationSwitch>())
+            if (const NotificationSwitch* make = screens->find<NotificationSwitch>(name);
+                make && *make)
+                switches.append((*make)(workspace));
+    auto* page = new NotificationSettingsWidget(
+        workspace.alerts(),
+        [from, shown, applyAppearance, screens] {
+            if (*from)
+                presentTab(*shown, ServerPage::Preference::Email, *from, applyAppearance, screens);
+        },
+        switches);
     *from = page;
     return page;
 }
@@ -86,7 +98,8 @@ QWidget* access(Workspace& workspace)
 }
 
 // The page of a tab this area draws; none for the tabs other areas draw.
-QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& applyAppearance)
+QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& applyAppearance,
+                 const ScreenRegistry* screens)
 {
     switch (tab) {
     case ServerPage::Preference::Profile:
@@ -94,7 +107,7 @@ QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& 
     case ServerPage::Preference::Appearance:
         return new AppearanceSettingsWidget(workspace.preferences(), applyAppearance);
     case ServerPage::Preference::Notifications:
-        return notifications(workspace, applyAppearance);
+        return notifications(workspace, applyAppearance, screens);
     case ServerPage::Preference::Defaults:
         return new ChatDefaultsSettingsWidget(settingsRequest(workspace));
     case ServerPage::Preference::Email:
@@ -118,9 +131,11 @@ void wrapRow(ScreenRegistry& screens, ServerPage::Preference tab, const Apply& a
         return;
     ToolsRow row = *listed;
     ScreenRegistry::Screen<ToolsRequest> inner = std::move(row.screen);
-    row.screen = [tab, inner, applyAppearance](const ToolsRequest& request,
-                                               QWidget* parent) -> QWidget* {
-        QWidget* page = ownPage(tab, request.workspace, applyAppearance);
+    // The registry outlives every window, and so every page made from it.
+    const ScreenRegistry* registry = &screens;
+    row.screen = [tab, inner, applyAppearance, registry](const ToolsRequest& request,
+                                                         QWidget* parent) -> QWidget* {
+        QWidget* page = ownPage(tab, request.workspace, applyAppearance, registry);
         if (!page)
             page = inner ? inner(request, nullptr) : ScreenRegistry::placeholder(nullptr);
         return new SettingsScreenWidget(request.workspace, tab, page, parent);

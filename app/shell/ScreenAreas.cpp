@@ -10,10 +10,12 @@
 #include "app/memories/MemoryScreens.h"
 #include "app/research/ResearchScreens.h"
 #include "app/settings/SettingsScreens.h"
+#include "app/sharing/SharingScreens.h"
 #include "app/tasks/TaskScreens.h"
 #include "app/window/WindowScreens.h"
 
-void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyAppearance)
+void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyAppearance,
+                         SharedItems* shared)
 {
     registerWindowScreens(screens);
     registerKeyScreens(screens);
@@ -29,4 +31,6 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerChatFilesScreens(screens);
     registerGroupScreens(screens);
     registerAdminScreens(screens);
+    if (shared)
+        registerSharingScreens(screens, *shared);
 }

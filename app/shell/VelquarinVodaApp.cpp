@@ -67,7 +67,8 @@ VelquarinVodaApp::VelquarinVodaApp(AccountServices services, ThisMacServices hos
       m_menuModel(new ThisMacMenu(*m_mac, this)),
       m_menu(std::make_unique<ThisMacMenuWidget>(*m_menuModel)), m_tray(new QSystemTrayIcon(this))
 {
-    registerScreenAreas(m_screens, [this] { applyAppearance(); });
+    registerScreenAreas(
+        m_screens, [this] { applyAppearance(); }, &services.sharedItems);
     // Closing every window leaves the tray icon and the running work.
     QApplication::setQuitOnLastWindowClosed(false);
     m_tray->setToolTip(QStringLiteral("Velquarin Voda"));

@@ -10,6 +10,7 @@
 #include "app/window/NoticeBarWidget.h"
 #include "app/window/SheetRequest.h"
 #include "app/window/SidebarWidget.h"
+#include "app/window/WindowAttachment.h"
 #include "app/workspace/Workspace.h"
 #include "client/api/VudiAPI.h"
 #include "platform/SystemNetworkPath.h"
@@ -75,6 +76,10 @@ ClientViewWidget::ClientViewWidget(Workspace& workspace, Root root,
     m_view = new ClientView(workspace, std::move(root.takeIncoming), std::move(root.logout),
                             std::move(path), std::move(root.openWindow), this);
     build();
+    for (const QString& name : screens.names<WindowAttachment>())
+        if (const WindowAttachment* attach = screens.find<WindowAttachment>(name);
+            attach && *attach)
+            (*attach)(*m_view, *this);
 }
 
 void ClientViewWidget::showEvent(QShowEvent* event)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+class BackgroundAlerts;
+class BackgroundAlertToggle;
+class QCheckBox;
+class QLabel;
+
+// The switch "Alerts in the background" with its footnote and its red problem line.
+class BackgroundAlertToggleWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BackgroundAlertToggleWidget(BackgroundAlerts& alerts, QWidget* parent = nullptr);
+
+    BackgroundAlertToggle& toggle() const { return *m_toggle; }
+
+private:
+    void redraw();
+
+    BackgroundAlertToggle* m_toggle;
+    QCheckBox* m_switch;
+    QLabel* m_problem;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class ClientView;
+class Handoff;
+class HandoffRoutes;
+class QMessageBox;
+
+// The routes of one main window, hung on it for as long as it lives: feeds them the window's
+// phase and sheets, and asks the waiting-item question.
+class HandoffRoutesWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    HandoffRoutesWidget(Handoff& handoff, ClientView& view, QWidget& window);
+
+    HandoffRoutes& routes() const { return *m_routes; }
+    // The question's box while it is up.
+    QMessageBox* questionBox() const;
+
+private:
+    void showQuestion();
+
+    ClientView& m_view;
+    QWidget& m_window;
+    HandoffRoutes* m_routes;
+    QPointer<QMessageBox> m_box;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/sharing/HandoffRequest.h"
+
+class ScreenRegistry;
+class SharedItems;
+class Workspace;
+
+// The one place the routes' parts are taken from the workspace.
+HandoffRequest handoffRequest(Workspace& workspace);
+
+// Hangs the routes of shared items and notification taps on every signed-in main window, and
+// puts the background alert switch on the notification settings.
+// Nothing is registered unless `shared` is the application's own receiver.
+void registerSharingScreens(ScreenRegistry& screens, SharedItems& shared);
