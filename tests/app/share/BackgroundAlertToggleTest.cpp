@@ -1,0 +1,123 @@
+#include "app/sharing/BackgroundAlertToggle.h"
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/settings/SettingsScreens.h"
+#include "app/share/BackgroundAlerts.h"
+#include "app/sharing/SharingScreens.h"
+#include "app/window/ClientViewWidget.h"
+#include "app/window/WindowScreens.h"
+#include "tests/app/share/RoutesFixture.h"
+#include "tests/support/FakeNetworkPath.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace BackgroundAlertToggleTestLocal {
+
+class BackgroundAlertToggleTest : public RoutesFixture
+{
+protected:
+    BackgroundAlertToggleTest()
+    {
+        vudi.on("GET", u"/api/chats",
+                FakeReply::json(200, QJsonObject{{QStringLiteral("chats"), QJsonArray{}}}));
+        vudi.on("GET", u"/api/agents",
+                FakeReply::json(200, QJsonObject{{QStringLiteral("agents"), QJsonArray{}}}));
+        vudi.on("GET", u"/api/attention",
+                FakeReply::json(200, QJsonObject{{QStringLiteral("items"), QJsonArray{}}}));
+    }
+};
+
+TEST_F(BackgroundAlertToggleTest, StaysAtItsOldPositionWhileBusyThenShowsWhatIsStored)
+{
+    BackgroundAlertToggle toggle(handoff.backgroundAlerts());
+    EXPECT_FALSE(toggle.on());
+    bool busyWhileAsked = false;
+    bool onWhileAsked = true;
+    notifications.onAsk = [&] {
+        busyWhileAsked = toggle.busy();
+        onWhileAsked = toggle.on();
+    };
+    toggle.want(true);
+    ASSERT_TRUE(waitUntil([&] { return !toggle.busy(); }));
+    EXPECT_TRUE(busyWhileAsked);
+    EXPECT_FALSE(onWhileAsked);
+    EXPECT_TRUE(toggle.on());
+    EXPECT_FALSE(toggle.problem());
+
+    notifications.shown = {QStringLiteral("chat-a")};
+    toggle.want(false);
+    ASSERT_TRUE(waitUntil([&] { return !toggle.busy(); }));
+    EXPECT_FALSE(toggle.on());
+    EXPECT_FALSE(preferences.values().contains(QStringLiteral("background-alerts")));
+    EXPECT_TRUE(notifications.shown.isEmpty());
+}
+
+TEST_F(BackgroundAlertToggleTest, ARefusalKeepsItOffWithTheSentenceUntilTheNextChange)
+{
+    notifications.granted = false;
+    BackgroundAlertToggle toggle(handoff.backgroundAlerts());
+    toggle.want(true);
+    ASSERT_TRUE(waitUntil([&] { return !toggle.busy(); }));
+    EXPECT_FALSE(toggle.on());
+    EXPECT_EQ(toggle.problem(), BackgroundAlerts::refused());
+
+    toggle.want(false);
+    ASSERT_TRUE(waitUntil([&] { return !toggle.busy(); }));
+    EXPECT_FALSE(toggle.problem());
+}
+
+TEST_F(BackgroundAlertToggleTest, APersonTurnsAlertsOnFromTheNotificationSettings)
+{
+    routes.reset();
+    ScreenRegistry screens;
+    registerWindowScreens(screens);
+    registerSettingsScreens(screens);
+    registerSharingScreens(screens, handoff);
+    ClientViewWidget window(*workspace, ClientViewWidget::Root{},
+                            std::make_unique<FakeNetworkPath>(), screens);
+    window.resize(1000, 700);
+    window.show();
+
+    window.findChild<QPushButton*>(QStringLiteral("open-tools"))->click();
+    ASSERT_TRUE(window.sheetHost());
+    auto* row =
+        window.sheetHost()->findChild<QPushButton*>(QStringLiteral("settings-notifications"));
+    ASSERT_TRUE(row) << "the Notifications row of the Tools sheet";
+    row->click();
+    QCheckBox* alerts = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        alerts =
+            window.sheetHost()
+                ? window.sheetHost()->findChild<QCheckBox*>(QStringLiteral("background-alerts"))
+                : nullptr;
+        return alerts && alerts->isVisible();
+    }));
+    EXPECT_EQ(alerts->text(), QStringLiteral("Alerts in the background"));
+
+    notifications.granted = false;
+    alerts->click();
+    ASSERT_TRUE(waitUntil([&] { return alerts->isEnabled(); }));
+    EXPECT_FALSE(alerts->isChecked());
+    auto* problem =
+        window.sheetHost()->findChild<QLabel*>(QStringLiteral("background-alerts-problem"));
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->text(), BackgroundAlerts::refused());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.sheetHost()->grab().save(
+        QCoreApplication::applicationDirPath() +
+        QStringLiteral("/screenshots/background-alerts-refused.png")));
+
+    notifications.granted = true;
+    alerts->click();
+    ASSERT_TRUE(waitUntil([&] { return alerts->isEnabled() && alerts->isChecked(); }));
+    EXPECT_TRUE(handoff.backgroundAlerts().enabled());
+    EXPECT_FALSE(problem->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        window.sheetHost()->grab().save(QCoreApplication::applicationDirPath() +
+                                        QStringLiteral("/screenshots/background-alerts-on.png")));
+}
+
+} // namespace BackgroundAlertToggleTestLocal
