@@ -55,7 +55,8 @@ void setChecked(QCheckBox& box, bool on)
 
 } // namespace
 
-PreferencesViewWidget::PreferencesViewWidget(SettingsRequest context, QWidget* parent)
+PreferencesViewWidget::PreferencesViewWidget(SettingsRequest context, QList<QWidget*> switches,
+                                             QWidget* parent)
     : QWidget(parent), m_view(new PreferencesView(std::move(context), this))
 {
     setObjectName(QStringLiteral("account-settings"));
@@ -78,7 +79,7 @@ PreferencesViewWidget::PreferencesViewWidget(SettingsRequest context, QWidget* p
     rows->addWidget(accountSection());
     if (m_view->context().drafts.storesDrafts())
         rows->addWidget(draftsSection());
-    rows->addWidget(activitySection());
+    rows->addWidget(activitySection(switches));
     rows->addWidget(chatsSection());
     rows->addWidget(passwordSection());
     m_problem = SettingsLook::red(QString());
@@ -149,7 +150,7 @@ QWidget* PreferencesViewWidget::draftsSection()
     return box;
 }
 
-QWidget* PreferencesViewWidget::activitySection()
+QWidget* PreferencesViewWidget::activitySection(const QList<QWidget*>& switches)
 {
     QBoxLayout* rows = nullptr;
     QGroupBox* box = SettingsLook::section(QStringLiteral("Activity"), rows);
@@ -159,6 +160,8 @@ QWidget* PreferencesViewWidget::activitySection()
     rows->addWidget(SettingsLook::caption(QStringLiteral(
         "Show a banner while connected when another chat finishes, fails or needs you. For "
         "alerts when the app is closed, use Tools → Email notifications.")));
+    for (QWidget* below : switches)
+        rows->addWidget(below);
     Alerts& alerts = m_view->context().alerts;
     connect(m_alerts, &QCheckBox::toggled, &alerts, [&alerts](bool on) { alerts.configure(on); });
     return box;

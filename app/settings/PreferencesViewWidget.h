@@ -19,7 +19,9 @@ class PreferencesViewWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit PreferencesViewWidget(SettingsRequest context, QWidget* parent = nullptr);
+    // `switches` go below the in-app alert switch.
+    explicit PreferencesViewWidget(SettingsRequest context, QList<QWidget*> switches = {},
+                                   QWidget* parent = nullptr);
 
     PreferencesView& view() const { return *m_view; }
 
@@ -29,7 +31,7 @@ protected:
 private:
     QWidget* accountSection();
     QWidget* draftsSection();
-    QWidget* activitySection();
+    QWidget* activitySection(const QList<QWidget*>& switches);
     QWidget* chatsSection();
     QWidget* passwordSection();
     void redraw();

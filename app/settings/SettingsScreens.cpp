@@ -42,6 +42,18 @@ namespace {
 
 using Apply = std::function<void()>;
 
+// The switches other areas put below the in-app alert switch.
+QList<QWidget*> notificationSwitches(const ScreenRegistry* screens, Workspace& workspace)
+{
+    QList<QWidget*> switches;
+    if (!screens)
+        return switches;
+    for (const QString& name : screens->names<NotificationSwitch>())
+        if (const NotificationSwitch* make = screens->find<NotificationSwitch>(name); make && *make)
+            switches.append((*make)(workspace));
+    return switches;
+}
+
 QWidget* ownPage(ServerPage::Preference tab, Workspace& workspace, const Apply& applyAppearance,
                  const ScreenRegistry* screens);
 
@@ -62,12 +74,7 @@ QWidget* notifications(Workspace& workspace, const Apply& applyAppearance,
 {
     auto from = std::make_shared<QPointer<QWidget>>();
     Workspace* shown = &workspace;
-    QList<QWidget*> switches;
-    if (screens)
-        for (const QString& name : screens->names<NotificationSwitch>())
-            if (const NotificationSwitch* make = screens->find<NotificationSwitch>(name);
-                make && *make)
-                switches.append((*make)(workspace));
+    const QList<QWidget*> switches = notificationSwitches(screens, workspace);
     auto* page = new NotificationSettingsWidget(
         workspace.alerts(),
         [from, shown, applyAppearance, screens] {
@@ -149,8 +156,10 @@ void registerSettingsScreens(ScreenRegistry& screens, std::function<void()> appl
 {
     for (const ServerPage::Preference tab : ServerPage::allPreferences())
         wrapRow(screens, tab, applyAppearance);
-    screens.addScreen<SheetRequest>(
-        QStringLiteral("preferences"), [](const SheetRequest& request, QWidget* parent) {
-            return new PreferencesViewWidget(settingsRequest(request.workspace), parent);
-        });
+    screens.addScreen<SheetRequest>(QStringLiteral("preferences"), [](const SheetRequest& request,
+                                                                      QWidget* parent) {
+        return new PreferencesViewWidget(settingsRequest(request.workspace),
+                                         notificationSwitches(&request.screens, request.workspace),
+                                         parent);
+    });
 }

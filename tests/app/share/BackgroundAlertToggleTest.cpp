@@ -9,6 +9,7 @@
 #include "tests/app/share/RoutesFixture.h"
 #include "tests/support/FakeNetworkPath.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -118,6 +119,32 @@ TEST_F(BackgroundAlertToggleTest, APersonTurnsAlertsOnFromTheNotificationSetting
     EXPECT_TRUE(
         window.sheetHost()->grab().save(QCoreApplication::applicationDirPath() +
                                         QStringLiteral("/screenshots/background-alerts-on.png")));
+}
+
+TEST_F(BackgroundAlertToggleTest, TheAccountSettingsShowTheSwitchBelowTheInAppAlerts)
+{
+    routes.reset();
+    handoff.alertStore().setLedger(AlertLedger(signIn()));
+    ScreenRegistry screens;
+    registerWindowScreens(screens);
+    registerSettingsScreens(screens);
+    registerSharingScreens(screens, handoff);
+    ClientViewWidget window(*workspace, ClientViewWidget::Root{},
+                            std::make_unique<FakeNetworkPath>(), screens);
+    window.show();
+
+    auto* entry = window.findChild<QAction*>(QStringLiteral("account-settings"));
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    ASSERT_TRUE(window.sheetHost());
+    auto* alerts = window.sheetHost()->findChild<QCheckBox*>(QStringLiteral("background-alerts"));
+    ASSERT_TRUE(alerts);
+    EXPECT_TRUE(alerts->isChecked());
+
+    alerts->click();
+    ASSERT_TRUE(waitUntil([&] { return alerts->isEnabled(); }));
+    EXPECT_FALSE(alerts->isChecked());
+    EXPECT_FALSE(handoff.backgroundAlerts().enabled());
 }
 
 } // namespace BackgroundAlertToggleTestLocal
