@@ -80,6 +80,8 @@ QCoro::Task<void> HandoffRoutes::place(SharedDrop drop, SignIn owner)
     if (drop.chat) {
         const QString named = *drop.chat;
         chat = co_await fetch(named);
+        if (!alive)
+            throw Cancelled();
     } else {
         const bool images = std::all_of(files.cbegin(), files.cend(), isImage);
         const Record account = m_request.account();
