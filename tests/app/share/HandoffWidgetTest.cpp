@@ -2,6 +2,8 @@
 #include "app/kit/SheetHost.h"
 #include "app/sharing/HandoffRoutesWidget.h"
 #include "app/sharing/SharingScreens.h"
+#include "app/shell/AccountView.h"
+#include "app/shell/SingleInstance.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "app/workspace/OpenChat.h"
@@ -97,6 +99,31 @@ TEST_F(HandoffWidgetTest, ANotificationTappedUnderASheetOpensItsChatWhenTheSheet
     window->sheetHost()->reject();
     ASSERT_TRUE(
         waitUntil([&] { return workspace->openChat().selected() == QStringLiteral("c-1"); }));
+}
+
+TEST_F(HandoffWidgetTest, AFileFromASecondLaunchBecomesADraftOfTheSignedInAccount)
+{
+    serveNewChat(QStringLiteral("new-1"), QStringLiteral("agent"));
+    openWindow();
+    AccountView root(AccountServices{handoff, preferences, secrets, clock, configuration});
+    QTemporaryDir folder;
+    SingleInstance running(folder.filePath(QStringLiteral("instance")));
+    ASSERT_EQ(awaitTask(running.claim({})), SingleInstance::Role::running);
+    QObject::connect(&running, &SingleInstance::received, &root, [&root](const QList<QUrl>& urls) {
+        for (const QUrl& url : urls)
+            root.open(url);
+    });
+
+    SingleInstance relaunch(folder.filePath(QStringLiteral("instance")));
+    const QUrl notes = QUrl::fromLocalFile(file(QStringLiteral("notes.txt")));
+    ASSERT_EQ(awaitTask(relaunch.claim({notes})), SingleInstance::Role::handedOver);
+
+    ASSERT_TRUE(waitUntil(
+        [&] { return workspace->openChat().selected() == QStringLiteral("new-1"); }, 10'000));
+    EXPECT_EQ(draftFiles(QStringLiteral("new-1")), QStringList{QStringLiteral("notes.txt")});
+    EXPECT_EQ(posts().first().json().value(QStringLiteral("mode")).toString(),
+              QStringLiteral("agent"));
+    EXPECT_TRUE(pendingIds().isEmpty());
 }
 
 } // namespace HandoffWidgetTestLocal
