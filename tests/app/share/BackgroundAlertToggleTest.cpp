@@ -11,10 +11,19 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
 namespace BackgroundAlertToggleTestLocal {
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
 
 class BackgroundAlertToggleTest : public RoutesFixture
 {
@@ -105,20 +114,14 @@ TEST_F(BackgroundAlertToggleTest, APersonTurnsAlertsOnFromTheNotificationSetting
         window.sheetHost()->findChild<QLabel*>(QStringLiteral("background-alerts-problem"));
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->text(), BackgroundAlerts::refused());
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window.sheetHost()->grab().save(
-        QCoreApplication::applicationDirPath() +
-        QStringLiteral("/screenshots/background-alerts-refused.png")));
+    saveScreenshot(*window.sheetHost(), QStringLiteral("background-alerts-refused"));
 
     notifications.granted = true;
     alerts->click();
     ASSERT_TRUE(waitUntil([&] { return alerts->isEnabled() && alerts->isChecked(); }));
     EXPECT_TRUE(handoff.backgroundAlerts().enabled());
     EXPECT_FALSE(problem->isVisible());
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(
-        window.sheetHost()->grab().save(QCoreApplication::applicationDirPath() +
-                                        QStringLiteral("/screenshots/background-alerts-on.png")));
+    saveScreenshot(*window.sheetHost(), QStringLiteral("background-alerts-on"));
 }
 
 TEST_F(BackgroundAlertToggleTest, TheAccountSettingsShowTheSwitchBelowTheInAppAlerts)
