@@ -11,7 +11,7 @@
 #include "app/research/ResearchScreens.h"
 #include "app/settings/SettingsScreens.h"
 #include "app/sharing/SharingScreens.h"
-#include "app/tasks/TaskScreens.h"
+#include "app/team/TeamScreens.h"
 #include "app/window/WindowScreens.h"
 
 void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyAppearance,
@@ -26,7 +26,7 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerResearchScreens(screens);
     registerSettingsScreens(screens, std::move(applyAppearance));
     registerAutomationScreens(screens);
-    registerTaskScreens(screens);
+    registerTeamScreens(screens);
     registerChatToolsScreens(screens);
     registerChatFilesScreens(screens);
     registerGroupScreens(screens);

@@ -5,7 +5,6 @@
 #include <QString>
 
 class QWidget;
-class ScreenRegistry;
 
 // The task and inbox screens as others open them: each takes the opener's end, which receives
 // a chat the person chose to open.
@@ -17,7 +16,3 @@ QWidget* openInbox(Workspace& workspace, bool updates, TasksRequest::Finish fini
 // One coworker's "Work and history", by profile id.
 QWidget* openAgentTasks(Workspace& workspace, const QString& profile, TasksRequest::Finish finish,
                         QWidget* parent = nullptr);
-
-// The server pages of tasks, a coworker's tasks, the inbox and the updates shown in a page
-// sheet open these screens.
-void registerTaskScreens(ScreenRegistry& screens);

@@ -6,6 +6,7 @@
 #include "app/tasks/TaskPage.h"
 #include "app/tasks/TaskPageWidget.h"
 #include "app/tasks/TaskScreens.h"
+#include "app/team/TeamScreens.h"
 #include "app/web/PageSheetWidget.h"
 #include "tests/app/tasks/TasksFixture.h"
 
@@ -31,7 +32,7 @@ void saveScreenshot(QWidget& widget, const QString& name)
 class TasksWidgetTest : public TasksFixture
 {
 protected:
-    TasksWidgetTest() { registerTaskScreens(registry); }
+    TasksWidgetTest() { registerTeamScreens(registry); }
 
     // The page sheet as the application opens it for a server page.
     PageSheetWidget* open(const ServerPage& page)

@@ -1,0 +1,76 @@
+#include "app/team/TeamPage.h"
+
+#include "app/automations/AutomationsSheetWidget.h"
+#include "app/computers/ComputerSettingsWidget.h"
+#include "app/kit/HasNativeScreen.h"
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/ScrollingPage.h"
+#include "app/tasks/TaskScreens.h"
+#include "app/web/WebFallbackWidget.h"
+#include "app/web/WebPanelWidget.h"
+#include "app/workspace/Workspace.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+bool TeamPage::isNative(const ServerPage& page)
+{
+    return hasNativeScreen(page);
+}
+
+QWidget* TeamPage::make(const PageRequest& request, QWidget* parent)
+{
+    if (!isNative(request.page)) {
+        auto* panel = new WebPanelWidget(request.workspace, request.page, parent);
+        return panel;
+    }
+    auto* routed = new QWidget(parent);
+    routed->setObjectName(QStringLiteral("team-page"));
+    auto* column = new QVBoxLayout(routed);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 0, 12, 0);
+    bar->addStretch(1);
+    bar->addWidget(new WebFallbackWidget(request.workspace, request.page, routed));
+    column->addLayout(bar);
+    QWidget* shown = screen(request);
+    shown->setParent(routed);
+    column->addWidget(shown, 1);
+    return routed;
+}
+
+QWidget* TeamPage::screen(const PageRequest& request)
+{
+    using Kind = ServerPage::Kind;
+    Workspace& workspace = request.workspace;
+    const QString id = request.page.ids().value(0);
+    switch (request.page.kind()) {
+    case Kind::Agent:
+        return openAgentTasks(workspace, id, request.finish);
+    case Kind::Task:
+        return openTaskPage(workspace, id, request.finish);
+    case Kind::Updates:
+        return openInbox(workspace, true, request.finish);
+    case Kind::Schedules: {
+        Workspace* shown = &workspace;
+        return new AutomationsSheetWidget(
+            workspace.sharedApi(), workspace.chatList(), [shown] { return shown->account(); },
+            workspace.clock());
+    }
+    case Kind::Voda:
+        return new ComputerSettingsWidget(workspace.sharedApi(), workspace.chatList(),
+                                          ComputerSettingsWidget::Root::Computers);
+    case Kind::Permissions:
+        return new ComputerSettingsWidget(workspace.sharedApi(), workspace.chatList(),
+                                          ComputerSettingsWidget::Root::Permissions);
+    case Kind::Profile:
+    case Kind::Access:
+    case Kind::Coworker:
+    case Kind::Manage:
+    case Kind::Skills:
+        // Their own screens are not built yet.
+        return ScreenRegistry::placeholder(nullptr);
+    default:
+        return openInbox(workspace, false, request.finish);
+    }
+}

@@ -1,0 +1,151 @@
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/team/AssignmentViewWidget.h"
+#include "app/team/TeamScreens.h"
+#include "app/team/TeamViewWidget.h"
+#include "app/window/ClientViewWidget.h"
+#include "app/window/WindowScreens.h"
+#include "tests/app/team/TeamFixture.h"
+#include "tests/support/FakeNetworkPath.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace TeamWidgetTestLocal {
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    QApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
+}
+
+class TeamWidgetTest : public TeamFixture
+{
+protected:
+    TeamWidgetTest()
+    {
+        registerWindowScreens(registry);
+        registerTeamScreens(registry);
+        answerTeam();
+        vudi.on("GET", u"/api/agent-tasks/"_s + teamTaskId,
+                FakeReply::json(
+                    200, QJsonObject{{u"task"_s, QJsonObject{{u"id"_s, teamTaskId},
+                                                             {u"revision"_s, 3},
+                                                             {u"objective"_s, u"Tidy the docs"_s},
+                                                             {u"state"_s, u"running"_s}}}}));
+        vudi.on("GET", u"/api/agent-tasks/"_s + teamTaskId + u"/events"_s,
+                FakeReply::json(200, QJsonObject{{u"events"_s, QJsonArray()}}));
+        window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{},
+                                                    std::make_unique<FakeNetworkPath>(), registry);
+        window->resize(1000, 700);
+        window->show();
+    }
+
+    ~TeamWidgetTest() override { window.reset(); }
+
+    template <class T = QWidget> T* shown(const QString& name)
+    {
+        T* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (T* itself = qobject_cast<T*>(top);
+                    itself && top->objectName() == name && top->isVisible())
+                    found = itself;
+                for (T* child : top->findChildren<T*>(name))
+                    if (child->isVisible())
+                        found = child;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    TeamViewWidget* openTeam()
+    {
+        auto* shortcut = window->findChild<QPushButton*>(u"open-team"_s);
+        EXPECT_TRUE(shortcut);
+        shortcut->click();
+        auto* home = shown<TeamViewWidget>(u"team-home"_s);
+        EXPECT_TRUE(home);
+        shown(u"team-agent-"_s + leadId);
+        window->sheetHost()->resize(620, 700);
+        return home;
+    }
+
+    std::unique_ptr<ClientViewWidget> window;
+};
+
+TEST_F(TeamWidgetTest, APersonGoesFromTheSidebarThroughTheInboxToATask)
+{
+    TeamViewWidget* home = openTeam();
+    ASSERT_TRUE(home);
+    auto* waiting = shown<QLabel>(u"team-waiting"_s);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->text(), u"2 waiting"_s);
+    EXPECT_TRUE(shown(u"team-add"_s));
+    saveScreenshot(*window->sheetHost(), u"team-home"_s);
+
+    auto* inboxPanel = shown<QAbstractButton>(u"team-panel-inbox"_s);
+    ASSERT_TRUE(inboxPanel);
+    EXPECT_EQ(inboxPanel->text(), u"Inbox · 1"_s);
+    inboxPanel->click();
+    ASSERT_TRUE(shown(u"team-item-0"_s));
+    saveScreenshot(*window->sheetHost(), u"team-attention"_s);
+
+    shown<QAbstractButton>(u"team-review"_s)->click();
+    auto* item = shown<QAbstractButton>(u"inbox-k1"_s);
+    ASSERT_TRUE(item);
+    item->click();
+    auto* task = shown(u"task-page"_s);
+    ASSERT_TRUE(task);
+    EXPECT_TRUE(waitUntil([&] {
+        auto* progress = task->findChild<QWidget*>(u"task-progress"_s);
+        return progress && !progress->isVisible();
+    }));
+    saveScreenshot(*task->window(), u"team-inbox-task"_s);
+}
+
+TEST_F(TeamWidgetTest, APersonDelegatesATaskToTheLeadAgent)
+{
+    ASSERT_TRUE(openTeam());
+    shown<QAbstractButton>(u"team-agent-"_s + leadId)->click();
+    ASSERT_TRUE(shown(u"agent-page"_s));
+    EXPECT_TRUE(shown(u"agent-message"_s));
+    EXPECT_TRUE(shown(u"agent-access"_s));
+    saveScreenshot(*window->sheetHost(), u"team-agent"_s);
+
+    shown<QAbstractButton>(u"agent-delegate"_s)->click();
+    auto* objective = shown<QPlainTextEdit>(u"assignment-objective"_s);
+    ASSERT_TRUE(objective);
+    auto* review = shown<QPushButton>(u"assignment-review"_s);
+    EXPECT_FALSE(review->isEnabled());
+    objective->setPlainText(u"Tidy the docs"_s);
+    shown<QPlainTextEdit>(u"assignment-acceptance"_s)->setPlainText(u"One page\n\nNo typos"_s);
+    EXPECT_TRUE(review->isEnabled());
+    saveScreenshot(*window->sheetHost(), u"team-delegate"_s);
+
+    vudi.on("POST", u"/api/agents/"_s + leadId + u"/tasks"_s,
+            FakeReply::json(
+                200, QJsonObject{{u"task"_s, QJsonObject{{u"id"_s, teamTaskId},
+                                                         {u"objective"_s, u"Tidy the docs"_s},
+                                                         {u"state"_s, u"queued"_s}}}}));
+    review->click();
+    auto* question = shown<QMessageBox>(u"assignment-confirm"_s);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), u"Send task to Tavro?"_s);
+    question->findChild<QPushButton*>(u"assignment-send"_s)->click();
+    auto* row = shown<QAbstractButton>(u"assignment-task"_s);
+    ASSERT_TRUE(row);
+    saveScreenshot(*window->sheetHost(), u"team-delegated"_s);
+    row->click();
+    EXPECT_TRUE(shown(u"task-page"_s));
+}
+
+} // namespace TeamWidgetTestLocal
