@@ -6,6 +6,7 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/tasks/TaskScreens.h"
+#include "app/team/CoworkerEditorWidget.h"
 #include "app/web/WebFallbackWidget.h"
 #include "app/web/WebPanelWidget.h"
 #include "app/workspace/Workspace.h"
@@ -18,7 +19,7 @@ bool TeamPage::isNative(const ServerPage& page)
     return hasNativeScreen(page);
 }
 
-QWidget* TeamPage::make(const PageRequest& request, QWidget* parent)
+QWidget* TeamPage::make(const PageRequest& request, const ScreenRegistry& screens, QWidget* parent)
 {
     if (!isNative(request.page)) {
         auto* panel = new WebPanelWidget(request.workspace, request.page, parent);
@@ -33,13 +34,13 @@ QWidget* TeamPage::make(const PageRequest& request, QWidget* parent)
     bar->addStretch(1);
     bar->addWidget(new WebFallbackWidget(request.workspace, request.page, routed));
     column->addLayout(bar);
-    QWidget* shown = screen(request);
+    QWidget* shown = screen(request, screens);
     shown->setParent(routed);
     column->addWidget(shown, 1);
     return routed;
 }
 
-QWidget* TeamPage::screen(const PageRequest& request)
+QWidget* TeamPage::screen(const PageRequest& request, const ScreenRegistry& screens)
 {
     using Kind = ServerPage::Kind;
     Workspace& workspace = request.workspace;
@@ -64,8 +65,11 @@ QWidget* TeamPage::screen(const PageRequest& request)
         return new ComputerSettingsWidget(workspace.sharedApi(), workspace.chatList(),
                                           ComputerSettingsWidget::Root::Permissions);
     case Kind::Profile:
-    case Kind::Access:
+        return new CoworkerEditorWidget(TeamRequest::from(workspace, screens, request.finish), id);
     case Kind::Coworker:
+        return new CoworkerEditorWidget(TeamRequest::from(workspace, screens, request.finish),
+                                        std::nullopt);
+    case Kind::Access:
     case Kind::Manage:
     case Kind::Skills:
         // Their own screens are not built yet.

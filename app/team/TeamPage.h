@@ -3,6 +3,7 @@
 #include "app/web/PageRequest.h"
 
 class QWidget;
+class ScreenRegistry;
 
 // Shows a server page with the application's own screen for it, under an "Open on web" action
 // that shows the same page in the web panel; a page without a screen of its own gets the web
@@ -11,8 +12,9 @@ class TeamPage
 {
 public:
     static bool isNative(const ServerPage& page);
-    static QWidget* make(const PageRequest& request, QWidget* parent = nullptr);
+    static QWidget* make(const PageRequest& request, const ScreenRegistry& screens,
+                         QWidget* parent = nullptr);
 
 private:
-    static QWidget* screen(const PageRequest& request);
+    static QWidget* screen(const PageRequest& request, const ScreenRegistry& screens);
 };

@@ -16,6 +16,7 @@ TeamRequest TeamRequest::from(Workspace& workspace, const ScreenRegistry& screen
         workspace.sharedApi(),
         workspace.chatList(),
         workspace.alerts(),
+        [alive] { return alive ? alive->account() : Record(); },
         std::move(finish),
         [alive, registry, pageFinish](const ServerPage& page, QWidget* over,
                                       std::function<void()> closed) {

@@ -25,6 +25,8 @@ struct TeamRequest
     std::shared_ptr<VudiAPI> api;
     ChatList& chatList;
     Alerts& alerts;
+    // The signed-in account as it stands.
+    std::function<Record()> account;
     // None closes the screen's sheet; a chat closes it and opens the chat.
     Finish finish;
     // Shows a server page in a page sheet over `over`; `closed` runs once it has closed.

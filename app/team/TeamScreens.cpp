@@ -23,5 +23,10 @@ void registerTeamScreens(ScreenRegistry& screens)
 {
     addHome(screens, QStringLiteral("team"), TeamView::Roster);
     addHome(screens, QStringLiteral("inbox"), TeamView::Attention);
-    screens.addScreen<PageRequest>(PageRequest::screen(), &TeamPage::make);
+    // The registry is made at start-up and outlives every screen it makes.
+    const ScreenRegistry* registry = &screens;
+    screens.addScreen<PageRequest>(PageRequest::screen(),
+                                   [registry](const PageRequest& request, QWidget* parent) {
+                                       return TeamPage::make(request, *registry, parent);
+                                   });
 }

@@ -11,12 +11,23 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace TeamWidgetTestLocal {
+
+// Types as a person does, key by key.
+void typeInto(QWidget& field, const QString& text)
+{
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(&field, &press);
+    }
+}
 
 void saveScreenshot(QWidget& widget, const QString& name)
 {
@@ -146,6 +157,51 @@ TEST_F(TeamWidgetTest, APersonDelegatesATaskToTheLeadAgent)
     saveScreenshot(*window->sheetHost(), u"team-delegated"_s);
     row->click();
     EXPECT_TRUE(shown(u"task-page"_s));
+}
+
+TEST_F(TeamWidgetTest, APersonAddsACoworkerFromTheTeamHome)
+{
+    PartWrites::setModels(*workspace,
+                          {Record(teamObject(R"({"id": "m1", "label": "Model one"})"))});
+    ASSERT_TRUE(openTeam());
+    shown<QAbstractButton>(u"team-add"_s)->click();
+    auto* name = shown<QLineEdit>(u"coworker-name"_s);
+    ASSERT_TRUE(name);
+    auto* save = shown<QPushButton>(u"coworker-save"_s);
+    EXPECT_EQ(save->text(), u"Add coworker"_s);
+    EXPECT_FALSE(save->isEnabled());
+    typeInto(*name, u"Scout"_s);
+    EXPECT_TRUE(save->isEnabled());
+    saveScreenshot(*name->window(), u"team-coworker-new"_s);
+
+    vudi.on("POST", u"/api/agents"_s,
+            FakeReply::json(200, QJsonObject{{u"agent"_s, QJsonObject{{u"id"_s, specialistId},
+                                                                      {u"name"_s, u"Scout"_s}}}}));
+    save->click();
+    auto* created = shown<QLabel>(u"coworker-created"_s);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->text(), u"✓ Scout was created"_s);
+    EXPECT_TRUE(name->text().isEmpty());
+}
+
+TEST_F(TeamWidgetTest, APersonOpensACoworkersProfileFromItsPage)
+{
+    QJsonObject mira = specialistAgent();
+    mira.insert(u"canManage"_s, true);
+    mira.insert(u"revision"_s, 4);
+    mira.insert(u"handle"_s, u"mira"_s);
+    vudi.on("GET", u"/api/agents/"_s + specialistId,
+            FakeReply::json(200, QJsonObject{{u"agent"_s, mira}}));
+    vudi.on("POST", u"/api/agents/sharing"_s,
+            FakeReply::json(200, QJsonObject{{u"sharing"_s, teamObject(R"({"personal": true})")}}));
+    ASSERT_TRUE(openTeam());
+    shown<QAbstractButton>(u"team-agent-"_s + specialistId)->click();
+    shown<QAbstractButton>(u"agent-profile"_s)->click();
+    auto* sees = shown<QLabel>(u"coworker-sees"_s);
+    ASSERT_TRUE(sees);
+    EXPECT_TRUE(waitUntil([&] { return sees->text() == u"Personal"_s; }));
+    EXPECT_EQ(shown<QPushButton>(u"coworker-save"_s)->text(), u"Save"_s);
+    saveScreenshot(*sees->window(), u"team-coworker-profile"_s);
 }
 
 } // namespace TeamWidgetTestLocal

@@ -1,0 +1,271 @@
+#include "app/team/CoworkerEditorWidget.h"
+
+#include "app/kit/FormLook.h"
+#include "app/kit/Look.h"
+#include "app/kit/Palette.h"
+#include "app/kit/Problem.h"
+#include "app/kit/ScrollingPage.h"
+#include "app/kit/Symbol.h"
+#include "app/team/CoworkerEditor.h"
+#include "app/team/TeamWords.h"
+#include "app/workspace/ChatList.h"
+#include "client/documents/ServerPage.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+QString leadDescription()
+{
+    return QStringLiteral("Your lead coworker. It runs work in the background and comes back when "
+                          "it is done or needs you.");
+}
+
+// Sets a combo box's entries only when they differ, so an open popup is not reset.
+void fill(QComboBox& box, const QList<std::pair<QString, QString>>& entries, const QString& value)
+{
+    const QSignalBlocker blocked(&box);
+    bool same = box.count() == entries.size();
+    for (int index = 0; same && index < entries.size(); ++index)
+        same = box.itemText(index) == entries[index].first &&
+               box.itemData(index).toString() == entries[index].second;
+    if (!same) {
+        box.clear();
+        for (const auto& [label, data] : entries)
+            box.addItem(label, data);
+    }
+    box.setCurrentIndex(box.findData(value));
+}
+
+} // namespace
+
+CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QString> id,
+                                           QWidget* parent)
+    : QWidget(parent), m_editor(new CoworkerEditor(std::move(request), std::move(id), this)),
+      m_title(FormLook::plain(QString())), m_problem(new Problem),
+      m_created(FormLook::plain(QString())), m_about(nullptr), m_description(FormLook::plain({})),
+      m_handle(FormLook::caption({})),
+      m_archived(FormLook::secondary(
+          QStringLiteral("Archived: it takes no new tasks. Its history stays readable."))),
+      m_sees(FormLook::plain({})), m_stale(new QWidget), m_settings(nullptr),
+      m_scope(new QComboBox), m_name(new QLineEdit), m_responsibility(new QLineEdit),
+      m_instructions(new QPlainTextEdit), m_harness(new QComboBox), m_model(new QComboBox),
+      m_thinking(new QComboBox), m_save(new QPushButton)
+{
+    setObjectName(QStringLiteral("coworker-editor"));
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    m_title->setObjectName(QStringLiteral("coworker-title"));
+    m_title->setFont(Look::scaled(m_title->font(), 1.3, QFont::DemiBold));
+    column->addWidget(m_title);
+    m_problem->setObjectName(QStringLiteral("coworker-problem"));
+    column->addWidget(m_problem);
+    m_created->setObjectName(QStringLiteral("coworker-created"));
+    column->addWidget(m_created);
+
+    QBoxLayout* about = nullptr;
+    m_about = FormLook::section(QStringLiteral("About"), about);
+    m_about->setObjectName(QStringLiteral("coworker-about"));
+    m_description->setObjectName(QStringLiteral("coworker-description"));
+    about->addWidget(m_description);
+    about->addWidget(m_handle);
+    m_archived->setObjectName(QStringLiteral("coworker-archived"));
+    about->addWidget(m_archived);
+    auto* sees = new QFormLayout;
+    m_sees->setObjectName(QStringLiteral("coworker-sees"));
+    sees->addRow(QStringLiteral("What it can see"), m_sees);
+    about->addLayout(sees);
+    auto* access = new QPushButton(QStringLiteral("Access rules"));
+    access->setObjectName(QStringLiteral("coworker-access"));
+    about->addWidget(access);
+    auto* work = new QPushButton(QStringLiteral("Work and history"));
+    work->setObjectName(QStringLiteral("coworker-work"));
+    about->addWidget(work);
+    column->addWidget(m_about);
+
+    m_stale->setObjectName(QStringLiteral("coworker-stale"));
+    auto* stale = new QVBoxLayout(m_stale);
+    stale->setContentsMargins(0, 0, 0, 0);
+    stale->addWidget(FormLook::orange(
+        QStringLiteral("This coworker changed elsewhere since you started editing. Save is "
+                       "refused until you start again from the current settings.")));
+    auto* discard = new QPushButton(QStringLiteral("Discard my edits"));
+    discard->setObjectName(QStringLiteral("coworker-discard"));
+    discard->setPalette(Palette::tinted(discard->palette(), Look::red()));
+    stale->addWidget(discard, 0, Qt::AlignLeft);
+    column->addWidget(m_stale);
+
+    QBoxLayout* settings = nullptr;
+    m_settings = FormLook::section(QString(), settings);
+    auto* fields = new QFormLayout;
+    m_scope->setObjectName(QStringLiteral("coworker-scope"));
+    fields->addRow(QStringLiteral("Scope"), m_scope);
+    m_name->setObjectName(QStringLiteral("coworker-name"));
+    fields->addRow(QStringLiteral("Name"), m_name);
+    m_responsibility->setObjectName(QStringLiteral("coworker-responsibility"));
+    m_responsibility->setPlaceholderText(QStringLiteral("What it is for, in a line"));
+    fields->addRow(QStringLiteral("Responsibility"), m_responsibility);
+    m_instructions->setObjectName(QStringLiteral("coworker-instructions"));
+    m_instructions->setTabChangesFocus(true);
+    m_instructions->setFixedHeight(m_instructions->fontMetrics().lineSpacing() * 5 + 16);
+    fields->addRow(QStringLiteral("Instructions"), m_instructions);
+    m_harness->setObjectName(QStringLiteral("coworker-harness"));
+    m_harness->addItem(QStringLiteral("Pi"), QStringLiteral("pi"));
+    m_harness->addItem(QStringLiteral("DeepSeek Harness"), QStringLiteral("dsh"));
+    fields->addRow(QStringLiteral("Harness"), m_harness);
+    m_model->setObjectName(QStringLiteral("coworker-model"));
+    fields->addRow(QStringLiteral("Model"), m_model);
+    m_thinking->setObjectName(QStringLiteral("coworker-thinking"));
+    fields->addRow(QStringLiteral("Reasoning"), m_thinking);
+    settings->addLayout(fields);
+    m_save->setObjectName(QStringLiteral("coworker-save"));
+    settings->addWidget(m_save, 0, Qt::AlignLeft);
+    column->addWidget(m_settings);
+    column->addStretch(1);
+    fillWith(this, scrolling(page));
+
+    CoworkerEditor* editor = m_editor;
+    connect(m_scope, &QComboBox::activated, editor, [this, editor] {
+        editor->edit(
+            [&](CoworkerForm& form) { form.projectId = m_scope->currentData().toString(); });
+    });
+    connect(m_name, &QLineEdit::textEdited, editor, [editor](const QString& text) {
+        editor->edit([&](CoworkerForm& form) { form.name = text; });
+    });
+    connect(m_responsibility, &QLineEdit::textEdited, editor, [editor](const QString& text) {
+        editor->edit([&](CoworkerForm& form) { form.description = text; });
+    });
+    connect(m_instructions, &QPlainTextEdit::textChanged, editor, [this, editor] {
+        editor->edit(
+            [&](CoworkerForm& form) { form.instructions = m_instructions->toPlainText(); });
+    });
+    connect(m_harness, &QComboBox::activated, editor, [this, editor] {
+        editor->edit(
+            [&](CoworkerForm& form) { form.harness = m_harness->currentData().toString(); });
+    });
+    connect(m_model, &QComboBox::activated, editor, [this, editor] {
+        editor->edit([&](CoworkerForm& form) { form.model = m_model->currentData().toString(); });
+    });
+    connect(m_thinking, &QComboBox::activated, editor, [this, editor] {
+        editor->edit(
+            [&](CoworkerForm& form) { form.thinking = m_thinking->currentData().toString(); });
+    });
+    connect(m_save, &QPushButton::clicked, editor, &CoworkerEditor::startSave);
+    connect(discard, &QPushButton::clicked, editor, &CoworkerEditor::discardEdits);
+    connect(access, &QPushButton::clicked, this, [this] {
+        if (m_editor->agent())
+            showPage(ServerPage(ServerPage::Kind::Access, m_editor->agent()->id()));
+    });
+    connect(work, &QPushButton::clicked, this, [this] {
+        if (m_editor->agent())
+            showPage(ServerPage(ServerPage::Kind::Agent, m_editor->agent()->id()));
+    });
+    connect(editor, &CoworkerEditor::changed, this, &CoworkerEditorWidget::redraw);
+    connect(&editor->request().chatList, &ChatList::changed, this, &CoworkerEditorWidget::redraw);
+    redraw();
+}
+
+void CoworkerEditorWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_editor->reload();
+}
+
+void CoworkerEditorWidget::showPage(const ServerPage& page)
+{
+    const QPointer<CoworkerEditor> editor(m_editor);
+    m_editor->request().showPage(page, this, [editor] {
+        if (editor)
+            editor->reload();
+    });
+}
+
+void CoworkerEditorWidget::redraw()
+{
+    const CoworkerEditor& editor = *m_editor;
+    const std::optional<Record>& agent = editor.agent();
+    const CoworkerForm& form = editor.form();
+    setEnabled(!editor.activity().busy());
+    m_title->setText(editor.title());
+    m_problem->setText(editor.activity().problem());
+    m_created->setVisible(editor.created().has_value());
+    m_created->setText(QStringLiteral("✓ ") + editor.created().value_or(QString()) +
+                       QStringLiteral(" was created"));
+
+    m_about->setVisible(agent.has_value());
+    if (agent) {
+        const bool lead = editor.lead();
+        const QString description = agent->text(QStringLiteral("description"));
+        m_description->setText(
+            !description.isEmpty() ? description
+            : lead                 ? leadDescription()
+                   : QStringLiteral("A coworker you can message and hand work to."));
+        QStringList parts;
+        const QString role = agent->text(QStringLiteral("role"));
+        if (!lead && !role.isEmpty())
+            parts.append(role);
+        const QString handle = agent->text(QStringLiteral("handle"));
+        if (!handle.isEmpty())
+            parts.append(QStringLiteral("@") + handle);
+        m_handle->setVisible(!parts.isEmpty());
+        m_handle->setText(parts.join(QStringLiteral(" · ")));
+        m_archived->setVisible(agent->text(QStringLiteral("state")) == QStringLiteral("archived"));
+        m_sees->setText(editor.seeWords());
+    }
+    m_stale->setVisible(editor.stale());
+
+    const bool creating = !editor.id().has_value();
+    m_settings->setVisible(editor.manager() && (creating || agent));
+    m_settings->setTitle(creating ? QStringLiteral("Profile") : QStringLiteral("Settings"));
+    m_scope->setVisible(creating);
+    if (auto* fields = qobject_cast<QFormLayout*>(m_settings->layout()->itemAt(0)->layout())) {
+        fields->setRowVisible(m_scope, creating);
+        fields->setRowVisible(m_name, !agent || !editor.lead());
+    }
+    if (m_name->text() != form.name)
+        m_name->setText(form.name);
+    if (m_responsibility->text() != form.description)
+        m_responsibility->setText(form.description);
+    if (m_instructions->toPlainText() != form.instructions) {
+        const QSignalBlocker blocked(m_instructions);
+        m_instructions->setPlainText(form.instructions);
+    }
+    fillChoices();
+    m_save->setText(creating ? QStringLiteral("Add coworker") : QStringLiteral("Save"));
+    m_save->setEnabled(editor.canSave());
+}
+
+void CoworkerEditorWidget::fillChoices()
+{
+    const CoworkerEditor& editor = *m_editor;
+    const CoworkerForm& form = editor.form();
+    QList<std::pair<QString, QString>> scopes{{QStringLiteral("Personal"), QString()}};
+    for (const Record& project : editor.owned())
+        scopes.append({project.text(QStringLiteral("name")), project.id()});
+    fill(*m_scope, scopes, form.projectId);
+    {
+        const QSignalBlocker blocked(m_harness);
+        m_harness->setCurrentIndex(m_harness->findData(form.harness));
+    }
+    QList<std::pair<QString, QString>> models;
+    if (form.model.isEmpty())
+        models.append({QStringLiteral("Choose a model"), QString()});
+    for (const Record& model : editor.request().chatList.models())
+        models.append({model.text(QStringLiteral("label"), model.id()), model.id()});
+    fill(*m_model, models, form.model);
+    QList<std::pair<QString, QString>> levels;
+    for (const QString& level : editor.levels())
+        levels.append({TeamWords::capitalised(level), level});
+    fill(*m_thinking, levels, form.thinking);
+}
