@@ -3,6 +3,7 @@
 #include "app/kit/ErrorText.h"
 #include "app/team/TeamWords.h"
 #include "app/workspace/ChatList.h"
+#include "client/actions/ActionKit.h"
 #include "client/actions/TeamRead.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
@@ -18,6 +19,7 @@ namespace {
 const QLatin1String agentKey("agent");
 const QLatin1String sharingKey("sharing");
 const QLatin1String personalKey("personal");
+const QLatin1String deletionKey("deletion");
 const QLatin1String unavailable("This coworker is not available.");
 const QLatin1String unconfirmed("The coworker could not be confirmed. Save again without changes.");
 
@@ -25,6 +27,13 @@ const QLatin1String unconfirmed("The coworker could not be confirmed. Save again
 std::optional<qint64> revisionOf(const Record& record)
 {
     return record.number(QStringLiteral("revision"));
+}
+
+std::optional<qint64> previewRevision(const std::optional<Record>& preview)
+{
+    if (!preview)
+        return std::nullopt;
+    return ActionKit::wholeNumber(*preview, QStringLiteral("revision"));
 }
 
 } // namespace
@@ -271,4 +280,134 @@ void CoworkerEditor::discardEdits()
     m_base = m_agent;
     m_form = CoworkerForm(*m_agent);
     Q_EMIT changed();
+}
+
+void CoworkerEditor::closeDeletion()
+{
+    if (!m_deletion)
+        return;
+    m_deletion.reset();
+    Q_EMIT changed();
+}
+
+QString CoworkerEditor::deletionWords(const Record& preview)
+{
+    const auto count = [&](const Record& from, const QString& key) {
+        return ActionKit::wholeNumber(from, key).value_or(0);
+    };
+    QStringList lines;
+    const qint64 tasks = count(preview, QStringLiteral("liveTask"));
+    lines.append(
+        tasks < 1 ? QStringLiteral("No unfinished tasks.")
+                  : QString::number(tasks) + QStringLiteral(" unfinished ") +
+                        (tasks == 1 ? QStringLiteral("task fails") : QStringLiteral("tasks fail")) +
+                        QStringLiteral(" at once."));
+    const qint64 routines = count(preview, QStringLiteral("routines"));
+    lines.append(routines < 1 ? QStringLiteral("No routines.")
+                              : QString::number(routines) + QStringLiteral(" ") +
+                                    (routines == 1 ? QStringLiteral("routine is")
+                                                   : QStringLiteral("routines are")) +
+                                    QStringLiteral(" removed."));
+    const qint64 others = count(preview.object(QStringLiteral("homes")), QStringLiteral("others"));
+    if (others > 0)
+        lines.append(QString::number(others) + QStringLiteral(" other ") +
+                     (others == 1 ? QStringLiteral("member keeps their conversation")
+                                  : QStringLiteral("members keep their conversations")) +
+                     QStringLiteral(" as plain chats."));
+    return lines.join(u'\n');
+}
+
+QCoro::Task<void> CoworkerEditor::act(CoworkerAction action, Record record)
+{
+    const QPointer<CoworkerEditor> self(this);
+    const std::shared_ptr<VudiAPI> api = m_request.api;
+    const Change request = action.change(record);
+    const Record answer = co_await request.send(*api);
+    if (!self)
+        co_return;
+    const Record agent = answer.object(agentKey);
+    if (agent.id() != record.id()) {
+        co_await load();
+        co_return;
+    }
+    if (!dirty()) {
+        m_base = agent;
+        m_form = CoworkerForm(agent);
+    }
+    m_agent = agent;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> CoworkerEditor::perform(CoworkerAction action, Record record)
+{
+    const ScreenActivity::Work work = [this, action, record] {
+        return act(action, record);
+    };
+    const std::optional<QString> success;
+    co_await m_activity->run(ScreenActivity::Keep::nothing, success, work);
+}
+
+void CoworkerEditor::startPerform(CoworkerAction action)
+{
+    if (m_agent)
+        runDetached(perform(action, *m_agent), QStringLiteral("changing a coworker"));
+}
+
+QCoro::Task<void> CoworkerEditor::preview(Record record)
+{
+    const QPointer<CoworkerEditor> self(this);
+    const std::shared_ptr<VudiAPI> api = m_request.api;
+    const Change request = TeamRead::deletion(record.id());
+    const Record answer = co_await request.send(*api);
+    if (!self || !answer.fields().contains(deletionKey))
+        co_return;
+    m_deletion = answer.object(deletionKey);
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> CoworkerEditor::prepareDelete(Record record)
+{
+    const ScreenActivity::Work work = [this, record] {
+        return preview(record);
+    };
+    const std::optional<QString> success;
+    co_await m_activity->run(ScreenActivity::Keep::nothing, success, work);
+}
+
+void CoworkerEditor::startPrepareDelete()
+{
+    if (m_agent)
+        runDetached(prepareDelete(*m_agent), QStringLiteral("previewing a deletion"));
+}
+
+QCoro::Task<void> CoworkerEditor::erase(Record agent, qint64 revision, bool keepHomes)
+{
+    const QPointer<CoworkerEditor> self(this);
+    const std::shared_ptr<VudiAPI> api = m_request.api;
+    const CoworkerAction action = CoworkerAction::deleteCoworker(keepHomes, revision);
+    const Change request = action.change(agent);
+    co_await request.send(*api);
+    if (self)
+        Q_EMIT self->dismissed();
+}
+
+QCoro::Task<void> CoworkerEditor::remove()
+{
+    // The revision is the one the person saw in the preview, read before the dialog clears it.
+    const std::optional<qint64> revision = previewRevision(m_deletion);
+    if (!m_agent || !revision)
+        co_return;
+    const Record agent = *m_agent;
+    const qint64 confirmed = *revision;
+    const bool keep = m_keepHomes;
+    const ScreenActivity::Work work = [this, agent, confirmed, keep] {
+        return erase(agent, confirmed, keep);
+    };
+    const std::optional<QString> success;
+    co_await m_activity->run(ScreenActivity::Keep::nothing, success, work);
+}
+
+void CoworkerEditor::startRemove()
+{
+    runDetached(remove(), QStringLiteral("deleting a coworker"));
 }

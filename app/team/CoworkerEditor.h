@@ -2,6 +2,7 @@
 
 #include "app/kit/ScreenActivity.h"
 #include "app/team/TeamRequest.h"
+#include "client/actions/CoworkerAction.h"
 #include "client/actions/CoworkerForm.h"
 #include "client/api/Record.h"
 
@@ -44,6 +45,22 @@ public:
     QStringList levels() const;
     QString seeWords() const;
 
+    // What deleting the coworker would take away; present while the deletion dialog is open.
+    const std::optional<Record>& deletion() const { return m_deletion; }
+    bool keepHomes() const { return m_keepHomes; }
+    void setKeepHomes(bool keep) { m_keepHomes = keep; }
+    void closeDeletion();
+    static QString deletionWords(const Record& preview);
+
+    // Archives, brings back or mutes the coworker; unsaved profile edits stay.
+    QCoro::Task<void> perform(CoworkerAction action, Record record);
+    void startPerform(CoworkerAction action);
+    QCoro::Task<void> prepareDelete(Record record);
+    void startPrepareDelete();
+    // Deletes with the preview's revision; a success ends the screen.
+    QCoro::Task<void> remove();
+    void startRemove();
+
     QCoro::Task<void> load();
     void reload();
     QCoro::Task<void> save();
@@ -52,12 +69,17 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The coworker is gone: the screen closes.
+    void dismissed();
 
 private:
     QCoro::Task<void> loadAgent(QString id);
     void fillDefaults();
     QCoro::Task<void> create();
     QCoro::Task<void> update();
+    QCoro::Task<void> act(CoworkerAction action, Record record);
+    QCoro::Task<void> preview(Record record);
+    QCoro::Task<void> erase(Record agent, qint64 revision, bool keepHomes);
 
     TeamRequest m_request;
     std::optional<QString> m_id;
@@ -66,6 +88,8 @@ private:
     CoworkerForm m_form;
     Record m_sharing;
     std::optional<QString> m_created;
+    std::optional<Record> m_deletion;
+    bool m_keepHomes = true;
     ScreenActivity* m_activity;
     quint64 m_loads = 0;
 };

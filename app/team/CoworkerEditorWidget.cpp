@@ -1,5 +1,6 @@
 #include "app/team/CoworkerEditorWidget.h"
 
+#include "app/kit/CloseSheet.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Palette.h"
@@ -9,13 +10,17 @@
 #include "app/team/CoworkerEditor.h"
 #include "app/team/TeamWords.h"
 #include "app/workspace/ChatList.h"
+#include "client/actions/ActionKit.h"
 #include "client/documents/ServerPage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -57,7 +62,9 @@ CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QS
       m_handle(FormLook::caption({})),
       m_archived(FormLook::secondary(
           QStringLiteral("Archived: it takes no new tasks. Its history stays readable."))),
-      m_sees(FormLook::plain({})), m_stale(new QWidget), m_settings(nullptr),
+      m_sees(FormLook::plain({})), m_notifications(new QCheckBox), m_muted(FormLook::caption({})),
+      m_manage(nullptr), m_archive(new QPushButton), m_delete(new QWidget),
+      m_deleteButton(new QPushButton), m_stale(new QWidget), m_settings(nullptr),
       m_scope(new QComboBox), m_name(new QLineEdit), m_responsibility(new QLineEdit),
       m_instructions(new QPlainTextEdit), m_harness(new QComboBox), m_model(new QComboBox),
       m_thinking(new QComboBox), m_save(new QPushButton)
@@ -91,6 +98,10 @@ CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QS
     auto* work = new QPushButton(QStringLiteral("Work and history"));
     work->setObjectName(QStringLiteral("coworker-work"));
     about->addWidget(work);
+    m_notifications->setObjectName(QStringLiteral("coworker-notifications"));
+    about->addWidget(m_notifications);
+    m_muted->setObjectName(QStringLiteral("coworker-muted"));
+    about->addWidget(m_muted);
     column->addWidget(m_about);
 
     m_stale->setObjectName(QStringLiteral("coworker-stale"));
@@ -131,6 +142,21 @@ CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QS
     m_save->setObjectName(QStringLiteral("coworker-save"));
     settings->addWidget(m_save, 0, Qt::AlignLeft);
     column->addWidget(m_settings);
+
+    QBoxLayout* manage = nullptr;
+    m_manage = FormLook::section(QStringLiteral("Archive or delete"), manage);
+    m_manage->setObjectName(QStringLiteral("coworker-manage"));
+    m_archive->setObjectName(QStringLiteral("coworker-archive"));
+    manage->addWidget(m_archive, 0, Qt::AlignLeft);
+    auto* deleting = new QVBoxLayout(m_delete);
+    deleting->setContentsMargins(0, 0, 0, 0);
+    m_deleteButton->setObjectName(QStringLiteral("coworker-delete"));
+    m_deleteButton->setPalette(Palette::tinted(m_deleteButton->palette(), Look::red()));
+    deleting->addWidget(m_deleteButton, 0, Qt::AlignLeft);
+    deleting->addWidget(FormLook::caption(
+        QStringLiteral("Its unfinished tasks fail and its routines are removed.")));
+    manage->addWidget(m_delete);
+    column->addWidget(m_manage);
     column->addStretch(1);
     fillWith(this, scrolling(page));
 
@@ -161,6 +187,16 @@ CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QS
             [&](CoworkerForm& form) { form.thinking = m_thinking->currentData().toString(); });
     });
     connect(m_save, &QPushButton::clicked, editor, &CoworkerEditor::startSave);
+    // Only the person's own click writes; loading sets the switch with its signals blocked.
+    connect(m_notifications, &QCheckBox::clicked, editor,
+            [editor](bool notify) { editor->startPerform(CoworkerAction::mute(!notify)); });
+    connect(m_archive, &QPushButton::clicked, editor, [editor] {
+        const bool archived = editor->agent() && editor->agent()->text(QStringLiteral("state")) ==
+                                                     QStringLiteral("archived");
+        editor->startPerform(CoworkerAction::archive(!archived));
+    });
+    connect(m_deleteButton, &QPushButton::clicked, editor, &CoworkerEditor::startPrepareDelete);
+    connect(editor, &CoworkerEditor::dismissed, this, [this] { closeSheet(this); });
     connect(discard, &QPushButton::clicked, editor, &CoworkerEditor::discardEdits);
     connect(access, &QPushButton::clicked, this, [this] {
         if (m_editor->agent())
@@ -222,7 +258,27 @@ void CoworkerEditorWidget::redraw()
         m_handle->setText(parts.join(QStringLiteral(" · ")));
         m_archived->setVisible(agent->text(QStringLiteral("state")) == QStringLiteral("archived"));
         m_sees->setText(editor.seeWords());
+        const bool muted = agent->flag(QStringLiteral("muted"));
+        {
+            const QSignalBlocker blocked(m_notifications);
+            m_notifications->setText(QStringLiteral("Notifications from ") +
+                                     agent->text(QStringLiteral("name")));
+            m_notifications->setChecked(!muted);
+        }
+        m_muted->setText(muted
+                             ? QStringLiteral("Muted: its tasks don’t notify you. They still run.")
+                             : QStringLiteral("Needs you and results notify you."));
     }
+    m_manage->setVisible(agent && agent->flag(QStringLiteral("canManage")));
+    if (agent) {
+        const bool archived = agent->text(QStringLiteral("state")) == QStringLiteral("archived");
+        m_archive->setText(archived ? QStringLiteral("Unarchive") : QStringLiteral("Archive"));
+        m_delete->setVisible(agent->text(QStringLiteral("kind")) == QStringLiteral("specialist"));
+        m_deleteButton->setText(QStringLiteral("Delete ") + agent->text(QStringLiteral("name")) +
+                                QStringLiteral("…"));
+    }
+    if (editor.deletion() && !findChild<QMessageBox*>(QStringLiteral("coworker-deletion")))
+        askDeletion();
     m_stale->setVisible(editor.stale());
 
     const bool creating = !editor.id().has_value();
@@ -268,4 +324,53 @@ void CoworkerEditorWidget::fillChoices()
     for (const QString& level : editor.levels())
         levels.append({TeamWords::capitalised(level), level});
     fill(*m_thinking, levels, form.thinking);
+}
+
+void CoworkerEditorWidget::askDeletion()
+{
+    const Record preview = m_editor->deletion().value_or(Record());
+    const QString name =
+        m_editor->agent() ? m_editor->agent()->text(QStringLiteral("name")) : QString();
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Delete ") + name + QStringLiteral("?"),
+        QStringLiteral("Delete ") + name + QStringLiteral("?"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("coworker-deletion"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(CoworkerEditor::deletionWords(preview));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<CoworkerEditor> editor(m_editor);
+    // The box says which button before it finishes, so the preview's revision is still there.
+    QHash<QAbstractButton*, std::optional<bool>> keeps;
+    const auto deleting = [box, &keeps](const QString& text, const QString& name,
+                                        std::optional<bool> keep) {
+        QPushButton* button = box->addButton(text, QMessageBox::DestructiveRole);
+        button->setObjectName(name);
+        keeps.insert(button, keep);
+    };
+    const qint64 own =
+        ActionKit::wholeNumber(preview.object(QStringLiteral("homes")), QStringLiteral("own"))
+            .value_or(0);
+    if (own > 0) {
+        deleting(QStringLiteral("Delete, keep my conversations as plain chats"),
+                 QStringLiteral("coworker-delete-keep"), true);
+        deleting(QStringLiteral("Delete with my conversations and their files"),
+                 QStringLiteral("coworker-delete-all"), false);
+    } else {
+        deleting(QStringLiteral("Delete agent"), QStringLiteral("coworker-delete-agent"),
+                 std::nullopt);
+    }
+    connect(box, &QMessageBox::buttonClicked, editor, [editor, keeps](QAbstractButton* button) {
+        if (!keeps.contains(button))
+            return;
+        if (const std::optional<bool> keep = keeps.value(button))
+            editor->setKeepHomes(*keep);
+        editor->startRemove();
+    });
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("coworker-delete-cancel"));
+    connect(box, &QMessageBox::finished, editor, [editor] {
+        if (editor)
+            editor->closeDeletion();
+    });
+    box->open();
 }

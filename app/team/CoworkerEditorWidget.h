@@ -7,6 +7,7 @@
 
 class CoworkerEditor;
 class Problem;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -32,6 +33,7 @@ private:
     void redraw();
     void fillChoices();
     void showPage(const class ServerPage& page);
+    void askDeletion();
 
     CoworkerEditor* m_editor;
     QLabel* m_title;
@@ -42,6 +44,12 @@ private:
     QLabel* m_handle;
     QLabel* m_archived;
     QLabel* m_sees;
+    QCheckBox* m_notifications;
+    QLabel* m_muted;
+    QGroupBox* m_manage;
+    QPushButton* m_archive;
+    QWidget* m_delete;
+    QPushButton* m_deleteButton;
     QWidget* m_stale;
     QGroupBox* m_settings;
     QComboBox* m_scope;

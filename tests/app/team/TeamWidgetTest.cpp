@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace TeamWidgetTestLocal {
@@ -202,6 +203,24 @@ TEST_F(TeamWidgetTest, APersonOpensACoworkersProfileFromItsPage)
     EXPECT_TRUE(waitUntil([&] { return sees->text() == u"Personal"_s; }));
     EXPECT_EQ(shown<QPushButton>(u"coworker-save"_s)->text(), u"Save"_s);
     saveScreenshot(*sees->window(), u"team-coworker-profile"_s);
+
+    vudi.on("GET", u"/api/agents/"_s + specialistId + u"/deletion"_s,
+            FakeReply::json(200,
+                            QJsonObject{{u"deletion"_s, teamObject(R"({"revision": 4, "liveTask": 1,
+                                                             "homes": {"own": 1}})")}}));
+    vudi.on("DELETE", u"/api/agents/"_s + specialistId, FakeReply::json(200, QJsonObject()));
+    QWidget* profileSheet = sees->window();
+    shown<QPushButton>(u"coworker-delete"_s)->click();
+    auto* question = shown<QMessageBox>(u"coworker-deletion"_s);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), u"Delete Mira?"_s);
+    saveScreenshot(*question, u"team-coworker-delete"_s);
+    const QPointer<QWidget> sheet(profileSheet);
+    question->findChild<QPushButton*>(u"coworker-delete-all"_s)->click();
+    EXPECT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
+    const FakeRequest deleted = vudi.requests().last();
+    EXPECT_EQ(deleted.method, "DELETE");
+    EXPECT_EQ(deleted.query.value(u"homes"_s), u"delete"_s);
 }
 
 } // namespace TeamWidgetTestLocal
