@@ -6,6 +6,7 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/tasks/TaskScreens.h"
+#include "app/team/CoworkerAccessWidget.h"
 #include "app/team/CoworkerEditorWidget.h"
 #include "app/web/WebFallbackWidget.h"
 #include "app/web/WebPanelWidget.h"
@@ -70,6 +71,7 @@ QWidget* TeamPage::screen(const PageRequest& request, const ScreenRegistry& scre
         return new CoworkerEditorWidget(TeamRequest::from(workspace, screens, request.finish),
                                         std::nullopt);
     case Kind::Access:
+        return new CoworkerAccessWidget(TeamRequest::from(workspace, screens, request.finish), id);
     case Kind::Manage:
     case Kind::Skills:
         // Their own screens are not built yet.

@@ -14,10 +14,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace TeamWidgetTestLocal {
 
@@ -221,6 +223,43 @@ TEST_F(TeamWidgetTest, APersonOpensACoworkersProfileFromItsPage)
     const FakeRequest deleted = vudi.requests().last();
     EXPECT_EQ(deleted.method, "DELETE");
     EXPECT_EQ(deleted.query.value(u"homes"_s), u"delete"_s);
+}
+
+TEST_F(TeamWidgetTest, APersonChangesAnAccessRuleFromACoworkersPage)
+{
+    QJsonArray lines{teamObject(R"({"permission": "chat_post", "applies": false,
+                                    "because": "Only the lead posts in your chats."})"),
+                     teamObject(R"({"permission": "web_content", "setting": "ask",
+                                    "confirm": "I trust pages", "revision": 1, "ruleId": "r1"})"),
+                     teamObject(R"({"permission": "decide", "setting": "ask"})")};
+    vudi.on("GET", u"/api/access/coworkers/"_s + specialistId,
+            FakeReply::json(200, QJsonObject{{u"coworker"_s, teamObject(R"({"name": "Mira",
+                                                 "projectName": "Atlas"})")},
+                                             {u"lines"_s, lines}}));
+    vudi.on("PUT", u"/api/access/rule"_s, FakeReply::json(200, QJsonObject()));
+    ASSERT_TRUE(openTeam());
+    shown<QAbstractButton>(u"team-agent-"_s + specialistId)->click();
+    shown<QAbstractButton>(u"agent-access"_s)->click();
+    auto* web = shown<QToolButton>(u"access-web_content"_s);
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->text(), u"Ask every time"_s);
+    EXPECT_TRUE(shown(u"access-off-chat_post"_s));
+    EXPECT_TRUE(shown(u"access-note"_s));
+    saveScreenshot(*web->window(), u"team-access"_s);
+
+    const qsizetype before = vudi.requests().size();
+    web->menu()->actions().at(3)->trigger();
+    auto* question = shown<QMessageBox>(u"access-confirm"_s);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), u"Allow without asking?"_s);
+    EXPECT_EQ(vudi.requests().size(), before);
+    question->findChild<QPushButton*>(u"access-allow"_s)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        for (const FakeRequest& sent : vudi.requests().mid(before))
+            if (sent.method == "PUT")
+                return true;
+        return false;
+    }));
 }
 
 } // namespace TeamWidgetTestLocal
