@@ -2,6 +2,7 @@
 
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
@@ -137,8 +138,12 @@ void AssignmentViewWidget::redraw()
     const Assignment& draft = m_view->draft();
     const bool busy = m_view->activity().busy();
     m_form->setEnabled(!busy);
+    // While sending, neither the sheet nor "Back" leaves the form.
     if (SheetHost* host = qobject_cast<SheetHost*>(window()))
         host->setBusy(busy);
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget())
+        if (auto* stack = qobject_cast<NavigationStack*>(above))
+            stack->setBackEnabled(!busy);
     m_problem->setText(m_view->activity().problem());
     m_place->setVisible(m_view->lead());
     {
