@@ -17,7 +17,8 @@
 
 bool TeamPage::isNative(const ServerPage& page)
 {
-    return hasNativeScreen(page);
+    // Group chats have a screen of their own, shown by the page sheet without this router.
+    return page.kind() != ServerPage::Kind::Group && hasNativeScreen(page);
 }
 
 QWidget* TeamPage::make(const PageRequest& request, const ScreenRegistry& screens, QWidget* parent)

@@ -1,8 +1,8 @@
 #include "app/team/CoworkerAccess.h"
 #include "tests/app/team/TeamFixture.h"
+#include "tests/support/PinnedZone.h"
 
 #include <QJsonDocument>
-#include <time.h>
 
 namespace CoworkerAccessTestLocal {
 
@@ -23,23 +23,6 @@ QJsonObject rules(const QList<QJsonObject>& lines)
 class CoworkerAccessTest : public TeamFixture
 {
 protected:
-    CoworkerAccessTest()
-    {
-        m_hadZone = qEnvironmentVariableIsSet("TZ");
-        m_zone = qgetenv("TZ");
-        qputenv("TZ", "Asia/Tokyo");
-        tzset();
-    }
-
-    ~CoworkerAccessTest() override
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_zone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
     QString rulesPath() const { return u"/api/access/coworkers/"_s + specialistId; }
 
     void answerRules(const QJsonObject& answer)
@@ -56,11 +39,8 @@ protected:
         return found;
     }
 
+    PinnedZone zone{"Asia/Tokyo"};
     CoworkerAccess access{request(), specialistId};
-
-private:
-    bool m_hadZone = false;
-    QByteArray m_zone;
 };
 
 TEST_F(CoworkerAccessTest, ShowsKnownPermissionsOnceInTheFixedOrder)

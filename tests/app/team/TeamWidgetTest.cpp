@@ -262,4 +262,60 @@ TEST_F(TeamWidgetTest, APersonChangesAnAccessRuleFromACoworkersPage)
     }));
 }
 
+// What the home draws for each status: the team's own buttons only with "team", only the notice
+// when the lead agent is off; the window's "inbox" sheet opens on the attention panel.
+TEST_F(TeamWidgetTest, TheStatusDecidesWhatTheHomeShows)
+{
+    struct Case
+    {
+        const char* name;
+        const char* status;
+        QString sheet;
+        QStringList visible;
+        QStringList hidden;
+    };
+    const std::vector<Case> cases{
+        {"team on",
+         R"({"enabled": true, "team": true})",
+         u"team"_s,
+         {u"team-view"_s, u"team-add"_s, u"team-manage"_s, u"team-skills"_s},
+         {u"team-unavailable"_s}},
+        {"team off",
+         R"({"enabled": true})",
+         u"team"_s,
+         {u"team-view"_s},
+         {u"team-add"_s, u"team-manage"_s, u"team-skills"_s, u"team-unavailable"_s}},
+        {"inbox without team",
+         R"({"enabled": true})",
+         u"inbox"_s,
+         {u"team-review"_s, u"team-item-0"_s},
+         {u"team-updates"_s, u"team-agent-"_s + leadId}},
+        {"lead agent off",
+         R"({"team": true})",
+         u"team"_s,
+         {u"team-unavailable"_s},
+         {u"team-view"_s, u"team-add"_s}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        answerTeam(teamObject(entry.status));
+        window->view().setSheet(Sheet(entry.sheet));
+        auto* home = shown<TeamViewWidget>(u"team-home"_s);
+        ASSERT_TRUE(home);
+        ASSERT_TRUE(waitUntil([&] { return !home->view().loading(); }));
+        settle();
+        const auto showing = [home](const QString& name) {
+            const QList<QWidget*> found = home->findChildren<QWidget*>(name);
+            return std::any_of(found.begin(), found.end(),
+                               [](const QWidget* widget) { return widget->isVisible(); });
+        };
+        for (const QString& name : entry.visible)
+            EXPECT_TRUE(showing(name)) << name.toStdString();
+        for (const QString& name : entry.hidden)
+            EXPECT_FALSE(showing(name)) << name.toStdString();
+        window->view().setSheet(std::nullopt);
+        settle();
+    }
+}
+
 } // namespace TeamWidgetTestLocal
