@@ -11,8 +11,21 @@
 
 namespace {
 
+std::function<void(TextDocument::Workspace, QWidget*)> editor(const ScreenRegistry& screens,
+                                                              std::shared_ptr<VudiAPI> api)
+{
+    const WorkspaceFileEditor* registered =
+        screens.find<WorkspaceFileEditor>(WorkspaceFileEditor::name());
+    if (!registered || !registered->open)
+        return {};
+    return [open = registered->open, api](TextDocument::Workspace file, QWidget* over) {
+        open(api, std::move(file), over);
+    };
+}
+
 // The one place the screen's parts are taken from the workspace.
-TransfersRequest transfersRequest(const ConversationSheetRequest& request)
+TransfersRequest transfersRequest(const ConversationSheetRequest& request,
+                                  const ScreenRegistry& screens)
 {
     Workspace* shown = &request.workspace;
     return TransfersRequest{
@@ -31,6 +44,7 @@ TransfersRequest transfersRequest(const ConversationSheetRequest& request)
                                                 QDir::home().filePath(name));
         },
         request.close,
+        editor(screens, shown->sharedApi()),
     };
 }
 
@@ -38,9 +52,10 @@ TransfersRequest transfersRequest(const ConversationSheetRequest& request)
 
 void registerChatFilesScreens(ScreenRegistry& screens)
 {
+    const ScreenRegistry* registry = &screens;
     screens.addScreen<ConversationSheetRequest>(
         ConversationSheetRequest::transfers(),
-        [](const ConversationSheetRequest& request, QWidget* parent) {
-            return new TransfersViewWidget(transfersRequest(request), parent);
+        [registry](const ConversationSheetRequest& request, QWidget* parent) {
+            return new TransfersViewWidget(transfersRequest(request, *registry), parent);
         });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/api/Record.h"
+#include "client/documents/TextDocument.h"
 
 #include <QString>
 #include <exception>
@@ -9,7 +10,17 @@
 
 class ChatList;
 class Clock;
+class QWidget;
 class VudiAPI;
+
+// Shows the text editor on a file of a chat's workspace over `over`'s window. The area that
+// has the editor registers one under `name()`; until then files offer no editing.
+struct WorkspaceFileEditor
+{
+    static QString name() { return QStringLiteral("workspace-file-editor"); }
+
+    std::function<void(std::shared_ptr<VudiAPI>, TextDocument::Workspace, QWidget* over)> open;
+};
 
 // What the chat's files and transfers screen is built from.
 struct TransfersRequest
@@ -29,4 +40,6 @@ struct TransfersRequest
     std::function<QString(QString name)> chooseSave;
     // Closes the screen.
     std::function<void()> close;
+    // Opens the text editor on a file of this chat's workspace; empty where none can be shown.
+    std::function<void(TextDocument::Workspace, QWidget* over)> edit = {};
 };

@@ -32,8 +32,11 @@ TransfersViewWidget::TransfersViewWidget(TransfersRequest request, QWidget* pare
                        QStringLiteral("arrow.clockwise"))),
       m_problem(new Problem), m_progress(new QProgressBar), m_file(monospaced(QString(), 1.0)),
       m_preview(button(QStringLiteral("transfers-preview"), QStringLiteral("Preview text"))),
-      m_previewText(monospaced(QString(), 0.85)), m_destination(new QComboBox),
-      m_path(new QLineEdit), m_request(button(QStringLiteral("transfers-request"), QString())),
+      m_previewText(monospaced(QString(), 0.85)),
+      m_edit(button(QStringLiteral("workspace-edit"), QStringLiteral("Edit as text"),
+                    QStringLiteral("pencil"))),
+      m_destination(new QComboBox), m_path(new QLineEdit),
+      m_request(button(QStringLiteral("transfers-request"), QString())),
       m_up(button(QStringLiteral("transfers-up"), QStringLiteral("Up one folder"),
                   QStringLiteral("arrow.up"))),
       m_upload(new QWidget), m_noFiles(FormLook::secondary(QStringLiteral("No visible files"))),
@@ -70,6 +73,11 @@ TransfersViewWidget::TransfersViewWidget(TransfersRequest request, QWidget* pare
     selection->addWidget(m_preview, 0, Qt::AlignLeft);
     m_previewText->setObjectName(QStringLiteral("transfers-preview-text"));
     selection->addWidget(m_previewText);
+    connect(m_edit, &QPushButton::clicked, this, [this] {
+        if (m_view->context().edit)
+            m_view->context().edit(TextDocument::Workspace{m_view->chatId(), m_view->file()}, this);
+    });
+    selection->addWidget(m_edit, 0, Qt::AlignLeft);
     m_destination->setObjectName(QStringLiteral("transfers-destination"));
     m_destination->setToolTip(QStringLiteral("Destination"));
     connect(m_destination, &QComboBox::activated, m_view,
@@ -164,6 +172,7 @@ void TransfersViewWidget::redrawSelection()
     m_preview->setVisible(m_view->previewAllowed());
     m_previewText->setVisible(m_view->preview().has_value());
     m_previewText->setText(m_view->preview().value_or(QString()));
+    m_edit->setVisible(m_view->uploadAllowed() && bool(m_view->context().edit));
     if (m_drawnTargets != m_view->targets()) {
         m_drawnTargets = m_view->targets();
         const QSignalBlocker quiet(m_destination);

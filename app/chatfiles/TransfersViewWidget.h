@@ -47,6 +47,7 @@ private:
     QLabel* m_file;
     QPushButton* m_preview;
     QLabel* m_previewText;
+    QPushButton* m_edit;
     QComboBox* m_destination;
     QLineEdit* m_path;
     QPushButton* m_request;

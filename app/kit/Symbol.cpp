@@ -80,6 +80,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("server.rack"), QStringLiteral("network-server")},
         {QStringLiteral("shippingbox"), QStringLiteral("package-x-generic")},
         {QStringLiteral("sparkles"), QStringLiteral("starred-symbolic")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
         {QStringLiteral("square.and.pencil"), QStringLiteral("document-new")},
         {QStringLiteral("square.grid.2x2"), QStringLiteral("view-app-grid-symbolic")},

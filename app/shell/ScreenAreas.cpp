@@ -7,6 +7,7 @@
 #include "app/computers/ComputerScreens.h"
 #include "app/groups/GroupScreens.h"
 #include "app/keys/KeyScreens.h"
+#include "app/library/LibraryScreens.h"
 #include "app/memories/MemoryScreens.h"
 #include "app/research/ResearchScreens.h"
 #include "app/settings/SettingsScreens.h"
@@ -31,6 +32,7 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerChatFilesScreens(screens);
     registerGroupScreens(screens);
     registerAdminScreens(screens);
+    registerLibraryScreens(screens);
     if (shared)
         registerSharingScreens(screens, *shared);
 }
