@@ -1,0 +1,155 @@
+#include "app/kit/NavigationStack.h"
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/library/LibraryFileView.h"
+#include "app/library/LibraryFileViewWidget.h"
+#include "app/library/LibraryScreens.h"
+#include "app/library/LibrarySheetWidget.h"
+#include "app/library/LibraryView.h"
+#include "app/library/LibraryViewWidget.h"
+#include "app/library/TextFileEditorWidget.h"
+#include "app/window/ClientViewWidget.h"
+#include "app/window/WindowScreens.h"
+#include "tests/app/library/LibraryFixture.h"
+#include "tests/support/FakeNetworkPath.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace LibraryWidgetTestLocal {
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget.grab().save(u"/tmp/"_s + name + u".png"_s));
+}
+
+QJsonObject version(const QString& id, int number, const QString& author)
+{
+    return {{u"id"_s, id},
+            {u"version"_s, number},
+            {u"name"_s, u"notes.md"_s},
+            {u"size"_s, 5},
+            {u"createdAt"_s, u"2024-01-0"_s + QString::number(number) + u"T09:00:00Z"_s},
+            {u"authorName"_s, author}};
+}
+
+class LibraryWidgetTest : public LibraryFixture
+{
+protected:
+    LibraryWidgetTest()
+    {
+        registerWindowScreens(screens);
+        registerLibraryScreens(screens);
+        const QString file = u"/api/library/"_s + fileId;
+        vudi.on("GET", u"/api/library"_s, [](const FakeRequest& request) {
+            if (request.query.value(u"parentId"_s) == folderId)
+                return FakeReply::json(200, listAnswer({fileEntry()}));
+            return FakeReply::json(200, listAnswer({folderEntry()}));
+        });
+        vudi.on("GET", file + u"/versions"_s,
+                FakeReply::json(200, QJsonObject{{u"versions"_s,
+                                                  QJsonArray{version(versionOne, 1, u"Ann"_s),
+                                                             version(versionTwo, 2, u"Bo"_s)}}}));
+        vudi.on(
+            "GET", file + u"/uses"_s,
+            FakeReply::json(
+                200, QJsonObject{{u"uses"_s, QJsonArray{QJsonObject{{u"title"_s, u"Launch plan"_s},
+                                                                    {u"version"_s, 2}}}}}));
+        vudi.on("GET", file + u"/read"_s,
+                FakeReply::json(200, QJsonObject{{u"text"_s, u"# Notes\n- ship it"_s}}));
+        vudi.on("GET", file + u"/download"_s, FakeReply{200, "hello"});
+        window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{},
+                                                    std::make_unique<FakeNetworkPath>(), screens);
+        window->resize(1000, 700);
+        window->show();
+    }
+
+    ~LibraryWidgetTest() override { window.reset(); }
+
+    LibrarySheetWidget* sheet() const
+    {
+        SheetHost* host = window->sheetHost();
+        return host ? host->findChild<LibrarySheetWidget*>() : nullptr;
+    }
+
+    template <class Widget = QPushButton> Widget* find(const QString& name) const
+    {
+        return sheet() ? sheet()->findChild<Widget*>(name) : nullptr;
+    }
+
+    ScreenRegistry screens;
+    std::unique_ptr<ClientViewWidget> window;
+};
+
+// From the sidebar to a file's page and its editor, and a save that the page then shows as its
+// newest version.
+TEST_F(LibraryWidgetTest, APersonOpensAFileFromMyFilesAndEditsIt)
+{
+    window->findChild<QPushButton*>(u"open-files"_s)->click();
+    ASSERT_TRUE(sheet());
+    window->sheetHost()->resize(620, 640);
+    ASSERT_TRUE(waitUntil([&] { return find(u"folder-"_s + folderId); }));
+    EXPECT_EQ(find<QLabel>(u"navigation-title"_s)->text(), u"My files"_s);
+    EXPECT_TRUE(find(u"library-done"_s)->isVisible());
+    saveScreenshot(*sheet(), u"library-root"_s);
+
+    find(u"folder-"_s + folderId)->click();
+    ASSERT_TRUE(waitUntil([&] { return find(u"export-"_s + fileId); }));
+    EXPECT_EQ(find<QLabel>(u"navigation-title"_s)->text(), u"Plans"_s);
+    saveScreenshot(*sheet(), u"library-folder"_s);
+
+    find(u"export-"_s + fileId)->click();
+    auto* page = find<LibraryFileViewWidget>(u"library-file"_s);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->view().preview().has_value(); }));
+    auto* versions = page->findChild<QComboBox*>(u"file-version"_s);
+    ASSERT_EQ(versions->count(), 2);
+    EXPECT_EQ(versions->itemText(0), u"v2 · 2024-01-02 · Bo"_s);
+    EXPECT_EQ(page->findChild<QLabel*>(u"file-preview-text"_s)->text(), u"# Notes\n- ship it"_s);
+    EXPECT_TRUE(page->findChild<QPushButton*>(u"file-edit"_s)->isVisible());
+    saveScreenshot(*sheet(), u"library-file"_s);
+
+    versions->setCurrentIndex(1);
+    Q_EMIT versions->activated(1);
+    EXPECT_FALSE(page->findChild<QPushButton*>(u"file-edit"_s)->isVisible());
+    page->findChild<QPushButton*>(u"file-copy-reference"_s)->click();
+    EXPECT_EQ(page->findChild<QPushButton*>(u"file-copy-reference"_s)->text(),
+              u"Reference copied"_s);
+    versions->setCurrentIndex(0);
+    Q_EMIT versions->activated(0);
+
+    vudi.on("GET", u"/api/library/"_s + fileId + u"/download"_s, FakeReply{200, "hello"});
+    page->findChild<QPushButton*>(u"file-edit"_s)->click();
+    auto* editor = find<TextFileEditorWidget>(u"text-file-editor"_s);
+    ASSERT_TRUE(editor);
+    auto* text = editor->findChild<QPlainTextEdit*>(u"text-editor"_s);
+    ASSERT_TRUE(waitUntil([&] { return text->isVisible(); }));
+    EXPECT_EQ(text->toPlainText(), u"hello"_s);
+    text->setPlainText(u"hello, world"_s);
+    EXPECT_EQ(find<QLabel>(u"navigation-title"_s)->text(), u"• notes.md"_s);
+    EXPECT_FALSE(find(u"navigation-back"_s)->isEnabled());
+    saveScreenshot(*sheet(), u"library-editor"_s);
+
+    QJsonObject saved = fileEntry();
+    saved.insert(u"currentVersionId"_s, versionThree);
+    saved.insert(u"version"_s, 3);
+    vudi.on("POST", u"/api/library/upload"_s, FakeReply::json(200, listAnswer({saved})));
+    vudi.on("GET", u"/api/library/"_s + fileId + u"/versions"_s,
+            FakeReply::json(
+                200, QJsonObject{{u"versions"_s, QJsonArray{version(versionOne, 1, u"Ann"_s),
+                                                            version(versionTwo, 2, u"Bo"_s),
+                                                            version(versionThree, 3, u"Me"_s)}}}));
+    editor->findChild<QPushButton*>(u"text-save"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return page->view().version() == versionThree; }));
+    // The save ends once the page has reloaded; then the editor may be left.
+    ASSERT_TRUE(waitUntil([&] { return find(u"navigation-back"_s)->isEnabled(); }));
+    EXPECT_EQ(find<QLabel>(u"navigation-title"_s)->text(), u"notes.md"_s);
+    find(u"navigation-back"_s)->click();
+    EXPECT_EQ(versions->itemText(0), u"v3 · 2024-01-03 · Me"_s);
+}
+
+} // namespace LibraryWidgetTestLocal
