@@ -15,9 +15,13 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace LibraryWidgetTestLocal {
 
@@ -150,6 +154,46 @@ TEST_F(LibraryWidgetTest, APersonOpensAFileFromMyFilesAndEditsIt)
     EXPECT_EQ(find<QLabel>(u"navigation-title"_s)->text(), u"notes.md"_s);
     find(u"navigation-back"_s)->click();
     EXPECT_EQ(versions->itemText(0), u"v3 · 2024-01-03 · Me"_s);
+}
+
+// The name dialog and the trash confirmation, as a person answers them, send their writes and
+// reload the folder.
+TEST_F(LibraryWidgetTest, APersonAddsAFolderAndMovesOneToTheTrash)
+{
+    window->findChild<QPushButton*>(u"open-files"_s)->click();
+    ASSERT_TRUE(sheet());
+    ASSERT_TRUE(waitUntil([&] { return find(u"folder-"_s + folderId); }));
+    vudi.on("POST", u"/api/library/folders"_s, FakeReply::json(200, folderEntry()));
+    vudi.on("PATCH", u"/api/library/"_s + folderId, FakeReply::json(200, folderEntry()));
+
+    find(u"library-new-folder"_s)->click();
+    auto* dialog = find<QInputDialog>(u"library-name-dialog"_s);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), u"New folder"_s);
+    dialog->setTextValue(u"Receipts"_s);
+    saveScreenshot(*dialog, u"library-name-dialog"_s);
+    dialog->accept();
+    ASSERT_TRUE(waitUntil([&] { return !vudi.requestsTo(u"/api/library/folders"_s).isEmpty(); }));
+    EXPECT_EQ(vudi.requestsTo(u"/api/library/folders"_s).first().json(),
+              (QJsonObject{{u"name"_s, u"Receipts"_s}}));
+    ASSERT_TRUE(waitUntil([&] { return !sheet()->root().view().busy(); }));
+
+    auto* actions = find<QToolButton>(u"actions-"_s + folderId);
+    ASSERT_TRUE(actions);
+    QAction* trash = actions->menu()->findChild<QAction*>(u"move-to-trash"_s);
+    ASSERT_TRUE(trash);
+    EXPECT_FALSE(actions->menu()->findChild<QAction*>(u"export-copy"_s));
+    trash->trigger();
+    auto* confirm = find<QMessageBox>(u"library-trash-confirmation"_s);
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text(), u"Move “Plans” to trash?"_s);
+    confirm->findChild<QPushButton*>(u"library-trash-confirm"_s)->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return !vudi.requestsTo(u"/api/library/"_s + folderId).isEmpty(); }));
+    EXPECT_EQ(vudi.requestsTo(u"/api/library/"_s + folderId).first().json().value(u"trashed"_s),
+              QJsonValue(true));
+    ASSERT_TRUE(waitUntil([&] { return !sheet()->root().view().busy(); }));
+    EXPECT_EQ(vudi.requestsTo(u"/api/library"_s).size(), 3);
 }
 
 } // namespace LibraryWidgetTestLocal

@@ -117,6 +117,33 @@ TEST_F(TextFileEditorTest, AFailedOpenShowsTheProblemUntilARetryOpens)
     EXPECT_FALSE(editor.dirty());
 }
 
+// Two opens close together (a double "Retry"): the one started last decides, whichever answers
+// last.
+TEST_F(TextFileEditorTest, TheLatestOpenWins)
+{
+    auto asked = std::make_shared<int>(0);
+    vudi.on("GET", content, [asked](const FakeRequest&) {
+        ++*asked;
+        return *asked == 1 ? contentAnswer(u"first"_s).held() : contentAnswer(u"second"_s);
+    });
+    TextFileEditor editor(
+        TextEditorRequest{api, TextDocument::Workspace{chat, u"docs/notes.md"_s}, {}, {}, {}});
+    editor.open();
+    ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
+    editor.open();
+    ASSERT_TRUE(waitUntil([&] { return editor.document().has_value(); }));
+    EXPECT_EQ(editor.text(), u"second"_s);
+    editor.setText(u"second, edited"_s);
+
+    vudi.releaseOldest(content);
+    ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 0; }));
+    // The stale answer was on the wire before this request left, so it has been read by now.
+    vudi.on("GET", u"/api/ping"_s, FakeReply::json(200, QJsonObject{}));
+    awaitTask(api->call(u"/api/ping"_s, u"GET"_s));
+    EXPECT_EQ(editor.document()->text, u"second"_s);
+    EXPECT_EQ(editor.text(), u"second, edited"_s);
+}
+
 // The text sent is the text at the press; what is typed meanwhile stays unsaved, and the next
 // save goes against the base of this editor's own save.
 TEST_F(TextFileEditorTest, ASaveSendsTheTextAtThePressAndMovesTheBase)
