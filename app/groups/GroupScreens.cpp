@@ -52,6 +52,14 @@ QWidget* groupChat(Workspace& workspace, const QString& project, const QString& 
     return stack;
 }
 
+void pushGroupChat(Workspace& workspace, const QString& project, const QString& room,
+                   NavigationStack& stack)
+{
+    auto* conversation =
+        new GroupConversationWidget(groupsRequest(workspace, project, room), &stack, &stack);
+    stack.push(conversation, conversation->conversation().title());
+}
+
 void registerGroupScreens(ScreenRegistry& screens)
 {
     screens.addScreen<PageRequest>(PageRequest::screen(ServerPage::group(QString(), QString())),

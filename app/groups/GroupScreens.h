@@ -1,5 +1,6 @@
 #pragma once
 
+class NavigationStack;
 class QString;
 class QWidget;
 class ScreenRegistry;
@@ -12,3 +13,7 @@ void registerGroupScreens(ScreenRegistry& screens);
 // The conversation of one room of a project, with its own navigation, for any sheet.
 QWidget* groupChat(Workspace& workspace, const QString& project, const QString& room,
                    QWidget* parent);
+
+// Pushes the conversation of one room of a project onto a sheet's own navigation.
+void pushGroupChat(Workspace& workspace, const QString& project, const QString& room,
+                   NavigationStack& stack);

@@ -20,6 +20,7 @@ bool hasNativeScreen(const ServerPage& page)
     case Kind::Voda:
     case Kind::Permissions:
     case Kind::Group:
+    case Kind::Projects:
         return true;
     case Kind::Chat:
     case Kind::VodaChat:
@@ -30,7 +31,6 @@ bool hasNativeScreen(const ServerPage& page)
     case Kind::Settings:
     case Kind::Admin:
     case Kind::Research:
-    case Kind::Projects:
     case Kind::Files:
         return false;
     }

@@ -9,6 +9,7 @@
 #include "app/keys/KeyScreens.h"
 #include "app/library/LibraryScreens.h"
 #include "app/memories/MemoryScreens.h"
+#include "app/projects/ProjectScreens.h"
 #include "app/research/ResearchScreens.h"
 #include "app/settings/SettingsScreens.h"
 #include "app/sharing/SharingScreens.h"
@@ -33,6 +34,7 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerGroupScreens(screens);
     registerAdminScreens(screens);
     registerLibraryScreens(screens);
+    registerProjectScreens(screens);
     if (shared)
         registerSharingScreens(screens, *shared);
 }

@@ -11,7 +11,7 @@ class Workspace;
 
 // What the native screen of a server page in a page sheet is built from. The area that shows
 // those pages registers its screen for this request under PageRequest::screen(), and the group
-// chats theirs under screen(page) of a group page.
+// chats and the projects list theirs under screen(page) of their page.
 struct PageRequest
 {
     using Finish = std::function<void(std::optional<Record>)>;
@@ -19,7 +19,14 @@ struct PageRequest
     static QString screen() { return QStringLiteral("team-page"); }
     static QString screen(const ServerPage& page)
     {
-        return page.kind() == ServerPage::Kind::Group ? QStringLiteral("group-page") : screen();
+        switch (page.kind()) {
+        case ServerPage::Kind::Group:
+            return QStringLiteral("group-page");
+        case ServerPage::Kind::Projects:
+            return QStringLiteral("projects-page");
+        default:
+            return screen();
+        }
     }
 
     Workspace& workspace;

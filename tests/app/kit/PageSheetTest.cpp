@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         NativeRow{ServerPage::group(taskID, taskID), true},
         NativeRow{ServerPage::settings(ServerPage::Preference::Git), false},
         NativeRow{ServerPage(K::Admin), false}, NativeRow{ServerPage(K::Research), false},
-        NativeRow{ServerPage(K::Projects), false}, NativeRow{ServerPage(K::Files), false}));
+        NativeRow{ServerPage(K::Projects), true}, NativeRow{ServerPage(K::Files), false}));
 
 namespace {
 

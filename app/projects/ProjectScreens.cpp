@@ -1,0 +1,131 @@
+#include "app/projects/ProjectScreens.h"
+
+#include "app/groups/GroupScreens.h"
+#include "app/kit/NavigationStack.h"
+#include "app/kit/ScreenRegistry.h"
+#include "app/projects/ProjectEditorWidget.h"
+#include "app/projects/ProjectsViewWidget.h"
+#include "app/web/PageRequest.h"
+#include "app/web/PageSheetWidget.h"
+#include "app/window/SheetRequest.h"
+#include "app/window/ToolsRow.h"
+#include "app/workspace/Workspace.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+QCoro::Task<void> refreshLists(QPointer<Workspace> workspace)
+{
+    if (!workspace)
+        co_return;
+    co_await workspace->chatList().refresh();
+}
+
+// The one place the pages' seams are taken from the workspace.
+ProjectsRequest projectsRequest(Workspace& workspace, const ScreenRegistry& screens)
+{
+    QPointer<Workspace> shown(&workspace);
+    ProjectsRequest request;
+    request.api = workspace.sharedApi();
+    request.account = [shown] {
+        return shown ? shown->account() : Record();
+    };
+    request.projects = [shown] {
+        return shown ? shown->chatList().projects() : QList<Record>();
+    };
+    request.watchProjects = [shown](QObject* receiver, std::function<void()> changed) {
+        if (!shown)
+            return;
+        QObject::connect(&shown->chatList(), &ChatList::changed, receiver,
+                         [changed](ChatList::Changes changes) {
+                             if (changes.testFlag(ChatList::Projects))
+                                 changed();
+                         });
+    };
+    request.refresh = [shown] {
+        return refreshLists(shown);
+    };
+    request.openRoom = [shown](const QString& project, const QString& room,
+                               NavigationStack& stack) {
+        if (shown)
+            pushGroupChat(*shown, project, room, stack);
+    };
+    const ScreenRegistry* registry = &screens;
+    request.openPage = [shown, registry](const ServerPage& page, QWidget* parent) {
+        if (shown)
+            PageSheetWidget::present(
+                *shown, *registry, page, [](std::optional<Record>) {}, parent->window());
+    };
+    return request;
+}
+
+// A page at the root of its own navigation, with "Done" in the title bar.
+QWidget* rootPage(const std::function<QWidget*(NavigationStack&)>& make, const QString& title,
+                  std::function<void()> done, QWidget* parent)
+{
+    auto* stack = new NavigationStack(parent);
+    stack->setObjectName(QStringLiteral("projects-navigation"));
+    stack->push(make(*stack), title);
+    stack->resize(560, 600);
+    // A page sheet has its own "Done".
+    if (!done)
+        return stack;
+    auto* button = new QPushButton(QStringLiteral("Done"));
+    button->setObjectName(QStringLiteral("projects-done"));
+    QObject::connect(button, &QPushButton::clicked, stack, std::move(done));
+    qobject_cast<QHBoxLayout*>(stack->toolbar()->layout())->addWidget(button);
+    return stack;
+}
+
+QWidget* projectsPage(Workspace& workspace, const ScreenRegistry& screens,
+                      std::function<void()> done, QWidget* parent)
+{
+    const ProjectsRequest request = projectsRequest(workspace, screens);
+    return rootPage(
+        [request](NavigationStack& stack) -> QWidget* {
+            return new ProjectsViewWidget(request, stack);
+        },
+        QStringLiteral("Manage projects"), std::move(done), parent);
+}
+
+} // namespace
+
+void registerProjectScreens(ScreenRegistry& screens)
+{
+    screens.addScreen<SheetRequest>(
+        QStringLiteral("projects"), [](const SheetRequest& request, QWidget* parent) {
+            SheetRequest::Finish finish = request.finish;
+            return projectsPage(
+                request.workspace, request.screens, [finish] { finish(std::nullopt); }, parent);
+        });
+    // Links to the server's projects page open the list natively.
+    screens.addScreen<PageRequest>(
+        PageRequest::screen(ServerPage(ServerPage::Kind::Projects)),
+        [registry = &screens](const PageRequest& request, QWidget* parent) {
+            return projectsPage(request.workspace, *registry, {}, parent);
+        });
+    // A project's own page, from the sidebar's project menu.
+    screens.addScreen<SheetRequest>(
+        QStringLiteral("manage"), [](const SheetRequest& request, QWidget* parent) {
+            SheetRequest::Finish finish = request.finish;
+            const ProjectsRequest projects = projectsRequest(request.workspace, request.screens);
+            const Record project = request.sheet.record();
+            return rootPage(
+                [projects, project](NavigationStack& stack) -> QWidget* {
+                    return new ProjectEditorWidget(projects, project, stack);
+                },
+                project.text(QStringLiteral("name")), [finish] { finish(std::nullopt); }, parent);
+        });
+    const ToolsRow* listed = screens.find<ToolsRow>(QStringLiteral("projects"));
+    if (!listed)
+        return;
+    ToolsRow row = *listed;
+    row.identifier = QStringLiteral("tools-projects");
+    row.screen = [](const ToolsRequest& request, QWidget* parent) {
+        return projectsPage(request.workspace, request.screens, request.close, parent);
+    };
+    screens.add(QStringLiteral("projects"), std::move(row));
+}

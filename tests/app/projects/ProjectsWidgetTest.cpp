@@ -1,0 +1,192 @@
+#include "app/groups/GroupConversationWidget.h"
+#include "app/groups/GroupScreens.h"
+#include "app/kit/NavigationStack.h"
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/projects/GroupsViewWidget.h"
+#include "app/projects/ProjectEditorWidget.h"
+#include "app/projects/ProjectScreens.h"
+#include "app/projects/ProjectsViewWidget.h"
+#include "app/window/ClientViewWidget.h"
+#include "app/window/WindowScreens.h"
+#include "tests/app/WorkspaceFixture.h"
+#include "tests/support/FakeNetworkPath.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace ProjectsWidgetTestLocal {
+
+const QString projectId = u"0b7e8a0c-3d0e-4c39-9d5a-2f1a8e6c7b10"_s;
+const QString roomId = u"9c8b7a6d-5e4f-4d3c-8b2a-1f0e9d8c7b6a"_s;
+const QString newRoomId = u"1d2c3b4a-5f6e-4a7b-9c8d-0e1f2a3b4c5d"_s;
+const QString roomsPath = u"/api/projects/"_s + projectId + u"/rooms"_s;
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    for (int round = 0; round < 5; ++round)
+        QApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
+}
+
+// "Manage projects" reached the way a person reaches it: the sidebar's projects section.
+class ProjectsWidgetTest : public WorkspaceFixture
+{
+protected:
+    ProjectsWidgetTest()
+    {
+        serveLists();
+        registerWindowScreens(screens);
+        registerGroupScreens(screens);
+        registerProjectScreens(screens);
+        window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{},
+                                                    std::make_unique<FakeNetworkPath>(), screens);
+        window->resize(900, 700);
+        window->show();
+    }
+
+    ~ProjectsWidgetTest() override { window.reset(); }
+
+    void serveLists()
+    {
+        vudi.on("GET", u"/api/chats"_s,
+                FakeReply::json(200, QJsonObject{{u"chats"_s, QJsonArray()}}));
+        vudi.on("GET", u"/api/models"_s,
+                FakeReply::json(200, QJsonObject{{u"models"_s, QJsonArray()}}));
+        vudi.on("GET", u"/api/voda/status"_s,
+                FakeReply::json(200, QJsonObject{{u"enabled"_s, false}}));
+        vudi.on("GET", u"/api/projects"_s, [this](const FakeRequest&) {
+            return FakeReply::json(200, QJsonObject{{u"projects"_s, projects}});
+        });
+        vudi.on("GET", u"/api/project-invitations"_s, [this](const FakeRequest&) {
+            return FakeReply::json(200, QJsonObject{{u"invitations"_s, invitations}});
+        });
+        vudi.on("POST", u"/api/project-invitations/"_s + projectId + u"/accept"_s,
+                [this](const FakeRequest&) {
+                    invitations = {};
+                    projects = {QJsonObject{
+                        {u"id"_s, projectId}, {u"name"_s, u"Garden"_s}, {u"role"_s, u"member"_s}}};
+                    return FakeReply::json(200, QJsonObject{{u"ok"_s, true}});
+                });
+        vudi.on("GET", u"/api/projects/"_s + projectId + u"/members"_s,
+                FakeReply::json(200, QJsonObject{{u"members"_s, members}}));
+        vudi.on("GET", u"/api/projects/"_s + projectId + u"/skills"_s,
+                FakeReply::json(200, QJsonObject{{u"skills"_s, QJsonArray()}}));
+        vudi.on("GET", u"/api/rooms/status"_s,
+                FakeReply::json(200, QJsonObject{{u"enabled"_s, true}}));
+        vudi.on("GET", roomsPath, [this](const FakeRequest&) {
+            return FakeReply::json(200, QJsonObject{{u"rooms"_s, rooms}});
+        });
+        vudi.on("POST", roomsPath, [this](const FakeRequest& request) {
+            const QJsonObject room{{u"id"_s, newRoomId},
+                                   {u"title"_s, request.json().value(u"title"_s)}};
+            rooms.append(room);
+            return FakeReply::json(200, QJsonObject{{u"room"_s, room}});
+        });
+    }
+
+    template <class T> T* find(QWidget* in, const QString& name)
+    {
+        T* found = nullptr;
+        waitUntil([&] {
+            found = in->findChild<T*>(name);
+            return found && found->isVisible() && found->isEnabled();
+        });
+        return found;
+    }
+
+    ScreenRegistry screens;
+    std::unique_ptr<ClientViewWidget> window;
+    QJsonArray projects;
+    QJsonArray invitations{QJsonObject{{u"projectId"_s, projectId},
+                                       {u"projectName"_s, u"Garden"_s},
+                                       {u"invitedBy"_s, u"Ana Pop <ana@example.org>"_s}}};
+    QJsonArray members{QJsonObject{{u"id"_s, u"3e2d1c0b-9a8f-4e7d-8c6b-5a4f3e2d1c0b"_s},
+                                   {u"name"_s, u"Ana Pop"_s},
+                                   {u"email"_s, u"ana@example.org"_s},
+                                   {u"role"_s, u"owner"_s},
+                                   {u"status"_s, u"active"_s}},
+                       QJsonObject{{u"id"_s, u"u1"_s},
+                                   {u"email"_s, u"me@example.org"_s},
+                                   {u"role"_s, u"member"_s},
+                                   {u"status"_s, u"active"_s}}};
+    QJsonArray rooms{QJsonObject{{u"id"_s, roomId},
+                                 {u"title"_s, u"General"_s},
+                                 {u"unread"_s, 3},
+                                 {u"topic"_s, u"Everything about the garden"_s}}};
+};
+
+TEST_F(ProjectsWidgetTest, AcceptsAnInvitationOpensTheProjectsGroupChatsAndCreatesOne)
+{
+    auto* section = find<QToolButton>(window.get(), u"projects-section"_s);
+    ASSERT_TRUE(section);
+    if (!section->isChecked())
+        section->click();
+    auto* manage = find<QPushButton>(window.get(), u"open-projects"_s);
+    ASSERT_TRUE(manage);
+    manage->click();
+
+    ASSERT_TRUE(waitUntil([&] { return window->sheetHost() != nullptr; }));
+    SheetHost* sheet = window->sheetHost();
+    auto* page = sheet->findChild<ProjectsViewWidget*>(u"projects"_s);
+    ASSERT_TRUE(page);
+    auto* accept = find<QPushButton>(page, u"invitation-accept"_s);
+    ASSERT_TRUE(accept);
+    ASSERT_TRUE(find<QWidget>(page, u"invitations"_s));
+    saveScreenshot(*sheet, u"projects-invitation"_s);
+
+    accept->click();
+    auto* row = find<QPushButton>(page, u"manage-project-"_s + projectId);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(
+        waitUntil([&] { return !page->findChild<QWidget*>(u"invitations"_s)->isVisible(); }));
+    saveScreenshot(*sheet, u"projects-list"_s);
+
+    row->click();
+    auto* editor = find<ProjectEditorWidget>(sheet, u"project-editor"_s);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(find<QToolButton>(editor, u"member-actions-u1"_s));
+    EXPECT_FALSE(editor->findChild<QPushButton*>(u"project-save"_s)->isVisible());
+    EXPECT_FALSE(editor->findChild<QLineEdit*>(u"project-name"_s)->isEnabled());
+    EXPECT_EQ(editor->findChild<QLineEdit*>(u"project-name"_s)->text(), u"Garden"_s);
+    saveScreenshot(*sheet, u"project-editor"_s);
+
+    find<QPushButton>(editor, u"project-groups"_s)->click();
+    auto* groups = find<GroupsViewWidget>(sheet, u"group-chats"_s);
+    ASSERT_TRUE(groups);
+    ASSERT_TRUE(find<QPushButton>(groups, u"group-"_s + roomId));
+    auto* title = find<QLineEdit>(groups, u"new-group-title"_s);
+    auto* create = groups->findChild<QPushButton*>(u"new-group-create"_s);
+    EXPECT_FALSE(create->isEnabled());
+    title->setFocus();
+    title->insert(u"Trips"_s);
+    ASSERT_TRUE(create->isEnabled());
+    saveScreenshot(*sheet, u"project-groups"_s);
+
+    create->click();
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = sheet->findChild<QMessageBox*>(u"new-group-confirm"_s);
+        return question && question->isVisible();
+    }));
+    EXPECT_EQ(question->text(), u"Create “Trips” for members of Garden?"_s);
+    question->findChild<QPushButton*>(u"new-group-go"_s)->click();
+
+    GroupConversationWidget* conversation = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        conversation = sheet->findChild<GroupConversationWidget*>(u"group-conversation"_s);
+        return conversation && conversation->isVisible();
+    }));
+    EXPECT_EQ(vudi.requestsTo(roomsPath).at(1).json().value(u"title"_s), u"Trips"_s);
+}
+
+} // namespace ProjectsWidgetTestLocal
