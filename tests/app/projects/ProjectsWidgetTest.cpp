@@ -7,6 +7,7 @@
 #include "app/projects/ProjectEditorWidget.h"
 #include "app/projects/ProjectScreens.h"
 #include "app/projects/ProjectsViewWidget.h"
+#include "app/web/PageSheetWidget.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "tests/app/WorkspaceFixture.h"
@@ -187,6 +188,18 @@ TEST_F(ProjectsWidgetTest, AcceptsAnInvitationOpensTheProjectsGroupChatsAndCreat
         return conversation && conversation->isVisible();
     }));
     EXPECT_EQ(vudi.requestsTo(roomsPath).at(1).json().value(u"title"_s), u"Trips"_s);
+}
+
+TEST_F(ProjectsWidgetTest, TheServersProjectsPageOpensTheListNativelyUnderTheSheetsDone)
+{
+    SheetHost* host = PageSheetWidget::present(
+        *workspace, screens, ServerPage(ServerPage::Kind::Projects), [](std::optional<Record>) {},
+        window.get());
+    auto* page = find<ProjectsViewWidget>(host, u"projects"_s);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(find<QPushButton>(page, u"invitation-accept"_s));
+    EXPECT_FALSE(host->findChild<QPushButton*>(u"projects-done"_s));
+    EXPECT_TRUE(host->findChild<QPushButton*>(u"page-sheet-done"_s));
 }
 
 } // namespace ProjectsWidgetTestLocal
