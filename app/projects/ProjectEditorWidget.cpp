@@ -25,10 +25,12 @@
 #include <QVBoxLayout>
 
 ProjectEditorWidget::ProjectEditorWidget(ProjectsRequest request, Record project,
-                                         NavigationStack& stack, QWidget* parent)
+                                         NavigationStack& stack, std::function<void()> close,
+                                         QWidget* parent)
     : QWidget(parent), m_request(request),
       m_editor(new ProjectEditor(std::move(request), std::move(project), this)), m_stack(stack),
-      m_form(new QWidget), m_name(new QLineEdit), m_instructions(new QPlainTextEdit),
+      m_close(std::move(close)), m_form(new QWidget), m_name(new QLineEdit),
+      m_instructions(new QPlainTextEdit),
       m_save(FormLook::button(QStringLiteral("project-save"), QStringLiteral("Save changes"))),
       m_invite(new QWidget), m_email(new QLineEdit),
       m_inviteButton(
@@ -115,7 +117,7 @@ ProjectEditorWidget::ProjectEditorWidget(ProjectsRequest request, Record project
         });
     });
     connect(m_editor, &ProjectEditor::changed, this, &ProjectEditorWidget::redraw);
-    connect(m_editor, &ProjectEditor::finished, this, [this] { m_stack.back(); });
+    connect(m_editor, &ProjectEditor::finished, this, [this] { m_close(); });
     redraw();
 }
 

@@ -17,8 +17,9 @@ class ProjectEditorWidget : public QWidget
     Q_OBJECT
 
 public:
+    // `close` ends the page: back on the stack, or the whole sheet when the page is its root.
     ProjectEditorWidget(ProjectsRequest request, Record project, NavigationStack& stack,
-                        QWidget* parent = nullptr);
+                        std::function<void()> close, QWidget* parent = nullptr);
 
     ProjectEditor& editor() { return *m_editor; }
 
@@ -37,6 +38,7 @@ private:
     ProjectsRequest m_request;
     ProjectEditor* m_editor;
     NavigationStack& m_stack;
+    std::function<void()> m_close;
     QWidget* m_form;
     QGroupBox* m_projectSection;
     QLineEdit* m_name;

@@ -114,8 +114,9 @@ void registerProjectScreens(ScreenRegistry& screens)
             const ProjectsRequest projects = projectsRequest(request.workspace, request.screens);
             const Record project = request.sheet.record();
             return rootPage(
-                [projects, project](NavigationStack& stack) -> QWidget* {
-                    return new ProjectEditorWidget(projects, project, stack);
+                [projects, project, finish](NavigationStack& stack) -> QWidget* {
+                    return new ProjectEditorWidget(projects, project, stack,
+                                                   [finish] { finish(std::nullopt); });
                 },
                 project.text(QStringLiteral("name")), [finish] { finish(std::nullopt); }, parent);
         });

@@ -99,6 +99,8 @@ QWidget* ProjectsViewWidget::projectRow(const Record& project)
 
 void ProjectsViewWidget::open(const Record& project)
 {
-    auto* page = new ProjectEditorWidget(m_view->request(), project, m_stack);
+    NavigationStack* stack = &m_stack;
+    auto* page =
+        new ProjectEditorWidget(m_view->request(), project, m_stack, [stack] { stack->back(); });
     m_stack.push(page, project.text(QStringLiteral("name")));
 }

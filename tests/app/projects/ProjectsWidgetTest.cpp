@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -29,6 +31,7 @@ const QString projectId = u"0b7e8a0c-3d0e-4c39-9d5a-2f1a8e6c7b10"_s;
 const QString roomId = u"9c8b7a6d-5e4f-4d3c-8b2a-1f0e9d8c7b6a"_s;
 const QString newRoomId = u"1d2c3b4a-5f6e-4a7b-9c8d-0e1f2a3b4c5d"_s;
 const QString roomsPath = u"/api/projects/"_s + projectId + u"/rooms"_s;
+const QString selfId = u"3e2d1c0b-9a8f-4e7d-8c6b-5a4f3e2d1c0b"_s;
 
 void saveScreenshot(QWidget& widget, const QString& name)
 {
@@ -45,6 +48,7 @@ class ProjectsWidgetTest : public WorkspaceFixture
 protected:
     ProjectsWidgetTest()
     {
+        workspace = makeWorkspace(Record(QJsonObject{{u"id"_s, selfId}}));
         serveLists();
         registerWindowScreens(screens);
         registerGroupScreens(screens);
@@ -111,12 +115,12 @@ protected:
     QJsonArray invitations{QJsonObject{{u"projectId"_s, projectId},
                                        {u"projectName"_s, u"Garden"_s},
                                        {u"invitedBy"_s, u"Ana Pop <ana@example.org>"_s}}};
-    QJsonArray members{QJsonObject{{u"id"_s, u"3e2d1c0b-9a8f-4e7d-8c6b-5a4f3e2d1c0b"_s},
+    QJsonArray members{QJsonObject{{u"id"_s, u"7f6e5d4c-3b2a-4190-8f7e-6d5c4b3a2918"_s},
                                    {u"name"_s, u"Ana Pop"_s},
                                    {u"email"_s, u"ana@example.org"_s},
                                    {u"role"_s, u"owner"_s},
                                    {u"status"_s, u"active"_s}},
-                       QJsonObject{{u"id"_s, u"u1"_s},
+                       QJsonObject{{u"id"_s, selfId},
                                    {u"email"_s, u"me@example.org"_s},
                                    {u"role"_s, u"member"_s},
                                    {u"status"_s, u"active"_s}}};
@@ -155,7 +159,7 @@ TEST_F(ProjectsWidgetTest, AcceptsAnInvitationOpensTheProjectsGroupChatsAndCreat
     row->click();
     auto* editor = find<ProjectEditorWidget>(sheet, u"project-editor"_s);
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(find<QToolButton>(editor, u"member-actions-u1"_s));
+    ASSERT_TRUE(find<QToolButton>(editor, u"member-actions-"_s + selfId));
     EXPECT_FALSE(editor->findChild<QPushButton*>(u"project-save"_s)->isVisible());
     EXPECT_FALSE(editor->findChild<QLineEdit*>(u"project-name"_s)->isEnabled());
     EXPECT_EQ(editor->findChild<QLineEdit*>(u"project-name"_s)->text(), u"Garden"_s);
@@ -200,6 +204,37 @@ TEST_F(ProjectsWidgetTest, TheServersProjectsPageOpensTheListNativelyUnderTheShe
     EXPECT_TRUE(find<QPushButton>(page, u"invitation-accept"_s));
     EXPECT_FALSE(host->findChild<QPushButton*>(u"projects-done"_s));
     EXPECT_TRUE(host->findChild<QPushButton*>(u"page-sheet-done"_s));
+}
+
+TEST_F(ProjectsWidgetTest, LeavingFromTheSidebarsProjectSettingsClosesTheSheet)
+{
+    projects = {
+        QJsonObject{{u"id"_s, projectId}, {u"name"_s, u"Garden"_s}, {u"role"_s, u"member"_s}}};
+    vudi.on("DELETE", u"/api/projects/"_s + projectId + u"/members/"_s + selfId,
+            [this](const FakeRequest&) {
+                projects = {};
+                return FakeReply::json(200, QJsonObject{{u"ok"_s, true}});
+            });
+    window->view().setSheet(Sheet::manageProject(Record(projects.at(0).toObject())));
+    SheetHost* sheet = window->sheetHost();
+    QPointer<ProjectEditorWidget> editor = find<ProjectEditorWidget>(sheet, u"project-editor"_s);
+    ASSERT_TRUE(editor);
+    auto* actions = find<QToolButton>(editor, u"member-actions-"_s + selfId);
+    ASSERT_TRUE(actions);
+    const QList<QAction*> items = actions->menu()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.at(0)->text(), u"Leave project"_s);
+    items.at(0)->trigger();
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = sheet->findChild<QMessageBox*>(u"project-confirm"_s);
+        return question && question->isVisible();
+    }));
+    EXPECT_EQ(question->text(), u"Remove me@example.org from Garden?"_s);
+    question->findChild<QPushButton*>(u"project-confirm-go"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !editor || !editor->isVisible(); }));
+    EXPECT_EQ(vudi.requestsTo(u"/api/projects/"_s + projectId + u"/members/"_s + selfId).size(), 1);
+    EXPECT_TRUE(workspace->chatList().projects().isEmpty());
 }
 
 } // namespace ProjectsWidgetTestLocal
