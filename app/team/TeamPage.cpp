@@ -17,8 +17,9 @@
 
 bool TeamPage::isNative(const ServerPage& page)
 {
-    // Group chats have a screen of their own, shown by the page sheet without this router.
-    return page.kind() != ServerPage::Kind::Group && hasNativeScreen(page);
+    // Group chats and the projects list have screens of their own, shown by the page sheet
+    // without this router.
+    return PageRequest::screen(page) == PageRequest::screen() && hasNativeScreen(page);
 }
 
 QWidget* TeamPage::make(const PageRequest& request, const ScreenRegistry& screens, QWidget* parent)
