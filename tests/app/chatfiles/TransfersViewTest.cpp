@@ -33,6 +33,13 @@ protected:
         folders.insert(u"docs"_s, {entry(u"x"_s, u"dir"_s), entry(u"r.txt"_s, u"file"_s)});
     }
 
+    // The next pass is timed only once the last one has ended: the clock moves after that.
+    void advanceOnceTimed(std::chrono::milliseconds by)
+    {
+        ASSERT_TRUE(waitUntil([this] { return !clock.pendingDelays().isEmpty(); }));
+        clock.advance(by);
+    }
+
     Record entryNamed(const TransfersView& view, const QString& name) const
     {
         for (const Record& shownEntry : view.entries())
@@ -362,7 +369,7 @@ TEST_F(TransfersViewTest, ATransferInFlightIsReadAgainEveryThreeSeconds)
         return vudi.requestsTo(chatPath() + u"/file-transfers"_s).size();
     };
     EXPECT_EQ(reads(), 1);
-    clock.advance(2999ms);
+    advanceOnceTimed(2999ms);
     QCoreApplication::processEvents();
     EXPECT_EQ(reads(), 1);
     clock.advance(1ms);
@@ -370,7 +377,7 @@ TEST_F(TransfersViewTest, ATransferInFlightIsReadAgainEveryThreeSeconds)
 
     // Once nothing is in flight the reading stops.
     answerTransfers({transfer(u"awaiting_approval"_s)});
-    clock.advance(3s);
+    advanceOnceTimed(3s);
     ASSERT_TRUE(waitUntil([&] { return reads() == 3; }));
     ASSERT_TRUE(waitUntil([&] { return !view->polling(); }));
     clock.advance(30s);
@@ -425,7 +432,7 @@ TEST_F(TransfersViewTest, AFailedPassStopsTheReadingUntilTheScreenIsShownAgain)
     const auto reads = [this] {
         return vudi.requestsTo(chatPath() + u"/file-transfers"_s).size();
     };
-    clock.advance(3s);
+    advanceOnceTimed(3s);
     ASSERT_TRUE(waitUntil([&] { return view->problem().has_value(); }));
     EXPECT_EQ(view->problem(), u"Transfers are unavailable."_s);
     EXPECT_EQ(expiries, 0);
@@ -437,7 +444,7 @@ TEST_F(TransfersViewTest, AFailedPassStopsTheReadingUntilTheScreenIsShownAgain)
 
     answerTransfers({transfer(u"copying"_s)});
     view->appear();
-    clock.advance(3s);
+    advanceOnceTimed(3s);
     ASSERT_TRUE(waitUntil([&] { return reads() == failed + 1; }));
 }
 
