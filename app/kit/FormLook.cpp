@@ -91,9 +91,11 @@ void clear(QLayout* layout)
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (item->layout())
             clear(item->layout());
-        // A row may be the sender of the click that led here: it goes once the click is over.
+        // A row may be the sender of the click that led here: it goes once the click is over,
+        // and is no longer among the screen's widgets meanwhile.
         if (QWidget* widget = item->widget()) {
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;

@@ -71,13 +71,12 @@ TEST_F(McpWidgetTest, AddsAConnectionAndSignsItInThroughTheProvidersPage)
     form->findChild<QPushButton*>(u"mcp-save"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !sheetContent<McpFormWidget>(page); }));
 
-    QPushButton* row = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        row = page.findChild<QPushButton*>(u"mcp-"_s + connectionId);
-        return row != nullptr;
-    }));
+    const auto row = [&] { return page.findChild<QPushButton*>(u"mcp-"_s + connectionId); };
+    ASSERT_TRUE(waitUntil([&] { return row() != nullptr; }));
     saveKeysScreenshot(page, u"mcp-connections"_s);
-    row->click();
+    // The list may have been drawn again meanwhile: the row is looked up as it is clicked.
+    ASSERT_TRUE(row());
+    row()->click();
     auto* connection = dynamic_cast<McpConnectionViewWidget*>(
         page.current()->findChild<QWidget*>(u"mcp-connection"_s));
     ASSERT_TRUE(connection);
