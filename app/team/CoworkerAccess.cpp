@@ -2,6 +2,7 @@
 
 #include "app/kit/ErrorText.h"
 #include "app/team/TeamWords.h"
+#include "client/actions/AccessAction.h"
 #include "client/actions/TeamRead.h"
 #include "client/api/VudiAPI.h"
 #include "client/async/TaskSlot.h"
@@ -9,28 +10,6 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QPointer>
-
-namespace {
-
-const QList<std::pair<QString, QString>>& rows()
-{
-    static const QList<std::pair<QString, QString>> all{
-        {QStringLiteral("chat_post"), QStringLiteral("Post in your chats")},
-        {QStringLiteral("room_post"), QStringLiteral("Post in group chats")},
-        {QStringLiteral("personal_share"), QStringLiteral("Include your personal material")},
-        {QStringLiteral("unprompted_post"), QStringLiteral("Post things it starts on its own")},
-        {QStringLiteral("other_project"), QStringLiteral("Use material from your other projects")},
-        {QStringLiteral("web_content"), QStringLiteral("Act after reading web pages")},
-        {QStringLiteral("voda_work"), QStringLiteral("Work on your computers")},
-        {QStringLiteral("unprompted_voda"), QStringLiteral("Computer work it starts on its own")},
-        {QStringLiteral("write_files"), QStringLiteral("Change project files")},
-        {QStringLiteral("save_files"), QStringLiteral("Save files without your review")},
-        {QStringLiteral("decide"), QStringLiteral("Decide instead of asking you")},
-    };
-    return all;
-}
-
-} // namespace
 
 CoworkerAccess::CoworkerAccess(TeamRequest request, QString id, QObject* parent)
     : QObject(parent), m_request(std::move(request)), m_id(std::move(id)),
@@ -56,17 +35,21 @@ QString CoworkerAccess::name() const
 
 QStringList CoworkerAccess::order()
 {
-    QStringList permissions;
-    for (const auto& [permission, title] : rows())
-        permissions.append(permission);
+    static const QStringList permissions{
+        QStringLiteral("chat_post"),      QStringLiteral("room_post"),
+        QStringLiteral("personal_share"), QStringLiteral("unprompted_post"),
+        QStringLiteral("other_project"),  QStringLiteral("web_content"),
+        QStringLiteral("voda_work"),      QStringLiteral("unprompted_voda"),
+        QStringLiteral("write_files"),    QStringLiteral("save_files"),
+        QStringLiteral("decide"),
+    };
     return permissions;
 }
 
 QString CoworkerAccess::title(const QString& permission)
 {
-    for (const auto& [known, title] : rows())
-        if (known == permission)
-            return title;
+    if (order().contains(permission))
+        return AccessAction::titles().value(permission);
     return TeamWords::capitalised(permission);
 }
 
