@@ -21,12 +21,12 @@ bool hasNativeScreen(const ServerPage& page)
     case Kind::Permissions:
     case Kind::Group:
     case Kind::Projects:
+    case Kind::Board:
+    case Kind::Continuous:
         return true;
     case Kind::Chat:
     case Kind::VodaChat:
     case Kind::Project:
-    case Kind::Board:
-    case Kind::Continuous:
     case Kind::Coordinator:
     case Kind::Settings:
     case Kind::Admin:

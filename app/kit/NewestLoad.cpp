@@ -7,19 +7,21 @@
 QCoro::Task<void> NewestLoad::run(QObject* owner, ScreenActivity& activity,
                                   ScreenActivity::Keep keep, Change request,
                                   std::shared_ptr<VudiAPI> api,
-                                  std::function<void(const Record&)> take)
+                                  std::function<void(const Record&)> take,
+                                  std::function<void(std::exception_ptr)> failed)
 {
     const int number = ++m_started;
     const std::optional<QString> noDoneLine;
-    const ScreenActivity::Work work = [this, owner, number, request, api, take] {
-        return fetch(owner, number, request, api, take);
+    const ScreenActivity::Work work = [this, owner, number, request, api, take, failed] {
+        return fetch(owner, number, request, api, take, failed);
     };
     co_await activity.run(keep, noDoneLine, work);
 }
 
 QCoro::Task<void> NewestLoad::fetch(QObject* owner, int number, Change request,
                                     std::shared_ptr<VudiAPI> api,
-                                    std::function<void(const Record&)> take)
+                                    std::function<void(const Record&)> take,
+                                    std::function<void(std::exception_ptr)> failed)
 {
     // This lives in `owner`, so it is read only while `owner` does.
     const QPointer<QObject> alive(owner);
@@ -29,6 +31,8 @@ QCoro::Task<void> NewestLoad::fetch(QObject* owner, int number, Change request,
     } catch (...) {
         if (!alive || number != m_started)
             co_return;
+        if (failed)
+            failed(std::current_exception());
         throw;
     }
     if (!alive || number != m_started)

@@ -17,16 +17,18 @@ class NewestLoad
 public:
     // Sends `request` under `activity` as the newest load. `take` gets the answer, and a failure
     // reaches the activity's problem line, only while no newer load has started and `owner`,
-    // which holds this, still exists.
+    // which holds this, still exists. `failed`, when given, sees such a failure first.
     QCoro::Task<void> run(QObject* owner, ScreenActivity& activity, ScreenActivity::Keep keep,
                           Change request, std::shared_ptr<VudiAPI> api,
-                          std::function<void(const Record&)> take);
+                          std::function<void(const Record&)> take,
+                          std::function<void(std::exception_ptr)> failed = {});
     // Newer data arrived another way: every load started so far is dropped.
     void supersede() { ++m_started; }
 
 private:
     QCoro::Task<void> fetch(QObject* owner, int number, Change request,
-                            std::shared_ptr<VudiAPI> api, std::function<void(const Record&)> take);
+                            std::shared_ptr<VudiAPI> api, std::function<void(const Record&)> take,
+                            std::function<void(std::exception_ptr)> failed);
 
     int m_started = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/admin/AdminScreens.h"
 #include "app/automations/AutomationScreens.h"
+#include "app/board/BoardScreens.h"
 #include "app/chatfiles/ChatFilesScreens.h"
 #include "app/chattools/ChatToolsScreens.h"
 #include "app/computers/ComputerScreens.h"
@@ -37,4 +38,5 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerProjectScreens(screens);
     if (shared)
         registerSharingScreens(screens, *shared);
+    registerBoardScreens(screens);
 }

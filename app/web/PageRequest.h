@@ -11,7 +11,8 @@ class Workspace;
 
 // What the native screen of a server page in a page sheet is built from. The area that shows
 // those pages registers its screen for this request under PageRequest::screen(), and the group
-// chats and the projects list theirs under screen(page) of their page.
+// chats, the projects list, the board and the continuous runs theirs under screen(page) of
+// their page.
 struct PageRequest
 {
     using Finish = std::function<void(std::optional<Record>)>;
@@ -24,6 +25,10 @@ struct PageRequest
             return QStringLiteral("group-page");
         case ServerPage::Kind::Projects:
             return QStringLiteral("projects-page");
+        case ServerPage::Kind::Board:
+            return QStringLiteral("board-page");
+        case ServerPage::Kind::Continuous:
+            return QStringLiteral("continuous-page");
         default:
             return screen();
         }

@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         NativeRow{ServerPage(K::Chat, taskID), false},
         NativeRow{ServerPage(K::VodaChat, taskID), false},
         NativeRow{ServerPage(K::Project, taskID), false},
-        NativeRow{ServerPage(K::Board, taskID), false},
-        NativeRow{ServerPage(K::Continuous, taskID), false},
+        NativeRow{ServerPage(K::Board, taskID), true},
+        NativeRow{ServerPage(K::Continuous, taskID), true},
         NativeRow{ServerPage(K::Coordinator, taskID), false},
         NativeRow{ServerPage::group(taskID, taskID), true},
         NativeRow{ServerPage::settings(ServerPage::Preference::Git), false},
@@ -134,10 +134,10 @@ TEST_F(PageSheetTest, DoneClosesTheNativeSheetWithoutFinishing)
     EXPECT_TRUE(log.isEmpty());
 }
 
-TEST_F(PageSheetTest, ABoardPageShowsTheWebPanelOnly)
+TEST_F(PageSheetTest, AProjectOverviewPageShowsTheWebPanelOnly)
 {
     ScreenRegistry registry;
-    PageSheetWidget content(*workspace, registry, ServerPage(K::Board, taskID), finish());
+    PageSheetWidget content(*workspace, registry, ServerPage(K::Project, taskID), finish());
     EXPECT_TRUE(content.findChild<WebPanelWidget*>());
     EXPECT_FALSE(content.findChild<QPushButton*>(QStringLiteral("page-sheet-done")));
     EXPECT_FALSE(content.findChild<QLabel*>(QStringLiteral("screen-placeholder")));
