@@ -142,8 +142,11 @@ void WorkItemViewWidget::addDecision()
     if (m_view.answers()) {
         const QStringList choices = item.strings(key("questionChoices"));
         for (int index = 0; index < choices.size(); ++index) {
+            // A button reads "&" as a shortcut mark; server text shows it as typed.
+            QString label = choices[index];
+            label.replace(u'&', key("&&"));
             auto* choice =
-                FormLook::button(key("work-item-choice-") + QString::number(index), choices[index]);
+                FormLook::button(key("work-item-choice-") + QString::number(index), label);
             rows->addWidget(choice, 0, Qt::AlignLeft);
             const QString text = choices[index];
             connect(choice, &QPushButton::clicked, &m_view,
@@ -157,7 +160,7 @@ void WorkItemViewWidget::addDecision()
         answer->setMinimumHeight(line * 2 + 12);
         answer->setMaximumHeight(line * 6 + 12);
         rows->addWidget(answer);
-        auto* reply = FormLook::button(key("work-item-reply"), key("Reply & continue"));
+        auto* reply = FormLook::button(key("work-item-reply"), key("Reply && continue"));
         reply->setEnabled(m_view.canReply());
         rows->addWidget(reply, 0, Qt::AlignLeft);
         rows->addWidget(FormLook::caption(key("Only you see this question and your answer.")));
