@@ -17,8 +17,8 @@
 
 bool TeamPage::isNative(const ServerPage& page)
 {
-    // Group chats and the projects list have screens of their own, shown by the page sheet
-    // without this router.
+    // Group chats, the projects list, boards and continuous runs have screens of their own,
+    // shown by the page sheet without this router.
     return PageRequest::screen(page) == PageRequest::screen() && hasNativeScreen(page);
 }
 
