@@ -1,5 +1,6 @@
 #include "app/board/BoardView.h"
 
+#include "client/actions/ActionKit.h"
 #include "client/api/Change.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
@@ -253,8 +254,12 @@ QCoro::Task<void> BoardView::load()
         *took = true;
         Q_EMIT changed();
     };
-    const QString roomsPath = key("/api/projects/") + m_request.project + key("/rooms");
-    const Change roomsRequest = Change::get(roomsPath);
+    const QString project = m_request.project;
+    const std::function<Change()> roomsRequest = [project] {
+        return Change::get(key("/api/projects/") +
+                           ActionKit::uuidSegment(project, key("Project unavailable.")) +
+                           key("/rooms"));
+    };
     co_await m_roomsLoad.run(this, m_loading, ScreenActivity::Keep::nothing, roomsRequest, api,
                              takeRooms);
     if (!self || !*took)

@@ -2,6 +2,7 @@
 
 #include "app/admin/AdminAccount.h"
 #include "app/board/Forbidden.h"
+#include "client/actions/ActionKit.h"
 #include "client/actions/ContinuousAction.h"
 #include "client/api/Change.h"
 #include "client/api/VudiAPI.h"
@@ -111,8 +112,11 @@ void ContinuousRunView::reload()
 QCoro::Task<void> ContinuousRunView::load()
 {
     const QPointer<ContinuousRunView> self(this);
-    const QString path = key("/api/continuous/") + m_run.text(key("id"));
-    const Change request = Change::get(path);
+    const QString run = m_run.text(key("id"));
+    const std::function<Change()> request = [run] {
+        return Change::get(key("/api/continuous/") +
+                           ActionKit::uuidSegment(run, key("Refresh this run and try again.")));
+    };
     const std::shared_ptr<VudiAPI> api = m_request.api;
     const std::shared_ptr<AdminAccount> admin = m_request.admin;
     const auto lost = std::make_shared<std::exception_ptr>();

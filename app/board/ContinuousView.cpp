@@ -2,6 +2,7 @@
 
 #include "app/admin/AdminAccount.h"
 #include "app/board/Forbidden.h"
+#include "client/actions/ActionKit.h"
 #include "client/api/Change.h"
 #include "client/api/VudiAPI.h"
 #include "client/async/TaskSlot.h"
@@ -56,8 +57,12 @@ void ContinuousView::reload()
 
 QCoro::Task<void> ContinuousView::load()
 {
-    const QString path = key("/api/projects/") + m_request.project + key("/continuous");
-    const Change request = Change::get(path);
+    const QString project = m_request.project;
+    const std::function<Change()> request = [project] {
+        return Change::get(key("/api/projects/") +
+                           ActionKit::uuidSegment(project, key("Project unavailable.")) +
+                           key("/continuous"));
+    };
     const std::shared_ptr<VudiAPI> api = m_request.api;
     const std::function<void(const Record&)> take = [this](const Record& answer) {
         m_list = answer;

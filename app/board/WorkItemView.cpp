@@ -1,5 +1,6 @@
 #include "app/board/WorkItemView.h"
 
+#include "client/actions/ActionKit.h"
 #include "client/actions/Board.h"
 #include "client/api/Change.h"
 #include "client/api/VudiAPI.h"
@@ -147,8 +148,11 @@ void WorkItemView::reload()
 
 QCoro::Task<void> WorkItemView::load()
 {
-    const QString path = key("/api/work-items/") + m_item.text(key("id"));
-    const Change request = Change::get(path);
+    const QString item = m_item.text(key("id"));
+    const std::function<Change()> request = [item] {
+        return Change::get(key("/api/work-items/") +
+                           ActionKit::uuidSegment(item, key("Refresh the Board and try again.")));
+    };
     const std::shared_ptr<VudiAPI> api = m_request.api;
     const std::function<void(const Record&)> taking = [this](const Record& answer) {
         take(answer);

@@ -10,15 +10,27 @@ QCoro::Task<void> NewestLoad::run(QObject* owner, ScreenActivity& activity,
                                   std::function<void(const Record&)> take,
                                   std::function<void(std::exception_ptr)> failed)
 {
+    const std::function<Change()> build = [request] {
+        return request;
+    };
+    co_await run(owner, activity, keep, build, api, take, failed);
+}
+
+QCoro::Task<void> NewestLoad::run(QObject* owner, ScreenActivity& activity,
+                                  ScreenActivity::Keep keep, std::function<Change()> build,
+                                  std::shared_ptr<VudiAPI> api,
+                                  std::function<void(const Record&)> take,
+                                  std::function<void(std::exception_ptr)> failed)
+{
     const int number = ++m_started;
     const std::optional<QString> noDoneLine;
-    const ScreenActivity::Work work = [this, owner, number, request, api, take, failed] {
-        return fetch(owner, number, request, api, take, failed);
+    const ScreenActivity::Work work = [this, owner, number, build, api, take, failed] {
+        return fetch(owner, number, build, api, take, failed);
     };
     co_await activity.run(keep, noDoneLine, work);
 }
 
-QCoro::Task<void> NewestLoad::fetch(QObject* owner, int number, Change request,
+QCoro::Task<void> NewestLoad::fetch(QObject* owner, int number, std::function<Change()> build,
                                     std::shared_ptr<VudiAPI> api,
                                     std::function<void(const Record&)> take,
                                     std::function<void(std::exception_ptr)> failed)
@@ -27,6 +39,7 @@ QCoro::Task<void> NewestLoad::fetch(QObject* owner, int number, Change request,
     const QPointer<QObject> alive(owner);
     Record answer;
     try {
+        const Change request = build();
         answer = co_await request.send(*api);
     } catch (...) {
         if (!alive || number != m_started)

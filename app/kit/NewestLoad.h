@@ -22,11 +22,17 @@ public:
                           Change request, std::shared_ptr<VudiAPI> api,
                           std::function<void(const Record&)> take,
                           std::function<void(std::exception_ptr)> failed = {});
+    // As above, with the request built inside the load, so that a request that cannot be made
+    // (an id that is not one) fails the load the same way.
+    QCoro::Task<void> run(QObject* owner, ScreenActivity& activity, ScreenActivity::Keep keep,
+                          std::function<Change()> build, std::shared_ptr<VudiAPI> api,
+                          std::function<void(const Record&)> take,
+                          std::function<void(std::exception_ptr)> failed = {});
     // Newer data arrived another way: every load started so far is dropped.
     void supersede() { ++m_started; }
 
 private:
-    QCoro::Task<void> fetch(QObject* owner, int number, Change request,
+    QCoro::Task<void> fetch(QObject* owner, int number, std::function<Change()> build,
                             std::shared_ptr<VudiAPI> api, std::function<void(const Record&)> take,
                             std::function<void(std::exception_ptr)> failed);
 

@@ -73,6 +73,17 @@ TEST_F(ContinuousViewTest, TheListWaitsForAnAnswerWithKeys)
     EXPECT_EQ(ContinuousView::rowTitle(view.runs()[1]), QString());
 }
 
+// A project id from a page link goes into the request's path only when it is an id.
+TEST_F(ContinuousViewTest, AProjectThatIsNoIdIsRefusedBeforeAnythingIsSent)
+{
+    request.project = u"../admin"_s;
+    ContinuousView view(request);
+    view.reload();
+    ASSERT_TRUE(waitUntil([&] { return view.problem().has_value(); }));
+    EXPECT_EQ(view.problem(), u"Project unavailable."_s);
+    EXPECT_TRUE(vudi.requests().isEmpty());
+}
+
 TEST_F(ContinuousViewTest, AForbiddenListTakesTheAdministratorFlagAndEmptiesTheList)
 {
     answerList({{u"runs"_s, array({{{u"id"_s, itemId(1)}}})}});
