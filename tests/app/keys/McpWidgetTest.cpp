@@ -71,7 +71,9 @@ TEST_F(McpWidgetTest, AddsAConnectionAndSignsItInThroughTheProvidersPage)
     form->findChild<QPushButton*>(u"mcp-save"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !sheetContent<McpFormWidget>(page); }));
 
-    const auto row = [&] { return page.findChild<QPushButton*>(u"mcp-"_s + connectionId); };
+    const auto row = [&] {
+        return page.findChild<QPushButton*>(u"mcp-"_s + connectionId);
+    };
     ASSERT_TRUE(waitUntil([&] { return row() != nullptr; }));
     saveKeysScreenshot(page, u"mcp-connections"_s);
     // The list may have been drawn again meanwhile: the row is looked up as it is clicked.
