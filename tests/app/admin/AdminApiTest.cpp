@@ -87,7 +87,7 @@ TEST_F(AdminApiWidgetTest, ApiPolicySavesTheKeysPerAccount)
     auto* stepper = page->findChild<QSpinBox*>(u"admin-api-max-keys"_s);
     ASSERT_TRUE(waitUntil([&] { return stepper->value() == 3; }));
     EXPECT_TRUE(page->findChild<QCheckBox*>(u"admin-api-enabled"_s)->isChecked());
-    saveAdminScreenshot(*window->sheetHost(), u"admin-api"_s);
+    saveScreenshot(*window->sheetHost(), u"admin-api"_s);
     stepper->setValue(4);
     page->findChild<QPushButton*>(u"admin-api-save"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return writes().contains(u"PATCH /api/admin/api-keys"_s); }));

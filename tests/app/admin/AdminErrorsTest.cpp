@@ -150,7 +150,7 @@ TEST_F(AdminErrorsWidgetTest, ErrorsLookUpAReport)
     EXPECT_EQ(seen->text(), u"The model did not answer in time."_s);
     EXPECT_EQ(vudi.requestsTo(u"/api/admin/diagnostics/lookup"_s).last().json(),
               (QJsonObject{{u"reference"_s, u"VQ-7K2P"_s}}));
-    saveAdminScreenshot(*window->sheetHost(), u"admin-errors"_s);
+    saveScreenshot(*window->sheetHost(), u"admin-errors"_s);
 }
 
 } // namespace AdminErrorsTestLocal

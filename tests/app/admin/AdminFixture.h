@@ -5,6 +5,7 @@
 #include "app/admin/AdminScreens.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -82,15 +83,6 @@ public:
 private:
     QLocale m_before;
 };
-
-// Saves the widget as drawn under the test program's screenshots folder, for a person to look at.
-inline void saveAdminScreenshot(QWidget& widget, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
-}
 
 // Ids the request actions accept.
 inline const QString personId = u"0b7e8a0c-3d0e-4c39-9d5a-2f1a8e6c7b10"_s;

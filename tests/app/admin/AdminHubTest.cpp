@@ -18,7 +18,7 @@ TEST_F(AdminHubTest, TenRowsInOrderAndLosingTheRoleClosesThePageAndTheHub)
                            u"admin-API"_s, u"admin-Sandboxes and nodes"_s, u"admin-Errors"_s,
                            u"admin-System"_s, u"admin-Rollouts"_s, u"admin-Server Vantry"_s,
                            u"admin-Usage"_s}));
-    saveAdminScreenshot(*window->sheetHost(), u"admin-hub"_s);
+    saveScreenshot(*window->sheetHost(), u"admin-hub"_s);
 
     hub->findChild<QPushButton*>(u"admin-Errors"_s)->click();
     EXPECT_EQ(hub->stack().depth(), 2);

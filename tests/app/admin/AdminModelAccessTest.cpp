@@ -143,7 +143,7 @@ TEST_F(AdminModelAccessWidgetTest, PremiumAndVerifiedSwitchOnePerson)
         auto* theirs = shown<QCheckBox>(page, u"admin-access-"_s + personId);
         ASSERT_TRUE(theirs);
         EXPECT_FALSE(page->findChild<QCheckBox*>(u"admin-access-"_s + meId)->isEnabled());
-        saveAdminScreenshot(*window->sheetHost(), entry.screenshot);
+        saveScreenshot(*window->sheetHost(), entry.screenshot);
         theirs->click();
         ASSERT_TRUE(waitUntil([&] { return writes().contains(entry.written); }));
         ASSERT_TRUE(

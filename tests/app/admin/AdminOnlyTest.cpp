@@ -76,7 +76,7 @@ TEST_F(AdminOnlyTest, TheScreenIsMadeOnlyWhileOpenAndClosesWhenTheRoleGoes)
     auto* refusal = gate.findChild<QLabel*>(u"admin-only"_s);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->text(), u"Only administrators can open this."_s);
-    saveAdminScreenshot(gate, u"admin-only"_s);
+    saveScreenshot(gate, u"admin-only"_s);
 
     setAccount({{u"id"_s, meId}, {u"isAdmin"_s, true}});
     EXPECT_EQ(made, 1);

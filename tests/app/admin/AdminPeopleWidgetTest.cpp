@@ -55,13 +55,13 @@ TEST_F(AdminPeopleWidgetTest, AddsAPersonThenSwitchesTheirSignInOff)
     form->findChild<QLineEdit*>(u"admin-new-name"_s)->insert(u" Bo Berg "_s);
     form->findChild<QLineEdit*>(u"admin-new-email"_s)->insert(u"bo@example.com"_s);
     form->findChild<QLineEdit*>(u"admin-new-password"_s)->insert(u"long enough!"_s);
-    saveAdminScreenshot(*form->window(), u"admin-new-user"_s);
+    saveScreenshot(*form->window(), u"admin-new-user"_s);
     form->findChild<QPushButton*>(u"admin-new-save"_s)->click();
     auto* added = shown<QPushButton>(list, u"admin-user-bo@example.com"_s);
     ASSERT_TRUE(added);
     ASSERT_TRUE(waitUntil([&] { return !window->findChild<AdminNewUserWidget*>(); }));
     EXPECT_EQ(vudi.requestsTo(usersPath)[1].json().value(u"name"_s), u"Bo Berg"_s);
-    saveAdminScreenshot(*window->sheetHost(), u"admin-users"_s);
+    saveScreenshot(*window->sheetHost(), u"admin-users"_s);
 
     vudi.on("PATCH", usersPath + u"/"_s + personId, [this](const FakeRequest& sent) {
         QJsonObject changed = people[1].toObject();
@@ -83,7 +83,7 @@ TEST_F(AdminPeopleWidgetTest, AddsAPersonThenSwitchesTheirSignInOff)
         return page->view().page().activity().done() == u"Saved"_s &&
                !page->view().page().activity().busy();
     }));
-    saveAdminScreenshot(*window->sheetHost(), u"admin-user"_s);
+    saveScreenshot(*window->sheetHost(), u"admin-user"_s);
     ASSERT_TRUE(waitUntil([&] {
         return list->findChild<QPushButton*>(u"admin-user-bo@example.com"_s) &&
                list->users().users().size() == 2 && list->users().users()[1].flag(u"disabled"_s);

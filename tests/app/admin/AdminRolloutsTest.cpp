@@ -147,7 +147,7 @@ TEST_F(AdminRolloutsWidgetTest, RolloutsChooseAReachAndSaveTheCaps)
     ASSERT_TRUE(shown<QSpinBox>(page, u"admin-voda-per-account"_s));
     ASSERT_TRUE(idle(page->rollouts().voda()));
     EXPECT_EQ(reach->currentText(), u"Pilot"_s);
-    saveAdminScreenshot(*window->sheetHost(), u"admin-rollouts"_s);
+    saveScreenshot(*window->sheetHost(), u"admin-rollouts"_s);
     // No request while the page only loaded.
     EXPECT_TRUE(writes().isEmpty());
 

@@ -209,7 +209,7 @@ TEST_F(AdminSandboxesWidgetTest, SandboxesSaveTheLimitAndStopOne)
     ASSERT_TRUE(waitUntil([&] {
         return limit->value() == 4 && !save->isEnabled() && page->sandboxes().showsNodes();
     }));
-    saveAdminScreenshot(*window->sheetHost(), u"admin-sandboxes"_s);
+    saveScreenshot(*window->sheetHost(), u"admin-sandboxes"_s);
     EXPECT_EQ(limit->maximum(), 50);
     EXPECT_EQ(limit->minimum(), 1);
     limit->setValue(5);

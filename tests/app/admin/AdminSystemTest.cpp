@@ -82,7 +82,7 @@ TEST_F(AdminSystemWidgetTest, SystemShowsTheServerSetUp)
     auto* page = openPage<AdminSystemWidget>(u"System"_s);
     ASSERT_TRUE(page);
     ASSERT_TRUE(shown<QLabel>(page, u"admin-system-external"_s));
-    saveAdminScreenshot(*window->sheetHost(), u"admin-system"_s);
+    saveScreenshot(*window->sheetHost(), u"admin-system"_s);
 }
 
 TEST_F(AdminSystemWidgetTest, AReopenedPageStartsAfreshWithItsOwnLoad)

@@ -97,7 +97,7 @@ TEST_F(AdminUsageWidgetTest, UsageOpensOnThirtyDaysAndSwitchesToAllTime)
     ASSERT_TRUE(waitUntil([&] { return !page->usage().models().isEmpty(); }));
     EXPECT_EQ(vudi.requestsTo(u"/api/admin/usage"_s).value(0).query,
               (QMap<QString, QString>{{u"days"_s, u"30"_s}}));
-    saveAdminScreenshot(*window->sheetHost(), u"admin-usage"_s);
+    saveScreenshot(*window->sheetHost(), u"admin-usage"_s);
     page->findChild<QPushButton*>(u"admin-usage-days-0"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return reads(u"/api/admin/usage"_s) == 2; }));
     EXPECT_TRUE(vudi.requestsTo(u"/api/admin/usage"_s).value(1).query.isEmpty());

@@ -116,7 +116,7 @@ TEST_F(AdminVantryWidgetTest, ServerVantryTestsTheConnection)
     page->findChild<QPushButton*>(u"admin-vantry-test"_s)->click();
     ASSERT_TRUE(waitUntil(
         [&] { return page->vantry().page().activity().done() == u"Connected as lab key"_s; }));
-    saveAdminScreenshot(*window->sheetHost(), u"admin-vantry"_s);
+    saveScreenshot(*window->sheetHost(), u"admin-vantry"_s);
 }
 
 } // namespace AdminVantryTestLocal

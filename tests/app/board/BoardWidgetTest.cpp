@@ -6,6 +6,7 @@
 #include "app/web/PageSheetWidget.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/app/board/BoardFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,15 +16,6 @@
 #include <QPushButton>
 
 namespace BoardWidgetTestLocal {
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    for (int round = 0; round < 5; ++round)
-        QCoreApplication::processEvents();
-    const QString folder = u"/tmp/board-screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
-}
 
 class BoardWidgetTest : public WorkspaceFixture
 {

@@ -7,6 +7,7 @@
 #include "tests/app/PartWrites.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/app/board/BoardFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,15 +18,6 @@
 #include <QPushButton>
 
 namespace ContinuousWidgetTestLocal {
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    for (int round = 0; round < 5; ++round)
-        QCoreApplication::processEvents();
-    const QString folder = u"/tmp/board-screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
-}
 
 class ContinuousWidgetTest : public WorkspaceFixture
 {

@@ -5,6 +5,7 @@
 #include "app/conversation/ConversationViewWidget.h"
 #include "app/kit/ScreenRegistry.h"
 #include "tests/app/chatfiles/TransfersFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,14 +18,6 @@
 namespace TransfersWidgetTestLocal {
 
 const QString sha = u"9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08"_s;
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
-}
 
 class TransfersWidgetTest : public TransfersFixture
 {

@@ -13,6 +13,7 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "tests/app/WorkspaceFixture.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QAction>
@@ -32,14 +33,6 @@ namespace ChatToolsWidgetTestLocal {
 const QString chatId = u"0b7e8a0c-3d0e-4c39-9d5a-2f1a8e6c7b10"_s;
 const QString workerId = u"5a1f2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"_s;
 const QString goalId = u"9c8b7a6d-5e4f-4d3c-8b2a-1f0e9d8c7b6a"_s;
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
-}
 
 QJsonObject agentChat()
 {

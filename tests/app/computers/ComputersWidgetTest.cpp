@@ -7,6 +7,7 @@
 #include "app/window/WindowScreens.h"
 #include "tests/app/computers/ComputersFixture.h"
 #include "tests/support/FakeNetworkPath.h"
+#include "tests/support/Screenshot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -14,14 +15,6 @@
 #include <QPushButton>
 
 namespace ComputersWidgetTestLocal {
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
-}
 
 class ComputersWidgetTest : public ComputersFixture
 {

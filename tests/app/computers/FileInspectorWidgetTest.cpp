@@ -4,6 +4,7 @@
 #include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
 #include "tests/app/computers/ComputersFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -11,14 +12,6 @@
 #include <QPushButton>
 
 namespace FileInspectorWidgetTestLocal {
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
-}
 
 class FileInspectorWidgetTest : public ComputersFixture
 {

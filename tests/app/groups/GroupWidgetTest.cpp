@@ -4,6 +4,7 @@
 #include "app/web/PageSheetWidget.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/app/groups/GroupsFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,15 +20,6 @@
 namespace GroupWidgetTestLocal {
 
 using namespace std::chrono_literals;
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    for (int round = 0; round < 5; ++round)
-        QCoreApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
-}
 
 QList<QJsonObject> conversation(bool posted)
 {

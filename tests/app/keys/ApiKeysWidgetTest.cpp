@@ -57,7 +57,7 @@ TEST_F(ApiKeysWidgetTest, CreatesAKeyAndShowsItsSecretOnceUntilDone)
     ASSERT_TRUE(form);
     form->findChild<QLineEdit*>(u"api-key-name"_s)->insert(u"CI runner"_s);
     form->findChild<QLineEdit*>(u"api-key-cap"_s)->insert(u" 100000 "_s);
-    saveKeysScreenshot(*form->window(), u"api-key-form"_s);
+    saveScreenshot(*form->window(), u"api-key-form"_s);
     form->findChild<QPushButton*>(u"api-key-save"_s)->click();
 
     QLabel* shown = nullptr;
@@ -66,7 +66,7 @@ TEST_F(ApiKeysWidgetTest, CreatesAKeyAndShowsItsSecretOnceUntilDone)
         return shown && shown->isVisible() && !form->form().sending();
     }));
     EXPECT_EQ(shown->text(), secret);
-    saveKeysScreenshot(*form->window(), u"api-key-secret"_s);
+    saveScreenshot(*form->window(), u"api-key-secret"_s);
 
     // Only Done leaves the secret.
     auto* host = qobject_cast<SheetHost*>(form->window());
@@ -82,7 +82,7 @@ TEST_F(ApiKeysWidgetTest, CreatesAKeyAndShowsItsSecretOnceUntilDone)
     ASSERT_TRUE(waitUntil([&] { return page.findChild<QWidget*>(u"api-key-revoke-"_s + keyId); }));
     for (QLabel* label : page.findChildren<QLabel*>())
         EXPECT_FALSE(label->text().contains(secret));
-    saveKeysScreenshot(page, u"api-keys"_s);
+    saveScreenshot(page, u"api-keys"_s);
 }
 
 TEST_F(ApiKeysWidgetTest, RotatingAsksFirstAndShowsTheNewSecretInItsOwnSheet)

@@ -100,7 +100,7 @@ TEST_F(GitKeysWidgetTest, CreatesAKeyOpensItAndAddsAnSshConnection)
     ASSERT_TRUE(row);
     EXPECT_EQ(page->settings().done(), u"Key created. Add its public key to your Git host."_s);
     EXPECT_EQ(name->text(), QString());
-    saveKeysScreenshot(*window->sheetHost(), u"git-keys"_s);
+    saveScreenshot(*window->sheetHost(), u"git-keys"_s);
 
     row->click();
     auto* key = dynamic_cast<GitKeyViewWidget*>(page->current()->findChild<QWidget*>(u"git-key"_s));
@@ -112,11 +112,11 @@ TEST_F(GitKeysWidgetTest, CreatesAKeyOpensItAndAddsAnSshConnection)
     EXPECT_EQ(form->findChild<QLineEdit*>(u"ssh-port"_s)->text(), u"22"_s);
     form->findChild<QLineEdit*>(u"ssh-alias"_s)->insert(u"Prod"_s);
     form->findChild<QLineEdit*>(u"ssh-host"_s)->insert(u"example.org"_s);
-    saveKeysScreenshot(*form->window(), u"ssh-form"_s);
+    saveScreenshot(*form->window(), u"ssh-form"_s);
     form->findChild<QPushButton*>(u"ssh-save"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !sheetContent<SshFormWidget>(*window); }));
     ASSERT_TRUE(find<QPushButton>(key, u"ssh-9c8b7a6d-5e4f-4d3c-8b2a-1f0e9d8c7b6a"_s));
-    saveKeysScreenshot(*window->sheetHost(), u"git-key"_s);
+    saveScreenshot(*window->sheetHost(), u"git-key"_s);
 }
 
 } // namespace GitKeysWidgetTestLocal

@@ -67,7 +67,7 @@ TEST_F(McpWidgetTest, AddsAConnectionAndSignsItInThroughTheProvidersPage)
     ASSERT_TRUE(form);
     form->findChild<QLineEdit*>(u"mcp-name"_s)->insert(u"Linear"_s);
     form->findChild<QLineEdit*>(u"mcp-url"_s)->insert(u"https://mcp.linear.test/mcp"_s);
-    saveKeysScreenshot(*form->window(), u"mcp-form"_s);
+    saveScreenshot(*form->window(), u"mcp-form"_s);
     form->findChild<QPushButton*>(u"mcp-save"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !sheetContent<McpFormWidget>(page); }));
 
@@ -75,7 +75,7 @@ TEST_F(McpWidgetTest, AddsAConnectionAndSignsItInThroughTheProvidersPage)
         return page.findChild<QPushButton*>(u"mcp-"_s + connectionId);
     };
     ASSERT_TRUE(waitUntil([&] { return row() != nullptr; }));
-    saveKeysScreenshot(page, u"mcp-connections"_s);
+    saveScreenshot(page, u"mcp-connections"_s);
     // The list may have been drawn again meanwhile: the row is looked up as it is clicked.
     ASSERT_TRUE(row());
     row()->click();
@@ -89,7 +89,7 @@ TEST_F(McpWidgetTest, AddsAConnectionAndSignsItInThroughTheProvidersPage)
     ASSERT_TRUE(waitUntil([&] { return (sheet = sheetContent<OAuthSignInWidget>(page)); }));
     trustFakeVudi(sheet->web()->page());
     ASSERT_TRUE(waitUntil([&] { return sheet->web()->title() == u"Provider"_s; }, 30'000));
-    saveKeysScreenshot(*sheet->window(), u"mcp-sign-in"_s);
+    saveScreenshot(*sheet->window(), u"mcp-sign-in"_s);
     sheet->web()->page()->runJavaScript(u"document.getElementById('allow').click()"_s);
 
     ASSERT_TRUE(waitUntil([&] { return !sheetContent<OAuthSignInWidget>(page); }, 30'000));
@@ -100,7 +100,7 @@ TEST_F(McpWidgetTest, AddsAConnectionAndSignsItInThroughTheProvidersPage)
     ASSERT_EQ(callbacks.size(), 1);
     EXPECT_EQ(callbacks.at(0).rawTarget,
               QByteArray("/api/mcps/oauth/callback?code=c0de&state=st4te"));
-    saveKeysScreenshot(page, u"mcp-connection"_s);
+    saveScreenshot(page, u"mcp-connection"_s);
 }
 
 } // namespace McpWidgetTestLocal

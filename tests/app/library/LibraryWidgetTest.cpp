@@ -12,6 +12,7 @@
 #include "app/window/WindowScreens.h"
 #include "tests/app/library/LibraryFixture.h"
 #include "tests/support/FakeNetworkPath.h"
+#include "tests/support/Screenshot.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,12 +25,6 @@
 #include <QToolButton>
 
 namespace LibraryWidgetTestLocal {
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(u"/tmp/"_s + name + u".png"_s));
-}
 
 QJsonObject version(const QString& id, int number, const QString& author)
 {

@@ -9,6 +9,7 @@
 #include "app/library/TextFileEditor.h"
 #include "app/library/TextFileEditorWidget.h"
 #include "tests/app/chatfiles/TransfersFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,13 +22,6 @@
 #include <QShortcut>
 
 namespace TextEditorWidgetTestLocal {
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QString path = u"/tmp/"_s + name + u".png"_s;
-    EXPECT_TRUE(widget.grab().save(path));
-}
 
 QJsonObject contentOf(const QString& text)
 {

@@ -12,6 +12,7 @@
 #include "app/window/WindowScreens.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/FakeNetworkPath.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
@@ -32,15 +33,6 @@ const QString roomId = u"9c8b7a6d-5e4f-4d3c-8b2a-1f0e9d8c7b6a"_s;
 const QString newRoomId = u"1d2c3b4a-5f6e-4a7b-9c8d-0e1f2a3b4c5d"_s;
 const QString roomsPath = u"/api/projects/"_s + projectId + u"/rooms"_s;
 const QString selfId = u"3e2d1c0b-9a8f-4e7d-8c6b-5a4f3e2d1c0b"_s;
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    for (int round = 0; round < 5; ++round)
-        QApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
-}
 
 // "Manage projects" reached the way a person reaches it: the sidebar's projects section.
 class ProjectsWidgetTest : public WorkspaceFixture

@@ -7,6 +7,7 @@
 #include "app/workspace/OpenChat.h"
 #include "tests/app/research/ResearchFixture.h"
 #include "tests/support/FakeNetworkPath.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,14 +32,6 @@ void typeInto(QWidget* field, const QString& text)
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
         QApplication::sendEvent(field, &press);
     }
-}
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
 }
 
 QJsonObject researchState(const QJsonArray& runs)

@@ -29,7 +29,7 @@ TEST_F(BrowserSettingsTest, EachSwitchSendsOnlyItsKeyAndShowsTheAccount)
     EXPECT_EQ(saves(), (QList<QJsonObject>{{{u"chromePersistenceDefault"_s, true}}}));
     EXPECT_TRUE(chats->isChecked());
     EXPECT_FALSE(projects->isChecked());
-    saveSettingsScreenshot(page, u"settings-browsers"_s);
+    saveScreenshot(page, u"settings-browsers"_s);
 
     // A new account record shows at once.
     setAccount({{u"projectChromePersistenceDefault"_s, true}});

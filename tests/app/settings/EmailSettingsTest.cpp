@@ -123,7 +123,7 @@ TEST_F(EmailSettingsTest, TheConfirmAddressButtonSendsAndShowsItsLine)
         return confirm && confirm->isVisible();
     }));
     EXPECT_FALSE(page.findChild<QCheckBox*>(u"email-failures"_s)->isEnabled());
-    saveSettingsScreenshot(page, u"settings-email"_s);
+    saveScreenshot(page, u"settings-email"_s);
     confirm->click();
     ASSERT_TRUE(waitUntil([&] { return !page.settings().busy() && page.settings().done(); }));
     EXPECT_EQ(puts(), (QList<QJsonObject>{all(true, false, true, false, false)}));

@@ -2,6 +2,7 @@
 
 #include "app/settings/SettingsScreens.h"
 #include "tests/app/WorkspaceFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -73,12 +74,3 @@ protected:
 
     int expiries = 0;
 };
-
-// Saves the widget as drawn under the test program's screenshots folder, for a person to look at.
-inline void saveSettingsScreenshot(QWidget& widget, const QString& name)
-{
-    QApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}

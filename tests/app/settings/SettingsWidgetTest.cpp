@@ -101,7 +101,7 @@ TEST_F(SettingsWidgetTest, TheAccountMenuOpensTheSheetThatSavesAndCloses)
     auto* save = sheet->findChild<QPushButton*>(u"preferences-save"_s);
     EXPECT_FALSE(save->isEnabled());
     password->insert(u"4567890"_s);
-    saveSettingsScreenshot(*window->sheetHost(), u"account-settings"_s);
+    saveScreenshot(*window->sheetHost(), u"account-settings"_s);
 
     ASSERT_TRUE(save->isEnabled());
     save->click();
@@ -162,7 +162,7 @@ TEST_F(SettingsWidgetTest, ToolsOpensTheProfilePageWithItsPremiumUse)
     ASSERT_TRUE(waitUntil([&] { return page->settings().done() == u"Name saved"_s; }));
     EXPECT_EQ(workspace->account().text(u"name"_s), u"Ada Lovelace"_s);
     EXPECT_FALSE(saveName->isEnabled());
-    saveSettingsScreenshot(*window->sheetHost(), u"settings-profile"_s);
+    saveScreenshot(*window->sheetHost(), u"settings-profile"_s);
 }
 
 TEST_F(SettingsWidgetTest, ToolsOpensTheThemeAndTheAlertsWithTheirWayToEmail)
@@ -174,7 +174,7 @@ TEST_F(SettingsWidgetTest, ToolsOpensTheThemeAndTheAlertsWithTheirWayToEmail)
     screen->findChild<QRadioButton*>(u"appearance-dark"_s)->click();
     EXPECT_EQ(preferences.value(u"appearance"_s).toString(), u"dark"_s);
     EXPECT_EQ(applied, 1);
-    saveSettingsScreenshot(*window->sheetHost(), u"settings-appearance"_s);
+    saveScreenshot(*window->sheetHost(), u"settings-appearance"_s);
 
     window->sheetHost()->findChild<QToolButton*>(u"tools-back"_s)->click();
     auto* tools = window->sheetHost()->findChild<ToolsViewWidget*>();
@@ -184,7 +184,7 @@ TEST_F(SettingsWidgetTest, ToolsOpensTheThemeAndTheAlertsWithTheirWayToEmail)
     auto* alerts = screen->findChild<QCheckBox*>(u"notifications-live-alerts"_s);
     alerts->click();
     EXPECT_TRUE(workspace->alerts().liveAlerts());
-    saveSettingsScreenshot(*window->sheetHost(), u"settings-notifications"_s);
+    saveScreenshot(*window->sheetHost(), u"settings-notifications"_s);
     screen->findChild<QPushButton*>(u"notifications-email"_s)->click();
     SettingsScreenWidget* email = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -218,7 +218,7 @@ TEST_F(SettingsWidgetTest, ChatDefaultsWriteOnlyWhenTheirControlIsUsed)
     EXPECT_EQ(bodies(u"/api/auth/me", "PATCH"), (QList<QJsonObject>{{{u"visuals"_s, u"rich"_s}}}));
     EXPECT_EQ(visuals->currentText(), u"Rich"_s);
     EXPECT_EQ(page->findChild<QSpinBox*>(u"defaults-helpers"_s)->value(), 9);
-    saveSettingsScreenshot(*window->sheetHost(), u"settings-defaults"_s);
+    saveScreenshot(*window->sheetHost(), u"settings-defaults"_s);
 }
 
 TEST_F(SettingsWidgetTest, EveryTabOpensItsPageUnderOpenOnWebForTheSameTab)
@@ -270,7 +270,7 @@ TEST_F(SettingsWidgetTest, AGuardedAllowIsSentOnlyAfterTheConfirmation)
         return picker && picker->isVisible() && picker->isEnabled();
     }));
     EXPECT_EQ(picker->currentText(), u"Ask"_s);
-    saveSettingsScreenshot(*window->sheetHost(), u"settings-access"_s);
+    saveScreenshot(*window->sheetHost(), u"settings-access"_s);
 
     picker->setCurrentIndex(picker->findData(u"allowToday"_s));
     Q_EMIT picker->activated(picker->currentIndex());

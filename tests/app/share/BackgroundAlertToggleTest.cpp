@@ -8,6 +8,7 @@
 #include "app/window/WindowScreens.h"
 #include "tests/app/share/RoutesFixture.h"
 #include "tests/support/FakeNetworkPath.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,14 +17,6 @@
 #include <QPushButton>
 
 namespace BackgroundAlertToggleTestLocal {
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
 
 class BackgroundAlertToggleTest : public RoutesFixture
 {

@@ -9,20 +9,13 @@
 #include "app/workspace/OpenChat.h"
 #include "tests/app/share/RoutesFixture.h"
 #include "tests/support/FakeNetworkPath.h"
+#include "tests/support/Screenshot.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
 namespace HandoffWidgetTestLocal {
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
 
 class HandoffWidgetTest : public RoutesFixture
 {

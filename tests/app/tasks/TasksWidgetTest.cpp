@@ -9,6 +9,7 @@
 #include "app/team/TeamScreens.h"
 #include "app/web/PageSheetWidget.h"
 #include "tests/app/tasks/TasksFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,14 +21,6 @@
 #include <QToolButton>
 
 namespace TasksWidgetTestLocal {
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    QApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
-}
 
 class TasksWidgetTest : public TasksFixture
 {

@@ -7,6 +7,7 @@
 #include "app/window/WindowScreens.h"
 #include "tests/app/team/TeamFixture.h"
 #include "tests/support/FakeNetworkPath.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,14 +31,6 @@ void typeInto(QWidget& field, const QString& text)
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
         QApplication::sendEvent(&field, &press);
     }
-}
-
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    QApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
 }
 
 class TeamWidgetTest : public TeamFixture

@@ -11,6 +11,7 @@
 #include "app/workspace/Workspace.h"
 #include "tests/app/AccountFixture.h"
 #include "tests/support/FakeNetworkPath.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QAbstractButton>
@@ -38,13 +39,6 @@ void type(QWidget& field, const QString& text)
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
         QApplication::sendEvent(&field, &press);
     }
-}
-
-void saveScreenshot(QWidget& window, const QString& name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(window.grab().save(folder + u'/' + name + u".png"_s));
 }
 
 // An irreversible action's question: Cancel is the default and the escape, the action is

@@ -8,6 +8,7 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/workspace/Workspace.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,15 +25,6 @@
 namespace {
 
 using namespace ScreenRecords;
-
-// Saved under the build folder, so a person can look at the screen after a run.
-void saveScreenshot(QWidget& widget, const QString& name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
-}
 
 // Whether the widget as drawn has text in red (and not only the text colour).
 bool drawnInRed(QWidget& widget)

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Saves the widget as drawn, after pending events, under the build folder's "screenshots", so a
+// person can look at the screen after a run.
+void saveScreenshot(QWidget& widget, const QString& name);
