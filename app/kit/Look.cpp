@@ -62,6 +62,11 @@ void makeProminent(QPushButton& button)
         " color: rgba(255, 255, 255, 0.8); }"));
 }
 
+void makeDestructive(QPushButton& button)
+{
+    button.setStyleSheet(QStringLiteral("QPushButton:enabled { color: %1; }").arg(red().name()));
+}
+
 void makeBorderless(QPushButton& button)
 {
     button.setFlat(true);

@@ -24,5 +24,7 @@ QFont monospace(const QFont& base, qreal factor = 1.0);
 void makeSecondary(QLabel& label);
 void makeProminent(QPushButton& button);
 void makeBorderless(QPushButton& button);
+// Red text while enabled, as for an action that cannot be taken back.
+void makeDestructive(QPushButton& button);
 
 } // namespace Look

@@ -27,12 +27,7 @@ QPushButton* decisionButton(const QString& text, const QString& name = {})
 
 using FormLook::selectable;
 
-// Red text, as for any action that cannot be taken back.
-void makeDestructive(QPushButton& button)
-{
-    button.setStyleSheet(
-        QStringLiteral("QPushButton:enabled { color: %1; }").arg(Look::red().name()));
-}
+using Look::makeDestructive;
 
 } // namespace
 

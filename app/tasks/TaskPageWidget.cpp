@@ -99,12 +99,7 @@ QBoxLayout* holder(QVBoxLayout* column)
     return rows;
 }
 
-// Red text, as for any action that cannot be taken back.
-void makeDestructive(QPushButton& button)
-{
-    button.setStyleSheet(
-        QStringLiteral("QPushButton:enabled { color: %1; }").arg(Look::red().name()));
-}
+using Look::makeDestructive;
 
 } // namespace
 

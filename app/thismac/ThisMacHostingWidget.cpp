@@ -48,11 +48,7 @@ void redText(QLabel& label)
     label.setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(Look::red().name()));
 }
 
-void makeDestructive(QPushButton& button)
-{
-    button.setStyleSheet(
-        QStringLiteral("QPushButton:enabled { color: %1; }").arg(Look::red().name()));
-}
+using Look::makeDestructive;
 
 } // namespace
 
