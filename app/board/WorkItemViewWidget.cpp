@@ -142,11 +142,8 @@ void WorkItemViewWidget::addDecision()
     if (m_view.answers()) {
         const QStringList choices = item.strings(key("questionChoices"));
         for (int index = 0; index < choices.size(); ++index) {
-            // A button reads "&" as a shortcut mark; server text shows it as typed.
-            QString label = choices[index];
-            label.replace(u'&', key("&&"));
-            auto* choice =
-                FormLook::button(key("work-item-choice-") + QString::number(index), label);
+            auto* choice = FormLook::button(key("work-item-choice-") + QString::number(index),
+                                            FormLook::asWritten(choices[index]));
             rows->addWidget(choice, 0, Qt::AlignLeft);
             const QString text = choices[index];
             connect(choice, &QPushButton::clicked, &m_view,

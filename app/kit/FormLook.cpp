@@ -77,6 +77,11 @@ QLabel* monospaced(const QString& text, qreal scale)
     return label;
 }
 
+QString asWritten(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QPushButton* button(const QString& objectName, const QString& text, const QString& symbolName)
 {
     auto* made = new QPushButton(text);

@@ -23,6 +23,8 @@ QLabel* red(const QString& text);
 // Plain text the person can select and copy.
 QLabel* selectable(const QString& text);
 QLabel* monospaced(const QString& text, qreal scale);
+// Text for a button or a section title shown as written: a lone "&" there marks a shortcut.
+QString asWritten(QString text);
 // A push button found by `objectName`, with its symbol in front when one is named.
 QPushButton* button(const QString& objectName, const QString& text, const QString& symbolName = {});
 // Removes every item of the layout; its widgets go once control returns to the event loop.

@@ -1,5 +1,6 @@
 #include "app/research/ResearchPublishWidget.h"
 
+#include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
@@ -69,7 +70,7 @@ void ResearchPublishWidget::redraw()
     m_form->setEnabled(!m_page->busy());
     // A group box reads "&" as a shortcut mark; folder names are text.
     QString header = m_page->header();
-    m_folder->setTitle(header.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_folder->setTitle(FormLook::asWritten(header));
     ResearchLook::clear(m_entries);
     if (!m_page->folder().isEmpty()) {
         QPushButton* up =

@@ -19,7 +19,7 @@ namespace {
 QPushButton* decisionButton(const QString& text, const QString& name = {})
 {
     // A project's name may hold "&", which a button would take for a shortcut mark.
-    auto* pushed = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    auto* pushed = new QPushButton(FormLook::asWritten(text));
     if (!name.isEmpty())
         pushed->setObjectName(name);
     return pushed;
@@ -48,7 +48,7 @@ ConsentCardWidget::~ConsentCardWidget()
 void ConsentCardWidget::redraw()
 {
     FormLook::clear(m_rows);
-    setTitle(m_card.header().replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setTitle(FormLook::asWritten(m_card.header()));
     setEnabled(!m_card.busy());
     auto* problem = new Problem;
     problem->setObjectName(QStringLiteral("consent-problem"));

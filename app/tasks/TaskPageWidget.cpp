@@ -368,8 +368,7 @@ void TaskPageWidget::drawStanding()
     const QString text = TaskSections::resultText(task);
     if (text.isEmpty())
         return;
-    auto* result = FormLook::section(
-        TaskSections::resultTitle(task).replace(QLatin1Char('&'), QStringLiteral("&&")), rows);
+    auto* result = FormLook::section(FormLook::asWritten(TaskSections::resultTitle(task)), rows);
     result->setObjectName(QStringLiteral("task-result"));
     rows->addWidget(selectable(text));
     if (const std::optional<QString> evidence = TaskSections::evidence(task))
@@ -384,8 +383,7 @@ void TaskPageWidget::drawStanding()
     for (const QString& path : own.strings(QStringLiteral("files"))) {
         if (voda) {
             // "&" in a path is no shortcut mark.
-            auto* file =
-                new QPushButton(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            auto* file = new QPushButton(FormLook::asWritten(path));
             file->setFont(Look::monospace(file->font(), 0.85));
             Look::makeBorderless(*file);
             const Record chat = *voda;

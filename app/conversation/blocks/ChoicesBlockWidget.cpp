@@ -1,6 +1,7 @@
 #include "app/conversation/blocks/ChoicesBlockWidget.h"
 
 #include "app/conversation/blocks/PlainLabel.h"
+#include "app/kit/FormLook.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,7 +22,7 @@ ChoicesBlockWidget::ChoicesBlockWidget(const Record& block, VisualView::Choose c
     for (const QString& option : block.strings(QStringLiteral("options"))) {
         auto* button = new QPushButton(this);
         // A button's text treats "&" as a shortcut mark; the option must read as written.
-        button->setText(QString(option).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        button->setText(FormLook::asWritten(option));
         button->setObjectName(QStringLiteral("choice"));
         button->setProperty("option", option);
         connect(button, &QPushButton::clicked, this, [choose, option] {

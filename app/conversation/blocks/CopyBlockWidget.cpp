@@ -2,6 +2,7 @@
 
 #include "app/conversation/blocks/BlockFonts.h"
 #include "app/conversation/blocks/PlainLabel.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Symbol.h"
 
 #include <QClipboard>
@@ -44,5 +45,5 @@ void CopyBlockWidget::showLabel()
     const QString label = m_state.copied
                               ? QStringLiteral("Copied")
                               : m_block.text(QStringLiteral("label"), QStringLiteral("Copy"));
-    m_button->setText(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_button->setText(FormLook::asWritten(label));
 }

@@ -3,6 +3,7 @@
 #include "app/conversation/blocks/BlockFonts.h"
 #include "app/conversation/blocks/PlainLabel.h"
 #include "app/conversation/blocks/VisualBlock.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Symbol.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ QuizBlockWidget::QuizBlockWidget(const Record& block, VisualBlockState& state, Q
             auto* button = new QPushButton(box);
             button->setFlat(true);
             button->setObjectName(QStringLiteral("quiz-option"));
-            button->setText(QString(options[o]).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            button->setText(FormLook::asWritten(options[o]));
             connect(button, &QPushButton::clicked, this,
                     [this, q = int(q), o = int(o)] { answer(q, o); });
             stack->addWidget(button, 0, Qt::AlignLeft);

@@ -1,5 +1,7 @@
 #include "app/conversation/questions/QuestionViewWidget.h"
 
+#include "app/kit/FormLook.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -57,10 +59,8 @@ QuestionViewWidget::QuestionViewWidget(OpenChat& openChat, Alerts& alerts, Recor
     }
     case QuestionView::Controls::select:
         for (const QString& option : m_view.options()) {
-            // An option is shown as written; "&" would otherwise mark a shortcut.
-            QString shown = option;
-            shown.replace(QLatin1Char('&'), QLatin1String("&&"));
-            column->addWidget(addButton(shown, QStringLiteral("question-option")));
+            column->addWidget(
+                addButton(FormLook::asWritten(option), QStringLiteral("question-option")));
             connect(m_buttons.last(), &QPushButton::clicked, &m_view,
                     [this, option] { m_view.choose(option); });
         }
