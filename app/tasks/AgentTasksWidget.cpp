@@ -78,7 +78,8 @@ void AgentTasksWidget::redraw()
         QLabel* state = FormLook::caption(TaskWords::label(task));
         row->lines()->addWidget(state);
         connect(row, &LinkRow::clicked, this, [this, id] {
-            m_stack->push(new TaskPageWidget(m_list->request(), id), QStringLiteral("Task"));
+            // The task page carries its own "Task" heading with its Refresh button.
+            m_stack->push(new TaskPageWidget(m_list->request(), id), {});
         });
         m_rows->addWidget(row);
     }

@@ -203,7 +203,8 @@ QWidget* InboxViewWidget::row(const Record& item)
         }
         connect(link, &LinkRow::clicked, this, [this, taskId] {
             auto* page = new TaskPageWidget(m_view->request(), taskId);
-            m_stack->push(page, QStringLiteral("Task"));
+            // The task page carries its own "Task" heading with its Refresh button.
+            m_stack->push(page, {});
         });
         if (!InboxView::clearsBlocker(item))
             return link;
