@@ -1,5 +1,6 @@
 #include "app/board/BoardView.h"
 
+#include "app/board/BoardKey.h"
 #include "client/actions/ActionKit.h"
 #include "client/api/Change.h"
 #include "client/api/VudiAPI.h"
@@ -15,11 +16,6 @@
 namespace {
 
 constexpr std::chrono::milliseconds pollInterval{15000};
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
 
 QList<BoardView::Choice> sortedByName(QList<BoardView::Choice> choices)
 {

@@ -1,5 +1,6 @@
 #include "app/board/BoardViewWidget.h"
 
+#include "app/board/BoardKey.h"
 #include "app/board/BoardView.h"
 #include "app/board/WorkItemView.h"
 #include "app/board/WorkItemViewWidget.h"
@@ -21,11 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
 
 QWidget* emptyState(const QString& name, const QString& title, const QString& text)
 {

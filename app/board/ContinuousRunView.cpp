@@ -1,6 +1,7 @@
 #include "app/board/ContinuousRunView.h"
 
 #include "app/admin/AdminAccount.h"
+#include "app/board/BoardKey.h"
 #include "app/board/Forbidden.h"
 #include "client/actions/ActionKit.h"
 #include "client/actions/ContinuousAction.h"
@@ -14,11 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
 
 QString lostAccess()
 {

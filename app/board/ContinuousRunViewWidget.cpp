@@ -1,5 +1,6 @@
 #include "app/board/ContinuousRunViewWidget.h"
 
+#include "app/board/BoardKey.h"
 #include "app/board/ContinuousRunView.h"
 #include "app/board/RunState.h"
 #include "app/kit/ActivityRows.h"
@@ -17,11 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
 
 void addPair(QBoxLayout* rows, const QString& name, const QString& label, const QString& value)
 {

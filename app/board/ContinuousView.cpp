@@ -1,6 +1,7 @@
 #include "app/board/ContinuousView.h"
 
 #include "app/admin/AdminAccount.h"
+#include "app/board/BoardKey.h"
 #include "app/board/Forbidden.h"
 #include "client/actions/ActionKit.h"
 #include "client/api/Change.h"
@@ -8,15 +9,6 @@
 #include "client/async/TaskSlot.h"
 
 #include <QPointer>
-
-namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
-
-} // namespace
 
 ContinuousView::ContinuousView(BoardRequest request, QObject* parent)
     : QObject(parent), m_request(std::move(request))

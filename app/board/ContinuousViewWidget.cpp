@@ -1,6 +1,7 @@
 #include "app/board/ContinuousViewWidget.h"
 
 #include "app/admin/AdminOnlyWidget.h"
+#include "app/board/BoardKey.h"
 #include "app/board/ContinuousRunView.h"
 #include "app/board/ContinuousRunViewWidget.h"
 #include "app/board/ContinuousView.h"
@@ -21,11 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
 
 QCoro::Task<void> reloadList(QPointer<ContinuousView> list)
 {

@@ -1,5 +1,6 @@
 #include "app/board/NewRunFormWidget.h"
 
+#include "app/board/BoardKey.h"
 #include "app/board/NewRunForm.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
@@ -14,15 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
-
-} // namespace
 
 NewRunFormWidget::NewRunFormWidget(NewRunForm* form, QWidget* parent)
     : QWidget(parent), m_form(form)

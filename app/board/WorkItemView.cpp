@@ -1,5 +1,6 @@
 #include "app/board/WorkItemView.h"
 
+#include "app/board/BoardKey.h"
 #include "client/actions/ActionKit.h"
 #include "client/actions/Board.h"
 #include "client/api/Change.h"
@@ -8,15 +9,6 @@
 #include "client/text/TextRules.h"
 
 #include <QPointer>
-
-namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
-
-} // namespace
 
 WorkItemView::WorkItemView(BoardRequest request, Record item, std::optional<QString> room,
                            Changed changed, QObject* parent)

@@ -1,5 +1,6 @@
 #include "app/board/WorkItemViewWidget.h"
 
+#include "app/board/BoardKey.h"
 #include "app/board/WorkItemView.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
@@ -18,11 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
 
 void addPair(QBoxLayout* rows, const QString& name, const QString& label, const QString& value)
 {
