@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 namespace LibraryWidgetTestLocal {
 
@@ -149,6 +150,24 @@ TEST_F(LibraryWidgetTest, APersonOpensAFileFromMyFilesAndEditsIt)
     EXPECT_EQ(find<QLabel>(u"navigation-title"_s)->text(), u"notes.md"_s);
     find(u"navigation-back"_s)->click();
     EXPECT_EQ(versions->itemText(0), u"v3 · 2024-01-03 · Me"_s);
+}
+
+// The Tools sheet's row pushes the same library, rooted at the person's own files.
+TEST_F(LibraryWidgetTest, APersonOpensTheLibraryFromTheToolsSheet)
+{
+    window->view().setSheet(Sheet(u"tools"_s));
+    SheetHost* host = window->sheetHost();
+    ASSERT_TRUE(host);
+    const QList<QPushButton*> buttons = host->findChildren<QPushButton*>();
+    const auto row = std::find_if(buttons.begin(), buttons.end(), [](const QPushButton* button) {
+        return button->text() == u"File history and sharing"_s;
+    });
+    ASSERT_NE(row, buttons.end());
+    (*row)->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return window->sheetHost()->findChild<QPushButton*>(u"folder-"_s + folderId); }));
+    EXPECT_EQ(window->sheetHost()->findChild<QLabel*>(u"navigation-title"_s)->text(),
+              u"My files"_s);
 }
 
 // The name dialog and the trash confirmation, as a person answers them, send their writes and
