@@ -2,7 +2,7 @@
 
 #include "client/async/Cancellation.h"
 #include "host/HostError.h"
-#include "host/session/JournalDigest.h"
+#include "host/session/JournalRead.h"
 #include "host/session/Session.h"
 #include "host/session/SessionMeta.h"
 
@@ -255,8 +255,11 @@ private:
     quint64 m_pass = 0;
     int m_journalReads = 0;
     // The journal's start as hashed by the last pass, for the generation of that pass.
-    std::optional<JournalDigest> m_digest;
+    std::optional<JournalRead::Hashed> m_digest;
     qint64 m_digestGeneration = 0;
+    // Reads of passes before this one never leave their digest: after a resume, the whole
+    // journal is hashed again against Vudi's replica.
+    quint64 m_wholeFrom = 0;
     qint64 m_launchToken = 0;
     bool m_resumed = false;
     bool m_ready = false;

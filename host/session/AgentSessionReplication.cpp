@@ -51,6 +51,9 @@ void AgentSession::resume(Cursor cursor, SessionMeta::Replica replica)
     m_cursor = cursor;
     m_meta.replica = std::move(replica);
     endPass();
+    // The journal may have changed while Vudi was away.
+    m_digest.reset();
+    m_wholeFrom = m_pass;
     for (const Entry& entry : m_journal)
         if ((entry.generation == cursor.generation && entry.seq > cursor.seq) ||
             entry.generation > cursor.generation)
@@ -101,8 +104,8 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
     if (life.isCancelled())
         co_return;
     --m_journalReads;
-    if (read && read->digest && (pass == m_pass || !m_digest)) {
-        m_digest = read->digest;
+    if (read && read->hashed && pass >= m_wholeFrom && (pass == m_pass || !m_digest)) {
+        m_digest = read->hashed;
         m_digestGeneration = generation;
     }
     // A resume, a detach or Vudi's reset ended this pass meanwhile.

@@ -1,6 +1,7 @@
 #include "host/session/JournalRead.h"
 
 #include <QFile>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,29 +44,35 @@ std::optional<QByteArray> wholeLinesFrom(QFile& file, qint64 from)
 JournalRead JournalRead::take(const Request& request)
 {
     JournalRead read;
-    read.digest = request.known;
+    read.hashed = request.known;
     QFile file(request.path);
-    if (!file.open(QIODevice::ReadOnly))
+    struct stat info = {};
+    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &info) != 0)
         return read;
     const SessionMeta::Replica& replica = request.replica;
+    const auto hashedHere = [&](JournalDigest digest) {
+        return Hashed{std::move(digest), info.st_dev, info.st_ino};
+    };
+    // What an earlier pass hashed counts only for this same file and a prefix not past Vudi's.
+    const bool known = request.known && request.known->device == info.st_dev &&
+                       request.known->inode == info.st_ino &&
+                       request.known->digest.offset() <= replica.offset;
 
     // An offset outside the file can never be a prefix Vudi holds.
     if (request.appendable && replica.offset >= 0 && replica.offset <= file.size()) {
-        JournalDigest prefix = request.known && request.known->offset() <= replica.offset
-                                   ? *request.known
-                                   : JournalDigest();
+        JournalDigest prefix = known ? request.known->digest : JournalDigest();
         if (hashUpTo(file, prefix, replica.offset) && prefix.hex() == replica.sha256) {
             const std::optional<QByteArray> added = wholeLinesFrom(file, replica.offset);
             if (!added)
                 return read;
-            read.digest = prefix;
+            read.hashed = hashedHere(prefix);
             if (added->isEmpty())
                 return read;
             read.mode = Mode::append;
             read.offset = replica.offset;
             read.prefixSha256 = replica.sha256;
             read.body = *added;
-            read.digest->add(read.body);
+            read.hashed->digest.add(read.body);
             return read;
         }
     }
@@ -79,6 +86,6 @@ JournalRead JournalRead::take(const Request& request)
     read.offset = lines->size();
     read.prefixSha256 = whole.hex();
     read.body = *lines;
-    read.digest = std::move(whole);
+    read.hashed = hashedHere(std::move(whole));
     return read;
 }

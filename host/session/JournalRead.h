@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <sys/types.h>
 
 // What one replication pass takes from the agent's journal: the whole lines Vudi lacks, as an
 // append after the prefix Vudi holds or as a snapshot of the whole file. Reads and hashes only;
@@ -19,6 +20,15 @@ struct JournalRead
         snapshot,
     };
 
+    // The journal's start as hashed by a pass, and the file it was read from: a file put in the
+    // journal's place is hashed from its start again.
+    struct Hashed
+    {
+        JournalDigest digest;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
     struct Request
     {
         QString path;
@@ -28,7 +38,7 @@ struct JournalRead
         bool appendable = false;
         // The journal's start as hashed before, for the same generation: what Vudi holds is then
         // not read again.
-        std::optional<JournalDigest> known;
+        std::optional<Hashed> known;
     };
 
     Mode mode = Mode::nothing;
@@ -37,7 +47,7 @@ struct JournalRead
     QString prefixSha256;
     QByteArray body;
     // The journal's start as hashed now, for the next pass; none when nothing could be read.
-    std::optional<JournalDigest> digest;
+    std::optional<Hashed> hashed;
 
     static JournalRead take(const Request& request);
 };

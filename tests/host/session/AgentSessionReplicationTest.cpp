@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cstdio>
 #include <fcntl.h>
 #include <future>
 #include <ostream>
@@ -457,6 +458,140 @@ TEST_F(JournalTest, AnAppendPassHashesOnlyWhatWasAddedSinceThePassBefore)
     ASSERT_EQ(passes().size(), 1);
     EXPECT_EQ(passes().first().value(QStringLiteral("prefixSha256")).toString(),
               sha256Hex("{\"z\":9}\n{\"b\":2}\n"));
+}
+
+// The pass the whole file calls for when it is hashed from its start: what the digest kept
+// between passes must agree with. Nothing is sent when absent.
+struct WholeFilePass
+{
+    QString mode;
+    qint64 offset = 0;
+    QString prefixSha256;
+    QByteArray body;
+};
+
+std::optional<WholeFilePass> wholeFilePass(const QByteArray& file,
+                                           const SessionMeta::Replica& replica)
+{
+    const qint64 end = file.lastIndexOf('\n') + 1;
+    if (end == 0)
+        return std::nullopt;
+    if (replica.offset >= 0 && replica.offset <= end &&
+        sha256Hex(file.left(replica.offset)) == replica.sha256) {
+        if (end == replica.offset)
+            return std::nullopt;
+        return WholeFilePass{QStringLiteral("append"), replica.offset, replica.sha256,
+                             file.mid(replica.offset, end - replica.offset)};
+    }
+    return WholeFilePass{QStringLiteral("snapshot"), end, sha256Hex(file.left(end)),
+                         file.left(end)};
+}
+
+TEST_F(JournalTest, TheKeptDigestSendsWhatTheWholeFileCallsFor)
+{
+    const QByteArray one = "{\"a\":1}\n";
+    const QByteArray two = "{\"b\":2}\n";
+    const QByteArray three = "{\"c\":3}\n";
+    const QByteArray other = "{\"z\":9}\n{\"y\":8}\n";
+    enum class Written
+    {
+        inPlace,
+        // A new file renamed over the journal.
+        replaced,
+    };
+    enum class Trigger
+    {
+        agentEvent,
+        resume,
+        acknowledgement,
+    };
+    struct Case
+    {
+        const char* name;
+        QByteArray file;
+        Written written;
+        Trigger trigger;
+        // The prefix Vudi names at the trigger (the acknowledged one for an agent event), and
+        // whether the digest it gives is wrong.
+        QByteArray held;
+        bool wrongDigest;
+    };
+    const Case cases[] = {
+        {"grown", one + two + three, Written::inPlace, Trigger::agentEvent, one + two, false},
+        {"grown by an unfinished line", one + two + "{\"c\"", Written::inPlace, Trigger::agentEvent,
+         one + two, false},
+        {"truncated below what Vudi holds", one, Written::inPlace, Trigger::agentEvent, one + two,
+         false},
+        {"emptied", {}, Written::inPlace, Trigger::agentEvent, one + two, false},
+        {"replaced by a file of the same length, then grown", other + three, Written::replaced,
+         Trigger::agentEvent, one + two, false},
+        {"rewritten at the same length, then resumed", other + three, Written::inPlace,
+         Trigger::resume, one + two, false},
+        {"grown, then resumed", one + two + three, Written::inPlace, Trigger::resume, one + two,
+         false},
+        {"resumed behind the kept digest", one + two + three, Written::inPlace, Trigger::resume,
+         one, false},
+        {"resumed with a digest that does not match", one + two + three, Written::inPlace,
+         Trigger::resume, one + two, true},
+        {"acknowledged beyond what was sent", one + two + three, Written::inPlace,
+         Trigger::acknowledgement, one + two + three, false},
+        {"acknowledged with a digest that does not match", one + two + three, Written::inPlace,
+         Trigger::acknowledgement, one + two, true},
+    };
+    for (const Case& c : cases) {
+        // Vudi holds the first two lines, and the last pass kept their digest.
+        SetUp();
+        writeJournal(one + two);
+        resumeAt(0, 0, SessionMeta::Replica::empty());
+        session->replicated({{QStringLiteral("generation"), 0},
+                             {QStringLiteral("offset"), (one + two).size()},
+                             {QStringLiteral("sha256"), sha256Hex(one + two)}});
+        settle();
+        host.frames.clear();
+
+        if (c.written == Written::inPlace) {
+            writeJournal(c.file);
+        } else {
+            const QString journal = sessionDir() + QStringLiteral("/session.jsonl");
+            QFile next(journal + QStringLiteral(".next"));
+            ASSERT_TRUE(next.open(QIODevice::WriteOnly));
+            next.write(c.file);
+            next.close();
+            ASSERT_EQ(::rename(QFile::encodeName(next.fileName()).constData(),
+                               QFile::encodeName(journal).constData()),
+                      0);
+        }
+        SessionMeta::Replica replica = holding(c.held);
+        if (c.wrongDigest)
+            replica.sha256 = sha256Hex("another start");
+        switch (c.trigger) {
+        case Trigger::agentEvent:
+            session->event(QStringLiteral("turn_end"), typed(QStringLiteral("turn_end")));
+            break;
+        case Trigger::resume:
+            session->detach();
+            resumeAt(0, 0, replica);
+            break;
+        case Trigger::acknowledgement:
+            session->replicated({{QStringLiteral("generation"), replica.generation},
+                                 {QStringLiteral("offset"), replica.offset},
+                                 {QStringLiteral("sha256"), replica.sha256}});
+            break;
+        }
+
+        const std::optional<WholeFilePass> expected = wholeFilePass(c.file, replica);
+        if (!expected) {
+            EXPECT_TRUE(passes().isEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(passes().size(), 1) << c.name;
+        const QJsonObject frame = passes().first();
+        EXPECT_EQ(frame.value(QStringLiteral("mode")).toString(), expected->mode) << c.name;
+        EXPECT_EQ(frame.value(QStringLiteral("offset")).toInteger(), expected->offset) << c.name;
+        EXPECT_EQ(frame.value(QStringLiteral("prefixSha256")).toString(), expected->prefixSha256)
+            << c.name;
+        EXPECT_EQ(body(), expected->body) << c.name;
+    }
 }
 
 TEST_F(JournalTest, RefusedPassResetsToASnapshot)
