@@ -125,6 +125,7 @@ void listFiveThousandFiles(benchmark::State& state)
     state.counters["p50_ms"] = percentile(rounds, 0.5);
     state.counters["max_ms"] = percentile(rounds, 1.0);
     state.counters["c_p50_ms"] = percentile(references, 0.5);
+    state.counters["c_max_ms"] = percentile(references, 1.0);
     state.counters["ratio"] = percentile(rounds, 0.5) / percentile(references, 0.5);
 }
 BENCHMARK(listFiveThousandFiles)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,8 +1,10 @@
 #include "client/async/Clock.h"
+#include "host/channel/Wire.h"
 #include "host/runtime/PiRuntime.h"
 #include "host/session/AgentSession.h"
+#include "host/session/JournalDigest.h"
+#include "host/session/JournalRead.h"
 #include "host/session/SessionHost.h"
-#include "host/signing/Sha256Hex.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,14 +14,15 @@
 #include <chrono>
 #include <openssl/evp.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 using Seconds = std::chrono::duration<double>;
 
-// A host whose channel agreed replication and swallows every frame, counting the journal bytes
-// the replicate frames carry.
+// A host whose channel agreed replication and swallows every frame, noting where the last
+// replicate frame's body started.
 class QuietHost final : public SessionHost
 {
 public:
@@ -27,13 +30,8 @@ public:
     {
         if (frame.value(QLatin1String("type")).toString() != QLatin1String("replicate"))
             return;
-        // The length of base64 text tells its bytes without decoding them.
-        const QString data = frame.value(QLatin1String("data")).toString();
-        const qsizetype padding = data.endsWith(QLatin1String("==")) ? 2
-                                  : data.endsWith(QLatin1Char('='))  ? 1
-                                                                     : 0;
-        replicated += data.size() / 4 * 3 - padding;
         lastMode = frame.value(QLatin1String("mode")).toString();
+        lastOffset = frame.value(QLatin1String("offset")).toInteger();
     }
     bool replicates() const override { return true; }
     void refuse(const std::optional<QString>&, const QString&, const QString&) override {}
@@ -49,18 +47,19 @@ public:
     QCoro::Task<QString> extensionPath() override { throw std::logic_error("no extension"); }
     QCoro::Task<void> syncFolders() override { co_return; }
 
-    qint64 replicated = 0;
     QString lastMode;
+    qint64 lastOffset = -1;
 
 private:
     QTemporaryDir m_root;
 };
 
-QJsonObject acknowledging(const QByteArray& held)
+// Vudi's acknowledgement of everything hashed into `held`.
+QJsonObject acknowledging(const JournalDigest& held)
 {
     return {{QStringLiteral("generation"), 0},
-            {QStringLiteral("offset"), qint64(held.size())},
-            {QStringLiteral("sha256"), sha256Hex(held)}};
+            {QStringLiteral("offset"), held.offset()},
+            {QStringLiteral("sha256"), held.hex()}};
 }
 
 // Runs the event loop until the session's journal read, made off this thread, has come back.
@@ -110,6 +109,7 @@ void appendToAGrowingJournal(benchmark::State& state)
     AgentSession session(host, meta, true);
     const QByteArray line = QByteArray(1023, 'j') + '\n';
     QByteArray journal;
+    journal.reserve(state.range(0) * 1024 * 1024);
     while (journal.size() < state.range(0) * 1024 * 1024)
         journal += line;
     QFile file(session.dir() + QStringLiteral("/session.jsonl"));
@@ -119,37 +119,43 @@ void appendToAGrowingJournal(benchmark::State& state)
     file.flush();
     session.resume({0, 0}, {0, 0, QString()});
     settle(session);
-    session.replicated(acknowledging(journal));
+    JournalDigest held;
+    held.add(journal);
+    session.replicated(acknowledging(held));
     settle(session);
     const QByteArray growth = line.repeated(int(state.range(1)));
     const QJsonObject turnEnd{{QStringLiteral("type"), QStringLiteral("turn_end")}};
     Seconds passes{};
     Seconds hashing{};
     std::vector<double> acks;
-    host.replicated = 0;
+    qint64 sentBytes = 0;
     for (auto _ : state) {
-        journal += growth;
         file.write(growth);
         file.flush();
+        host.lastMode.clear();
         const auto begin = std::chrono::steady_clock::now();
         session.event(QStringLiteral("turn_end"), turnEnd);
         settle(session);
         const Seconds pass = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(pass.count());
         passes += pass;
+        if (host.lastMode != QLatin1String("append") || host.lastOffset != held.offset()) {
+            state.SkipWithError("a pass did not append what the journal gained");
+            break;
+        }
+        sentBytes += growth.size();
         hashing += sha256Time(growth);
 
+        held.add(growth);
+        const QJsonObject ack = acknowledging(held);
         const auto acked = std::chrono::steady_clock::now();
-        session.replicated(acknowledging(journal));
+        session.replicated(ack);
         settle(session);
         acks.push_back(Seconds(std::chrono::steady_clock::now() - acked).count() * 1000);
     }
-    if (host.lastMode != QLatin1String("append") ||
-        host.replicated != qint64(state.iterations()) * growth.size())
-        state.SkipWithError("the passes did not append exactly what the journal gained");
-    const double sent = double(host.replicated) / passes.count();
-    const double sha256 = double(host.replicated) / hashing.count();
-    state.SetBytesProcessed(host.replicated);
+    const double sent = double(sentBytes) / passes.count();
+    const double sha256 = double(sentBytes) / hashing.count();
+    state.SetBytesProcessed(sentBytes);
     state.counters["sent_MBps"] = sent / 1e6;
     state.counters["sha256_MBps"] = sha256 / 1e6;
     state.counters["ratio"] = sent / sha256;
@@ -159,6 +165,104 @@ BENCHMARK(appendToAGrowingJournal)
     ->Args({16, 64})
     ->Args({64, 64})
     ->Args({64, 1024})
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The two halves of a pass apart, each beside SHA-256 over the same range(0) KiB of added lines:
+// reading and hashing them (off the host's thread), and cutting them into replicate frames.
+class AddedLines
+{
+public:
+    explicit AddedLines(qint64 kibibytes)
+    {
+        const QByteArray line = QByteArray(1023, 'j') + '\n';
+        const QByteArray before = line.repeated(16 * 1024);
+        added = line.repeated(int(kibibytes));
+        path = m_dir.path() + QStringLiteral("/session.jsonl");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("journal not writable");
+        file.write(before);
+        file.write(added);
+        file.close();
+        JournalDigest held;
+        held.add(before);
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            throw std::runtime_error("journal missing");
+        request = {path,
+                   {0, held.offset(), held.hex()},
+                   true,
+                   JournalRead::Hashed{held, info.st_dev, info.st_ino}};
+    }
+
+    QByteArray added;
+    QString path;
+    JournalRead::Request request;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void reportAgainstSha256(benchmark::State& state, qint64 bytes, Seconds took, Seconds hashing)
+{
+    state.SetBytesProcessed(bytes);
+    state.counters["MBps"] = double(bytes) / took.count() / 1e6;
+    state.counters["sha256_MBps"] = double(bytes) / hashing.count() / 1e6;
+    state.counters["ratio"] = hashing.count() / took.count();
+}
+
+void readAndHashTheAddedLines(benchmark::State& state)
+{
+    const AddedLines lines(state.range(0));
+    Seconds took{};
+    Seconds hashing{};
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        const JournalRead read = JournalRead::take(lines.request);
+        const Seconds once = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(once.count());
+        took += once;
+        if (read.body.size() != lines.added.size()) {
+            state.SkipWithError("the read did not take what the journal gained");
+            break;
+        }
+        hashing += sha256Time(lines.added);
+    }
+    reportAgainstSha256(state, state.iterations() * lines.added.size(), took, hashing);
+}
+BENCHMARK(readAndHashTheAddedLines)
+    ->Arg(64)
+    ->Arg(4096)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void cutTheAddedLinesIntoFrames(benchmark::State& state)
+{
+    const AddedLines lines(state.range(0));
+    const QJsonObject head{{QStringLiteral("type"), QStringLiteral("replicate")},
+                           {QStringLiteral("chatId"), QStringLiteral("chat-1")},
+                           {QStringLiteral("generation"), 0},
+                           {QStringLiteral("mode"), QStringLiteral("append")},
+                           {QStringLiteral("offset"), lines.request.replica.offset},
+                           {QStringLiteral("prefixSha256"), lines.request.replica.sha256}};
+    Seconds took{};
+    Seconds hashing{};
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        const QList<QJsonObject> frames = Wire::chunks(lines.added, head, Wire::maxChunkBytes);
+        benchmark::DoNotOptimize(frames.size());
+        const Seconds once = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(once.count());
+        took += once;
+        hashing += sha256Time(lines.added);
+    }
+    reportAgainstSha256(state, state.iterations() * lines.added.size(), took, hashing);
+}
+BENCHMARK(cutTheAddedLinesIntoFrames)
+    ->Arg(64)
+    ->Arg(4096)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
