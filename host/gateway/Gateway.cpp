@@ -64,7 +64,7 @@ std::optional<LoopbackKeys::Kind> wantedKind(const QString& path)
 
 Gateway::Gateway(VudiLink& link, RemoteCalls& remote, Clock& clock, Loopback::Limits limits,
                  QObject* parent)
-    : QObject(parent), m_calls(remote, clock), m_models(new ModelRelay(link, this)),
+    : QObject(parent), m_calls(remote, clock), m_models(new ModelRelay(link, clock, this)),
       m_loopback(new Loopback(
           [this](LoopbackRequest request, std::shared_ptr<LoopbackReply> reply) {
               gate(std::move(request), std::move(reply));

@@ -8,12 +8,11 @@
 #include "host/HostError.h"
 #include "host/gateway/LoopbackReply.h"
 #include "host/gateway/StreamRelay.h"
+#include "host/gateway/VudiConnections.h"
 #include "host/link/VudiLink.h"
 
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <qcoronetworkreply.h>
+#include <QPointer>
 
 namespace {
 
@@ -64,6 +63,29 @@ QJsonObject refused(int status, const QByteArray& body)
                       code.isString() ? code.toString() : QStringLiteral("model_unavailable"));
 }
 
+QString unwritable()
+{
+    return QStringLiteral("The request cannot be written.");
+}
+
+// The authority as the Host header writes it: the port only when it is not the scheme's own.
+QByteArray hostHeader(const QUrl& url)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int port = url.port();
+    const int usual = url.scheme() == QLatin1String("https") ? 443 : 80;
+    return port < 0 || port == usual ? host : host + ':' + QByteArray::number(port);
+}
+
+// A value that ends no line and hides nothing: it cannot add a header or a request of its own.
+bool fitsHeader(const QByteArray& value)
+{
+    return std::none_of(value.begin(), value.end(),
+                        [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
 bool refusedToken(int status, const QByteArray& body)
 {
     return status == 401 && QString::fromUtf8(body).contains(QLatin1String("invalid_device_token"));
@@ -71,12 +93,10 @@ bool refusedToken(int status, const QByteArray& body)
 
 } // namespace
 
-ModelRelay::ModelRelay(VudiLink& link, QObject* parent)
-    : QObject(parent), m_link(link), m_network(new QNetworkAccessManager(this))
-{
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_network->setCache(nullptr);
-}
+ModelRelay::ModelRelay(VudiLink& link, Clock& clock, QObject* parent)
+    : QObject(parent), m_link(link),
+      m_connections(new VudiConnections(link.origin(), link.tls(), clock, this))
+{}
 
 ModelRelay::~ModelRelay()
 {
@@ -97,27 +117,30 @@ void ModelRelay::start(LoopbackRequest request, std::shared_ptr<LoopbackReply> r
                 QStringLiteral("a model relay"));
 }
 
-QNetworkRequest ModelRelay::upstream(const QString& token, bool stream, const QString& chatId,
-                                     qint64 generation) const
+std::optional<QByteArray> ModelRelay::upstream(const QString& token, bool stream,
+                                               const QString& chatId, qint64 generation,
+                                               const QByteArray& body) const
 {
-    QNetworkRequest request(m_link.url(modelPath()));
-    request.setSslConfiguration(m_link.tls());
-    request.setTransferTimeout(int(transferTimeout.count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8());
-    request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
-    request.setRawHeader(QByteArrayLiteral("Accept"), stream
-                                                          ? QByteArrayLiteral("text/event-stream")
-                                                          : QByteArrayLiteral("application/json"));
-    request.setRawHeader(QByteArrayLiteral("X-Velquarin-Chat"), chatId.toUtf8());
-    request.setRawHeader(QByteArrayLiteral("X-Velquarin-Generation"),
-                         QByteArray::number(generation));
-    return request;
+    const QUrl url = m_link.url(modelPath());
+    const QByteArray target =
+        url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    const QList<std::pair<QByteArray, QByteArray>> headers = {
+        {"Host", hostHeader(url)},
+        {"Authorization", "Bearer " + token.toUtf8()},
+        {"Content-Type", "application/json"},
+        {"Accept", stream ? "text/event-stream" : "application/json"},
+        {"X-Velquarin-Chat", chatId.toUtf8()},
+        {"X-Velquarin-Generation", QByteArray::number(generation)},
+        // The agent reads the body as Vudi sends it: nothing here would decompress it.
+        {"Accept-Encoding", "identity"},
+        {"Content-Length", QByteArray::number(body.size())}};
+    QByteArray text = "POST " + target + " HTTP/1.1\r\n";
+    for (const auto& [name, value] : headers) {
+        if (!fitsHeader(value))
+            return std::nullopt;
+        text += name + ": " + value + "\r\n";
+    }
+    return text + "\r\n" + body;
 }
 
 QCoro::Task<void> ModelRelay::relay(LoopbackRequest request, std::shared_ptr<LoopbackReply> reply,
@@ -138,19 +161,33 @@ QCoro::Task<void> ModelRelay::relay(LoopbackRequest request, std::shared_ptr<Loo
         closing.check();
 
         // Whatever method the agent used, the model endpoint takes a POST.
-        LaterPtr<QNetworkReply> answer(
-            m_network->post(upstream(token, stream, chatId, generation), request.body));
-        LaterPtr<StreamRelay> transfer(new StreamRelay(answer.get(), reply));
-        const QPointer<QNetworkReply> watched(answer.get());
-        const CancelHook onClose = closing.onCancel([watched] {
-            if (watched)
-                watched->abort();
-        });
-        co_await answer.get();
-        closing.check();
-        transfer->finish();
-
+        const std::optional<QByteArray> outgoing =
+            upstream(token, stream, chatId, generation, request.body);
+        if (!outgoing) {
+            reply->json(502, unreachable(unwritable()));
+            co_return;
+        }
+        LaterPtr<StreamRelay> transfer;
+        for (bool replaced = false;; replaced = true) {
+            transfer.reset(
+                new StreamRelay(m_connections->open(), *outgoing, reply, transferTimeout));
+            const QPointer<StreamRelay> watched(transfer.get());
+            const CancelHook onClose = closing.onCancel([watched] {
+                if (watched)
+                    watched->abort();
+            });
+            transfer->start();
+            Wakeup& finished = transfer->finished();
+            co_await finished.wait();
+            closing.check();
+            // A connection that failed before any of the request went out is replaced once.
+            if (transfer->sent() || transfer->status() != 0 || replaced)
+                break;
+        }
         const int status = transfer->status();
+        if (transfer->reusable())
+            m_connections->keep(transfer->takeConnection(), transfer->keepAlive());
+
         if (status >= 400) {
             if (!retried && refusedToken(status, transfer->errorBody())) {
                 try {
@@ -165,17 +202,10 @@ QCoro::Task<void> ModelRelay::relay(LoopbackRequest request, std::shared_ptr<Loo
             }
             reply->json(status, refused(status, transfer->errorBody()));
         } else if (status != 0) {
-            if (transfer->holdsUnsent()) {
-                Wakeup& emptied = transfer->emptied();
-                const CancelHook onCloseWhileSending =
-                    closing.onCancel([&emptied] { emptied.fire(); });
-                co_await emptied.wait();
-                closing.check();
-            }
             // The end of the body is the end of the connection: the head had no length.
             reply->close();
         } else {
-            reply->json(502, unreachable(answer->errorString()));
+            reply->json(502, unreachable(transfer->error()));
         }
         co_return;
     }
