@@ -132,7 +132,26 @@ void LoopbackReply::send(QByteArrayView bytes)
         m_pending.append(bytes);
         return;
     }
-    m_pending = bytes.toByteArray();
+    // Straight from the caller's bytes while the agent takes them all, as it mostly does; only
+    // what it does not take now is kept.
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t count =
+            ::send(m_descriptor, bytes.data() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (count > 0) {
+            sent += count;
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            fail();
+            return;
+        }
+    }
+    if (sent == bytes.size())
+        return;
+    m_pending = bytes.sliced(sent).toByteArray();
     flush();
 }
 

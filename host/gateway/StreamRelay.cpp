@@ -9,7 +9,7 @@
 
 namespace {
 
-// The most read from Vudi at once while its status is not known yet.
+// The most read from Vudi at once.
 constexpr qsizetype readPiece = 1 << 16;
 
 QString unreadable()
@@ -37,6 +37,8 @@ StreamRelay::StreamRelay(QSslSocket* connection, QByteArray request,
     connect(connection, &QSslSocket::connected, this, &StreamRelay::send);
     connect(connection, &QSslSocket::encrypted, this, &StreamRelay::send);
     connect(connection, &QSslSocket::readyRead, this, &StreamRelay::received);
+    // A long request on its way counts as activity, as an answer on its way does.
+    connect(connection, &QSslSocket::bytesWritten, this, [this] { m_lastActivity.restart(); });
     connect(connection, &QSslSocket::disconnected, this, &StreamRelay::ended);
     connect(connection, &QSslSocket::errorOccurred, this, &StreamRelay::failed);
     connect(m_agent.get(), &LoopbackReply::drained, this, &StreamRelay::received);
@@ -49,7 +51,7 @@ StreamRelay::~StreamRelay() = default;
 
 void StreamRelay::start()
 {
-    m_lastRead.start();
+    m_lastActivity.start();
     m_silence->start(m_silenceLimit);
     send();
 }
@@ -114,7 +116,7 @@ void StreamRelay::received()
         const qint64 count = m_connection->read(m_input.data(), room);
         if (count <= 0)
             break;
-        m_lastRead.restart();
+        m_lastActivity.restart();
         m_body.clear();
         m_parser.take(QByteArrayView(m_input.constData(), count), m_body);
         if (!m_headRelayed && m_parser.status() != 0)
@@ -176,7 +178,7 @@ void StreamRelay::failed(QAbstractSocket::SocketError error)
 
 void StreamRelay::checkSilence()
 {
-    const std::chrono::milliseconds quiet(m_lastRead.elapsed());
+    const std::chrono::milliseconds quiet(m_lastActivity.elapsed());
     if (m_done || m_aborted)
         return;
     if (quiet < m_silenceLimit) {

@@ -75,6 +75,6 @@ private:
     bool m_done = false;
     bool m_aborted = false;
     QTimer* m_silence;
-    QElapsedTimer m_lastRead;
+    QElapsedTimer m_lastActivity;
     std::unique_ptr<Wakeup> m_finished;
 };

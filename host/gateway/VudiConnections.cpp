@@ -70,6 +70,15 @@ void VudiConnections::keep(QSslSocket* connection, std::optional<std::chrono::se
         connection->deleteLater();
         return;
     }
+    // Those the server may have closed meanwhile go first.
+    const std::chrono::milliseconds now = m_clock.now();
+    std::vector<QSslSocket*> expired;
+    for (const Idle& idle : m_idle) {
+        if (idle.until <= now)
+            expired.push_back(idle.connection);
+    }
+    for (QSslSocket* old : expired)
+        drop(old);
     std::chrono::milliseconds kept = idleLimit;
     if (keepAlive)
         kept = std::max(std::chrono::milliseconds(0),
@@ -85,7 +94,7 @@ void VudiConnections::keep(QSslSocket* connection, std::optional<std::chrono::se
                      [this, connection] { drop(connection); });
     QObject::connect(connection, &QSslSocket::errorOccurred, this,
                      [this, connection] { drop(connection); });
-    m_idle.push_back({connection, m_clock.now() + kept});
+    m_idle.push_back({connection, now + kept});
     if (m_idle.size() > size_t(idleMost))
         drop(m_idle.front().connection);
 }
