@@ -47,7 +47,14 @@ StreamRelay::StreamRelay(QSslSocket* connection, QByteArray request,
     connect(m_silence, &QTimer::timeout, this, &StreamRelay::checkSilence);
 }
 
-StreamRelay::~StreamRelay() = default;
+StreamRelay::~StreamRelay()
+{
+    // Before the members go: the connection may report its close while it is being deleted.
+    if (m_connection) {
+        m_connection->disconnect(this);
+        delete m_connection;
+    }
+}
 
 void StreamRelay::start()
 {

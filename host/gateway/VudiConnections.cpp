@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/socket.h>
+#include <utility>
 
 namespace {
 
@@ -21,8 +22,11 @@ VudiConnections::VudiConnections(QUrl origin, QSslConfiguration tls, Clock& cloc
 
 VudiConnections::~VudiConnections()
 {
-    for (const Idle& idle : m_idle)
+    // Out of the list first: a connection may report its close while it is being deleted.
+    for (const Idle& idle : std::exchange(m_idle, {})) {
+        idle.connection->disconnect(this);
         delete idle.connection;
+    }
 }
 
 bool VudiConnections::ready(const QSslSocket& connection)
