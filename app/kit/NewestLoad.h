@@ -28,12 +28,18 @@ public:
                           std::function<Change()> build, std::shared_ptr<VudiAPI> api,
                           std::function<void(const Record&)> take,
                           std::function<void(std::exception_ptr)> failed = {});
+    // As above, for a load made of more than one request: `sendAll` sends them and gives the
+    // one record the screen takes.
+    QCoro::Task<void> gather(QObject* owner, ScreenActivity& activity, ScreenActivity::Keep keep,
+                             std::function<QCoro::Task<Record>()> sendAll,
+                             std::function<void(const Record&)> take,
+                             std::function<void(std::exception_ptr)> failed = {});
     // Newer data arrived another way: every load started so far is dropped.
     void supersede() { ++m_started; }
 
 private:
-    QCoro::Task<void> fetch(QObject* owner, int number, std::function<Change()> build,
-                            std::shared_ptr<VudiAPI> api, std::function<void(const Record&)> take,
+    QCoro::Task<void> fetch(QObject* owner, int number, std::function<QCoro::Task<Record>()> send,
+                            std::function<void(const Record&)> take,
                             std::function<void(std::exception_ptr)> failed);
 
     int m_started = 0;
