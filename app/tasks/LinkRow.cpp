@@ -10,6 +10,10 @@
 
 LinkRow::LinkRow(QWidget* parent) : QAbstractButton(parent), m_lines(new QVBoxLayout)
 {
+    // A button's roles are Button and ButtonText, and labels inside take their text colour from
+    // the background role they inherit: secondary and tinted lines would draw as button text.
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     m_lines->setSpacing(4);
