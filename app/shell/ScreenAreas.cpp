@@ -14,6 +14,7 @@
 #include "app/research/ResearchScreens.h"
 #include "app/settings/SettingsScreens.h"
 #include "app/sharing/SharingScreens.h"
+#include "app/skills/SkillScreens.h"
 #include "app/team/TeamScreens.h"
 #include "app/window/WindowScreens.h"
 
@@ -30,6 +31,7 @@ void registerScreenAreas(ScreenRegistry& screens, std::function<void()> applyApp
     registerSettingsScreens(screens, std::move(applyAppearance));
     registerAutomationScreens(screens);
     registerTeamScreens(screens);
+    registerSkillScreens(screens);
     registerChatToolsScreens(screens);
     registerChatFilesScreens(screens);
     registerGroupScreens(screens);
