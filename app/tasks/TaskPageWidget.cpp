@@ -500,6 +500,8 @@ void TaskPageWidget::followSkill()
     m_page->clearSkill();
     if (m_openSkill)
         m_openSkill(*skill, this);
+    else if (m_page->request().openSkill)
+        m_page->request().openSkill(*skill, this);
     else
         m_page->request().showWeb(ServerPage(ServerPage::Kind::Skills), this);
 }

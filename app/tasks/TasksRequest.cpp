@@ -6,7 +6,7 @@
 
 #include <QPointer>
 
-TasksRequest TasksRequest::from(Workspace& workspace, Finish finish)
+TasksRequest TasksRequest::from(Workspace& workspace, Finish finish, OpenSkill openSkill)
 {
     QPointer<Workspace> alive(&workspace);
     return TasksRequest{workspace.sharedApi(),
@@ -20,5 +20,6 @@ TasksRequest TasksRequest::from(Workspace& workspace, Finish finish)
                             if (alive)
                                 SheetHost::present(new WebPanelWidget(*alive, page), QString(),
                                                    over ? over->window() : nullptr);
-                        }};
+                        },
+                        std::move(openSkill)};
 }

@@ -21,6 +21,8 @@ class Workspace;
 struct TasksRequest
 {
     using Finish = std::function<void(std::optional<Record>)>;
+    // Shows the review of one learned skill over `over`.
+    using OpenSkill = std::function<void(const QString& skill, QWidget* over)>;
 
     std::shared_ptr<VudiAPI> api;
     ChatList& chatList;
@@ -31,6 +33,8 @@ struct TasksRequest
     Finish finish;
     // Shows a server page in the web panel, over `over`.
     std::function<void(const ServerPage& page, QWidget* over)> showWeb;
+    // Empty while no area supplies the review: the server's skills page is shown instead.
+    OpenSkill openSkill;
 
-    static TasksRequest from(Workspace& workspace, Finish finish);
+    static TasksRequest from(Workspace& workspace, Finish finish, OpenSkill openSkill = {});
 };

@@ -50,6 +50,16 @@ AgentViewWidget::AgentViewWidget(TeamRequest request, Record agent, Record gate,
             column->addWidget(paused);
         }
     }
+    if (m_view->request().routines) {
+        auto* routines = new LinkRow;
+        routines->setObjectName(QStringLiteral("agent-routines"));
+        routines->lines()->addWidget(FormLook::plain(QStringLiteral("Routines")));
+        connect(routines, &LinkRow::clicked, this, [this] {
+            if (QWidget* page = m_view->request().routines(m_view->agent()))
+                m_push(page, QStringLiteral("Routines"));
+        });
+        column->addWidget(routines);
+    }
     auto* work = new QPushButton(QStringLiteral("Work and history"));
     work->setObjectName(QStringLiteral("agent-work"));
     connect(work, &QPushButton::clicked, m_view, &AgentView::openWork);

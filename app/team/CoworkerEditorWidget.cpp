@@ -6,6 +6,7 @@
 #include "app/kit/Palette.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
 #include "app/team/CoworkerEditor.h"
 #include "app/team/TeamWords.h"
@@ -95,6 +96,10 @@ CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QS
     auto* access = new QPushButton(QStringLiteral("Access rules"));
     access->setObjectName(QStringLiteral("coworker-access"));
     about->addWidget(access);
+    auto* routines = new QPushButton(QStringLiteral("Routines"));
+    routines->setObjectName(QStringLiteral("coworker-routines"));
+    routines->setVisible(bool(m_editor->request().routines));
+    about->addWidget(routines);
     auto* work = new QPushButton(QStringLiteral("Work and history"));
     work->setObjectName(QStringLiteral("coworker-work"));
     about->addWidget(work);
@@ -201,6 +206,12 @@ CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QS
     connect(access, &QPushButton::clicked, this, [this] {
         if (m_editor->agent())
             showPage(ServerPage(ServerPage::Kind::Access, m_editor->agent()->id()));
+    });
+    connect(routines, &QPushButton::clicked, this, [this] {
+        if (!m_editor->agent())
+            return;
+        if (QWidget* page = m_editor->request().routines(*m_editor->agent()))
+            SheetHost::present(page, QStringLiteral("Routines"), window());
     });
     connect(work, &QPushButton::clicked, this, [this] {
         if (m_editor->agent())

@@ -8,6 +8,8 @@
 #include "app/tasks/TaskScreens.h"
 #include "app/team/CoworkerAccessWidget.h"
 #include "app/team/CoworkerEditorWidget.h"
+#include "app/team/TeamLinks.h"
+#include "app/team/TeamRequest.h"
 #include "app/web/WebFallbackWidget.h"
 #include "app/web/WebPanelWidget.h"
 #include "app/workspace/Workspace.h"
@@ -48,13 +50,15 @@ QWidget* TeamPage::screen(const PageRequest& request, const ScreenRegistry& scre
     using Kind = ServerPage::Kind;
     Workspace& workspace = request.workspace;
     const QString id = request.page.ids().value(0);
+    const TasksRequest::OpenSkill openSkill =
+        TeamRequest::from(workspace, screens, request.finish).openSkill;
     switch (request.page.kind()) {
     case Kind::Agent:
-        return openAgentTasks(workspace, id, request.finish);
+        return openAgentTasks(workspace, id, request.finish, openSkill);
     case Kind::Task:
-        return openTaskPage(workspace, id, request.finish);
+        return openTaskPage(workspace, id, request.finish, openSkill);
     case Kind::Updates:
-        return openInbox(workspace, true, request.finish);
+        return openInbox(workspace, true, request.finish, openSkill);
     case Kind::Schedules: {
         Workspace* shown = &workspace;
         return new AutomationsSheetWidget(
@@ -75,10 +79,10 @@ QWidget* TeamPage::screen(const PageRequest& request, const ScreenRegistry& scre
     case Kind::Access:
         return new CoworkerAccessWidget(TeamRequest::from(workspace, screens, request.finish), id);
     case Kind::Manage:
+        return screens.make(TeamLinks::managePage(), request, nullptr);
     case Kind::Skills:
-        // Their own screens are not built yet.
-        return ScreenRegistry::placeholder(nullptr);
+        return screens.make(TeamLinks::skillsPage(), request, nullptr);
     default:
-        return openInbox(workspace, false, request.finish);
+        return openInbox(workspace, false, request.finish, openSkill);
     }
 }

@@ -1,17 +1,52 @@
 #include "app/team/TeamRequest.h"
 
+#include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/tasks/TaskScreens.h"
+#include "app/team/TeamLinks.h"
 #include "app/web/PageSheetWidget.h"
 #include "app/workspace/Workspace.h"
 
 #include <QPointer>
+
+namespace {
+
+std::function<QWidget*(const Record&)> routinesIn(QPointer<Workspace> alive,
+                                                  const ScreenRegistry& screens)
+{
+    if (!screens.hasScreen<CoworkerRoutinesRequest>(CoworkerRoutinesRequest::screen()))
+        return {};
+    const ScreenRegistry* registry = &screens;
+    return [alive, registry](const Record& agent) -> QWidget* {
+        if (!alive)
+            return nullptr;
+        return registry->make(CoworkerRoutinesRequest::screen(),
+                              CoworkerRoutinesRequest{*alive, *registry, agent}, nullptr);
+    };
+}
+
+TasksRequest::OpenSkill skillReviewIn(QPointer<Workspace> alive, const ScreenRegistry& screens)
+{
+    if (!screens.hasScreen<SkillReviewRequest>(SkillReviewRequest::screen()))
+        return {};
+    const ScreenRegistry* registry = &screens;
+    return [alive, registry](const QString& skill, QWidget* over) {
+        if (!alive)
+            return;
+        QWidget* review = registry->make(SkillReviewRequest::screen(),
+                                         SkillReviewRequest{*alive, *registry, skill}, nullptr);
+        SheetHost::present(review, QStringLiteral("Review skill"), over ? over->window() : nullptr);
+    };
+}
+
+} // namespace
 
 TeamRequest TeamRequest::from(Workspace& workspace, const ScreenRegistry& screens, Finish finish)
 {
     QPointer<Workspace> alive(&workspace);
     const ScreenRegistry* registry = &screens;
     const Finish pageFinish = finish;
+    const TasksRequest::OpenSkill openSkill = skillReviewIn(alive, screens);
     return TeamRequest{
         workspace.sharedApi(),
         workspace.chatList(),
@@ -29,7 +64,9 @@ TeamRequest TeamRequest::from(Workspace& workspace, const ScreenRegistry& screen
                     closed();
             });
         },
-        [alive](const QString& task, Finish taskFinish) -> QWidget* {
-            return alive ? openTaskPage(*alive, task, std::move(taskFinish)) : nullptr;
-        }};
+        [alive, openSkill](const QString& task, Finish taskFinish) -> QWidget* {
+            return alive ? openTaskPage(*alive, task, std::move(taskFinish), openSkill) : nullptr;
+        },
+        routinesIn(alive, screens),
+        openSkill};
 }

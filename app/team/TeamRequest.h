@@ -34,6 +34,10 @@ struct TeamRequest
         showPage;
     // The task page of one task, for rows that lead to it within the screen.
     std::function<QWidget*(const QString& task, Finish finish)> taskPage;
+    // A coworker's routines as a page; empty while no area supplies them.
+    std::function<QWidget*(const Record& agent)> routines;
+    // Shows the review of one learned skill over `over`; empty while no area supplies it.
+    std::function<void(const QString& skill, QWidget* over)> openSkill;
 
     static TeamRequest from(Workspace& workspace, const ScreenRegistry& screens, Finish finish);
 };
