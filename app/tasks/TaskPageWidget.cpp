@@ -184,11 +184,6 @@ TaskPageWidget::~TaskPageWidget()
         m_question->deleteLater();
 }
 
-void TaskPageWidget::setOpenSkill(std::function<void(const QString&, QWidget*)> openSkill)
-{
-    m_openSkill = std::move(openSkill);
-}
-
 void TaskPageWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -498,9 +493,7 @@ void TaskPageWidget::followSkill()
     if (!skill)
         return;
     m_page->clearSkill();
-    if (m_openSkill)
-        m_openSkill(*skill, this);
-    else if (m_page->request().openSkill)
+    if (m_page->request().openSkill)
         m_page->request().openSkill(*skill, this);
     else
         m_page->request().showWeb(ServerPage(ServerPage::Kind::Skills), this);

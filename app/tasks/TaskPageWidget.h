@@ -25,9 +25,6 @@ public:
     ~TaskPageWidget() override;
 
     TaskPage& page() const { return *m_page; }
-    // Opens the review of a drafted skill; unset, the server's skills page shows in the web
-    // panel.
-    void setOpenSkill(std::function<void(const QString& skill, QWidget* over)> openSkill);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,7 +41,6 @@ private:
     void followInspect();
 
     TaskPage* m_page;
-    std::function<void(const QString&, QWidget*)> m_openSkill;
     QWidget* m_body;
     Problem* m_problem;
     QLabel* m_progress;
