@@ -56,4 +56,26 @@ Change createRoom(const QString& project, const QString& title, const QString& t
                                                         {QStringLiteral("requestKey"), key}});
 }
 
+Change storage(const QString& project)
+{
+    return Change::get(projectPath(project, QStringLiteral("/storage")));
+}
+
+Change removeStored(const QString& project, const QString& name)
+{
+    return Change::remove(projectPath(project, QStringLiteral("/storage/file")), std::nullopt,
+                          QueryItems{{QStringLiteral("name"), name}});
+}
+
+Change remove(const QString& project)
+{
+    return Change::remove(projectPath(project, QString()));
+}
+
+Change coordinator(const QString& project, const QString& harness)
+{
+    return Change::post(projectPath(project, QStringLiteral("/coordinator")),
+                        QJsonObject{{QStringLiteral("harness"), harness}});
+}
+
 } // namespace ProjectRequest

@@ -4,8 +4,9 @@
 
 #include <QString>
 
-// Creating a project from the chat form, and what the projects list and a project's group chats
-// read and create; the project screens' own changes are ProjectAction's. A project id must be a
+// Creating a project from the chat form, and what the projects list, a project's group chats,
+// its overview and its coordinator read and create; the project editor's own changes are
+// ProjectAction's. A project id must be a
 // UUID: "Project unavailable." otherwise, and nothing is sent.
 namespace ProjectRequest {
 
@@ -22,5 +23,13 @@ Change rooms(const QString& project, bool archived);
 // A new room; title and topic go out exactly as typed, `key` makes a repeat harmless.
 Change createRoom(const QString& project, const QString& title, const QString& topic,
                   const QString& key);
+// What the project storage holds.
+Change storage(const QString& project);
+// Deletes one stored file; the name goes out as a query item, never in the path.
+Change removeStored(const QString& project, const QString& name);
+// Deletes the project, with its chats, files and group chats, for every member.
+Change remove(const QString& project);
+// Sets up the project's coordinator conversation on `harness`.
+Change coordinator(const QString& project, const QString& harness);
 
 } // namespace ProjectRequest

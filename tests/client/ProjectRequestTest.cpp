@@ -51,6 +51,26 @@ TEST(ProjectRequestTest, ReadsInvitationsAndRoomsAndCreatesARoomAsTyped)
     });
 }
 
+TEST(ProjectRequestTest, ReadsAndEmptiesStorageDeletesTheProjectAndSetsUpItsCoordinator)
+{
+    const QString base = u"/api/projects/"_s + project;
+    expectCases({
+        {"storage", [] { return ProjectRequest::storage(project); }, get(base + u"/storage"_s)},
+        {"a stored file goes by name in the query, slashes and all",
+         [] { return ProjectRequest::removeStored(project, u"../q1 & q2.pdf"_s); },
+         Change{base + u"/storage/file"_s,
+                u"DELETE"_s,
+                std::nullopt,
+                {{u"name"_s, u"../q1 & q2.pdf"_s}}}},
+        {"the project", [] { return ProjectRequest::remove(project); },
+         Change{base, u"DELETE"_s, std::nullopt, {}}},
+        {"coordinator on pi", [] { return ProjectRequest::coordinator(project, u"pi"_s); },
+         post(base + u"/coordinator"_s, json(R"({"harness": "pi"})"))},
+        {"coordinator on dsh", [] { return ProjectRequest::coordinator(project, u"dsh"_s); },
+         post(base + u"/coordinator"_s, json(R"({"harness": "dsh"})"))},
+    });
+}
+
 TEST(ProjectRequestTest, RefusesAProjectIdThatIsNotAUuid)
 {
     const Refusal unavailable{u"Project unavailable."_s};
@@ -62,6 +82,11 @@ TEST(ProjectRequestTest, RefusesAProjectIdThatIsNotAUuid)
             {"rooms", [id] { return ProjectRequest::rooms(id, false); }, unavailable},
             {"creation", [id] { return ProjectRequest::createRoom(id, u"T"_s, QString(), u"k"_s); },
              unavailable},
+            {"storage", [id] { return ProjectRequest::storage(id); }, unavailable},
+            {"stored file", [id] { return ProjectRequest::removeStored(id, u"a.txt"_s); },
+             unavailable},
+            {"project", [id] { return ProjectRequest::remove(id); }, unavailable},
+            {"coordinator", [id] { return ProjectRequest::coordinator(id, u"pi"_s); }, unavailable},
         });
     }
 }
