@@ -1,6 +1,7 @@
 #include "app/projects/ProjectEditor.h"
 
 #include "app/kit/ErrorText.h"
+#include "app/projects/ProjectOwner.h"
 #include "app/projects/ProjectsView.h"
 #include "client/actions/ProjectRequest.h"
 #include "client/api/VudiAPI.h"
@@ -31,9 +32,7 @@ ProjectEditor::ProjectEditor(ProjectsRequest request, Record project, QObject* p
 
 bool ProjectEditor::owner() const
 {
-    const QString account = m_request.account().id();
-    return m_project.text(QStringLiteral("role")) == QLatin1String("owner") && !account.isEmpty() &&
-           m_project.text(QStringLiteral("ownerId")) == account;
+    return ownsProject(m_project, m_request.account());
 }
 
 bool ProjectEditor::administrator() const

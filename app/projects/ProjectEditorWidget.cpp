@@ -8,6 +8,7 @@
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
 #include "app/projects/GroupsViewWidget.h"
+#include "app/projects/ProjectOverviewWidget.h"
 #include "client/async/TaskSlot.h"
 #include "client/documents/ServerPage.h"
 
@@ -80,8 +81,10 @@ ProjectEditorWidget::ProjectEditorWidget(ProjectsRequest request, Record project
             [this, id] { openPage(ServerPage(ServerPage::Kind::Continuous, id)); });
     connect(
         link(QStringLiteral("project-overview"), QStringLiteral("Conversations and storage"), work),
-        &QPushButton::clicked, this,
-        [this, id] { openPage(ServerPage(ServerPage::Kind::Project, id)); });
+        &QPushButton::clicked, this, [this] {
+            m_stack.push(new ProjectOverviewWidget(m_request, m_editor->project()),
+                         QStringLiteral("Overview"));
+        });
     connect(link(QStringLiteral("project-web"), QStringLiteral("Open on web"), work),
             &QPushButton::clicked, this,
             [this, id] { openPage(ServerPage(ServerPage::Kind::Project, id)); });

@@ -7,6 +7,7 @@
 #include "app/projects/ProjectsViewWidget.h"
 #include "app/web/PageRequest.h"
 #include "app/web/PageSheetWidget.h"
+#include "app/web/WebFallbackWidget.h"
 #include "app/window/SheetRequest.h"
 #include "app/window/ToolsRow.h"
 #include "app/workspace/Workspace.h"
@@ -58,6 +59,30 @@ ProjectsRequest projectsRequest(Workspace& workspace, const ScreenRegistry& scre
         if (shown)
             PageSheetWidget::present(
                 *shown, *registry, page, [](std::optional<Record>) {}, parent->window());
+    };
+    request.webButton = [shown](const ServerPage& page) -> QWidget* {
+        if (!shown)
+            return new QWidget;
+        return new WebFallbackWidget(*shown, page, nullptr, false);
+    };
+    request.chats = [shown] {
+        return shown ? shown->chatList().chats() : QList<Record>();
+    };
+    request.watchChats = [shown](QObject* receiver, std::function<void()> changed) {
+        if (!shown)
+            return;
+        QObject::connect(&shown->chatList(), &ChatList::changed, receiver,
+                         [changed](ChatList::Changes changes) {
+                             if (changes.testFlag(ChatList::Chats))
+                                 changed();
+                         });
+    };
+    request.openChat = [shown](const Record& chat) {
+        if (!shown)
+            return;
+        shown->chatList().setQuery(QString());
+        shown->chatList().update(chat);
+        shown->openChat().select(chat.id());
     };
     return request;
 }

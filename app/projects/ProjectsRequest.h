@@ -14,9 +14,9 @@ class QWidget;
 class ServerPage;
 class VudiAPI;
 
-// What the projects pages are built from: the server client, the account and its projects as
-// they stand when read, the workspace's refresh and a room's conversation. Built from the
-// workspace in one place (ProjectScreens.cpp).
+// What the projects pages are built from: the server client, the account with its projects and
+// chats as they stand when read, the workspace's refresh, a room's conversation and the main
+// window's selection. Built from the workspace in one place (ProjectScreens.cpp).
 struct ProjectsRequest
 {
     std::shared_ptr<VudiAPI> api;
@@ -31,4 +31,11 @@ struct ProjectsRequest
         openRoom;
     // Shows a server page in the web panel over `parent`'s window.
     std::function<void(const ServerPage& page, QWidget* parent)> openPage;
+    // "Open on web" for a page: always the web panel, even where a native screen exists.
+    std::function<QWidget*(const ServerPage& page)> webButton;
+    std::function<QList<Record>()> chats;
+    // Calls `changed` while `receiver` lives whenever the chats change; may be empty.
+    std::function<void(QObject* receiver, std::function<void()> changed)> watchChats;
+    // Shows the chat in the main window: the list's search cleared, the chat merged and selected.
+    std::function<void(const Record& chat)> openChat;
 };

@@ -16,8 +16,8 @@
 
 using namespace Qt::StringLiterals;
 
-// The projects pages over the fake server: the account and projects they read, the refreshes
-// they asked for and the rooms they opened.
+// The projects pages over the fake server: the account, projects and chats they read, the
+// refreshes they asked for, the rooms they opened and the chats they merged and selected.
 class ProjectsFixture : public testing::Test
 {
 protected:
@@ -47,6 +47,12 @@ protected:
         made.openRoom = [this](const QString& project, const QString& room, NavigationStack&) {
             opened.append(project + u'/' + room);
         };
+        made.chats = [this] {
+            return chats;
+        };
+        made.openChat = [this](const Record& chat) {
+            openedChats.append(chat.id());
+        };
         return made;
     }
 
@@ -68,6 +74,8 @@ protected:
     QList<Record> projectsAfterRefresh;
     int refreshes = 0;
     QStringList opened;
+    QList<Record> chats;
+    QStringList openedChats;
 };
 
 // Ids the request actions accept.

@@ -1,0 +1,144 @@
+#include "app/groups/GroupScreens.h"
+#include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/projects/ProjectEditorWidget.h"
+#include "app/projects/ProjectOverviewWidget.h"
+#include "app/projects/ProjectScreens.h"
+#include "app/window/ClientViewWidget.h"
+#include "app/window/WindowScreens.h"
+#include "tests/app/WorkspaceFixture.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/FakeNetworkPath.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace ProjectPagesWidgetTestLocal {
+
+const QString projectId = u"0b7e8a0c-3d0e-4c39-9d5a-2f1a8e6c7b10"_s;
+const QString selfId = u"3e2d1c0b-9a8f-4e7d-8c6b-5a4f3e2d1c0b"_s;
+const QString base = u"/api/projects/"_s + projectId;
+
+// A project's overview, reached from its page in the sidebar's "Project
+// settings" sheet.
+class ProjectPagesWidgetTest : public WorkspaceFixture
+{
+protected:
+    ProjectPagesWidgetTest()
+    {
+        workspace = makeWorkspace(Record(QJsonObject{{u"id"_s, selfId}}));
+        serveLists();
+        registerWindowScreens(screens);
+        registerGroupScreens(screens);
+        registerProjectScreens(screens);
+        window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{},
+                                                    std::make_unique<FakeNetworkPath>(), screens);
+        window->resize(900, 700);
+        window->show();
+        awaitTask(workspace->chatList().refresh());
+    }
+
+    ~ProjectPagesWidgetTest() override { window.reset(); }
+
+    void serveLists()
+    {
+        vudi.on("GET", u"/api/chats"_s, [this](const FakeRequest&) {
+            return FakeReply::json(200, QJsonObject{{u"chats"_s, chats}});
+        });
+        vudi.on("GET", u"/api/models"_s,
+                FakeReply::json(200, QJsonObject{{u"models"_s, QJsonArray()}}));
+        vudi.on("GET", u"/api/voda/status"_s,
+                FakeReply::json(200, QJsonObject{{u"enabled"_s, false}}));
+        vudi.on("GET", u"/api/projects"_s,
+                FakeReply::json(200, QJsonObject{{u"projects"_s, QJsonArray{project}}}));
+        vudi.on("GET", base + u"/members"_s,
+                FakeReply::json(200, QJsonObject{{u"members"_s, QJsonArray()}}));
+        vudi.on("GET", base + u"/skills"_s,
+                FakeReply::json(200, QJsonObject{{u"skills"_s, QJsonArray()}}));
+    }
+
+    // The project's page as the sidebar's "Project settings" opens it.
+    ProjectEditorWidget* openProjectPage()
+    {
+        window->view().setSheet(Sheet::manageProject(Record(project)));
+        sheet = window->sheetHost();
+        return sheet ? find<ProjectEditorWidget>(sheet, u"project-editor"_s) : nullptr;
+    }
+
+    template <class T> T* find(QWidget* in, const QString& name)
+    {
+        T* found = nullptr;
+        waitUntil([&] {
+            found = in->findChild<T*>(name);
+            return found && found->isVisible() && found->isEnabled();
+        });
+        return found;
+    }
+
+    ScreenRegistry screens;
+    std::unique_ptr<ClientViewWidget> window;
+    QPointer<SheetHost> sheet;
+    QJsonObject project{{u"id"_s, projectId},
+                        {u"name"_s, u"Garden"_s},
+                        {u"role"_s, u"owner"_s},
+                        {u"ownerId"_s, selfId}};
+    QJsonArray chats{QJsonObject{{u"id"_s, u"c1"_s},
+                                 {u"projectId"_s, projectId},
+                                 {u"title"_s, u"Seed order"_s},
+                                 {u"model"_s, u"gpt-mini"_s}},
+                     QJsonObject{{u"id"_s, u"c2"_s},
+                                 {u"projectId"_s, projectId},
+                                 {u"lastMessage"_s, u"Watered the beds"_s}}};
+};
+
+TEST_F(ProjectPagesWidgetTest, TheOverviewDeletesAStoredFileAndOpensAConversation)
+{
+    QJsonArray entries{
+        QJsonObject{{u"type"_s, u"file"_s}, {u"name"_s, u"reports/q1.pdf"_s}, {u"size"_s, 48'213}},
+        QJsonObject{{u"type"_s, u"file"_s}, {u"name"_s, u"notes.txt"_s}, {u"size"_s, 12}}};
+    vudi.on("GET", base + u"/storage"_s, [&entries](const FakeRequest&) {
+        return FakeReply::json(200, QJsonObject{{u"entries"_s, entries}});
+    });
+    vudi.on("DELETE", base + u"/storage/file"_s, [&entries](const FakeRequest& request) {
+        if (request.query.value(u"name"_s) == u"q1.pdf"_s)
+            entries.removeAt(0);
+        return FakeReply::json(200, QJsonObject{{u"ok"_s, true}});
+    });
+    workspace->chatList().setQuery(u"seed"_s);
+
+    ProjectEditorWidget* editor = openProjectPage();
+    ASSERT_TRUE(editor);
+    find<QPushButton>(editor, u"project-overview"_s)->click();
+    auto* overview = find<ProjectOverviewWidget>(sheet, u"project-overview"_s);
+    ASSERT_TRUE(overview);
+    ASSERT_TRUE(find<QWidget>(overview, u"storage-q1.pdf"_s));
+    ASSERT_TRUE(find<QPushButton>(overview, u"overview-chat-c2"_s));
+    EXPECT_TRUE(find<QPushButton>(overview, u"project-delete"_s));
+    saveScreenshot(*sheet, u"project-overview"_s);
+
+    overview->findChild<QWidget*>(u"storage-q1.pdf"_s)
+        ->findChild<QToolButton*>(u"storage-delete"_s)
+        ->click();
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = sheet->findChild<QMessageBox*>(u"storage-confirm"_s);
+        return question && question->isVisible();
+    }));
+    EXPECT_EQ(question->text(), u"Delete q1.pdf from project storage?"_s);
+    question->findChild<QPushButton*>(u"storage-confirm-delete"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !overview->findChild<QWidget*>(u"storage-q1.pdf"_s); }));
+    EXPECT_TRUE(overview->findChild<QWidget*>(u"storage-notes.txt"_s));
+
+    find<QPushButton>(overview, u"overview-chat-c1"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !window->sheetHost() && (!sheet || !sheet->isVisible()); }));
+    EXPECT_EQ(workspace->openChat().selected(), u"c1"_s);
+    EXPECT_TRUE(workspace->chatList().query().isEmpty());
+}
+
+} // namespace ProjectPagesWidgetTestLocal
