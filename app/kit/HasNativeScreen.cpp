@@ -23,11 +23,11 @@ bool hasNativeScreen(const ServerPage& page)
     case Kind::Projects:
     case Kind::Board:
     case Kind::Continuous:
+    case Kind::Coordinator:
         return true;
     case Kind::Chat:
     case Kind::VodaChat:
     case Kind::Project:
-    case Kind::Coordinator:
     case Kind::Settings:
     case Kind::Admin:
     case Kind::Research:

@@ -7,6 +7,7 @@
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
+#include "app/projects/CoordinatorViewWidget.h"
 #include "app/projects/GroupsViewWidget.h"
 #include "app/projects/ProjectOverviewWidget.h"
 #include "client/async/TaskSlot.h"
@@ -73,8 +74,10 @@ ProjectEditorWidget::ProjectEditorWidget(ProjectsRequest request, Record project
             [this, id] { openPage(ServerPage(ServerPage::Kind::Board, id)); });
     connect(link(QStringLiteral("project-coordinator"), QStringLiteral("Coordinator and workers"),
                  work),
-            &QPushButton::clicked, this,
-            [this, id] { openPage(ServerPage(ServerPage::Kind::Coordinator, id)); });
+            &QPushButton::clicked, this, [this] {
+                m_stack.push(new CoordinatorViewWidget(m_request, m_editor->project()),
+                             QStringLiteral("Coordinator"));
+            });
     m_continuous =
         link(QStringLiteral("project-continuous"), QStringLiteral("Continuous work"), work);
     connect(m_continuous, &QPushButton::clicked, this,

@@ -1,8 +1,11 @@
 #include "app/projects/ProjectScreens.h"
 
+#include "app/conversation/ConversationSheetRequest.h"
 #include "app/groups/GroupScreens.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
+#include "app/kit/SheetHost.h"
+#include "app/projects/CoordinatorViewWidget.h"
 #include "app/projects/ProjectEditorWidget.h"
 #include "app/projects/ProjectsViewWidget.h"
 #include "app/web/PageRequest.h"
@@ -77,6 +80,10 @@ ProjectsRequest projectsRequest(Workspace& workspace, const ScreenRegistry& scre
                                  changed();
                          });
     };
+    request.updateChat = [shown](const Record& chat) {
+        if (shown)
+            shown->chatList().update(chat);
+    };
     request.openChat = [shown](const Record& chat) {
         if (!shown)
             return;
@@ -84,7 +91,28 @@ ProjectsRequest projectsRequest(Workspace& workspace, const ScreenRegistry& scre
         shown->chatList().update(chat);
         shown->openChat().select(chat.id());
     };
+    request.openTools = [shown, registry](const Record& chat, QWidget* parent) {
+        if (!shown)
+            return;
+        auto host = std::make_shared<QPointer<SheetHost>>();
+        const ConversationSheetRequest tools{*shown, chat, [host] {
+                                                 if (*host)
+                                                     (*host)->dismiss();
+                                             }};
+        QWidget* content = registry->make(ConversationSheetRequest::chatTools(), tools, nullptr);
+        *host =
+            SheetHost::present(content, QStringLiteral("Chat tools and workers"), parent->window());
+    };
     return request;
+}
+
+// The project a page names, as the workspace lists it; only its id when it is not listed.
+Record listedProject(Workspace& workspace, const QString& id)
+{
+    for (const Record& project : workspace.chatList().projects())
+        if (project.id() == id)
+            return project;
+    return Record(QJsonObject{{QStringLiteral("id"), id}});
 }
 
 // A page at the root of its own navigation, with "Done" in the title bar.
@@ -131,6 +159,18 @@ void registerProjectScreens(ScreenRegistry& screens)
         PageRequest::screen(ServerPage(ServerPage::Kind::Projects)),
         [registry = &screens](const PageRequest& request, QWidget* parent) {
             return projectsPage(request.workspace, *registry, {}, parent);
+        });
+    // Links to a project's coordinator page open its screen natively.
+    screens.addScreen<PageRequest>(
+        PageRequest::screen(ServerPage(ServerPage::Kind::Coordinator, QString())),
+        [registry = &screens](const PageRequest& request, QWidget* parent) {
+            const ProjectsRequest projects = projectsRequest(request.workspace, *registry);
+            const Record project = listedProject(request.workspace, request.page.ids().value(0));
+            return rootPage(
+                [projects, project](NavigationStack&) -> QWidget* {
+                    return new CoordinatorViewWidget(projects, project);
+                },
+                QStringLiteral("Coordinator"), {}, parent);
         });
     // A project's own page, from the sidebar's project menu.
     screens.addScreen<SheetRequest>(

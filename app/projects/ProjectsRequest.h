@@ -36,6 +36,10 @@ struct ProjectsRequest
     std::function<QList<Record>()> chats;
     // Calls `changed` while `receiver` lives whenever the chats change; may be empty.
     std::function<void(QObject* receiver, std::function<void()> changed)> watchChats;
+    // Merges one chat into the chat list by its id.
+    std::function<void(const Record& chat)> updateChat;
     // Shows the chat in the main window: the list's search cleared, the chat merged and selected.
     std::function<void(const Record& chat)> openChat;
+    // The chat tools sheet of one chat, over `parent`'s window.
+    std::function<void(const Record& chat, QWidget* parent)> openTools;
 };

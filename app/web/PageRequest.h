@@ -11,8 +11,8 @@ class Workspace;
 
 // What the native screen of a server page in a page sheet is built from. The area that shows
 // those pages registers its screen for this request under PageRequest::screen(), and the group
-// chats, the projects list, the board and the continuous runs theirs under screen(page) of
-// their page.
+// chats, the projects list, the board, the continuous runs and a project's coordinator theirs
+// under screen(page) of their page.
 struct PageRequest
 {
     using Finish = std::function<void(std::optional<Record>)>;
@@ -29,6 +29,8 @@ struct PageRequest
             return QStringLiteral("board-page");
         case ServerPage::Kind::Continuous:
             return QStringLiteral("continuous-page");
+        case ServerPage::Kind::Coordinator:
+            return QStringLiteral("coordinator-page");
         default:
             return screen();
         }

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         NativeRow{ServerPage(K::Project, taskID), false},
         NativeRow{ServerPage(K::Board, taskID), true},
         NativeRow{ServerPage(K::Continuous, taskID), true},
-        NativeRow{ServerPage(K::Coordinator, taskID), false},
+        NativeRow{ServerPage(K::Coordinator, taskID), true},
         NativeRow{ServerPage::group(taskID, taskID), true},
         NativeRow{ServerPage::settings(ServerPage::Preference::Git), false},
         NativeRow{ServerPage(K::Admin), false}, NativeRow{ServerPage(K::Research), false},

@@ -1,9 +1,12 @@
+#include "app/chattools/ChatToolsScreens.h"
 #include "app/groups/GroupScreens.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
+#include "app/projects/CoordinatorViewWidget.h"
 #include "app/projects/ProjectEditorWidget.h"
 #include "app/projects/ProjectOverviewWidget.h"
 #include "app/projects/ProjectScreens.h"
+#include "app/web/PageSheetWidget.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "tests/app/WorkspaceFixture.h"
@@ -12,6 +15,8 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -25,7 +30,7 @@ const QString projectId = u"0b7e8a0c-3d0e-4c39-9d5a-2f1a8e6c7b10"_s;
 const QString selfId = u"3e2d1c0b-9a8f-4e7d-8c6b-5a4f3e2d1c0b"_s;
 const QString base = u"/api/projects/"_s + projectId;
 
-// A project's overview, reached from its page in the sidebar's "Project
+// A project's overview and coordinator, reached from its page in the sidebar's "Project
 // settings" sheet.
 class ProjectPagesWidgetTest : public WorkspaceFixture
 {
@@ -36,6 +41,7 @@ protected:
         serveLists();
         registerWindowScreens(screens);
         registerGroupScreens(screens);
+        registerChatToolsScreens(screens);
         registerProjectScreens(screens);
         window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{},
                                                     std::make_unique<FakeNetworkPath>(), screens);
@@ -139,6 +145,67 @@ TEST_F(ProjectPagesWidgetTest, TheOverviewDeletesAStoredFileAndOpensAConversatio
     ASSERT_TRUE(waitUntil([&] { return !window->sheetHost() && (!sheet || !sheet->isVisible()); }));
     EXPECT_EQ(workspace->openChat().selected(), u"c1"_s);
     EXPECT_TRUE(workspace->chatList().query().isEmpty());
+}
+
+TEST_F(ProjectPagesWidgetTest, TheCoordinatorIsSetUpThenOpened)
+{
+    const QJsonObject coordinator{{u"id"_s, u"lead"_s},
+                                  {u"projectId"_s, projectId},
+                                  {u"agentRole"_s, u"coordinator"_s},
+                                  {u"title"_s, u"Garden coordinator"_s},
+                                  {u"status"_s, u"needs_input"_s}};
+    vudi.on("POST", base + u"/coordinator"_s, [this, coordinator](const FakeRequest&) {
+        chats.append(coordinator);
+        return FakeReply::json(200, QJsonObject{{u"chat"_s, coordinator}});
+    });
+
+    ProjectEditorWidget* editor = openProjectPage();
+    ASSERT_TRUE(editor);
+    find<QPushButton>(editor, u"project-coordinator"_s)->click();
+    auto* page = find<CoordinatorViewWidget>(sheet, u"coordinator"_s);
+    ASSERT_TRUE(page);
+    auto* harness = find<QComboBox>(page, u"coordinator-harness"_s);
+    ASSERT_TRUE(harness);
+    EXPECT_EQ(harness->currentText(), u"Pi"_s);
+    harness->setCurrentIndex(1);
+    Q_EMIT harness->activated(1);
+    saveScreenshot(*sheet, u"coordinator-set-up"_s);
+
+    find<QPushButton>(page, u"coordinator-set-up"_s)->click();
+    auto* open = find<QPushButton>(page, u"coordinator-open"_s);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(vudi.requestsTo(base + u"/coordinator"_s).at(0).json().value(u"harness"_s), u"dsh"_s);
+    EXPECT_EQ(page->findChild<QLabel*>(u"coordinator-title"_s)->text(), u"Garden coordinator"_s);
+    EXPECT_EQ(page->findChild<QLabel*>(u"coordinator-status"_s)->text(), u"Needs Input"_s);
+    saveScreenshot(*sheet, u"coordinator"_s);
+
+    find<QPushButton>(page, u"coordinator-tools"_s)->click();
+    QWidget* tools = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tools = window->findChild<QWidget*>(u"chat-tools"_s);
+        return tools && tools->isVisible();
+    }));
+    QPointer<SheetHost> toolsSheet = qobject_cast<SheetHost*>(tools->window());
+    ASSERT_TRUE(toolsSheet);
+    toolsSheet->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return !toolsSheet || !toolsSheet->isVisible(); }));
+
+    open->click();
+    ASSERT_TRUE(waitUntil([&] { return !window->sheetHost() && (!sheet || !sheet->isVisible()); }));
+    EXPECT_EQ(workspace->openChat().selected(), u"lead"_s);
+}
+
+TEST_F(ProjectPagesWidgetTest, AServerLinkToTheCoordinatorPageOpensItsScreen)
+{
+    SheetHost* host = PageSheetWidget::present(
+        *workspace, screens, ServerPage(ServerPage::Kind::Coordinator, projectId),
+        [](std::optional<Record>) {}, window.get());
+    auto* page = find<CoordinatorViewWidget>(host, u"coordinator"_s);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(find<QPushButton>(page, u"coordinator-set-up"_s));
+    EXPECT_TRUE(host->findChild<QPushButton*>(u"page-sheet-done"_s));
+    EXPECT_TRUE(host->findChild<QWidget*>(u"coordinator-open-on-web"_s));
+    host->dismiss();
 }
 
 } // namespace ProjectPagesWidgetTestLocal

@@ -50,6 +50,9 @@ protected:
         made.chats = [this] {
             return chats;
         };
+        made.updateChat = [this](const Record& chat) {
+            updated.append(chat.id());
+        };
         made.openChat = [this](const Record& chat) {
             openedChats.append(chat.id());
         };
@@ -75,6 +78,7 @@ protected:
     int refreshes = 0;
     QStringList opened;
     QList<Record> chats;
+    QStringList updated;
     QStringList openedChats;
 };
 
