@@ -16,10 +16,15 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -88,6 +93,7 @@ protected:
     }
 
     ScreenRegistry screens;
+    QTemporaryDir folder;
     std::unique_ptr<ClientViewWidget> window;
     QPointer<SheetHost> sheet;
     QJsonObject project{{u"id"_s, projectId},
@@ -103,13 +109,19 @@ protected:
                                  {u"lastMessage"_s, u"Watered the beds"_s}}};
 };
 
-TEST_F(ProjectPagesWidgetTest, TheOverviewDeletesAStoredFileAndOpensAConversation)
+TEST_F(ProjectPagesWidgetTest, TheOverviewSavesUploadsAndDeletesStoredFilesThenOpensAConversation)
 {
     QJsonArray entries{
         QJsonObject{{u"type"_s, u"file"_s}, {u"name"_s, u"reports/q1.pdf"_s}, {u"size"_s, 48'213}},
         QJsonObject{{u"type"_s, u"file"_s}, {u"name"_s, u"notes.txt"_s}, {u"size"_s, 12}}};
     vudi.on("GET", base + u"/storage"_s, [&entries](const FakeRequest&) {
         return FakeReply::json(200, QJsonObject{{u"entries"_s, entries}});
+    });
+    vudi.on("GET", base + u"/storage/file"_s, FakeReply::json(200, QByteArray("hello world!")));
+    vudi.on("POST", base + u"/storage"_s, [&entries](const FakeRequest&) {
+        entries.append(QJsonObject{{u"type"_s, u"file"_s}, {u"name"_s, u"seeds.csv"_s}});
+        return FakeReply::json(200,
+                               QJsonObject{{u"files"_s, QJsonArray{QJsonObject{{u"size"_s, 12}}}}});
     });
     vudi.on("DELETE", base + u"/storage/file"_s, [&entries](const FakeRequest& request) {
         if (request.query.value(u"name"_s) == u"q1.pdf"_s)
@@ -140,6 +152,39 @@ TEST_F(ProjectPagesWidgetTest, TheOverviewDeletesAStoredFileAndOpensAConversatio
     question->findChild<QPushButton*>(u"storage-confirm-delete"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !overview->findChild<QWidget*>(u"storage-q1.pdf"_s); }));
     EXPECT_TRUE(overview->findChild<QWidget*>(u"storage-notes.txt"_s));
+
+    // A stored file comes down through the save panel; a chosen file goes up and is listed.
+    overview->findChild<QWidget*>(u"storage-notes.txt"_s)
+        ->findChild<QPushButton*>(u"storage-save"_s)
+        ->click();
+    QFileDialog* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = sheet->findChild<QFileDialog*>(u"storage-save-panel"_s);
+        return panel && panel->isVisible();
+    }));
+    const QString saved = folder.filePath(u"saved.txt"_s);
+    // The panel proposes the stored name; the person types another over it.
+    EXPECT_EQ(QFileInfo(panel->selectedFiles().value(0)).fileName(), u"notes.txt"_s);
+    panel->setDirectory(folder.path());
+    panel->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(u"saved.txt"_s);
+    QMetaObject::invokeMethod(panel, "accept");
+    QFile written(saved);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("hello world!"));
+
+    QFile picked(folder.filePath(u"seeds.csv"_s));
+    ASSERT_TRUE(picked.open(QIODevice::WriteOnly));
+    picked.write("tomato,basil");
+    picked.close();
+    find<QPushButton>(overview, u"storage-upload"_s)->click();
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        chooser = sheet->findChild<QFileDialog*>(u"storage-chooser"_s);
+        return chooser && chooser->isVisible();
+    }));
+    chooser->selectFile(picked.fileName());
+    QMetaObject::invokeMethod(chooser, "accept");
+    ASSERT_TRUE(find<QWidget>(overview, u"storage-seeds.csv"_s));
 
     find<QPushButton>(overview, u"overview-chat-c1"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !window->sheetHost() && (!sheet || !sheet->isVisible()); }));
