@@ -60,10 +60,17 @@ void TranscriptList::replaceRows(int kept, QList<Row> rest)
 
 void TranscriptList::settle(int from)
 {
-    // Widgets of rows that left or changed go; their measured height goes with a change.
+    // Widgets of rows that left, or changed and cannot be updated, go; their measured height
+    // goes with any change.
     for (auto it = m_built.begin(); it != m_built.end();) {
         const auto found = m_index.constFind(it.key());
-        if (found == m_index.constEnd() || (*found >= from && m_rows.at(*found).changed)) {
+        const auto stale = [&] {
+            if (found == m_index.constEnd())
+                return true;
+            const Row& row = m_rows.at(*found);
+            return *found >= from && row.changed && !(row.update && row.update(it.value()));
+        };
+        if (stale()) {
             delete it.value();
             it = m_built.erase(it);
         } else {
@@ -325,11 +332,17 @@ void TranscriptList::scrollContentsBy(int, int)
 
 bool TranscriptList::eventFilter(QObject* watched, QEvent* event)
 {
-    // A row whose content changed its size (a photo arrived, a block expanded) is measured
-    // again on the next turn of the loop, once for all rows that asked.
+    // A row whose content changed its size (a photo arrived, a block expanded, text streamed
+    // in) is measured again now; the rows are laid out again on the next turn of the loop, once
+    // for all rows that changed.
     if (event->type() == QEvent::LayoutRequest) {
         const QString key = watched->property("rowKey").toString();
-        if (m_built.value(key) == watched && m_heights.remove(key)) {
+        const auto measured = m_heights.find(key);
+        if (m_built.value(key) != watched || measured == m_heights.end())
+            return QAbstractScrollArea::eventFilter(watched, event);
+        const int height = measure(static_cast<QWidget*>(watched));
+        if (height != *measured) {
+            *measured = height;
             heightChanged(m_index.value(key));
             if (!std::exchange(m_relayoutQueued, true))
                 QMetaObject::invokeMethod(

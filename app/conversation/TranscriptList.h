@@ -25,11 +25,15 @@ public:
         int estimate = 40;
         // Rebuild the built widget when this row replaces one with the same key.
         bool changed = false;
+        // Brings the built widget of a changed row up to date in place instead; false when it
+        // cannot, and the widget is built again.
+        std::function<bool(QWidget* built)> update;
     };
 
     explicit TranscriptList(QWidget* parent = nullptr);
 
-    // Rows keep their built widgets and measured heights by key unless marked changed.
+    // Rows keep their built widgets and measured heights by key unless marked changed; a changed
+    // row's widget is updated in place when it can be.
     void setRows(QList<Row> rows);
     // Keeps the first `kept` rows as they are and replaces the others by `rest`, in time for
     // the rows replaced rather than the whole list.

@@ -185,7 +185,7 @@ void TranscriptViewWidget::rebuild()
         fixed.insert(key, says);
         const auto before = m_fixed.constFind(key);
         rows.append(
-            {key, std::move(make), estimate, before != m_fixed.constEnd() && *before != says});
+            {key, std::move(make), estimate, before != m_fixed.constEnd() && *before != says, {}});
     };
     TranscriptView* view = &m_view;
     if (m_view.showsLoadEarlier())
@@ -258,11 +258,17 @@ QList<TranscriptList::Row> TranscriptViewWidget::postRows(qsizetype from)
         } else if (const auto found = before.constFind(post.id()); found != before.constEnd()) {
             changed = !(m_posts.at(*found) == post);
         }
+        const auto update = [post](QWidget* built) {
+            auto* drawn = qobject_cast<PostViewWidget*>(built);
+            if (drawn)
+                drawn->setPost(post);
+            return drawn != nullptr;
+        };
         rows.append({postKey(post.id()),
                      [api, post, choose](QWidget* parent) {
                          return new PostViewWidget(*api, post, choose, parent);
                      },
-                     postRowEstimate(post), changed});
+                     postRowEstimate(post), changed, update});
     }
     if (from == 0) {
         m_posts = posts;

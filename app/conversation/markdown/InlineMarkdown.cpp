@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
 namespace {
@@ -19,14 +20,21 @@ class Renderer
 public:
     explicit Renderer(const QString& text) : m_text(text) {}
 
-    QString render(qsizetype from, qsizetype to, bool inLink) const
+    // A line break that no inline markup spans: where it is in the text and in the HTML.
+    struct Break
+    {
+        qsizetype source;
+        qsizetype html;
+    };
+
+    QString render(qsizetype from, qsizetype to, bool inLink, QList<Break>* breaks = nullptr) const
     {
         QString out;
         qsizetype i = from;
         while (i < to) {
             const QChar c = m_text.at(i);
             if (c == QLatin1Char('\\') && i + 1 < to && isPunctuation(m_text.at(i + 1))) {
-                out += escaped(m_text.at(i + 1));
+                appendEscaped(out, m_text.at(i + 1));
                 i += 2;
             } else if (c == QLatin1Char('`')) {
                 i = codeSpan(i, to, out);
@@ -37,10 +45,12 @@ public:
             } else if (c == QLatin1Char('*') || c == QLatin1Char('_') || c == QLatin1Char('~')) {
                 i = emphasis(i, to, inLink, out);
             } else if (c == QLatin1Char('\n')) {
+                if (breaks)
+                    breaks->append({i, out.size()});
                 out += QLatin1String("<br>");
                 ++i;
             } else {
-                out += escaped(c);
+                appendEscaped(out, c);
                 ++i;
             }
         }
@@ -48,29 +58,45 @@ public:
     }
 
 private:
-    static QString escaped(QChar c)
+    // Appends in place: a string per character would cost an allocation each.
+    static void appendEscaped(QString& out, QChar c)
     {
         switch (c.unicode()) {
         case '<':
-            return QStringLiteral("&lt;");
+            out += QLatin1String("&lt;");
+            break;
         case '>':
-            return QStringLiteral("&gt;");
+            out += QLatin1String("&gt;");
+            break;
         case '&':
-            return QStringLiteral("&amp;");
+            out += QLatin1String("&amp;");
+            break;
         case '"':
-            return QStringLiteral("&quot;");
+            out += QLatin1String("&quot;");
+            break;
         case '\r':
-            return {};
+            break;
         default:
-            return QString(c);
+            out += c;
         }
+    }
+
+    static QString escaped(QChar c)
+    {
+        QString out;
+        appendEscaped(out, c);
+        return out;
     }
 
     static QString escaped(const QString& text)
     {
         QString out;
-        for (const QChar c : text)
-            out += c == QLatin1Char('\n') ? QStringLiteral("<br>") : escaped(c);
+        for (const QChar c : text) {
+            if (c == QLatin1Char('\n'))
+                out += QLatin1String("<br>");
+            else
+                appendEscaped(out, c);
+        }
         return out;
     }
 
@@ -333,6 +359,32 @@ QString InlineMarkdown::html(const QString& text)
     return Renderer(text).render(0, text.size(), false);
 }
 
+QStringList InlineMarkdown::paragraphs(const QString& text)
+{
+    QList<Renderer::Break> breaks;
+    const QString whole = Renderer(text).render(0, text.size(), false, &breaks);
+    // Only carriage returns, which draw nothing, may stand between the breaks of a blank line.
+    const auto adjacent = [&text](const Renderer::Break& first, const Renderer::Break& second) {
+        for (qsizetype i = first.source + 1; i < second.source; ++i) {
+            if (text.at(i) != QLatin1Char('\r'))
+                return false;
+        }
+        return true;
+    };
+    QStringList cut;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i + 1 < breaks.size(); ++i) {
+        const bool opensBlankLine = adjacent(breaks.at(i), breaks.at(i + 1)) &&
+                                    (i == 0 || !adjacent(breaks.at(i - 1), breaks.at(i)));
+        if (!opensBlankLine)
+            continue;
+        cut.append(whole.mid(start, breaks.at(i).html - start));
+        start = breaks.at(i).html + QLatin1String("<br>").size();
+    }
+    cut.append(whole.mid(start));
+    return cut;
+}
+
 bool InlineMarkdown::opens(const QUrl& url)
 {
     const QString scheme = url.scheme();
@@ -342,11 +394,21 @@ bool InlineMarkdown::opens(const QUrl& url)
 
 QLabel* InlineMarkdown::label(const QString& text, QWidget* parent)
 {
+    return htmlLabel(html(text), parent);
+}
+
+void InlineMarkdown::showHtml(QLabel& label, const QString& html)
+{
     // pre-wrap keeps runs of spaces and tabs as typed while long lines still wrap.
-    auto* label = new QLabel(QLatin1String("<div style=\"white-space: pre-wrap\">") + html(text) +
-                                 QLatin1String("</div>"),
-                             parent);
+    label.setText(QLatin1String("<div style=\"white-space: pre-wrap\">") + html +
+                  QLatin1String("</div>"));
+}
+
+QLabel* InlineMarkdown::htmlLabel(const QString& html, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
     label->setTextFormat(Qt::RichText);
+    showHtml(*label, html);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     // The agent writes these links: the renderer links only what `opens` allows, and a click is

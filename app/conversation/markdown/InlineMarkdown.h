@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QUrl;
@@ -14,11 +15,19 @@ namespace InlineMarkdown {
 
 QString html(const QString& text);
 
+// The HTML of the text cut at the blank lines that no inline markup spans, each cut dropping
+// the first of the blank line's breaks: joined with "<br>" the pieces are `html(text)`.
+QStringList paragraphs(const QString& text);
+
 // Whether a link of agent text may be opened: web and mail links only.
 bool opens(const QUrl& url);
 
 // A selectable, wrapping label of the text that keeps spaces as typed and opens its links
 // through the desktop only when `opens` allows them.
 QLabel* label(const QString& text, QWidget* parent = nullptr);
+// The same label for HTML made by `html` or `paragraphs`.
+QLabel* htmlLabel(const QString& html, QWidget* parent = nullptr);
+// Shows other HTML made by `html` or `paragraphs` in such a label.
+void showHtml(QLabel& label, const QString& html);
 
 } // namespace InlineMarkdown

@@ -33,6 +33,15 @@ CodeBlock::CodeBlock(const QString& code, QWidget* parent) : RoundedPanel(12, 0.
     fitHeight();
 }
 
+void CodeBlock::setCode(const QString& code)
+{
+    if (m_label->text() == code)
+        return;
+    m_label->setText(code);
+    m_label->adjustSize();
+    fitHeight();
+}
+
 void CodeBlock::resizeEvent(QResizeEvent* event)
 {
     RoundedPanel::resizeEvent(event);

@@ -14,6 +14,9 @@ class CodeBlock : public RoundedPanel
 public:
     explicit CodeBlock(const QString& code, QWidget* parent = nullptr);
 
+    // Shows other code in the same block, as a block streaming in grows.
+    void setCode(const QString& code);
+
     QLabel* label() const { return m_label; }
     QScrollArea* scroller() const { return m_scroller; }
 

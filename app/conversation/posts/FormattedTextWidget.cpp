@@ -2,32 +2,50 @@
 
 #include "app/conversation/markdown/InlineMarkdown.h"
 #include "app/conversation/posts/CodeBlock.h"
-#include "app/conversation/posts/FormattedText.h"
+#include "app/conversation/posts/ProseRuns.h"
 #include "app/kit/Palette.h"
 
 #include <QLabel>
 
-namespace {
-
-QLabel* prose(const QString& markdown)
-{
-    QLabel* label = InlineMarkdown::label(markdown);
-    label->setObjectName(QStringLiteral("post-prose"));
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
-}
-
-} // namespace
-
 QList<QWidget*> FormattedTextWidget::widgets(const QString& text, bool red)
 {
     QList<QWidget*> drawn;
-    for (const FormattedText::Segment& segment : FormattedText::segments(text)) {
-        QWidget* widget =
-            segment.code ? static_cast<QWidget*>(new CodeBlock(segment.text)) : prose(segment.text);
-        if (red)
-            widget->setPalette(Palette::tinted(widget->palette(), Palette::failure()));
-        drawn.append(widget);
-    }
+    for (const TextPieces::Piece& piece : TextPieces::pieces(text))
+        drawn.append(widget(piece, red));
     return drawn;
+}
+
+QWidget* FormattedTextWidget::widget(const TextPieces::Piece& piece, bool red)
+{
+    QWidget* made = nullptr;
+    if (piece.code)
+        made = new CodeBlock(piece.texts.value(0));
+    else if (piece.texts.size() == 1)
+        made = ProseRuns::label(piece.texts.first());
+    else
+        made = new ProseRuns(piece.texts);
+    if (red)
+        made->setPalette(Palette::tinted(made->palette(), Palette::failure()));
+    return made;
+}
+
+bool FormattedTextWidget::update(QWidget& widget, const TextPieces::Piece& piece)
+{
+    if (piece.code) {
+        auto* block = qobject_cast<CodeBlock*>(&widget);
+        if (!block)
+            return false;
+        block->setCode(piece.texts.value(0));
+    } else if (piece.texts.size() == 1) {
+        auto* label = qobject_cast<QLabel*>(&widget);
+        if (!label)
+            return false;
+        InlineMarkdown::showHtml(*label, piece.texts.first());
+    } else {
+        auto* runs = qobject_cast<ProseRuns*>(&widget);
+        if (!runs)
+            return false;
+        runs->setRuns(piece.texts);
+    }
+    return true;
 }

@@ -45,13 +45,45 @@ void PostViewWidget::setPost(Post post)
 {
     if (post == m_view.post())
         return;
+    Post sameText = m_view.post();
+    sameText.text = post.text;
+    const bool onlyText =
+        sameText == post && !m_view.isTool() && m_view.showsText() && !post.text.isEmpty();
     m_view = PostView(std::move(post));
-    rebuild();
+    if (onlyText)
+        showText();
+    else
+        rebuild();
+}
+
+void PostViewWidget::showText()
+{
+    const QList<TextPieces::Piece> pieces = TextPieces::pieces(m_view.post().text);
+    while (m_texts.size() > pieces.size())
+        delete m_texts.takeLast();
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i < m_texts.size() && (pieces.at(i) == m_pieces.at(i) ||
+                                   FormattedTextWidget::update(*m_texts.at(i), pieces.at(i))))
+            continue;
+        QWidget* fresh = FormattedTextWidget::widget(pieces.at(i), m_view.red());
+        const bool replaces = i < m_texts.size();
+        m_column->insertWidget(m_column->indexOf(replaces ? m_texts.at(i) : m_share), fresh);
+        // Shown now rather than on the next turn of the loop, so it counts in this measure.
+        fresh->show();
+        if (replaces)
+            delete std::exchange(m_texts[i], fresh);
+        else
+            m_texts.append(fresh);
+    }
+    m_pieces = pieces;
 }
 
 void PostViewWidget::rebuild()
 {
     m_visuals.clear();
+    m_pieces.clear();
+    m_texts.clear();
+    m_share = nullptr;
     // Photos survive a rebuild by position; the others are drawn anew.
     for (ConversationImageWidget* photo : std::as_const(m_photos))
         m_column->removeWidget(photo);
@@ -118,9 +150,13 @@ void PostViewWidget::drawPost()
     }
 
     if (m_view.showsText()) {
-        for (QWidget* segment : FormattedTextWidget::widgets(post.text, m_view.red()))
-            m_column->addWidget(segment);
-        m_column->addWidget(shareButton(), 0, Qt::AlignLeft);
+        m_pieces = TextPieces::pieces(post.text);
+        for (const TextPieces::Piece& piece : std::as_const(m_pieces)) {
+            m_texts.append(FormattedTextWidget::widget(piece, m_view.red()));
+            m_column->addWidget(m_texts.back());
+        }
+        m_share = shareButton();
+        m_column->addWidget(m_share, 0, Qt::AlignLeft);
     }
 
     for (const Record& spec : post.visuals) {
@@ -166,9 +202,8 @@ QWidget* PostViewWidget::shareButton() const
     QFont caption = share->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     share->setFont(caption);
-    // The markdown source, as written, goes to the clipboard: there is no share sheet here.
-    const QString text = m_view.post().text;
+    // The markdown source, as written now, goes to the clipboard: there is no share sheet here.
     connect(share, &QToolButton::clicked, share,
-            [text] { QGuiApplication::clipboard()->setText(text); });
+            [this] { QGuiApplication::clipboard()->setText(m_view.post().text); });
     return share;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/conversation/posts/PostView.h"
+#include "app/conversation/posts/TextPieces.h"
 
 #include <QWidget>
 #include <functional>
@@ -10,7 +11,8 @@ class QVBoxLayout;
 class VudiAPI;
 
 // Draws one transcript entry. Rebuilt in place by setPost; photos whose source stays are kept,
-// so a redraw of the transcript does not fetch them again.
+// so a redraw of the transcript does not fetch them again, and when only the text changed (an
+// answer streaming in) only the pieces of text that changed are drawn again.
 class PostViewWidget : public QWidget
 {
     Q_OBJECT
@@ -27,6 +29,7 @@ public:
 
 private:
     void rebuild();
+    void showText();
     void drawTool();
     void drawPost();
     QWidget* roleLabel() const;
@@ -38,4 +41,8 @@ private:
     QVBoxLayout* m_column;
     QList<ConversationImageWidget*> m_photos;
     QList<QWidget*> m_visuals;
+    // The text as drawn: its pieces, their widgets and the share action below them.
+    QList<TextPieces::Piece> m_pieces;
+    QList<QWidget*> m_texts;
+    QWidget* m_share = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/conversation/markdown/InlineMarkdown.h"
 
+#include <QStringList>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -122,5 +123,64 @@ TEST(PostMarkdown, StrayMarksInALongTextStayAsTyped)
     text += QLatin1Char('`');
     EXPECT_EQ(InlineMarkdown::html(text), text);
 }
+
+struct Paragraphs
+{
+    const char* name;
+    QString markdown;
+    QStringList html;
+};
+
+void PrintTo(const Paragraphs& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ParagraphsTest : public testing::TestWithParam<Paragraphs>
+{};
+
+// Drawn one after the other, the paragraphs must read as the whole text does: they are cut
+// only where no markup spans the blank line, and joined again they are the whole HTML.
+TEST_P(ParagraphsTest, CutAtBlankLinesThatNoMarkupSpans)
+{
+    const Paragraphs& row = GetParam();
+    const QStringList cut = InlineMarkdown::paragraphs(row.markdown);
+    EXPECT_EQ(cut, row.html);
+    EXPECT_EQ(cut.join(QStringLiteral("<br>")), InlineMarkdown::html(row.markdown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inline, ParagraphsTest,
+    testing::Values(
+        Paragraphs{"one_line", QStringLiteral("a *b*"), {QStringLiteral("a <em>b</em>")}},
+        Paragraphs{
+            "line_break_is_no_paragraph", QStringLiteral("a\nb"), {QStringLiteral("a<br>b")}},
+        Paragraphs{"blank_line",
+                   QStringLiteral("*a*\n\n*b*"),
+                   {QStringLiteral("<em>a</em>"), QStringLiteral("<br><em>b</em>")}},
+        Paragraphs{"several_blank_lines_cut_once",
+                   QStringLiteral("a\n\n\nb\n\nc"),
+                   {QStringLiteral("a"), QStringLiteral("<br><br>b"), QStringLiteral("<br>c")}},
+        Paragraphs{"carriage_returns",
+                   QStringLiteral("a\r\n\r\nb"),
+                   {QStringLiteral("a"), QStringLiteral("<br>b")}},
+        Paragraphs{"blank_line_inside_emphasis",
+                   QStringLiteral("**a\n\nb** c\n\nd"),
+                   {QStringLiteral("<strong>a<br><br>b</strong> c"), QStringLiteral("<br>d")}},
+        Paragraphs{"blank_line_inside_a_code_span",
+                   QStringLiteral("`a\n\nb`"),
+                   {QStringLiteral("<code>a<br><br>b</code>")}},
+        Paragraphs{"blank_line_inside_a_link",
+                   QStringLiteral("[a\n\nb](https://x.test)"),
+                   {QStringLiteral("<a href=\"https://x.test\">a<br><br>b</a>")}},
+        Paragraphs{"a_later_mark_pairs_across_the_blank_line",
+                   QStringLiteral("a `b\n\nc` d"),
+                   {QStringLiteral("a <code>b<br><br>c</code> d")}},
+        Paragraphs{"unpaired_marks_do_not_hold_the_cut",
+                   QStringLiteral("a `b\n\nc *d"),
+                   {QStringLiteral("a `b"), QStringLiteral("<br>c *d")}},
+        Paragraphs{"ends_with_a_blank_line",
+                   QStringLiteral("a\n\n"),
+                   {QStringLiteral("a"), QStringLiteral("<br>")}}));
 
 } // namespace InlineMarkdownTestLocal

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -40,6 +41,50 @@ void PrintTo(const RoleCase& row, std::ostream* out)
 }
 
 class RoleTest : public testing::TestWithParam<RoleCase>
+{};
+
+// What the post shows, in the order it is laid out: each label with the names of the widgets
+// it stands in, and its text.
+struct Shown
+{
+    QStringList labels;
+    QList<QLabel*> widgets;
+};
+
+void describe(QWidget& widget, Shown& shown, const QString& path = {})
+{
+    const QString here = path + QLatin1Char('/') + widget.objectName();
+    const auto add = [&shown, &here](QLabel* label) {
+        shown.labels.append(here + QLatin1Char(':') + label->text());
+        shown.widgets.append(label);
+    };
+    if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        add(label);
+    } else if (!widget.layout() || qobject_cast<QScrollArea*>(&widget)) {
+        for (QLabel* inner : widget.findChildren<QLabel*>())
+            add(inner);
+    } else {
+        for (int i = 0; i < widget.layout()->count(); ++i) {
+            if (QWidget* item = widget.layout()->itemAt(i)->widget())
+                describe(*item, shown, here);
+        }
+    }
+}
+
+struct Stream
+{
+    const char* name;
+    QString text;
+    // Characters a frame brings.
+    int step;
+};
+
+void PrintTo(const Stream& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class StreamedPostTest : public testing::TestWithParam<Stream>
 {};
 
 class PostViewWidgetTest : public testing::Test
@@ -210,3 +255,55 @@ TEST_F(PostViewWidgetTest, ARedrawKeepsPhotosWhoseSourceStays)
     EXPECT_EQ(find<ConversationImageWidget>(QStringLiteral("post-photo")).value(0), photo);
     EXPECT_EQ(find<QLabel>(QStringLiteral("post-prose")).size(), 1);
 }
+
+// Text streaming into a drawn post is drawn in place: at every frame the post shows what it
+// would show drawn anew, as high, while the labels before the first one that changed are kept.
+TEST_P(StreamedPostTest, ShowsWhatADrawingAnewShowsAndKeepsTheLabelsBefore)
+{
+    const Stream& row = GetParam();
+    VudiAPI api(Origin(QStringLiteral("https://127.0.0.1:9")), QStringLiteral("cookie"));
+    Post post = makePost(QStringLiteral("assistant"), row.text.left(row.step));
+    PostViewWidget streamed(api, post, {});
+    streamed.resize(400, 600);
+    streamed.show();
+    Shown before;
+    describe(streamed, before);
+    while (post.text.size() < row.text.size()) {
+        post.text = row.text.left(post.text.size() + row.step);
+        streamed.setPost(post);
+        QApplication::processEvents();
+        PostViewWidget anew(api, post, {});
+        anew.resize(400, 600);
+        anew.show();
+        QApplication::processEvents();
+        Shown seen;
+        describe(streamed, seen);
+        Shown seenAnew;
+        describe(anew, seenAnew);
+        ASSERT_EQ(seen.labels, seenAnew.labels) << post.text.size();
+        ASSERT_EQ(streamed.heightForWidth(400), anew.heightForWidth(400)) << post.text.size();
+        for (qsizetype i = 0; i < seen.labels.size() && i < before.labels.size(); ++i) {
+            if (seen.labels.at(i) != before.labels.at(i))
+                break;
+            ASSERT_EQ(seen.widgets.at(i), before.widgets.at(i))
+                << "label " << i << " at " << post.text.size();
+        }
+        before = seen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StreamedPostTest,
+    testing::Values(
+        Stream{"prose_in_paragraphs",
+               QStringLiteral("Step **one** runs `make` and waits. ").repeated(8) +
+                   QStringLiteral("\n\n") +
+                   QStringLiteral("Step *two* copies the output. ").repeated(30) +
+                   QStringLiteral("\n\n") + QStringLiteral("Then it ends. ").repeated(40),
+               23},
+        Stream{"a_code_block_streams_in",
+               QStringLiteral("Intro text.\n\n```sh\nls -la\nmake all\n```\nAfter the block."), 1},
+        Stream{"a_later_mark_reaches_back",
+               QStringLiteral("Long words here. ").repeated(60) + QStringLiteral("\n\na `b\n\n") +
+                   QStringLiteral("More words. ").repeated(80) + QStringLiteral("\n\nc` d"),
+               37}));

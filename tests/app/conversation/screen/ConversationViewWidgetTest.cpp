@@ -181,6 +181,47 @@ TEST_F(ConversationViewWidgetTest, StreamedWordsRedrawOnlyTheAnswerTheyStreamInt
     EXPECT_EQ(bar().value(), bar().maximum());
 }
 
+TEST_F(ConversationViewWidgetTest, TheStreamingAnswerKeepsItsWidgetAndGrowsWithItsText)
+{
+    showHistory(conversation(20));
+    show(chat());
+    const auto pi = [this](const QJsonObject& event) {
+        workspace->openChat().receive(
+            Record(QJsonObject{{QStringLiteral("type"), QStringLiteral("pi")},
+                               {QStringLiteral("chatId"), QStringLiteral("c1")},
+                               {QStringLiteral("event"), event}}));
+    };
+    pi({{QStringLiteral("type"), QStringLiteral("message_start")},
+        {QStringLiteral("message"),
+         QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
+                     {QStringLiteral("timestamp"), 900000}}}});
+    settle();
+    const QString streamed = list().rows().at(list().rows().size() - 2).key;
+    QWidget* answer = nullptr;
+    int height = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        pi({{QStringLiteral("type"), QStringLiteral("message_update")},
+            {QStringLiteral("assistantMessageEvent"),
+             QJsonObject{{QStringLiteral("type"), QStringLiteral("text_delta")},
+                         {QStringLiteral("contentIndex"), 0},
+                         {QStringLiteral("delta"), frame % 30 == 29 ? QStringLiteral("end.\n\n")
+                                                                    : QStringLiteral("word ")}}}});
+        settle();
+        QWidget* built = list().built(streamed);
+        ASSERT_TRUE(built);
+        if (!answer)
+            answer = built;
+        ASSERT_EQ(built, answer) << frame;
+        // The list measures the answer again as it grows, and stays at its end.
+        ASSERT_GE(built->height(), height) << frame;
+        height = built->height();
+        ASSERT_EQ(bar().value(), bar().maximum()) << frame;
+    }
+    EXPECT_GT(height, 10 * answer->fontMetrics().lineSpacing());
+    EXPECT_EQ(list().rowTop(list().rows().back().key),
+              list().rowTop(streamed) + height + TranscriptList::spacing);
+}
+
 TEST_F(ConversationViewWidgetTest, FollowsNewContentOnlyWhileFollowing)
 {
     showHistory(conversation(60));

@@ -19,8 +19,11 @@ private:
 // A row `height` pixels high that claims `estimate` until it is built.
 TranscriptList::Row row(const QString& key, int height, int estimate, bool changed = false)
 {
-    return {key, [height](QWidget* parent) { return new FixedRow(height, parent); }, estimate,
-            changed};
+    return {key,
+            [height](QWidget* parent) { return new FixedRow(height, parent); },
+            estimate,
+            changed,
+            {}};
 }
 
 QList<TranscriptList::Row> rows(int count, const QString& prefix = QStringLiteral("r"))
@@ -91,5 +94,71 @@ TEST_P(TranscriptListEdits, ReplacingTheRestKeepsEveryTopInStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, TranscriptListEdits, testing::Range(0, 5));
+
+class GrowingRow : public QWidget
+{
+public:
+    GrowingRow(int height, QWidget* parent) : QWidget(parent), m_height(height) {}
+    QSize sizeHint() const override { return {10, m_height}; }
+    void setHeight(int height)
+    {
+        m_height = height;
+        updateGeometry();
+    }
+
+private:
+    int m_height;
+};
+
+// A changed row keeps its widget when the row can update it in place, and is built again when
+// it cannot; either way it is measured again and the rows below move with it.
+TEST(TranscriptList, AChangedRowIsUpdatedInPlaceWhenItCan)
+{
+    struct Case
+    {
+        const char* name;
+        bool hasUpdate;
+        bool updates;
+    };
+    for (const Case& test :
+         {Case{"updated in place", true, true}, Case{"update refused", true, false},
+          Case{"no update", false, false}}) {
+        SCOPED_TRACE(test.name);
+        TranscriptList list;
+        list.resize(900, 600);
+        list.show();
+        const auto growing = [](const QString& key, int height, bool changed) {
+            return TranscriptList::Row{
+                key,
+                [height](QWidget* parent) { return new GrowingRow(height, parent); },
+                30,
+                changed,
+                {}};
+        };
+        QList<TranscriptList::Row> first = rows(50);
+        first.append(growing(QStringLiteral("live"), 40, false));
+        first.append(row(QStringLiteral("end"), 1, 1));
+        list.setRows(first);
+        list.scrollToEnd();
+        QWidget* before = list.built(QStringLiteral("live"));
+        ASSERT_TRUE(before);
+
+        TranscriptList::Row live = growing(QStringLiteral("live"), 90, true);
+        if (test.hasUpdate) {
+            live.update = [updates = test.updates](QWidget* built) {
+                if (updates)
+                    static_cast<GrowingRow*>(built)->setHeight(90);
+                return updates;
+            };
+        }
+        list.replaceRows(50, {live, row(QStringLiteral("end"), 1, 1)});
+        list.scrollToEnd();
+        QWidget* after = list.built(QStringLiteral("live"));
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after == before, test.updates);
+        EXPECT_EQ(after->height(), 90);
+        expectTops(list, {{QStringLiteral("live"), 90}, {QStringLiteral("end"), 1}});
+    }
+}
 
 } // namespace TranscriptListTestLocal

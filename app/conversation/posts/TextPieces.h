@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A post's text as the pieces that are drawn one widget each: every code segment, and every
+// prose segment as HTML cut into runs of whole paragraphs. An answer that streams in then lays
+// out only its last run again, while the runs before it keep their layout.
+namespace TextPieces {
+
+// The HTML a prose run gathers before a paragraph that follows starts a new run.
+constexpr qsizetype runLength = 800;
+
+struct Piece
+{
+    bool code = false;
+    // Code: the block's text, alone. Prose: the runs, which joined with "<br>" are the
+    // segment's HTML; the runs after the first start on the blank line that cut them.
+    QStringList texts;
+
+    friend bool operator==(const Piece&, const Piece&) = default;
+};
+
+QList<Piece> pieces(const QString& text);
+
+} // namespace TextPieces
