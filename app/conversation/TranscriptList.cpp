@@ -238,6 +238,9 @@ void TranscriptList::layoutOnce()
         QWidget* widget = m_built.value(row.key, nullptr);
         if (!widget) {
             widget = row.make(viewport());
+            // At the column's width from the start: a row laid out at a widget's first width of
+            // 100 pixels would wrap its text into a hundred lines, only to be measured again.
+            widget->resize(rowWidth(), widget->height());
             widget->setProperty("rowKey", row.key);
             widget->installEventFilter(this);
             m_built.insert(row.key, widget);
@@ -266,13 +269,20 @@ void TranscriptList::layoutOnce()
 void TranscriptList::place()
 {
     const int y = verticalScrollBar()->value();
+    // Moving the drawn rows with the view copies their pixels: only the part that comes into
+    // view, and rows that changed, are painted again.
+    if (m_placedAt >= 0 && m_placedAt != y)
+        viewport()->scroll(0, m_placedAt - y);
+    m_placedAt = y;
     const int width = rowWidth();
     const int left = std::max(padding, (viewport()->width() - width) / 2);
     for (auto it = m_built.constBegin(); it != m_built.constEnd(); ++it) {
         const int index = m_index.value(it.key());
         it.value()->setGeometry(left, top(index) - y, width, m_heights.value(it.key()));
     }
-    viewport()->update();
+    // Rows repaint what they change themselves; the highlight band is the list's own drawing.
+    if (!m_highlighted.isEmpty())
+        viewport()->update();
 }
 
 void TranscriptList::scrollToEnd()

@@ -89,6 +89,8 @@ private:
     std::vector<int> m_tree;
     QHash<QString, QWidget*> m_built;
     QString m_highlighted;
+    // The scroll position the built rows were last placed for, -1 before the first time.
+    int m_placedAt = -1;
     bool m_layingOut = false;
     bool m_relayoutQueued = false;
 };

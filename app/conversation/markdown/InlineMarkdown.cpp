@@ -394,7 +394,10 @@ bool InlineMarkdown::opens(const QUrl& url)
 
 QLabel* InlineMarkdown::label(const QString& text, QWidget* parent)
 {
-    return htmlLabel(html(text), parent);
+    auto* label = new QLabel(parent);
+    setUpLabel(*label);
+    showHtml(*label, html(text));
+    return label;
 }
 
 void InlineMarkdown::showHtml(QLabel& label, const QString& html)
@@ -404,20 +407,17 @@ void InlineMarkdown::showHtml(QLabel& label, const QString& html)
                   QLatin1String("</div>"));
 }
 
-QLabel* InlineMarkdown::htmlLabel(const QString& html, QWidget* parent)
+void InlineMarkdown::setUpLabel(QLabel& label)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::RichText);
-    showHtml(*label, html);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    label.setTextFormat(Qt::RichText);
+    label.setWordWrap(true);
+    label.setTextInteractionFlags(Qt::TextBrowserInteraction);
     // The agent writes these links: the renderer links only what `opens` allows, and a click is
     // checked again before the desktop sees it.
-    label->setOpenExternalLinks(false);
-    QObject::connect(label, &QLabel::linkActivated, label, [](const QString& target) {
+    label.setOpenExternalLinks(false);
+    QObject::connect(&label, &QLabel::linkActivated, &label, [](const QString& target) {
         const QUrl url(target);
         if (opens(url))
             QDesktopServices::openUrl(url);
     });
-    return label;
 }

@@ -25,9 +25,9 @@ bool opens(const QUrl& url);
 // A selectable, wrapping label of the text that keeps spaces as typed and opens its links
 // through the desktop only when `opens` allows them.
 QLabel* label(const QString& text, QWidget* parent = nullptr);
-// The same label for HTML made by `html` or `paragraphs`.
-QLabel* htmlLabel(const QString& html, QWidget* parent = nullptr);
-// Shows other HTML made by `html` or `paragraphs` in such a label.
+// Makes a label such a label, for HTML made by `html` or `paragraphs`.
+void setUpLabel(QLabel& label);
+// Shows HTML made by `html` or `paragraphs` in such a label.
 void showHtml(QLabel& label, const QString& html);
 
 } // namespace InlineMarkdown

@@ -1,11 +1,9 @@
 #include "app/conversation/posts/FormattedTextWidget.h"
 
-#include "app/conversation/markdown/InlineMarkdown.h"
 #include "app/conversation/posts/CodeBlock.h"
+#include "app/conversation/posts/ProseLabel.h"
 #include "app/conversation/posts/ProseRuns.h"
 #include "app/kit/Palette.h"
-
-#include <QLabel>
 
 QList<QWidget*> FormattedTextWidget::widgets(const QString& text, bool red)
 {
@@ -21,7 +19,7 @@ QWidget* FormattedTextWidget::widget(const TextPieces::Piece& piece, bool red)
     if (piece.code)
         made = new CodeBlock(piece.texts.value(0));
     else if (piece.texts.size() == 1)
-        made = ProseRuns::label(piece.texts.first());
+        made = new ProseLabel(piece.texts.first());
     else
         made = new ProseRuns(piece.texts);
     if (red)
@@ -37,10 +35,10 @@ bool FormattedTextWidget::update(QWidget& widget, const TextPieces::Piece& piece
             return false;
         block->setCode(piece.texts.value(0));
     } else if (piece.texts.size() == 1) {
-        auto* label = qobject_cast<QLabel*>(&widget);
+        auto* label = qobject_cast<ProseLabel*>(&widget);
         if (!label)
             return false;
-        InlineMarkdown::showHtml(*label, piece.texts.first());
+        label->setHtml(piece.texts.first());
     } else {
         auto* runs = qobject_cast<ProseRuns*>(&widget);
         if (!runs)

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class QLabel;
+class ProseLabel;
 class QVBoxLayout;
 
 // Prose in several runs of paragraphs (see TextPieces), one label each, stacked without a gap
@@ -18,11 +18,8 @@ public:
 
     void setRuns(const QStringList& runs);
 
-    // The label of one run, or of prose that is a single run.
-    static QLabel* label(const QString& html, QWidget* parent = nullptr);
-
 private:
     QVBoxLayout* m_layout;
     QStringList m_runs;
-    QList<QLabel*> m_labels;
+    QList<ProseLabel*> m_labels;
 };

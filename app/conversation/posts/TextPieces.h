@@ -10,7 +10,7 @@
 namespace TextPieces {
 
 // The HTML a prose run gathers before a paragraph that follows starts a new run.
-constexpr qsizetype runLength = 800;
+constexpr qsizetype runLength = 200;
 
 struct Piece
 {
