@@ -1,7 +1,14 @@
 #include "app/conversation/TranscriptList.h"
 
+#include "app/kit/Palette.h"
+
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace TranscriptListTestLocal {
@@ -158,6 +165,96 @@ TEST(TranscriptList, AChangedRowIsUpdatedInPlaceWhenItCan)
         EXPECT_EQ(after == before, test.updates);
         EXPECT_EQ(after->height(), 90);
         expectTops(list, {{QStringLiteral("live"), 90}, {QStringLiteral("end"), 1}});
+    }
+}
+
+// A row of text on its own background, so that a row painted in the wrong place shows.
+TranscriptList::Row labelRow(const QString& key, int lines, bool changed = false)
+{
+    return {key,
+            [key, lines](QWidget* parent) {
+                auto* label = new QLabel((key + QLatin1Char(' ')).repeated(8) +
+                                             QStringLiteral("\nmore").repeated(lines),
+                                         parent);
+                label->setAutoFillBackground(true);
+                label->setPalette(
+                    Palette::tinted(label->palette(), QColor::fromHsv(qHash(key) % 360, 200, 200)));
+                return label;
+            },
+            20 + 7 * lines,
+            changed,
+            {}};
+}
+
+// What the window holds as painted, change after change, against the list drawn anew.
+QImage painted(TranscriptList& list)
+{
+    QApplication::processEvents();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(list.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage drawnAnew(TranscriptList& list)
+{
+    return list.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Rows moved by copying their pixels, rows grown in place and rows built as they come into view
+// paint the same picture as drawing the whole list again.
+TEST(TranscriptList, WhatIsPaintedStepByStepIsTheListDrawnAnew)
+{
+    TranscriptList list;
+    list.resize(500, 400);
+    QList<TranscriptList::Row> shown;
+    for (int i = 0; i < 120; ++i)
+        shown.append(labelRow(QStringLiteral("r%1").arg(i), i % 4));
+    list.setRows(shown);
+    list.show();
+    list.scrollToEnd();
+    ASSERT_EQ(painted(list), drawnAnew(list));
+    QScrollBar* bar = list.verticalScrollBar();
+    const QList<std::pair<const char*, std::function<void()>>> steps = {
+        {"a step up",
+         [&] {
+             bar->setValue(bar->value() - 37);
+         }},
+        {"a page up",
+         [&] {
+             bar->setValue(bar->value() - bar->pageStep());
+         }},
+        {"a step down",
+         [&] {
+             bar->setValue(bar->value() + 53);
+         }},
+        {"far up",
+         [&] {
+             bar->setValue(bar->value() / 3);
+         }},
+        {"to the end",
+         [&] {
+             list.scrollToEnd();
+         }},
+        {"the last row grows at the end",
+         [&] {
+             list.replaceRows(119, {labelRow(QStringLiteral("r119"), 9, true)});
+             list.scrollToEnd();
+         }},
+        {"a row appended at the end",
+         [&] {
+             list.replaceRows(120, {labelRow(QStringLiteral("r120"), 2)});
+             list.scrollToEnd();
+         }},
+        {"the last rows removed",
+         [&] {
+             list.replaceRows(117, {});
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        ASSERT_EQ(painted(list), drawnAnew(list));
     }
 }
 
