@@ -60,26 +60,30 @@ void TranscriptList::replaceRows(int kept, QList<Row> rest)
 
 void TranscriptList::settle(int from)
 {
-    // Widgets of rows that left, or changed and cannot be updated, go; their measured height
-    // goes with any change.
+    // Widgets of rows that left go. A changed row's widget is updated in place and measured
+    // again at once when the row can do that (so the list's height moves only when the row's
+    // does), or else goes with its measured height.
     for (auto it = m_built.begin(); it != m_built.end();) {
         const auto found = m_index.constFind(it.key());
-        const auto stale = [&] {
-            if (found == m_index.constEnd())
-                return true;
-            const Row& row = m_rows.at(*found);
-            return *found >= from && row.changed && !(row.update && row.update(it.value()));
-        };
-        if (stale()) {
-            delete it.value();
-            it = m_built.erase(it);
-        } else {
+        if (found != m_index.constEnd() && (*found < from || !m_rows.at(*found).changed)) {
             ++it;
+            continue;
         }
+        if (found != m_index.constEnd()) {
+            const Row& row = m_rows.at(*found);
+            if (row.update && row.update(it.value())) {
+                m_heights.insert(it.key(), measure(it.value()));
+                ++it;
+                continue;
+            }
+        }
+        delete it.value();
+        it = m_built.erase(it);
     }
     for (int i = from; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).changed)
-            m_heights.remove(m_rows.at(i).key);
+        const Row& row = m_rows.at(i);
+        if (row.changed && !m_built.contains(row.key))
+            m_heights.remove(row.key);
     }
 }
 
