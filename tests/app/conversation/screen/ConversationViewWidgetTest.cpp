@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -216,6 +217,15 @@ TEST_F(ConversationViewWidgetTest, TheStreamingAnswerKeepsItsWidgetAndGrowsWithI
         ASSERT_GE(built->height(), height) << frame;
         height = built->height();
         ASSERT_EQ(bar().value(), bar().maximum()) << frame;
+        // Painted change by change, the list is what drawing it anew gives.
+        if (frame % 10 == 9) {
+            const QImage painted = QGuiApplication::primaryScreen()
+                                       ->grabWindow(widget->winId())
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_RGB32);
+            const QImage anew = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(painted, anew) << frame;
+        }
     }
     EXPECT_GT(height, 10 * answer->fontMetrics().lineSpacing());
     EXPECT_EQ(list().rowTop(list().rows().back().key),
