@@ -5,14 +5,6 @@
 #include "app/conversation/posts/ProseRuns.h"
 #include "app/kit/Palette.h"
 
-QList<QWidget*> FormattedTextWidget::widgets(const QString& text, bool red)
-{
-    QList<QWidget*> drawn;
-    for (const TextPieces::Piece& piece : TextPieces::pieces(text))
-        drawn.append(widget(piece, red));
-    return drawn;
-}
-
 QWidget* FormattedTextWidget::widget(const TextPieces::Piece& piece, bool red)
 {
     QWidget* made = nullptr;

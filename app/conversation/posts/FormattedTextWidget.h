@@ -12,7 +12,6 @@ class QWidget;
 // when they are web or mail links.
 namespace FormattedTextWidget {
 
-QList<QWidget*> widgets(const QString& text, bool red);
 QWidget* widget(const TextPieces::Piece& piece, bool red);
 // Shows `piece` in a widget made for an earlier piece, in place; false when the widget is of
 // another kind and a new one has to be made.

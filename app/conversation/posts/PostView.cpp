@@ -21,8 +21,3 @@ PostView::Tone PostView::roleTone() const
 {
     return m_post.role == QLatin1String("user") ? Tone::secondary : Tone::indigo;
 }
-
-QList<FormattedText::Segment> PostView::segments() const
-{
-    return FormattedText::segments(m_post.text);
-}

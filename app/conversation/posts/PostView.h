@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/conversation/posts/FormattedText.h"
 #include "client/conversation/Post.h"
 
 #include <QList>
@@ -31,7 +30,6 @@ public:
     // The text, the share action and their red for a failed post.
     bool showsText() const { return !m_post.text.isEmpty(); }
     bool red() const { return m_post.failed; }
-    QList<FormattedText::Segment> segments() const;
 
 private:
     Post m_post;

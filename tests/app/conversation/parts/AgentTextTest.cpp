@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -62,12 +63,13 @@ std::string seen(const QLabel& label)
 
 std::string seenInPost(const QString& text)
 {
-    const QList<QWidget*> widgets = FormattedTextWidget::widgets(text, false);
-    EXPECT_EQ(widgets.size(), 1);
-    auto* prose = qobject_cast<QLabel*>(widgets.value(0));
-    const std::string shown = prose ? seen(*prose) : std::string();
-    qDeleteAll(widgets);
-    return shown;
+    const QList<TextPieces::Piece> pieces = TextPieces::pieces(text);
+    EXPECT_EQ(pieces.size(), 1);
+    if (pieces.size() != 1)
+        return {};
+    const std::unique_ptr<QWidget> drawn(FormattedTextWidget::widget(pieces.first(), false));
+    auto* prose = qobject_cast<QLabel*>(drawn.get());
+    return prose ? seen(*prose) : std::string();
 }
 
 // The block's one label of rich text: the text of a text block, callout or step.
