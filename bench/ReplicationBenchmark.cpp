@@ -21,13 +21,23 @@ namespace {
 
 using Seconds = std::chrono::duration<double>;
 
-// A host whose channel agreed replication and swallows every frame, noting where the last
-// replicate frame's body started.
+// What the channel does with a frame before the socket writes it: the frame's text, which the
+// socket takes as UTF-8.
+qsizetype socketBytes(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    benchmark::DoNotOptimize(bytes.constData());
+    return bytes.size();
+}
+
+// A host whose channel agreed replication and encodes every frame as the channel would, then
+// drops it, noting where the last replicate frame's body started.
 class QuietHost final : public SessionHost
 {
 public:
     void send(const QJsonObject& frame) override
     {
+        socketBytes(Wire::encode(frame, Wire::protocolVersion));
         if (frame.value(QLatin1String("type")).toString() != QLatin1String("replicate"))
             return;
         lastMode = frame.value(QLatin1String("mode")).toString();
@@ -170,7 +180,8 @@ BENCHMARK(appendToAGrowingJournal)
     ->Unit(benchmark::kMillisecond);
 
 // The two halves of a pass apart, each beside SHA-256 over the same range(0) KiB of added lines:
-// reading and hashing them (off the host's thread), and cutting them into replicate frames.
+// reading and hashing them (off the host's thread), and cutting them into replicate frames with
+// the text the channel gives the socket.
 class AddedLines
 {
 public:
@@ -251,8 +262,10 @@ void cutTheAddedLinesIntoFrames(benchmark::State& state)
     Seconds hashing{};
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
-        const QList<QJsonObject> frames = Wire::chunks(lines.added, head, Wire::maxChunkBytes);
-        benchmark::DoNotOptimize(frames.size());
+        qsizetype bytes = 0;
+        for (const QJsonObject& frame : Wire::chunks(lines.added, head, Wire::maxChunkBytes))
+            bytes += socketBytes(Wire::encode(frame, Wire::protocolVersion));
+        benchmark::DoNotOptimize(bytes);
         const Seconds once = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(once.count());
         took += once;
