@@ -30,6 +30,20 @@ qsizetype socketBytes(const QString& text)
     return bytes.size();
 }
 
+// The raw JSON value of a member that follows "data" in an encoded frame: looked for from the
+// end, since the Base64 before it holds no quotes.
+QByteArrayView memberAfterData(const QByteArray& text, QByteArrayView key)
+{
+    const qsizetype at = text.lastIndexOf('"' + key.toByteArray() + "\":");
+    if (at < 0)
+        return {};
+    const qsizetype from = at + key.size() + 3;
+    qsizetype end = from;
+    while (end < text.size() && text[end] != ',' && text[end] != '}')
+        ++end;
+    return QByteArrayView(text).sliced(from, end - from);
+}
+
 // A host whose channel agreed replication and encodes every frame as the channel would, then
 // drops it, noting where the last replicate frame's body started.
 class QuietHost final : public SessionHost
@@ -38,10 +52,13 @@ public:
     void send(const QJsonObject& frame) override
     {
         socketBytes(Wire::encode(frame, Wire::protocolVersion));
-        if (frame.value(QLatin1String("type")).toString() != QLatin1String("replicate"))
-            return;
-        lastMode = frame.value(QLatin1String("mode")).toString();
-        lastOffset = frame.value(QLatin1String("offset")).toInteger();
+    }
+    // Replicate frames come encoded; the channel hands their text to the socket as it is.
+    void sendEncoded(const QByteArray& text) override
+    {
+        socketBytes(QString::fromUtf8(text));
+        lastMode = memberAfterData(text, "mode").toByteArray();
+        lastOffset = memberAfterData(text, "offset").toLongLong();
     }
     bool replicates() const override { return true; }
     void refuse(const std::optional<QString>&, const QString&, const QString&) override {}
@@ -57,7 +74,7 @@ public:
     QCoro::Task<QString> extensionPath() override { throw std::logic_error("no extension"); }
     QCoro::Task<void> syncFolders() override { co_return; }
 
-    QString lastMode;
+    QByteArray lastMode;
     qint64 lastOffset = -1;
 
 private:
@@ -149,7 +166,7 @@ void appendToAGrowingJournal(benchmark::State& state)
         const Seconds pass = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(pass.count());
         passes += pass;
-        if (host.lastMode != QLatin1String("append") || host.lastOffset != held.offset()) {
+        if (host.lastMode != "\"append\"" || host.lastOffset != held.offset()) {
             state.SkipWithError("a pass did not append what the journal gained");
             break;
         }
@@ -263,8 +280,9 @@ void cutTheAddedLinesIntoFrames(benchmark::State& state)
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         qsizetype bytes = 0;
-        for (const QJsonObject& frame : Wire::chunks(lines.added, head, Wire::maxChunkBytes))
-            bytes += socketBytes(Wire::encode(frame, Wire::protocolVersion));
+        for (const QByteArray& text :
+             Wire::encodedChunks(lines.added, head, Wire::maxChunkBytes, Wire::protocolVersion))
+            bytes += socketBytes(QString::fromUtf8(text));
         benchmark::DoNotOptimize(bytes);
         const Seconds once = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(once.count());

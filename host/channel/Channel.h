@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <qcorotask.h>
+#include <variant>
 
 class QNetworkRequest;
 class QWebSocket;
@@ -63,6 +64,9 @@ public:
     // Sends a frame while online; otherwise, or when it cannot be encoded, drops it. A windowed
     // frame waits while "replication" is agreed and too many frames are outstanding.
     void send(const QJsonObject& frame, bool windowed);
+    // Sends a frame that Wire already encoded at protocolVersion (Wire::encodedChunks) exactly as
+    // send() sends the frame itself; the tap sees it decoded.
+    void sendEncoded(const QByteArray& text, bool windowed);
 
     const State& state() const { return m_state; }
     // The capabilities Vudi agreed to on the current socket.
@@ -81,6 +85,9 @@ Q_SIGNALS:
     void revoked();
 
 private:
+    // A frame to encode when it goes out, or its text already encoded.
+    using Outgoing = std::variant<QJsonObject, QByteArray>;
+
     quint64 raiseEpoch();
     void setState(State state);
     void connectSocket();
@@ -90,6 +97,8 @@ private:
     void take(const QString& text, quint64 epoch);
     void online(const QJsonObject& ack, quint64 epoch);
     void transmit(const QJsonObject& frame);
+    void transmit(const QByteArray& text);
+    void sendOrHold(Outgoing frame, bool windowed);
     void flush();
     void refused(quint64 epoch, const HostError& error);
     QCoro::Task<void> refreshRefused(quint64 epoch, QString token, HostError error);
@@ -121,7 +130,7 @@ private:
     std::optional<std::chrono::milliseconds> m_onlineSince;
     qint64 m_sent = 0;
     qint64 m_handled = 0;
-    QList<QJsonObject> m_held;
+    QList<Outgoing> m_held;
     QList<QList<QJsonObject>> m_pages;
     // Whether Vudi's close frame arrived on the current socket, so its code is Vudi's.
     bool m_closeReceived = false;

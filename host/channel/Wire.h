@@ -48,4 +48,14 @@ QJsonObject decode(const QString& text, std::optional<int> negotiated);
 // each a copy of `head` with "index", "last" and "data" (standard Base64) set.
 QList<QJsonObject> chunks(const QByteArray& payload, const QJsonObject& head, qsizetype max);
 
+// What encode(frame, negotiated) gives for each frame of chunks(payload, head, max), as UTF-8,
+// byte for byte, without a JSON object per frame: each text is written into a buffer of its
+// exact size, the Base64 in place. A text over maxFrameBytes is returned as it is.
+QList<QByteArray> encodedChunks(const QByteArray& payload, const QJsonObject& head, qsizetype max,
+                                int negotiated);
+
+// A text that encode() or encodedChunks() gave, back as the frame that was encoded ("v" taken
+// out again).
+QJsonObject unencoded(const QByteArray& text);
+
 } // namespace Wire

@@ -116,8 +116,9 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
         co_return;
     }
     const QJsonObject head = passHead(m_meta.chatId, generation, *read);
-    for (const QJsonObject& frame : Wire::chunks(read->body, head, Wire::maxChunkBytes))
-        m_host.send(frame);
+    for (const QByteArray& text :
+         Wire::encodedChunks(read->body, head, Wire::maxChunkBytes, Wire::protocolVersion))
+        m_host.sendEncoded(text);
 }
 
 void AgentSession::replicated(QJsonObject ack)

@@ -314,6 +314,11 @@ void VodaHost::send(const QJsonObject& frame)
     m_channel->send(frame, true);
 }
 
+void VodaHost::sendEncoded(const QByteArray& text)
+{
+    m_channel->sendEncoded(text, true);
+}
+
 bool VodaHost::replicates() const
 {
     return m_channel->agreed().contains(QStringLiteral("replication"));

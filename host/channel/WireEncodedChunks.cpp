@@ -1,0 +1,175 @@
+#include "host/channel/Wire.h"
+
+#include <QJsonDocument>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace Wire {
+
+namespace {
+
+constexpr char base64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Two Base64 characters for each 12 bits, so that three bytes take two look-ups.
+const std::array<char, 2 * 4096>& base64Pairs()
+{
+    static const std::array<char, 2 * 4096> pairs = [] {
+        std::array<char, 2 * 4096> table{};
+        for (int bits = 0; bits < 4096; ++bits) {
+            table[size_t(2 * bits)] = base64Alphabet[bits >> 6];
+            table[size_t(2 * bits + 1)] = base64Alphabet[bits & 0x3f];
+        }
+        return table;
+    }();
+    return pairs;
+}
+
+qsizetype base64Size(qsizetype bytes)
+{
+    return (bytes + 2) / 3 * 4;
+}
+
+// Standard Base64 with padding and no line breaks, as QByteArray::toBase64() writes it.
+char* writeBase64(const uchar* in, qsizetype size, char* out)
+{
+    const char* pairs = base64Pairs().data();
+    const uchar* const whole = in + size / 3 * 3;
+    for (; in != whole; in += 3, out += 4) {
+        const uint bits = uint(in[0]) << 16 | uint(in[1]) << 8 | uint(in[2]);
+        std::memcpy(out, pairs + 2 * (bits >> 12), 2);
+        std::memcpy(out + 2, pairs + 2 * (bits & 0xfff), 2);
+    }
+    const qsizetype rest = size % 3;
+    if (rest == 0)
+        return out;
+    const uint bits = uint(in[0]) << 16 | (rest == 2 ? uint(in[1]) << 8 : 0u);
+    out[0] = base64Alphabet[bits >> 18];
+    out[1] = base64Alphabet[(bits >> 12) & 0x3f];
+    out[2] = rest == 2 ? base64Alphabet[(bits >> 6) & 0x3f] : '=';
+    out[3] = '=';
+    return out + 4;
+}
+
+char* put(char* out, QByteArrayView text)
+{
+    std::memcpy(out, text.data(), size_t(text.size()));
+    return out + text.size();
+}
+
+// A chunk frame's text cut around its three changing members: everything before "data", between
+// "data" and "index", between "index" and "last", and after "last". The head's members are
+// written once, by the same writer as encode(), in the order encode() gives all keys.
+struct Shape
+{
+    // Four stretches of fixed text, commas between members included.
+    std::array<QByteArray, 4> fixed;
+    // Which changing member follows each stretch, in key order.
+    std::array<int, 3> order{};
+};
+
+enum Member
+{
+    dataMember,
+    indexMember,
+    lastMember,
+};
+
+Shape shapeOf(const QJsonObject& head, int negotiated)
+{
+    QJsonObject all = head;
+    all.insert(QLatin1String("data"), QString());
+    all.insert(QLatin1String("index"), 0);
+    all.insert(QLatin1String("last"), false);
+    all.insert(QLatin1String("v"), negotiated);
+    Shape shape;
+    int stretch = 0;
+    const QStringList keys = all.keys();
+    for (qsizetype at = 0; at < keys.size(); ++at) {
+        const QString& key = keys[at];
+        if (at > 0)
+            shape.fixed[size_t(stretch)] += ',';
+        if (key == QLatin1String("data") || key == QLatin1String("index") ||
+            key == QLatin1String("last")) {
+            shape.order[size_t(stretch)] = key == QLatin1String("data")    ? dataMember
+                                           : key == QLatin1String("index") ? indexMember
+                                                                           : lastMember;
+            ++stretch;
+            continue;
+        }
+        const QByteArray member =
+            QJsonDocument(QJsonObject{{key, all.value(key)}}).toJson(QJsonDocument::Compact);
+        shape.fixed[size_t(stretch)] += QByteArrayView(member).sliced(1, member.size() - 2);
+    }
+    shape.fixed[0].prepend('{');
+    shape.fixed[3] += '}';
+    return shape;
+}
+
+} // namespace
+
+QList<QByteArray> encodedChunks(const QByteArray& payload, const QJsonObject& head, qsizetype max,
+                                int negotiated)
+{
+    Q_ASSERT(max > 0);
+    const Shape shape = shapeOf(head, negotiated);
+    qsizetype fixedSize = 0;
+    for (const QByteArray& stretch : shape.fixed)
+        fixedSize += stretch.size();
+    constexpr QByteArrayView dataKey = "\"data\":\"";
+    constexpr QByteArrayView indexKey = "\"index\":";
+    constexpr QByteArrayView lastKey = "\"last\":";
+
+    const qsizetype count = payload.isEmpty() ? 1 : (payload.size() + max - 1) / max;
+    const auto* bytes = reinterpret_cast<const uchar*>(payload.constData());
+    QList<QByteArray> texts;
+    texts.reserve(count);
+    for (qsizetype index = 0; index < count; ++index) {
+        const qsizetype from = index * max;
+        const qsizetype slice = std::min(max, payload.size() - from);
+        const bool last = index + 1 == count;
+        std::array<char, 24> digits{};
+        const char* digitsEnd = std::to_chars(digits.begin(), digits.end(), index).ptr;
+        const QByteArrayView number(digits.data(), digitsEnd - digits.data());
+        const QByteArrayView flag = last ? QByteArrayView("true") : QByteArrayView("false");
+
+        QByteArray text(fixedSize + dataKey.size() + base64Size(slice) + 1 + indexKey.size() +
+                            number.size() + lastKey.size() + flag.size(),
+                        Qt::Uninitialized);
+        char* out = text.data();
+        for (size_t stretch = 0; stretch < shape.fixed.size(); ++stretch) {
+            out = put(out, shape.fixed[stretch]);
+            if (stretch == shape.order.size())
+                break;
+            switch (shape.order[stretch]) {
+            case dataMember:
+                out = put(out, dataKey);
+                out = writeBase64(bytes + from, slice, out);
+                *out++ = '"';
+                break;
+            case indexMember:
+                out = put(out, indexKey);
+                out = put(out, number);
+                break;
+            default:
+                out = put(out, lastKey);
+                out = put(out, flag);
+                break;
+            }
+        }
+        Q_ASSERT(out == text.constData() + text.size());
+        texts.append(std::move(text));
+    }
+    return texts;
+}
+
+QJsonObject unencoded(const QByteArray& text)
+{
+    QJsonObject frame = QJsonDocument::fromJson(text).object();
+    frame.remove(QLatin1String("v"));
+    return frame;
+}
+
+} // namespace Wire
