@@ -1,6 +1,7 @@
 #include "host/channel/Wire.h"
 
 #include <QJsonDocument>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -37,6 +38,16 @@ char* writeBase64(const uchar* in, qsizetype size, char* out)
 {
     const char* pairs = base64Pairs().data();
     const uchar* const whole = in + size / 3 * 3;
+    // Six bytes at a time through one eight-byte load, while two more bytes can be read.
+    for (; whole - in >= 8; in += 6, out += 8) {
+        quint64 word;
+        std::memcpy(&word, in, 8);
+        const quint64 bits = qFromBigEndian(word) >> 16;
+        std::memcpy(out, pairs + 2 * ((bits >> 36) & 0xfff), 2);
+        std::memcpy(out + 2, pairs + 2 * ((bits >> 24) & 0xfff), 2);
+        std::memcpy(out + 4, pairs + 2 * ((bits >> 12) & 0xfff), 2);
+        std::memcpy(out + 6, pairs + 2 * (bits & 0xfff), 2);
+    }
     for (; in != whole; in += 3, out += 4) {
         const uint bits = uint(in[0]) << 16 | uint(in[1]) << 8 | uint(in[2]);
         std::memcpy(out, pairs + 2 * (bits >> 12), 2);
