@@ -1,3 +1,4 @@
+#include "app/FirstPaintProbe.h"
 #include "app/share/Handoff.h"
 #include "app/shell/LaunchArguments.h"
 #include "app/shell/QuitSignals.h"
@@ -15,6 +16,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    installFirstPaintProbe(application);
     QApplication::setApplicationName(QStringLiteral("Velquarin Voda"));
     QApplication::setOrganizationDomain(QStringLiteral("velquarin.com"));
     QApplication::setDesktopFileName(QStringLiteral("com.velquarin.voda"));
