@@ -3,9 +3,9 @@
 #include "app/chattools/ChatToolsViewWidget.h"
 #include "app/chattools/ChatWorkspaceViewWidget.h"
 #include "app/conversation/ConversationSheetRequest.h"
+#include "app/kit/EngineScreens.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/web/WebFallbackWidget.h"
-#include "app/web/WebPanelWidget.h"
 #include "app/workspace/Workspace.h"
 
 namespace {
@@ -18,9 +18,7 @@ ChatToolsRequest toolsRequest(const ConversationSheetRequest& request)
         shown->sharedApi(),
         request.chat,
         [shown](QString chat) { return shown->openChat().load(std::move(chat), false); },
-        [shown](ServerPage page) -> QWidget* {
-            return new WebPanelWidget(*shown, std::move(page));
-        },
+        [shown](ServerPage page) -> QWidget* { return EngineScreens::webPanel(*shown, page); },
         request.close,
     };
 }

@@ -2,11 +2,11 @@
 
 #include "app/groups/GroupConversation.h"
 #include "app/groups/GroupConversationWidget.h"
+#include "app/kit/EngineScreens.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/web/PageRequest.h"
-#include "app/web/WebPanelWidget.h"
 #include "app/workspace/Workspace.h"
 
 #include <QPointer>
@@ -30,8 +30,8 @@ GroupsRequest groupsRequest(Workspace& workspace, const QString& project, const 
                                 std::function<void()> closed) {
         if (!guarded)
             return;
-        SheetHost* host =
-            SheetHost::present(new WebPanelWidget(*guarded, page), QString(), parent->window());
+        SheetHost* host = SheetHost::present(EngineScreens::webPanel(*guarded, page), QString(),
+                                             parent->window());
         QObject::connect(host, &QObject::destroyed, parent, std::move(closed));
     };
     request.project = project;

@@ -2,8 +2,8 @@
 
 #include "app/keys/KeysLook.h"
 #include "app/keys/McpFormWidget.h"
-#include "app/keys/OAuthSignInWidget.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/EngineScreens.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
@@ -94,7 +94,7 @@ void McpConnectionViewWidget::showSignIn()
     if (m_signInSheet)
         m_signInSheet->dismiss();
     const QPointer<McpConnectionView> view = m_view;
-    auto* sheet = new OAuthSignInWidget(
+    QWidget* sheet = EngineScreens::oauthSignIn(
         m_view->context().api, page->url, [view](std::optional<bool> signedIn) {
             if (view)
                 runDetached(view->finished(signedIn), QStringLiteral("ending an MCP sign-in"));

@@ -1,5 +1,6 @@
 #include "app/settings/SettingsScreens.h"
 
+#include "app/kit/EngineScreens.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/settings/AccessSettingsWidget.h"
@@ -12,7 +13,6 @@
 #include "app/settings/PreferencesViewWidget.h"
 #include "app/settings/ProfileSettingsWidget.h"
 #include "app/settings/SettingsScreenWidget.h"
-#include "app/web/WebPanelWidget.h"
 #include "app/window/SheetRequest.h"
 #include "app/window/ToolsRow.h"
 #include "app/workspace/Workspace.h"
@@ -95,7 +95,7 @@ QWidget* access(Workspace& workspace)
         settingsRequest(workspace), [from, shown](ServerPage place, std::function<void()> closed) {
             if (!*from)
                 return;
-            auto* panel = new WebPanelWidget(*shown, std::move(place));
+            QWidget* panel = EngineScreens::webPanel(*shown, place);
             SheetHost* host =
                 SheetHost::present(panel, QStringLiteral("Open on web"), (*from)->window());
             QObject::connect(host, &QDialog::finished, host, [closed] { closed(); });

@@ -1,7 +1,7 @@
 #include "app/tasks/TasksRequest.h"
 
+#include "app/kit/EngineScreens.h"
 #include "app/kit/SheetHost.h"
-#include "app/web/WebPanelWidget.h"
 #include "app/workspace/Workspace.h"
 
 #include <QPointer>
@@ -18,7 +18,7 @@ TasksRequest TasksRequest::from(Workspace& workspace, Finish finish, OpenSkill o
                         std::move(finish),
                         [alive](const ServerPage& page, QWidget* over) {
                             if (alive)
-                                SheetHost::present(new WebPanelWidget(*alive, page), QString(),
+                                SheetHost::present(EngineScreens::webPanel(*alive, page), QString(),
                                                    over ? over->window() : nullptr);
                         },
                         std::move(openSkill)};

@@ -2,6 +2,7 @@
 
 #include "app/automations/AutomationsSheetWidget.h"
 #include "app/computers/ComputerSettingsWidget.h"
+#include "app/kit/EngineScreens.h"
 #include "app/kit/HasNativeScreen.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/ScrollingPage.h"
@@ -11,7 +12,6 @@
 #include "app/team/TeamLinks.h"
 #include "app/team/TeamRequest.h"
 #include "app/web/WebFallbackWidget.h"
-#include "app/web/WebPanelWidget.h"
 #include "app/workspace/Workspace.h"
 
 #include <QHBoxLayout>
@@ -27,8 +27,7 @@ bool TeamPage::isNative(const ServerPage& page)
 QWidget* TeamPage::make(const PageRequest& request, const ScreenRegistry& screens, QWidget* parent)
 {
     if (!isNative(request.page)) {
-        auto* panel = new WebPanelWidget(request.workspace, request.page, parent);
-        return panel;
+        return EngineScreens::webPanel(request.workspace, request.page, parent);
     }
     auto* routed = new QWidget(parent);
     routed->setObjectName(QStringLiteral("team-page"));

@@ -1,9 +1,9 @@
 #include "app/web/PageSheetWidget.h"
 
 #include "app/kit/CloseSheet.h"
+#include "app/kit/EngineScreens.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
-#include "app/web/WebPanelWidget.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -18,7 +18,7 @@ PageSheetWidget::PageSheetWidget(Workspace& workspace, const ScreenRegistry& scr
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     if (!m_sheet->native()) {
-        column->addWidget(new WebPanelWidget(workspace, std::move(page), this));
+        column->addWidget(EngineScreens::webPanel(workspace, page, this));
         return;
     }
     setMinimumSize(560, 540);

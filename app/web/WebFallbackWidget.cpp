@@ -1,9 +1,9 @@
 #include "app/web/WebFallbackWidget.h"
 
+#include "app/kit/EngineScreens.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
 #include "app/web/WebFallback.h"
-#include "app/web/WebPanelWidget.h"
 
 WebFallbackWidget::WebFallbackWidget(Workspace& workspace, ServerPage page, QWidget* parent,
                                      bool identified)
@@ -23,7 +23,7 @@ WebFallbackWidget::WebFallbackWidget(Workspace& workspace, ServerPage page, QWid
 
 void WebFallbackWidget::present()
 {
-    auto* panel = new WebPanelWidget(m_fallback->workspace(), m_fallback->page());
+    QWidget* panel = EngineScreens::webPanel(m_fallback->workspace(), m_fallback->page());
     SheetHost* host = SheetHost::present(panel, QStringLiteral("Open on web"), window());
     connect(host, &QDialog::finished, m_fallback,
             [fallback = m_fallback] { fallback->setOpen(false); });

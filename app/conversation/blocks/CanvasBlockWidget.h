@@ -17,9 +17,11 @@ public:
 
     // Takes the new title and height; the page keeps what it first loaded.
     void setBlock(const Record& block);
+    // None when the page could not be made and a line says why in its place.
     CanvasPageWidget* page() const { return m_page; }
 
 private:
     QLabel* m_title;
+    QWidget* m_shown;
     CanvasPageWidget* m_page;
 };

@@ -12,7 +12,7 @@
 #include "app/conversation/blocks/StepsBlockWidget.h"
 #include "app/conversation/blocks/TableBlockWidget.h"
 #include "app/conversation/blocks/TabsBlockWidget.h"
-#include "app/conversation/blocks/VisualChartWidget.h"
+#include "app/kit/EngineScreens.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -70,7 +70,7 @@ QWidget* VisualBlockWidget::made()
     case VisualBlock::Type::Table:
         return new TableBlockWidget(m_block, this);
     case VisualBlock::Type::Chart:
-        return new VisualChartWidget(m_block, this);
+        return EngineScreens::chart(m_block, this);
     case VisualBlock::Type::Steps:
         return new StepsBlockWidget(m_block, this);
     case VisualBlock::Type::Tabs:

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class EngineScreenFactory;
+class QPluginLoader;
+
+// Loads the plugin of the screens drawn with Qt WebEngine or Qt Charts from the first of
+// `places` that exists, once, on the first call of factory(). A plugin that cannot be loaded
+// leaves no factory and a problem saying why.
+class EnginePlugin
+{
+public:
+    explicit EnginePlugin(QStringList places);
+    ~EnginePlugin();
+    EnginePlugin(const EnginePlugin&) = delete;
+    EnginePlugin& operator=(const EnginePlugin&) = delete;
+
+    EngineScreenFactory* factory();
+    const QString& problem() const { return m_problem; }
+
+    // The installed plugin beside the program's own folder, then the one of the build tree.
+    static QStringList standardPlaces();
+    // The process's plugin, loaded from the standard places.
+    static EnginePlugin& shared();
+
+private:
+    QStringList m_places;
+    QPluginLoader* m_loader = nullptr;
+    EngineScreenFactory* m_factory = nullptr;
+    QString m_problem;
+    bool m_tried = false;
+};
