@@ -1,7 +1,8 @@
 // Start-up as a person meets it: from starting the process to the sign-in form drawn on an X
 // display, and the resident memory at that moment, beside the smallest Qt form program built in
-// the same tree. Both are started in turn, each with a fresh home, on a virtual X server of the
-// benchmark's own; the paint probe of each program says when the form has been painted.
+// the same tree. Both are started in turn, each with a fresh home, on a virtual X server and a
+// session bus of the benchmark's own; the paint probe of each program says when the form has
+// been painted.
 // VELQUARIN_STARTUP_APP names another program to measure in place of this build's application
 // (another build of it, say), which must print the same "painted" line.
 
@@ -112,40 +113,86 @@ void finish(Child& child, bool kill)
     waitpid(child.pid, nullptr, 0);
 }
 
-// An X server of the benchmark's own; it picks a free display itself (-displayfd).
-class VirtualDisplay
+// A server of the benchmark's own that writes where it listens on descriptor 3: Xvfb picks a
+// free display, dbus-daemon a socket of its own.
+class Server
 {
 public:
-    VirtualDisplay()
+    explicit Server(std::vector<std::string> arguments)
     {
-        int number[2];
-        if (pipe2(number, O_CLOEXEC) != 0)
+        int address[2];
+        if (pipe2(address, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
-        m_server = spawn(
-            {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
-            {}, number[1]);
-        close(number[1]);
-        std::string text;
+        const std::string program = arguments[0];
+        m_server = spawn(std::move(arguments), {}, address[1]);
+        close(address[1]);
         char c;
-        while (read(number[0], &c, 1) == 1 && c != '\n')
-            text.push_back(c);
-        close(number[0]);
-        if (text.empty())
-            throw std::runtime_error("Xvfb did not start");
-        m_name = ":" + text;
+        while (read(address[0], &c, 1) == 1 && c != '\n')
+            m_address.push_back(c);
+        close(address[0]);
+        if (m_address.empty())
+            throw std::runtime_error(program + " did not start");
     }
 
-    ~VirtualDisplay()
+    ~Server()
     {
         ::kill(m_server.pid, SIGTERM);
         finish(m_server, false);
     }
 
-    const std::string& name() const { return m_name; }
+    const std::string& address() const { return m_address; }
 
 private:
     Child m_server;
-    std::string m_name;
+    std::string m_address;
+};
+
+// What a desktop session gives a program: an X display and a session bus (one without
+// activatable services, so no service starts during a measurement). Without a bus the
+// application would start one of its own through X (D-Bus autolaunch) and be timed doing so.
+class Desktop
+{
+public:
+    Desktop()
+        : m_busConfig(writeBusConfig()), m_display({"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten",
+                                                    "tcp", "-screen", "0", "1280x800x24"}),
+          m_bus({"/usr/bin/dbus-daemon", "--nofork", "--nopidfile", "--print-address=3",
+                 "--config-file=" + m_busConfig})
+    {}
+
+    ~Desktop() { std::filesystem::remove(m_busConfig); }
+
+    std::string display() const { return ":" + m_display.address(); }
+    const std::string& bus() const { return m_bus.address(); }
+
+private:
+    static std::string writeBusConfig()
+    {
+        char pattern[] = "/tmp/startup-bench-bus-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd == -1)
+            throw std::runtime_error("cannot write the bus configuration");
+        close(fd);
+        std::ofstream(pattern) << R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+        return pattern;
+    }
+
+    std::string m_busConfig;
+    Server m_display;
+    Server m_bus;
 };
 
 struct Start
@@ -187,18 +234,20 @@ int libraries(pid_t pid)
     return int(found.size());
 }
 
-std::vector<std::string> environmentFor(const std::string& display, const std::string& home)
+std::vector<std::string> environmentFor(const Desktop& desktop, const std::string& home)
 {
     std::vector<std::string> result;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
         if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "HOME" ||
-            name == "QT_QPA_PLATFORM" || name.rfind("XDG_", 0) == 0)
+            name == "QT_QPA_PLATFORM" || name == "DBUS_SESSION_BUS_ADDRESS" ||
+            name.rfind("XDG_", 0) == 0)
             continue;
         result.push_back(text);
     }
-    result.push_back("DISPLAY=" + display);
+    result.push_back("DISPLAY=" + desktop.display());
+    result.push_back("DBUS_SESSION_BUS_ADDRESS=" + desktop.bus());
     result.push_back("QT_QPA_PLATFORM=xcb");
     result.push_back("HOME=" + home);
     result.push_back("XDG_CONFIG_HOME=" + home + "/config");
@@ -210,13 +259,13 @@ std::vector<std::string> environmentFor(const std::string& display, const std::s
 }
 
 // One start of `program` with a home of its own, up to its form's first paint.
-Start startOnce(const std::string& program, const std::string& display)
+Start startOnce(const std::string& program, const Desktop& desktop)
 {
     char pattern[] = "/tmp/startup-bench-XXXXXX";
     const std::string home = mkdtemp(pattern);
     std::filesystem::create_directory(home + "/run");
     std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
-    const std::vector<std::string> environment = environmentFor(display, home);
+    const std::vector<std::string> environment = environmentFor(desktop, home);
     const Clock::time_point begin = Clock::now();
     Child child = spawn({program}, environment);
     const bool painted = waitForLine(child.output, "painted\n", paintTimeoutMs);
@@ -250,12 +299,12 @@ double median(std::vector<double> values)
 void StartToSignInForm(benchmark::State& state)
 {
     const std::string app = application();
-    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<Desktop> desktop;
     try {
-        display = std::make_unique<VirtualDisplay>();
+        desktop = std::make_unique<Desktop>();
         // Unmeasured: fills the page cache for both programs.
-        startOnce(app, display->name());
-        startOnce(SMALLEST_FORM, display->name());
+        startOnce(app, *desktop);
+        startOnce(SMALLEST_FORM, *desktop);
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         return;
@@ -264,8 +313,8 @@ void StartToSignInForm(benchmark::State& state)
     Start last, lastReference;
     for (auto _ : state) {
         try {
-            last = startOnce(app, display->name());
-            lastReference = startOnce(SMALLEST_FORM, display->name());
+            last = startOnce(app, *desktop);
+            lastReference = startOnce(SMALLEST_FORM, *desktop);
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());
             break;
