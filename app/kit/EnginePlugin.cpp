@@ -8,7 +8,22 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 
-EnginePlugin::EnginePlugin(QStringList places) : m_places(std::move(places))
+namespace {
+
+EngineScreenFactory* builtInFactory()
+{
+    const QObjectList instances = QPluginLoader::staticInstances();
+    for (QObject* instance : instances) {
+        if (auto* factory = qobject_cast<EngineScreenFactory*>(instance))
+            return factory;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+EnginePlugin::EnginePlugin(QStringList places, EngineScreenFactory* builtIn)
+    : m_places(std::move(places)), m_factory(builtIn), m_tried(builtIn != nullptr)
 {}
 
 EnginePlugin::~EnginePlugin()
@@ -52,6 +67,6 @@ QStringList EnginePlugin::standardPlaces()
 
 EnginePlugin& EnginePlugin::shared()
 {
-    static EnginePlugin plugin(standardPlaces());
+    static EnginePlugin plugin(standardPlaces(), builtInFactory());
     return plugin;
 }

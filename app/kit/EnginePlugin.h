@@ -12,7 +12,8 @@ class QPluginLoader;
 class EnginePlugin
 {
 public:
-    explicit EnginePlugin(QStringList places);
+    // A program with the plugin built in (a static plugin) uses that one and loads nothing.
+    explicit EnginePlugin(QStringList places, EngineScreenFactory* builtIn = nullptr);
     ~EnginePlugin();
     EnginePlugin(const EnginePlugin&) = delete;
     EnginePlugin& operator=(const EnginePlugin&) = delete;
@@ -22,7 +23,7 @@ public:
 
     // The installed plugin beside the program's own folder, then the one of the build tree.
     static QStringList standardPlaces();
-    // The process's plugin, loaded from the standard places.
+    // The process's plugin: the one built in, if any, else loaded from the standard places.
     static EnginePlugin& shared();
 
 private:
