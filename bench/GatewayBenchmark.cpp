@@ -1,7 +1,9 @@
 // What the gateway adds to an agent's model call on loopback: the same request made directly to
 // a model server and through the gateway, in the same run. A small call is timed whole, per
 // call; a stream is timed per event, from the server's write of the event to the agent's read of
-// its end. Each prints its ratio to the direct path.
+// its end, directly, through a bare relay thread (the least any relay adds) and through the
+// gateway. Each prints its ratio to the direct path.
+#include "BareRelay.h"
 #include "client/async/Clock.h"
 #include "host/gateway/Gateway.h"
 #include "host/gateway/KeyHolder.h"
@@ -19,6 +21,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <stdexcept>
@@ -183,6 +186,7 @@ struct Stage
             &serverAnchor, [this] { buildServer(); }, Qt::BlockingQueuedConnection);
         QMetaObject::invokeMethod(
             &hostAnchor, [this] { buildGateway(); }, Qt::BlockingQueuedConnection);
+        relay = std::make_unique<BareRelay>(modelPort);
     }
 
     void buildServer()
@@ -229,6 +233,7 @@ struct Stage
     ModelServer* server = nullptr;
     VudiLink* link = nullptr;
     Gateway* gateway = nullptr;
+    std::unique_ptr<BareRelay> relay;
     quint16 modelPort = 0;
     quint16 gatewayPort = 0;
 
@@ -404,8 +409,9 @@ void timedStream(Stage& stage, Connection& connection, const QByteArray& request
     stage.endStream();
 }
 
-// Per event: directly over a connection kept open, and through the gateway (a new agent
-// connection per stream, as the gateway answers one request per connection).
+// Per event: directly and through the bare relay, each over a connection kept open, and through
+// the gateway (a new agent connection per stream, as the gateway answers one request per
+// connection; its connection to the server is kept open).
 void streamedCall(benchmark::State& state)
 {
     Stage& stage = Stage::shared();
@@ -413,25 +419,37 @@ void streamedCall(benchmark::State& state)
     const QByteArray direct = modelRequest(body, false, false);
     const QByteArray gateway = modelRequest(body, true, false);
     Connection keptOpen(stage.modelPort);
-    std::vector<double> directTimes, gatewayTimes, directBurst, gatewayBurst;
+    Connection relayed(stage.relay->port());
+    std::vector<double> directTimes, relayTimes, gatewayTimes, directBurst, relayBurst,
+        gatewayBurst;
     for (auto _ : state) {
         timedStream(stage, keptOpen, direct, directTimes, directBurst);
         keptOpen.receiveUntil("0\r\n\r\n");
+        timedStream(stage, relayed, direct, relayTimes, relayBurst);
+        relayed.receiveUntil("0\r\n\r\n");
         Connection agent(stage.gatewayPort);
         timedStream(stage, agent, gateway, gatewayTimes, gatewayBurst);
         agent.receiveAll();
     }
-    state.counters["direct_event_us"] = percentile(directTimes, 0.5);
-    state.counters["gateway_event_us"] = percentile(gatewayTimes, 0.5);
+    const double directMedian = percentile(directTimes, 0.5);
+    const double relayMedian = percentile(relayTimes, 0.5);
+    const double gatewayMedian = percentile(gatewayTimes, 0.5);
+    state.counters["direct_event_us"] = directMedian;
+    state.counters["relay_event_us"] = relayMedian;
+    state.counters["gateway_event_us"] = gatewayMedian;
     state.counters["direct_event_p99_us"] = percentile(directTimes, 0.99);
+    state.counters["relay_event_p99_us"] = percentile(relayTimes, 0.99);
     state.counters["gateway_event_p99_us"] = percentile(gatewayTimes, 0.99);
-    state.counters["ratio"] = percentile(gatewayTimes, 0.5) / percentile(directTimes, 0.5);
+    state.counters["ratio"] = gatewayMedian / directMedian;
+    state.counters["relay_ratio"] = relayMedian / directMedian;
+    state.counters["added_event_us"] = gatewayMedian - directMedian;
     state.counters["direct_burst_event_us"] = percentile(directBurst, 0.5);
+    state.counters["relay_burst_event_us"] = percentile(relayBurst, 0.5);
     state.counters["gateway_burst_event_us"] = percentile(gatewayBurst, 0.5);
     state.counters["burst_ratio"] = percentile(gatewayBurst, 0.5) / percentile(directBurst, 0.5);
 }
 
 } // namespace
 
-BENCHMARK(smallCall)->UseRealTime()->MinTime(2.0);
-BENCHMARK(streamedCall)->UseRealTime()->MinTime(2.0);
+BENCHMARK(smallCall)->Name("Gateway/smallCall")->UseRealTime()->MinTime(2.0);
+BENCHMARK(streamedCall)->Name("Gateway/streamedCall")->UseRealTime()->MinTime(2.0);
