@@ -23,6 +23,10 @@ QJsonObject passHead(const QString& chatId, qint64 generation, const JournalRead
     };
 }
 
+// A body this large is hashed off the host's thread while the host cuts it into frames; a smaller
+// one is hashed with the read, as a second trip through the thread pool would cost more.
+constexpr qint64 overlappedHashingFrom = 256 * 1024;
+
 } // namespace
 
 void AgentSession::relay(qint64 generation, qint64 seq, const QJsonObject& event)
@@ -92,7 +96,7 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
     if (m_digest && m_digestGeneration == generation)
         request.known = std::exchange(m_digest, std::nullopt);
     const std::function<JournalRead()> work = [request] {
-        return JournalRead::take(request);
+        return JournalRead::take(request, overlappedHashingFrom);
     };
     ++m_journalReads;
     std::optional<JournalRead> read;
@@ -103,22 +107,39 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
     }
     if (life.isCancelled())
         co_return;
-    --m_journalReads;
-    if (read && read->hashed && pass >= m_wholeFrom && (pass == m_pass || !m_digest)) {
-        m_digest = read->hashed;
-        m_digestGeneration = generation;
+    std::optional<QCoro::Task<std::optional<JournalRead::Hashed>>> hashing;
+    if (read && read->bodyUnhashed) {
+        const std::function<std::optional<JournalRead::Hashed>()> hashBody = [unhashed = *read] {
+            return unhashed.hashedWithBody();
+        };
+        hashing.emplace(OffThread<std::optional<JournalRead::Hashed>>::run(hashBody));
     }
     // A resume, a detach or Vudi's reset ended this pass meanwhile.
-    if (pass != m_pass)
-        co_return;
-    if (!read || read->mode == JournalRead::Mode::nothing) {
-        m_replicating = false;
-        co_return;
+    const bool current = pass == m_pass;
+    if (current && read && read->mode != JournalRead::Mode::nothing) {
+        const QJsonObject head = passHead(m_meta.chatId, generation, *read);
+        for (const QByteArray& text :
+             Wire::encodedChunks(read->body, head, Wire::maxChunkBytes, Wire::protocolVersion))
+            m_host.sendEncoded(text);
     }
-    const QJsonObject head = passHead(m_meta.chatId, generation, *read);
-    for (const QByteArray& text :
-         Wire::encodedChunks(read->body, head, Wire::maxChunkBytes, Wire::protocolVersion))
-        m_host.sendEncoded(text);
+    std::optional<JournalRead::Hashed> hashed = read ? read->hashed : std::nullopt;
+    if (hashing) {
+        try {
+            hashed = co_await std::move(*hashing);
+        } catch (const std::exception&) {
+            // The next pass hashes the whole journal again.
+            hashed.reset();
+        }
+        if (life.isCancelled())
+            co_return;
+    }
+    --m_journalReads;
+    if (hashed && pass >= m_wholeFrom && (pass == m_pass || !m_digest)) {
+        m_digest = std::move(hashed);
+        m_digestGeneration = generation;
+    }
+    if (current && (!read || read->mode == JournalRead::Mode::nothing))
+        m_replicating = false;
 }
 
 void AgentSession::replicated(QJsonObject ack)
