@@ -3,8 +3,8 @@
 #include "client/api/JsonInteger.h"
 #include "client/async/TaskSlot.h"
 #include "host/channel/Wire.h"
-#include "host/files/OffThread.h"
 #include "host/session/JournalRead.h"
+#include "host/session/JournalReading.h"
 #include "host/session/SessionHost.h"
 
 namespace {
@@ -23,8 +23,8 @@ QJsonObject passHead(const QString& chatId, qint64 generation, const JournalRead
     };
 }
 
-// A body this large is hashed off the host's thread while the host cuts it into frames; a smaller
-// one is hashed with the read, as a second trip through the thread pool would cost more.
+// A body this large is hashed while the host cuts it into frames; a smaller one is hashed before
+// it is handed over, which saves the host a second wake-up.
 constexpr qint64 overlappedHashingFrom = 256 * 1024;
 
 } // namespace
@@ -95,25 +95,11 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
     // The digest goes with the read, and comes back with the next one.
     if (m_digest && m_digestGeneration == generation)
         request.known = std::exchange(m_digest, std::nullopt);
-    const std::function<JournalRead()> work = [request] {
-        return JournalRead::take(request, overlappedHashingFrom);
-    };
     ++m_journalReads;
-    std::optional<JournalRead> read;
-    try {
-        read = co_await OffThread<JournalRead>::run(work);
-    } catch (const std::exception&) {
-        // Nothing to send; the next trigger tries again.
-    }
+    const JournalReading reading(std::move(request), overlappedHashingFrom);
+    const std::optional<JournalRead> read = co_await reading.read();
     if (life.isCancelled())
         co_return;
-    std::optional<QCoro::Task<std::optional<JournalRead::Hashed>>> hashing;
-    if (read && read->bodyUnhashed) {
-        const std::function<std::optional<JournalRead::Hashed>()> hashBody = [unhashed = *read] {
-            return unhashed.hashedWithBody();
-        };
-        hashing.emplace(OffThread<std::optional<JournalRead::Hashed>>::run(hashBody));
-    }
     // A resume, a detach or Vudi's reset ended this pass meanwhile.
     const bool current = pass == m_pass;
     if (current && read && read->mode != JournalRead::Mode::nothing) {
@@ -122,17 +108,9 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
              Wire::encodedChunks(read->body, head, Wire::maxChunkBytes, Wire::protocolVersion))
             m_host.sendEncoded(text);
     }
-    std::optional<JournalRead::Hashed> hashed = read ? read->hashed : std::nullopt;
-    if (hashing) {
-        try {
-            hashed = co_await std::move(*hashing);
-        } catch (const std::exception&) {
-            // The next pass hashes the whole journal again.
-            hashed.reset();
-        }
-        if (life.isCancelled())
-            co_return;
-    }
+    std::optional<JournalRead::Hashed> hashed = co_await reading.hashed();
+    if (life.isCancelled())
+        co_return;
     --m_journalReads;
     if (hashed && pass >= m_wholeFrom && (pass == m_pass || !m_digest)) {
         m_digest = std::move(hashed);
