@@ -1,7 +1,8 @@
 #include "host/channel/Wire.h"
 
+#include "host/channel/Base64Text.h"
+
 #include <QJsonDocument>
-#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -10,59 +11,6 @@
 namespace Wire {
 
 namespace {
-
-constexpr char base64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// Two Base64 characters for each 12 bits, so that three bytes take two look-ups.
-const std::array<char, 2 * 4096>& base64Pairs()
-{
-    static const std::array<char, 2 * 4096> pairs = [] {
-        std::array<char, 2 * 4096> table{};
-        for (int bits = 0; bits < 4096; ++bits) {
-            table[size_t(2 * bits)] = base64Alphabet[bits >> 6];
-            table[size_t(2 * bits + 1)] = base64Alphabet[bits & 0x3f];
-        }
-        return table;
-    }();
-    return pairs;
-}
-
-qsizetype base64Size(qsizetype bytes)
-{
-    return (bytes + 2) / 3 * 4;
-}
-
-// Standard Base64 with padding and no line breaks, as QByteArray::toBase64() writes it.
-char* writeBase64(const uchar* in, qsizetype size, char* out)
-{
-    const char* pairs = base64Pairs().data();
-    const uchar* const whole = in + size / 3 * 3;
-    // Six bytes at a time through one eight-byte load, while two more bytes can be read.
-    for (; whole - in >= 8; in += 6, out += 8) {
-        quint64 word;
-        std::memcpy(&word, in, 8);
-        const quint64 bits = qFromBigEndian(word) >> 16;
-        std::memcpy(out, pairs + 2 * ((bits >> 36) & 0xfff), 2);
-        std::memcpy(out + 2, pairs + 2 * ((bits >> 24) & 0xfff), 2);
-        std::memcpy(out + 4, pairs + 2 * ((bits >> 12) & 0xfff), 2);
-        std::memcpy(out + 6, pairs + 2 * (bits & 0xfff), 2);
-    }
-    for (; in != whole; in += 3, out += 4) {
-        const uint bits = uint(in[0]) << 16 | uint(in[1]) << 8 | uint(in[2]);
-        std::memcpy(out, pairs + 2 * (bits >> 12), 2);
-        std::memcpy(out + 2, pairs + 2 * (bits & 0xfff), 2);
-    }
-    const qsizetype rest = size % 3;
-    if (rest == 0)
-        return out;
-    const uint bits = uint(in[0]) << 16 | (rest == 2 ? uint(in[1]) << 8 : 0u);
-    out[0] = base64Alphabet[bits >> 18];
-    out[1] = base64Alphabet[(bits >> 12) & 0x3f];
-    out[2] = rest == 2 ? base64Alphabet[(bits >> 6) & 0x3f] : '=';
-    out[3] = '=';
-    return out + 4;
-}
 
 char* put(char* out, QByteArrayView text)
 {
@@ -146,7 +94,7 @@ QList<QByteArray> encodedChunks(const QByteArray& payload, const QJsonObject& he
         const QByteArrayView number(digits.data(), digitsEnd - digits.data());
         const QByteArrayView flag = last ? QByteArrayView("true") : QByteArrayView("false");
 
-        QByteArray text(fixedSize + dataKey.size() + base64Size(slice) + 1 + indexKey.size() +
+        QByteArray text(fixedSize + dataKey.size() + Base64Text::size(slice) + 1 + indexKey.size() +
                             number.size() + lastKey.size() + flag.size(),
                         Qt::Uninitialized);
         char* out = text.data();
@@ -157,7 +105,7 @@ QList<QByteArray> encodedChunks(const QByteArray& payload, const QJsonObject& he
             switch (shape.order[stretch]) {
             case dataMember:
                 out = put(out, dataKey);
-                out = writeBase64(bytes + from, slice, out);
+                out = Base64Text::write(bytes + from, slice, out);
                 *out++ = '"';
                 break;
             case indexMember:

@@ -3,8 +3,8 @@
 #include "client/api/JsonInteger.h"
 #include "client/async/TaskSlot.h"
 #include "host/channel/Wire.h"
-#include "host/files/OffThread.h"
 #include "host/session/JournalRead.h"
+#include "host/session/JournalReading.h"
 #include "host/session/SessionHost.h"
 
 namespace {
@@ -22,6 +22,10 @@ QJsonObject passHead(const QString& chatId, qint64 generation, const JournalRead
         {QStringLiteral("prefixSha256"), read.prefixSha256},
     };
 }
+
+// A body this large is hashed while the host cuts it into frames; a smaller one is hashed before
+// it is handed over, which saves the host a second wake-up.
+constexpr qint64 overlappedHashingFrom = 256 * 1024;
 
 } // namespace
 
@@ -91,34 +95,29 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
     // The digest goes with the read, and comes back with the next one.
     if (m_digest && m_digestGeneration == generation)
         request.known = std::exchange(m_digest, std::nullopt);
-    const std::function<JournalRead()> work = [request] {
-        return JournalRead::take(request);
-    };
     ++m_journalReads;
-    std::optional<JournalRead> read;
-    try {
-        read = co_await OffThread<JournalRead>::run(work);
-    } catch (const std::exception&) {
-        // Nothing to send; the next trigger tries again.
+    const JournalReading reading(std::move(request), overlappedHashingFrom);
+    const std::optional<JournalRead> read = co_await reading.read();
+    if (life.isCancelled())
+        co_return;
+    // A resume, a detach or Vudi's reset ended this pass meanwhile.
+    const bool current = pass == m_pass;
+    if (current && read && read->mode != JournalRead::Mode::nothing) {
+        const QJsonObject head = passHead(m_meta.chatId, generation, *read);
+        for (const QByteArray& text :
+             Wire::encodedChunks(read->body, head, Wire::maxChunkBytes, Wire::protocolVersion))
+            m_host.sendEncoded(text);
     }
+    std::optional<JournalRead::Hashed> hashed = co_await reading.hashed();
     if (life.isCancelled())
         co_return;
     --m_journalReads;
-    if (read && read->hashed && pass >= m_wholeFrom && (pass == m_pass || !m_digest)) {
-        m_digest = read->hashed;
+    if (hashed && pass >= m_wholeFrom && (pass == m_pass || !m_digest)) {
+        m_digest = std::move(hashed);
         m_digestGeneration = generation;
     }
-    // A resume, a detach or Vudi's reset ended this pass meanwhile.
-    if (pass != m_pass)
-        co_return;
-    if (!read || read->mode == JournalRead::Mode::nothing) {
+    if (current && (!read || read->mode == JournalRead::Mode::nothing))
         m_replicating = false;
-        co_return;
-    }
-    const QJsonObject head = passHead(m_meta.chatId, generation, *read);
-    for (const QByteArray& text :
-         Wire::encodedChunks(read->body, head, Wire::maxChunkBytes, Wire::protocolVersion))
-        m_host.sendEncoded(text);
 }
 
 void AgentSession::replicated(QJsonObject ack)

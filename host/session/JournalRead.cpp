@@ -41,7 +41,7 @@ std::optional<QByteArray> wholeLinesFrom(QFile& file, qint64 from)
 
 } // namespace
 
-JournalRead JournalRead::take(const Request& request)
+JournalRead JournalRead::take(const Request& request, qint64 deferFrom)
 {
     JournalRead read;
     read.hashed = request.known;
@@ -72,7 +72,10 @@ JournalRead JournalRead::take(const Request& request)
             read.offset = replica.offset;
             read.prefixSha256 = replica.sha256;
             read.body = *added;
-            read.hashed->digest.add(read.body);
+            if (read.body.size() >= deferFrom)
+                read.bodyUnhashed = true;
+            else
+                read.hashed->digest.add(read.body);
             return read;
         }
     }
@@ -88,4 +91,12 @@ JournalRead JournalRead::take(const Request& request)
     read.body = *lines;
     read.hashed = hashedHere(std::move(whole));
     return read;
+}
+
+std::optional<JournalRead::Hashed> JournalRead::hashedWithBody() const
+{
+    std::optional<Hashed> whole = hashed;
+    if (whole && bodyUnhashed)
+        whole->digest.add(body);
+    return whole;
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <limits>
 #include <optional>
 #include <sys/types.h>
 
@@ -47,7 +48,14 @@ struct JournalRead
     QString prefixSha256;
     QByteArray body;
     // The journal's start as hashed now, for the next pass; none when nothing could be read.
+    // Without the body while `bodyUnhashed`.
     std::optional<Hashed> hashed;
+    bool bodyUnhashed = false;
 
-    static JournalRead take(const Request& request);
+    // An append body of `deferFrom` bytes or more is left out of `hashed`, so that the caller can
+    // hash it while it cuts the body into frames.
+    static JournalRead take(const Request& request,
+                            qint64 deferFrom = std::numeric_limits<qint64>::max());
+    // `hashed` with the body added where take() left it out.
+    std::optional<Hashed> hashedWithBody() const;
 };

@@ -460,6 +460,51 @@ TEST_F(JournalTest, AnAppendPassHashesOnlyWhatWasAddedSinceThePassBefore)
               sha256Hex("{\"z\":9}\n{\"b\":2}\n"));
 }
 
+// Small and large added bodies (a large one is hashed beside its frames): each pass leaves the
+// digest of what it sent for the next one, which then reads only what was added after it.
+TEST_F(JournalTest, EveryAppendPassLeavesItsDigestForTheNext)
+{
+    const QByteArray first = "{\"a\":1}\n";
+    const QByteArray next = "{\"c\":3}\n";
+    for (const qsizetype addedBytes : {qsizetype(16), qsizetype(1024 * 1024)}) {
+        SCOPED_TRACE(addedBytes);
+        const QByteArray added = "{\"b\":\"" + QByteArray(addedBytes, 'b') + "\"}\n";
+        writeJournal(first);
+        host.frames.clear();
+        resumeAt(0, 0, SessionMeta::Replica::empty());
+        session->replicated({{QStringLiteral("generation"), 0},
+                             {QStringLiteral("offset"), first.size()},
+                             {QStringLiteral("sha256"), sha256Hex(first)}});
+        settle();
+        writeJournal(first + added);
+        host.frames.clear();
+        session->event(QStringLiteral("turn_end"), typed(QStringLiteral("turn_end")));
+        ASSERT_FALSE(passes().isEmpty());
+        EXPECT_EQ(passes().first().value(QStringLiteral("offset")).toInteger(), first.size());
+        EXPECT_EQ(body(), added);
+
+        // Overwritten in place before Vudi acknowledges it, what was sent goes unnoticed: the
+        // passes after it read only what follows it.
+        QByteArray changed = first + added;
+        changed[first.size() + 8] = 'z';
+        writeJournal(changed);
+        host.frames.clear();
+        const QString held = sha256Hex(first + added);
+        session->replicated({{QStringLiteral("generation"), 0},
+                             {QStringLiteral("offset"), first.size() + added.size()},
+                             {QStringLiteral("sha256"), held}});
+        EXPECT_TRUE(passes().isEmpty());
+        writeJournal(changed + next);
+        session->event(QStringLiteral("turn_end"), typed(QStringLiteral("turn_end")));
+        ASSERT_EQ(passes().size(), 1);
+        const QJsonObject frame = passes().first();
+        EXPECT_EQ(frame.value(QStringLiteral("mode")).toString(), QStringLiteral("append"));
+        EXPECT_EQ(frame.value(QStringLiteral("offset")).toInteger(), first.size() + added.size());
+        EXPECT_EQ(frame.value(QStringLiteral("prefixSha256")).toString(), held);
+        EXPECT_EQ(body(), next);
+    }
+}
+
 // The pass the whole file calls for when it is hashed from its start: what the digest kept
 // between passes must agree with. Nothing is sent when absent.
 struct WholeFilePass

@@ -1,0 +1,50 @@
+#include "host/channel/Base64Text.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+
+namespace Base64TextTestLocal {
+
+// Bytes that run through every value in a scrambled order.
+QByteArray scrambled(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (qsizetype i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = char(state >> 24);
+    }
+    return bytes;
+}
+
+QByteArray written(QByteArrayView bytes)
+{
+    QByteArray text(Base64Text::size(bytes.size()), Qt::Uninitialized);
+    const char* end =
+        Base64Text::write(reinterpret_cast<const uchar*>(bytes.data()), bytes.size(), text.data());
+    EXPECT_EQ(end, text.constData() + text.size());
+    return text;
+}
+
+// Every length around the wide steps (24 bytes, read 28 ahead) and the scalar ones (6, read 8
+// ahead), from every alignment: what QByteArray::toBase64() gives.
+TEST(Base64TextTest, WritesWhatQtWritesForEveryLengthAndAlignment)
+{
+    const QByteArray source = scrambled(200);
+    for (qsizetype from = 0; from < 4; ++from)
+        for (qsizetype size = 0; size + from <= source.size(); ++size) {
+            const QByteArrayView bytes = QByteArrayView(source).sliced(from, size);
+            ASSERT_EQ(written(bytes), bytes.toByteArray().toBase64())
+                << "from " << from << ", " << size << " bytes";
+        }
+}
+
+TEST(Base64TextTest, WritesEveryCharacterOfALargeBuffer)
+{
+    const QByteArray bytes = scrambled(3 * 1024 * 1024 + 5);
+    EXPECT_EQ(written(bytes), bytes.toBase64());
+    const QByteArray ones(1000, char(0xff));
+    EXPECT_EQ(written(ones), ones.toBase64());
+}
+
+} // namespace Base64TextTestLocal
