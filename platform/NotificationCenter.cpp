@@ -38,14 +38,26 @@ QString refused()
 
 } // namespace
 
+NotificationCenter::NotificationCenter(QObject* parent) : UserNotifications(parent)
+{}
+
 NotificationCenter::NotificationCenter(QDBusConnection bus, QObject* parent)
     : UserNotifications(parent), m_bus(std::move(bus))
+{}
+
+QDBusConnection& NotificationCenter::bus()
 {
-    // Only the service's own signals reach these slots: Qt matches them on its bus name.
-    m_bus.connect(service(), path, interfaceName, QStringLiteral("ActionInvoked"), this,
-                  SLOT(actionInvoked(uint, QString)));
-    m_bus.connect(service(), path, interfaceName, QStringLiteral("NotificationClosed"), this,
-                  SLOT(notificationClosed(uint, uint)));
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    if (!m_listening) {
+        m_listening = true;
+        // Only the service's own signals reach these slots: Qt matches them on its bus name.
+        m_bus->connect(service(), path, interfaceName, QStringLiteral("ActionInvoked"), this,
+                       SLOT(actionInvoked(uint, QString)));
+        m_bus->connect(service(), path, interfaceName, QStringLiteral("NotificationClosed"), this,
+                       SLOT(notificationClosed(uint, uint)));
+    }
+    return *m_bus;
 }
 
 QString NotificationCenter::service()
@@ -56,7 +68,7 @@ QString NotificationCenter::service()
 QCoro::Task<bool> NotificationCenter::requestAuthorization()
 {
     const QDBusMessage question = method(QLatin1String("GetServerInformation"));
-    const QDBusPendingCall call = m_bus.asyncCall(question);
+    const QDBusPendingCall call = bus().asyncCall(question);
     const QDBusMessage answer = co_await call;
     co_return answer.type() == QDBusMessage::ReplyMessage;
 }
@@ -66,7 +78,7 @@ QCoro::Task<void> NotificationCenter::add(QString id, QString title, QString bod
 {
     const uint replaces = m_numbers.value(id, 0);
     const QDBusMessage message = notify(replaces, title, body);
-    const QDBusPendingCall call = m_bus.asyncCall(message);
+    const QDBusPendingCall call = bus().asyncCall(message);
     const QDBusMessage answer = co_await call;
     const QVariantList arguments = answer.arguments();
     if (answer.type() != QDBusMessage::ReplyMessage || arguments.isEmpty())
@@ -102,7 +114,7 @@ void NotificationCenter::close(uint number)
 {
     QDBusMessage message = method(QStringLiteral("CloseNotification"));
     message << number;
-    m_bus.asyncCall(message);
+    bus().asyncCall(message);
 }
 
 void NotificationCenter::actionInvoked(uint number, const QString& action)

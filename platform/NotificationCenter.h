@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QHash>
+#include <optional>
 
 // The freedesktop notification service (org.freedesktop.Notifications) on a D-Bus session. The
 // service numbers notifications itself, so ours are mapped to its numbers, and the user info of
@@ -13,8 +14,9 @@ class NotificationCenter final : public UserNotifications
     Q_OBJECT
 
 public:
-    explicit NotificationCenter(QDBusConnection bus = QDBusConnection::sessionBus(),
-                                QObject* parent = nullptr);
+    // On the session bus, joined at the first call to the service rather than at start-up.
+    explicit NotificationCenter(QObject* parent = nullptr);
+    explicit NotificationCenter(QDBusConnection bus, QObject* parent = nullptr);
 
     QCoro::Task<bool> requestAuthorization() override;
     QCoro::Task<void> add(QString id, QString title, QString body, QVariantMap userInfo) override;
@@ -29,8 +31,11 @@ private Q_SLOTS:
 
 private:
     void close(uint number);
+    // The bus, listening to the service's signals from the first call on.
+    QDBusConnection& bus();
 
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
+    bool m_listening = false;
     QHash<QString, uint> m_numbers;
     QHash<uint, QVariantMap> m_userInfo;
 };

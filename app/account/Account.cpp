@@ -137,7 +137,9 @@ QCoro::Task<void> Account::restore(bool again)
     std::optional<QString> locked;
     try {
         saved = co_await Vault::read(secrets);
-        drafts = co_await Vault::savedDrafts(secrets);
+        // Drafts only come back with a saved sign-in; without one the form shows at once.
+        if (saved)
+            drafts = co_await Vault::savedDrafts(secrets);
     } catch (const VudiError& error) {
         locked = error.message();
     }

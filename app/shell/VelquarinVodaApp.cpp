@@ -17,9 +17,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -50,6 +53,34 @@ std::unique_ptr<QWidget> thisMacWindow(ThisMac& mac)
     return window;
 }
 
+// Calls `then` once, after `window` has first been drawn.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget& window, std::function<void()> then)
+        : QObject(&window), m_then(std::move(then))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) {
+            watched->removeEventFilter(this);
+            // Queued, so the drawing under way comes first.
+            QTimer::singleShot(0, this, [this] {
+                m_then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 void bringToFront(QWidget& window)
 {
     window.show();
@@ -73,7 +104,6 @@ VelquarinVodaApp::VelquarinVodaApp(AccountServices services, ThisMacServices hos
     QApplication::setQuitOnLastWindowClosed(false);
     m_tray->setToolTip(QStringLiteral("Velquarin Voda"));
     m_tray->setContextMenu(m_menu.get());
-    showTrayIcon();
     connect(m_menuModel, &ThisMacMenu::changed, this, &VelquarinVodaApp::showTrayIcon);
     connect(m_menuModel, &ThisMacMenu::openThisMac, this, [this] { openWindow(thisMacId()); });
     connect(m_menuModel, &ThisMacMenu::quitRequested, this, &VelquarinVodaApp::requestQuit);
@@ -85,8 +115,6 @@ VelquarinVodaApp::VelquarinVodaApp(AccountServices services, ThisMacServices hos
                 if (reason == QSystemTrayIcon::Trigger)
                     m_menu->popup(QCursor::pos());
             });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray->show();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &VelquarinVodaApp::applicationStateChanged);
 }
@@ -128,12 +156,23 @@ void VelquarinVodaApp::openWindow(const QString& id)
 
 void VelquarinVodaApp::start()
 {
+    // The saved sign-in decides the first screen, so its lookup in the secret store is asked
+    // for first, and the window is built while it runs.
+    runDetached(m_root->start(), QStringLiteral("The restore of the saved sign-in"));
     // Hosting starts at launch, before any window asks for it.
     runDetached(m_mac->start(), QStringLiteral("This Mac's launch"));
     openWindow(mainId());
     runDetached(m_root->setActive(QGuiApplication::applicationState() == Qt::ApplicationActive),
                 QStringLiteral("The application's activation"));
-    runDetached(m_root->start(), QStringLiteral("The restore of the saved sign-in"));
+    // The tray's theme icon and its desktop queries wait until the window has been drawn.
+    new AfterFirstPaint(*m_main, [this] { showTray(); });
+}
+
+void VelquarinVodaApp::showTray()
+{
+    showTrayIcon();
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
 }
 
 QCoro::Task<void> VelquarinVodaApp::quit()

@@ -42,7 +42,8 @@ public:
     void openWindow(const QString& id);
     QSystemTrayIcon* trayIcon() const { return m_tray; }
 
-    // Starts This Mac's launch and the restore of the saved sign-in, and shows the main window.
+    // Starts This Mac's launch and the restore of the saved sign-in, and shows the main window;
+    // the tray icon follows once the window has been drawn.
     void start();
     // Quit, whoever asks (the menus, Ctrl+Q, the session manager, a signal): saves pending
     // folder changes or asks about one that failed, shuts the host down, then says the
@@ -63,6 +64,8 @@ private:
     void applicationStateChanged(Qt::ApplicationState state);
     // The tray's symbol follows the host.
     void showTrayIcon();
+    // Puts the icon in the tray, where the desktop has one.
+    void showTray();
 
     Preferences& m_preferences;
     // Filled once by the start-up list, before any window exists.

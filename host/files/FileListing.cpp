@@ -16,9 +16,10 @@ namespace {
 struct Name
 {
     QByteArray raw;
-    QString text;
-    // Canonically composed, so that equal names sort together whatever their form on disk.
-    QString key;
+    // The sort key: the name canonically composed, as UTF-8, whose byte order is the order of
+    // its code points; ASCII names are their own key and share its bytes.
+    QByteArray key;
+    bool ascii;
 };
 
 HostError noFolder()
@@ -32,30 +33,32 @@ HostError changed()
                      QStringLiteral("The folder changed while it was listed."));
 }
 
-// UTF-16 units ordered as the code points they encode: surrogates sort above U+FFFF.
-char16_t codePointRank(char16_t unit)
-{
-    if (unit >= 0xE000)
-        return char16_t(unit - 0x800);
-    if (unit >= 0xD800)
-        return char16_t(unit + 0x2000);
-    return unit;
-}
-
 bool codePointLess(const Name& one, const Name& other)
 {
-    const QString& a = one.key;
-    const QString& b = other.key;
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x != y)
-            return codePointRank(x) < codePointRank(y);
+    const int order = one.key.compare(other.key);
+    return order != 0 ? order < 0 : one.raw < other.raw;
+}
+
+// What of the folder at `path` the denied folders hide: everything, when the folder lies in
+// one; otherwise the names of those that are its direct entries.
+struct Hidden
+{
+    bool everything = false;
+    QStringList names;
+};
+
+Hidden hiddenIn(const QString& path, const QStringList& deny)
+{
+    Hidden hidden;
+    const QString prefix = path + QLatin1Char('/');
+    for (const QString& denied : deny) {
+        if (Folders::within(path, denied))
+            hidden.everything = true;
+        else if (denied.startsWith(prefix) && denied.size() > prefix.size() &&
+                 denied.indexOf(QLatin1Char('/'), prefix.size()) < 0)
+            hidden.names.append(denied.mid(prefix.size()));
     }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return one.raw < other.raw;
+    return hidden;
 }
 
 // The names of an open folder, read through its own descriptor.
@@ -74,16 +77,14 @@ std::optional<QList<Name>> readNames(int folder)
     while (const dirent* entry = ::readdir(stream)) {
         const QByteArray raw(entry->d_name);
         if (raw != "." && raw != "..") {
-            // ASCII names are their own canonical form and decode as Latin-1.
             const bool ascii =
                 std::all_of(raw.cbegin(), raw.cend(), [](char c) { return uchar(c) < 0x80; });
-            if (ascii) {
-                const QString text = QString::fromLatin1(raw);
-                names.append({raw, text, text});
-            } else {
-                const QString text = QFile::decodeName(raw);
-                names.append({raw, text, text.normalized(QString::NormalizationForm_C)});
-            }
+            if (ascii)
+                names.append({raw, raw, true});
+            else
+                names.append(
+                    {raw, QFile::decodeName(raw).normalized(QString::NormalizationForm_C).toUtf8(),
+                     false});
         }
         errno = 0;
     }
@@ -112,7 +113,10 @@ void describe(QByteArray& out, int folder, const Name& name)
     else
         out.append("null");
     out.append(",\"name\":");
-    JsonText::appendString(out, name.text);
+    if (name.ascii)
+        JsonText::appendAsciiString(out, name.raw);
+    else
+        JsonText::appendString(out, QFile::decodeName(name.raw));
     out.append(",\"size\":");
     JsonText::appendInteger(out, known ? qint64(info.st_size) : 0);
     out.append(",\"type\":\"");
@@ -142,12 +146,12 @@ QByteArray Files::list(const QString& path, const Again& again, const QStringLis
         !FileStat::sameItem(before, after))
         throw changed();
 
-    const QString prefix = path + QLatin1Char('/');
-    names->removeIf([&](const Name& name) {
-        const QString full = prefix + name.text;
-        return std::any_of(deny.cbegin(), deny.cend(),
-                           [&](const QString& denied) { return Folders::within(full, denied); });
-    });
+    const Hidden hidden = hiddenIn(path, deny);
+    if (hidden.everything)
+        names->clear();
+    else if (!hidden.names.isEmpty())
+        names->removeIf(
+            [&](const Name& name) { return hidden.names.contains(QFile::decodeName(name.raw)); });
     std::sort(names->begin(), names->end(), codePointLess);
 
     const qsizetype shown = std::min<qsizetype>(names->size(), listLimit);

@@ -3,11 +3,53 @@
 #include <array>
 #include <charconv>
 
+namespace {
+
+bool plain(char16_t unit)
+{
+    return unit >= 0x20 && unit != u'"' && unit != u'\\';
+}
+
+// The escape of a character that cannot stand as itself in a JSON string.
+void appendEscaped(QByteArray& out, char16_t unit)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out.append('\\');
+    switch (unit) {
+    case u'"':
+        out.append('"');
+        break;
+    case u'\\':
+        out.append('\\');
+        break;
+    case u'\b':
+        out.append('b');
+        break;
+    case u'\f':
+        out.append('f');
+        break;
+    case u'\n':
+        out.append('n');
+        break;
+    case u'\r':
+        out.append('r');
+        break;
+    case u'\t':
+        out.append('t');
+        break;
+    default:
+        out.append("u00");
+        out.append(hex[unit >> 4]);
+        out.append(hex[unit & 0xF]);
+    }
+}
+
+} // namespace
+
 namespace JsonText {
 
 void appendString(QByteArray& out, const QString& text)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     out.append('"');
     qsizetype plainFrom = 0;
     const auto flushPlain = [&](qsizetype to) {
@@ -16,40 +58,29 @@ void appendString(QByteArray& out, const QString& text)
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text.at(i).unicode();
-        if (unit >= 0x20 && unit != u'"' && unit != u'\\')
+        if (plain(unit))
             continue;
         flushPlain(i);
         plainFrom = i + 1;
-        out.append('\\');
-        switch (unit) {
-        case u'"':
-            out.append('"');
-            break;
-        case u'\\':
-            out.append('\\');
-            break;
-        case u'\b':
-            out.append('b');
-            break;
-        case u'\f':
-            out.append('f');
-            break;
-        case u'\n':
-            out.append('n');
-            break;
-        case u'\r':
-            out.append('r');
-            break;
-        case u'\t':
-            out.append('t');
-            break;
-        default:
-            out.append("u00");
-            out.append(hex[unit >> 4]);
-            out.append(hex[unit & 0xF]);
-        }
+        appendEscaped(out, unit);
     }
     flushPlain(text.size());
+    out.append('"');
+}
+
+void appendAsciiString(QByteArray& out, QByteArrayView ascii)
+{
+    out.append('"');
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < ascii.size(); ++i) {
+        const char16_t unit = char16_t(uchar(ascii[i]));
+        if (plain(unit))
+            continue;
+        out.append(ascii.sliced(plainFrom, i - plainFrom));
+        plainFrom = i + 1;
+        appendEscaped(out, unit);
+    }
+    out.append(ascii.sliced(plainFrom));
     out.append('"');
 }
 

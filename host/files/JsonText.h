@@ -9,6 +9,8 @@ namespace JsonText {
 
 // `text` as a JSON string, quotes included.
 void appendString(QByteArray& out, const QString& text);
+// The same for text known to be ASCII, written from its bytes without a detour through UTF-16.
+void appendAsciiString(QByteArray& out, QByteArrayView ascii);
 void appendInteger(QByteArray& out, qint64 value);
 
 } // namespace JsonText
