@@ -1,6 +1,7 @@
 #include "app/conversation/posts/PostViewWidget.h"
 
 #include "app/conversation/blocks/VisualViewWidget.h"
+#include "app/conversation/posts/AddedBlock.h"
 #include "app/conversation/posts/ConversationImageWidget.h"
 #include "app/conversation/posts/FormattedTextWidget.h"
 #include "app/conversation/posts/RoundedPanel.h"
@@ -35,6 +36,9 @@ QLabel* iconLabel(const QString& name, int side)
 PostViewWidget::PostViewWidget(VudiAPI& api, Post post, Choose choose, QWidget* parent)
     : QWidget(parent), m_api(api), m_view(std::move(post)), m_choose(std::move(choose))
 {
+    // The post draws nothing itself and its blocks stack from the top, so a post that grows
+    // as text streams in repaints what it gained rather than every block above.
+    setAttribute(Qt::WA_StaticContents);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(7);
@@ -68,8 +72,7 @@ void PostViewWidget::showText()
         QWidget* fresh = FormattedTextWidget::widget(pieces.at(i), m_view.red());
         const bool replaces = i < m_texts.size();
         m_column->insertWidget(m_column->indexOf(replaces ? m_texts.at(i) : m_share), fresh);
-        // Shown now rather than on the next turn of the loop, so it counts in this measure.
-        fresh->show();
+        showAddedBlock(*fresh, *m_column);
         if (replaces)
             delete std::exchange(m_texts[i], fresh);
         else

@@ -1,5 +1,6 @@
 #include "app/conversation/posts/ProseRuns.h"
 
+#include "app/conversation/posts/AddedBlock.h"
 #include "app/conversation/posts/ProseLabel.h"
 
 #include <QVBoxLayout>
@@ -8,6 +9,9 @@ ProseRuns::ProseRuns(const QStringList& runs, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("post-prose-runs"));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Draws nothing itself and stacks its runs from the top: growing repaints only what it
+    // gained.
+    setAttribute(Qt::WA_StaticContents);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -26,8 +30,7 @@ void ProseRuns::setRuns(const QStringList& runs)
         }
         auto* run = new ProseLabel(runs.at(i), this);
         m_layout->addWidget(run);
-        // Shown now rather than on the next turn of the loop, so it counts in this measure.
-        run->show();
+        showAddedBlock(*run, *m_layout);
         m_labels.append(run);
     }
     m_runs = runs;
