@@ -6,6 +6,8 @@
 // VELQUARIN_STARTUP_APP names another program to measure in place of this build's application
 // (another build of it, say), which must print the same "painted" line.
 
+#include "ResidentMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -202,21 +204,6 @@ struct Start
     int libraries = 0;
 };
 
-double residentMb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
-
 // Shared libraries mapped into the process, each counted once.
 int libraries(pid_t pid)
 {
@@ -272,7 +259,7 @@ Start startOnce(const std::string& program, const Desktop& desktop)
     Start start;
     start.ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
     if (painted) {
-        start.residentMb = residentMb(child.pid);
+        start.residentMb = residentMb(std::to_string(child.pid));
         start.libraries = libraries(child.pid);
     }
     finish(child, !painted);

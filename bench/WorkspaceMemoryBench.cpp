@@ -3,13 +3,13 @@
 // QT_QPA_PLATFORM says otherwise). The process before the window was built (Qt, the screens'
 // code and the benchmark itself) is reported beside it.
 
+#include "ResidentMemory.h"
 #include "TranscriptScreen.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "client/stores/NetworkPath.h"
 
 #include <benchmark/benchmark.h>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -22,21 +22,6 @@ class StillNetwork : public NetworkPath
 public:
     void start() override {}
 };
-
-double residentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
 
 QList<Record> chats(int count)
 {
