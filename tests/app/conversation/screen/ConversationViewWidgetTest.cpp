@@ -116,6 +116,33 @@ protected:
                                       {QStringLiteral("timestamp"), 100000 + ++m_pushed}}}}}}));
     }
 
+    void receivePi(const QJsonObject& event)
+    {
+        workspace->openChat().receive(
+            Record(QJsonObject{{QStringLiteral("type"), QStringLiteral("pi")},
+                               {QStringLiteral("chatId"), QStringLiteral("c1")},
+                               {QStringLiteral("event"), event}}));
+    }
+
+    // An assistant answer starts streaming at the transcript's end.
+    void startAnswer()
+    {
+        receivePi({{QStringLiteral("type"), QStringLiteral("message_start")},
+                   {QStringLiteral("message"),
+                    QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
+                                {QStringLiteral("timestamp"), 900000}}}});
+        settle();
+    }
+
+    void streamWords(const QString& words)
+    {
+        receivePi({{QStringLiteral("type"), QStringLiteral("message_update")},
+                   {QStringLiteral("assistantMessageEvent"),
+                    QJsonObject{{QStringLiteral("type"), QStringLiteral("text_delta")},
+                                {QStringLiteral("contentIndex"), 0},
+                                {QStringLiteral("delta"), words}}}});
+    }
+
     static QJsonObject chat()
     {
         return {{QStringLiteral("id"), QStringLiteral("c1")},
@@ -147,26 +174,12 @@ TEST_F(ConversationViewWidgetTest, StreamedWordsRedrawOnlyTheAnswerTheyStreamInt
 {
     showHistory(conversation(2'000));
     show(chat());
-    const auto pi = [this](const QJsonObject& event) {
-        workspace->openChat().receive(
-            Record(QJsonObject{{QStringLiteral("type"), QStringLiteral("pi")},
-                               {QStringLiteral("chatId"), QStringLiteral("c1")},
-                               {QStringLiteral("event"), event}}));
-    };
-    pi({{QStringLiteral("type"), QStringLiteral("message_start")},
-        {QStringLiteral("message"),
-         QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
-                     {QStringLiteral("timestamp"), 900000}}}});
-    settle();
+    startAnswer();
     const QString lastAnswer = list().rows().at(list().rows().size() - 3).key;
     QWidget* before = list().built(lastAnswer);
     ASSERT_TRUE(before);
     for (const QString& word : {QStringLiteral("Deploying "), QStringLiteral("now.")}) {
-        pi({{QStringLiteral("type"), QStringLiteral("message_update")},
-            {QStringLiteral("assistantMessageEvent"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("text_delta")},
-                         {QStringLiteral("contentIndex"), 0},
-                         {QStringLiteral("delta"), word}}}});
+        streamWords(word);
         settle();
     }
     EXPECT_EQ(list().built(lastAnswer), before);
@@ -186,27 +199,12 @@ TEST_F(ConversationViewWidgetTest, TheStreamingAnswerKeepsItsWidgetAndGrowsWithI
 {
     showHistory(conversation(20));
     show(chat());
-    const auto pi = [this](const QJsonObject& event) {
-        workspace->openChat().receive(
-            Record(QJsonObject{{QStringLiteral("type"), QStringLiteral("pi")},
-                               {QStringLiteral("chatId"), QStringLiteral("c1")},
-                               {QStringLiteral("event"), event}}));
-    };
-    pi({{QStringLiteral("type"), QStringLiteral("message_start")},
-        {QStringLiteral("message"),
-         QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
-                     {QStringLiteral("timestamp"), 900000}}}});
-    settle();
+    startAnswer();
     const QString streamed = list().rows().at(list().rows().size() - 2).key;
     QWidget* answer = nullptr;
     int height = 0;
     for (int frame = 0; frame < 120; ++frame) {
-        pi({{QStringLiteral("type"), QStringLiteral("message_update")},
-            {QStringLiteral("assistantMessageEvent"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("text_delta")},
-                         {QStringLiteral("contentIndex"), 0},
-                         {QStringLiteral("delta"), frame % 30 == 29 ? QStringLiteral("end.\n\n")
-                                                                    : QStringLiteral("word ")}}}});
+        streamWords(frame % 30 == 29 ? QStringLiteral("end.\n\n") : QStringLiteral("word "));
         settle();
         QWidget* built = list().built(streamed);
         ASSERT_TRUE(built);
