@@ -2,7 +2,6 @@
 
 #include "app/conversation/blocks/BlockFonts.h"
 #include "app/conversation/blocks/CanvasPage.h"
-#include "app/conversation/blocks/CanvasPageWidget.h"
 #include "app/conversation/blocks/PlainLabel.h"
 #include "app/kit/EngineScreens.h"
 
@@ -12,8 +11,7 @@
 CanvasBlockWidget::CanvasBlockWidget(const Record& block, QWidget* parent)
     : QWidget(parent), m_title(plainLabel({}, BlockFonts::subheadline(), this)),
       m_shown(EngineScreens::canvasPage(block.text(QStringLiteral("html")), this)),
-      m_page(m_shown->inherits("CanvasPageWidget") ? static_cast<CanvasPageWidget*>(m_shown)
-                                                   : nullptr)
+      m_page(m_shown->inherits("CanvasPageWidget") ? m_shown : nullptr)
 {
     setObjectName(QStringLiteral("block-canvas"));
     m_title->setObjectName(QStringLiteral("canvas-title"));

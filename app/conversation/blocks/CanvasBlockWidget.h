@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/conversation/blocks/CanvasPageWidget.h"
 #include "client/api/Record.h"
 
 #include <QWidget>
 
-class CanvasPageWidget;
 class QLabel;
 
 // The canvas's title and its sealed page, as wide as offered and exactly its height high.
@@ -17,11 +17,13 @@ public:
 
     // Takes the new title and height; the page keeps what it first loaded.
     void setBlock(const Record& block);
-    // None when the page could not be made and a line says why in its place.
-    CanvasPageWidget* page() const { return m_page; }
+    // None when the page could not be made and a line says why in its place. Cast here rather
+    // than in the block's own code: the page's class lives in the engine plugin, and a checked
+    // cast in this library would need its type information at link time.
+    CanvasPageWidget* page() const { return static_cast<CanvasPageWidget*>(m_page); }
 
 private:
     QLabel* m_title;
     QWidget* m_shown;
-    CanvasPageWidget* m_page;
+    QWidget* m_page;
 };
