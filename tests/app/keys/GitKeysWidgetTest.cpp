@@ -7,6 +7,7 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/window/ToolsViewWidget.h"
 #include "app/window/WindowScreens.h"
+#include "tests/app/UsableChild.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/app/keys/KeysScreenshot.h"
 #include "tests/support/FakeNetworkPath.h"
@@ -62,16 +63,6 @@ protected:
 
     ~GitKeysWidgetTest() override { window.reset(); }
 
-    template <class T> T* find(QWidget* in, const QString& name)
-    {
-        T* found = nullptr;
-        waitUntil([&] {
-            found = in->findChild<T*>(name);
-            return found && found->isVisible() && found->isEnabled();
-        });
-        return found;
-    }
-
     ScreenRegistry screens;
     std::unique_ptr<ClientViewWidget> window;
     QJsonArray keys;
@@ -96,7 +87,7 @@ TEST_F(GitKeysWidgetTest, CreatesAKeyOpensItAndAddsAnSshConnection)
     name->insert(u"Deploy"_s);
     ASSERT_TRUE(create->isEnabled());
     create->click();
-    auto* row = find<QPushButton>(page, u"git-key-"_s + keyId);
+    auto* row = usableChild<QPushButton>(page, u"git-key-"_s + keyId);
     ASSERT_TRUE(row);
     EXPECT_EQ(page->settings().done(), u"Key created. Add its public key to your Git host."_s);
     EXPECT_EQ(name->text(), QString());
@@ -106,7 +97,7 @@ TEST_F(GitKeysWidgetTest, CreatesAKeyOpensItAndAddsAnSshConnection)
     auto* key = dynamic_cast<GitKeyViewWidget*>(page->current()->findChild<QWidget*>(u"git-key"_s));
     ASSERT_TRUE(key);
     ASSERT_TRUE(waitUntil([&] { return !key->view().busy(); }));
-    find<QPushButton>(key, u"ssh-add"_s)->click();
+    usableChild<QPushButton>(key, u"ssh-add"_s)->click();
     auto* form = sheetContent<SshFormWidget>(*window);
     ASSERT_TRUE(form);
     EXPECT_EQ(form->findChild<QLineEdit*>(u"ssh-port"_s)->text(), u"22"_s);
@@ -115,7 +106,7 @@ TEST_F(GitKeysWidgetTest, CreatesAKeyOpensItAndAddsAnSshConnection)
     saveScreenshot(*form->window(), u"ssh-form"_s);
     form->findChild<QPushButton*>(u"ssh-save"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !sheetContent<SshFormWidget>(*window); }));
-    ASSERT_TRUE(find<QPushButton>(key, u"ssh-9c8b7a6d-5e4f-4d3c-8b2a-1f0e9d8c7b6a"_s));
+    ASSERT_TRUE(usableChild<QPushButton>(key, u"ssh-9c8b7a6d-5e4f-4d3c-8b2a-1f0e9d8c7b6a"_s));
     saveScreenshot(*window->sheetHost(), u"git-key"_s);
 }
 

@@ -9,6 +9,7 @@
 #include "app/web/PageSheetWidget.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
+#include "tests/app/UsableChild.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeNetworkPath.h"
@@ -79,17 +80,7 @@ protected:
     {
         window->view().setSheet(Sheet::manageProject(Record(project)));
         sheet = window->sheetHost();
-        return sheet ? find<ProjectEditorWidget>(sheet, u"project-editor"_s) : nullptr;
-    }
-
-    template <class T> T* find(QWidget* in, const QString& name)
-    {
-        T* found = nullptr;
-        waitUntil([&] {
-            found = in->findChild<T*>(name);
-            return found && found->isVisible() && found->isEnabled();
-        });
-        return found;
+        return sheet ? usableChild<ProjectEditorWidget>(sheet, u"project-editor"_s) : nullptr;
     }
 
     ScreenRegistry screens;
@@ -132,12 +123,12 @@ TEST_F(ProjectPagesWidgetTest, TheOverviewSavesUploadsAndDeletesStoredFilesThenO
 
     ProjectEditorWidget* editor = openProjectPage();
     ASSERT_TRUE(editor);
-    find<QPushButton>(editor, u"project-overview"_s)->click();
-    auto* overview = find<ProjectOverviewWidget>(sheet, u"project-overview"_s);
+    usableChild<QPushButton>(editor, u"project-overview"_s)->click();
+    auto* overview = usableChild<ProjectOverviewWidget>(sheet, u"project-overview"_s);
     ASSERT_TRUE(overview);
-    ASSERT_TRUE(find<QWidget>(overview, u"storage-q1.pdf"_s));
-    ASSERT_TRUE(find<QPushButton>(overview, u"overview-chat-c2"_s));
-    EXPECT_TRUE(find<QPushButton>(overview, u"project-delete"_s));
+    ASSERT_TRUE(usableChild<QWidget>(overview, u"storage-q1.pdf"_s));
+    ASSERT_TRUE(usableChild<QPushButton>(overview, u"overview-chat-c2"_s));
+    EXPECT_TRUE(usableChild<QPushButton>(overview, u"project-delete"_s));
     saveScreenshot(*sheet, u"project-overview"_s);
 
     overview->findChild<QWidget*>(u"storage-q1.pdf"_s)
@@ -176,7 +167,7 @@ TEST_F(ProjectPagesWidgetTest, TheOverviewSavesUploadsAndDeletesStoredFilesThenO
     ASSERT_TRUE(picked.open(QIODevice::WriteOnly));
     picked.write("tomato,basil");
     picked.close();
-    find<QPushButton>(overview, u"storage-upload"_s)->click();
+    usableChild<QPushButton>(overview, u"storage-upload"_s)->click();
     QFileDialog* chooser = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         chooser = sheet->findChild<QFileDialog*>(u"storage-chooser"_s);
@@ -184,9 +175,9 @@ TEST_F(ProjectPagesWidgetTest, TheOverviewSavesUploadsAndDeletesStoredFilesThenO
     }));
     chooser->selectFile(picked.fileName());
     QMetaObject::invokeMethod(chooser, "accept");
-    ASSERT_TRUE(find<QWidget>(overview, u"storage-seeds.csv"_s));
+    ASSERT_TRUE(usableChild<QWidget>(overview, u"storage-seeds.csv"_s));
 
-    find<QPushButton>(overview, u"overview-chat-c1"_s)->click();
+    usableChild<QPushButton>(overview, u"overview-chat-c1"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !window->sheetHost() && (!sheet || !sheet->isVisible()); }));
     EXPECT_EQ(workspace->openChat().selected(), u"c1"_s);
     EXPECT_TRUE(workspace->chatList().query().isEmpty());
@@ -206,25 +197,25 @@ TEST_F(ProjectPagesWidgetTest, TheCoordinatorIsSetUpThenOpened)
 
     ProjectEditorWidget* editor = openProjectPage();
     ASSERT_TRUE(editor);
-    find<QPushButton>(editor, u"project-coordinator"_s)->click();
-    auto* page = find<CoordinatorViewWidget>(sheet, u"coordinator"_s);
+    usableChild<QPushButton>(editor, u"project-coordinator"_s)->click();
+    auto* page = usableChild<CoordinatorViewWidget>(sheet, u"coordinator"_s);
     ASSERT_TRUE(page);
-    auto* harness = find<QComboBox>(page, u"coordinator-harness"_s);
+    auto* harness = usableChild<QComboBox>(page, u"coordinator-harness"_s);
     ASSERT_TRUE(harness);
     EXPECT_EQ(harness->currentText(), u"Pi"_s);
     harness->setCurrentIndex(1);
     Q_EMIT harness->activated(1);
     saveScreenshot(*sheet, u"coordinator-set-up"_s);
 
-    find<QPushButton>(page, u"coordinator-set-up"_s)->click();
-    auto* open = find<QPushButton>(page, u"coordinator-open"_s);
+    usableChild<QPushButton>(page, u"coordinator-set-up"_s)->click();
+    auto* open = usableChild<QPushButton>(page, u"coordinator-open"_s);
     ASSERT_TRUE(open);
     EXPECT_EQ(vudi.requestsTo(base + u"/coordinator"_s).at(0).json().value(u"harness"_s), u"dsh"_s);
     EXPECT_EQ(page->findChild<QLabel*>(u"coordinator-title"_s)->text(), u"Garden coordinator"_s);
     EXPECT_EQ(page->findChild<QLabel*>(u"coordinator-status"_s)->text(), u"Needs Input"_s);
     saveScreenshot(*sheet, u"coordinator"_s);
 
-    find<QPushButton>(page, u"coordinator-tools"_s)->click();
+    usableChild<QPushButton>(page, u"coordinator-tools"_s)->click();
     QWidget* tools = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         tools = window->findChild<QWidget*>(u"chat-tools"_s);
@@ -245,9 +236,9 @@ TEST_F(ProjectPagesWidgetTest, AServerLinkToTheCoordinatorPageOpensItsScreen)
     SheetHost* host = PageSheetWidget::present(
         *workspace, screens, ServerPage(ServerPage::Kind::Coordinator, projectId),
         [](std::optional<Record>) {}, window.get());
-    auto* page = find<CoordinatorViewWidget>(host, u"coordinator"_s);
+    auto* page = usableChild<CoordinatorViewWidget>(host, u"coordinator"_s);
     ASSERT_TRUE(page);
-    EXPECT_TRUE(find<QPushButton>(page, u"coordinator-set-up"_s));
+    EXPECT_TRUE(usableChild<QPushButton>(page, u"coordinator-set-up"_s));
     EXPECT_TRUE(host->findChild<QPushButton*>(u"page-sheet-done"_s));
     EXPECT_TRUE(host->findChild<QWidget*>(u"coordinator-open-on-web"_s));
     host->dismiss();

@@ -10,6 +10,7 @@
 #include "app/web/PageSheetWidget.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
+#include "tests/app/UsableChild.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
@@ -91,16 +92,6 @@ protected:
         });
     }
 
-    template <class T> T* find(QWidget* in, const QString& name)
-    {
-        T* found = nullptr;
-        waitUntil([&] {
-            found = in->findChild<T*>(name);
-            return found && found->isVisible() && found->isEnabled();
-        });
-        return found;
-    }
-
     ScreenRegistry screens;
     std::unique_ptr<ClientViewWidget> window;
     QJsonArray projects;
@@ -124,11 +115,11 @@ protected:
 
 TEST_F(ProjectsWidgetTest, AcceptsAnInvitationOpensTheProjectsGroupChatsAndCreatesOne)
 {
-    auto* section = find<QToolButton>(window.get(), u"projects-section"_s);
+    auto* section = usableChild<QToolButton>(window.get(), u"projects-section"_s);
     ASSERT_TRUE(section);
     if (!section->isChecked())
         section->click();
-    auto* manage = find<QPushButton>(window.get(), u"open-projects"_s);
+    auto* manage = usableChild<QPushButton>(window.get(), u"open-projects"_s);
     ASSERT_TRUE(manage);
     manage->click();
 
@@ -136,32 +127,32 @@ TEST_F(ProjectsWidgetTest, AcceptsAnInvitationOpensTheProjectsGroupChatsAndCreat
     SheetHost* sheet = window->sheetHost();
     auto* page = sheet->findChild<ProjectsViewWidget*>(u"projects"_s);
     ASSERT_TRUE(page);
-    auto* accept = find<QPushButton>(page, u"invitation-accept"_s);
+    auto* accept = usableChild<QPushButton>(page, u"invitation-accept"_s);
     ASSERT_TRUE(accept);
-    ASSERT_TRUE(find<QWidget>(page, u"invitations"_s));
+    ASSERT_TRUE(usableChild<QWidget>(page, u"invitations"_s));
     saveScreenshot(*sheet, u"projects-invitation"_s);
 
     accept->click();
-    auto* row = find<QPushButton>(page, u"manage-project-"_s + projectId);
+    auto* row = usableChild<QPushButton>(page, u"manage-project-"_s + projectId);
     ASSERT_TRUE(row);
     ASSERT_TRUE(
         waitUntil([&] { return !page->findChild<QWidget*>(u"invitations"_s)->isVisible(); }));
     saveScreenshot(*sheet, u"projects-list"_s);
 
     row->click();
-    auto* editor = find<ProjectEditorWidget>(sheet, u"project-editor"_s);
+    auto* editor = usableChild<ProjectEditorWidget>(sheet, u"project-editor"_s);
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(find<QToolButton>(editor, u"member-actions-"_s + selfId));
+    ASSERT_TRUE(usableChild<QToolButton>(editor, u"member-actions-"_s + selfId));
     EXPECT_FALSE(editor->findChild<QPushButton*>(u"project-save"_s)->isVisible());
     EXPECT_FALSE(editor->findChild<QLineEdit*>(u"project-name"_s)->isEnabled());
     EXPECT_EQ(editor->findChild<QLineEdit*>(u"project-name"_s)->text(), u"Garden"_s);
     saveScreenshot(*sheet, u"project-editor"_s);
 
-    find<QPushButton>(editor, u"project-groups"_s)->click();
-    auto* groups = find<GroupsViewWidget>(sheet, u"group-chats"_s);
+    usableChild<QPushButton>(editor, u"project-groups"_s)->click();
+    auto* groups = usableChild<GroupsViewWidget>(sheet, u"group-chats"_s);
     ASSERT_TRUE(groups);
-    ASSERT_TRUE(find<QPushButton>(groups, u"group-"_s + roomId));
-    auto* title = find<QLineEdit>(groups, u"new-group-title"_s);
+    ASSERT_TRUE(usableChild<QPushButton>(groups, u"group-"_s + roomId));
+    auto* title = usableChild<QLineEdit>(groups, u"new-group-title"_s);
     auto* create = groups->findChild<QPushButton*>(u"new-group-create"_s);
     EXPECT_FALSE(create->isEnabled());
     title->setFocus();
@@ -191,9 +182,9 @@ TEST_F(ProjectsWidgetTest, TheServersProjectsPageOpensTheListNativelyUnderTheShe
     SheetHost* host = PageSheetWidget::present(
         *workspace, screens, ServerPage(ServerPage::Kind::Projects), [](std::optional<Record>) {},
         window.get());
-    auto* page = find<ProjectsViewWidget>(host, u"projects"_s);
+    auto* page = usableChild<ProjectsViewWidget>(host, u"projects"_s);
     ASSERT_TRUE(page);
-    EXPECT_TRUE(find<QPushButton>(page, u"invitation-accept"_s));
+    EXPECT_TRUE(usableChild<QPushButton>(page, u"invitation-accept"_s));
     EXPECT_FALSE(host->findChild<QPushButton*>(u"projects-done"_s));
     EXPECT_TRUE(host->findChild<QPushButton*>(u"page-sheet-done"_s));
 }
@@ -209,9 +200,10 @@ TEST_F(ProjectsWidgetTest, LeavingFromTheSidebarsProjectSettingsClosesTheSheet)
             });
     window->view().setSheet(Sheet::manageProject(Record(projects.at(0).toObject())));
     SheetHost* sheet = window->sheetHost();
-    QPointer<ProjectEditorWidget> editor = find<ProjectEditorWidget>(sheet, u"project-editor"_s);
+    QPointer<ProjectEditorWidget> editor =
+        usableChild<ProjectEditorWidget>(sheet, u"project-editor"_s);
     ASSERT_TRUE(editor);
-    auto* actions = find<QToolButton>(editor, u"member-actions-"_s + selfId);
+    auto* actions = usableChild<QToolButton>(editor, u"member-actions-"_s + selfId);
     ASSERT_TRUE(actions);
     const QList<QAction*> items = actions->menu()->actions();
     ASSERT_EQ(items.size(), 1);
