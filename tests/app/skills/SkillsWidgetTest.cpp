@@ -248,6 +248,34 @@ TEST_F(SkillsWidgetTest, APersonRunsACoworkersRoutineFromManageTeam)
         [&] { return sentTo("POST", u"/api/agent-routines/"_s + routineId + u"/run"_s) == 1; }));
 }
 
+TEST_F(SkillsWidgetTest, ManageTeamSaysVodaIsOffAndSendsWebhookRoutinesToReview)
+{
+    PartWrites::setVodaEnabled(*workspace, false);
+    const QJsonArray routines{QJsonObject{{u"id"_s, routineId},
+                                          {u"profileId"_s, specialistId},
+                                          {u"name"_s, u"Deploy hook"_s},
+                                          {u"prompt"_s, u"Deploy when called."_s},
+                                          {u"enabled"_s, true},
+                                          {u"kind"_s, u"webhook"_s},
+                                          {u"revision"_s, 1}}};
+    vudi.on("GET", u"/api/agent-routines"_s,
+            FakeReply::json(200, QJsonObject{{u"routines"_s, routines}}));
+    openTeam();
+    shown<QPushButton>(u"team-manage"_s)->click();
+    auto* off = shown<QLabel>(u"manage-voda-off"_s);
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->text(), u"Velquarin Voda is not on for this account."_s);
+
+    shown<QAbstractButton>(u"manage-routine-"_s + routineId)->click();
+    auto* group = shown(u"routine-"_s + routineId);
+    ASSERT_TRUE(group);
+    group->findChild<QToolButton*>(u"routine-toggle"_s)->click();
+    auto* review = shown<QPushButton>(u"routine-review"_s);
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->text(), u"Review schedule and approvals"_s);
+    EXPECT_FALSE(group->findChild<QPushButton*>(u"routine-run"_s));
+}
+
 TEST_F(SkillsWidgetTest, ACoworkersPageAndProfileLeadToItsRoutines)
 {
     QJsonObject mira = specialistAgent();
