@@ -18,12 +18,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -130,6 +132,10 @@ TEST_F(ProjectsWidgetTest, AcceptsAnInvitationOpensTheProjectsGroupChatsAndCreat
     auto* accept = usableChild<QPushButton>(page, u"invitation-accept"_s);
     ASSERT_TRUE(accept);
     ASSERT_TRUE(usableChild<QWidget>(page, u"invitations"_s));
+    const QList<QLabel*> labels = page->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->isVisible() && label->text() == u"No projects yet."_s;
+    }));
     saveScreenshot(*sheet, u"projects-invitation"_s);
 
     accept->click();
