@@ -3,12 +3,11 @@
 #include "app/thismac/FolderChooser.h"
 #include "app/thismac/QuitAlert.h"
 #include "app/thismac/UrlOpener.h"
+#include "client/api/TlsTrust.h"
 #include "client/async/Clock.h"
 #include "host/session/AgentSession.h"
 #include "platform/LoginItem.h"
 #include "platform/SecretStore.h"
-
-#include <QSslConfiguration>
 
 // What the This Mac controller works with. Production keeps the defaults; tests trust their own
 // server, keep secrets in memory, choose folders and open pages themselves, answer the quit's
@@ -18,8 +17,8 @@ struct ThisMacServices
     SecretStore& secrets = SecretStore::system();
     // Times the sign-in's polling and the host's shutdown on this side.
     Clock& clock = Clock::system();
-    // The certificates the device link and the channel trust.
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // The certificates the device link and the channel trust, the system's when empty.
+    TlsTrust tls;
     Session::Factory sessions = AgentSession::factory();
     LoginItem& loginItem = LoginItem::system();
     FolderChooser& folderChooser = FolderChooser::system();

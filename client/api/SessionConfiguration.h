@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSslConfiguration>
+#include "client/api/TlsTrust.h"
+
 #include <chrono>
 #include <optional>
 
@@ -12,6 +13,7 @@ struct SessionConfiguration
     std::chrono::milliseconds requestTimeout{60'000};
     // Longest time for a whole request, when set.
     std::optional<std::chrono::milliseconds> resourceTimeout;
-    // The certificates to trust; tests trust their own authority here and nowhere else.
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // The certificates to trust, the system's when empty; tests trust their own authority here
+    // and nowhere else.
+    TlsTrust tls;
 };

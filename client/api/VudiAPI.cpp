@@ -72,7 +72,7 @@ QNetworkRequest VudiAPI::request(const QString& path, const QueryItems& query) c
 {
     QNetworkRequest request(m_origin.endpoint(path, query));
     request.setTransferTimeout(static_cast<int>(m_configuration.requestTimeout.count()));
-    request.setSslConfiguration(m_configuration.tls);
+    request.setSslConfiguration(configurationOf(m_configuration.tls));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -114,7 +114,7 @@ WebSocketTask VudiAPI::socket()
         request.setRawHeader("Cookie", "vc_session=" + m_cookie.toUtf8());
 
     LaterPtr<QWebSocket> socket(new QWebSocket);
-    socket->setSslConfiguration(m_configuration.tls);
+    socket->setSslConfiguration(configurationOf(m_configuration.tls));
     socket->setMaxAllowedIncomingFrameSize(longestFeedMessage);
     socket->setMaxAllowedIncomingMessageSize(longestFeedMessage);
     m_sockets.removeAll(nullptr);

@@ -64,8 +64,8 @@ QCoro::Task<void> expire(Clock& clock, Cancellation deadline, QPointer<QNetworkR
 
 } // namespace
 
-VudiLink::VudiLink(HostState state, SecretStore& store, Clock& clock, bool persist,
-                   QSslConfiguration tls, QObject* parent)
+VudiLink::VudiLink(HostState state, SecretStore& store, Clock& clock, bool persist, TlsTrust tls,
+                   QObject* parent)
     : QObject(parent), m_origin(serverAddress(state.server)), m_state(std::move(state)),
       m_store(store), m_clock(clock), m_persist(persist),
       m_pending(!m_state.confirmedAt.has_value()), m_tls(std::move(tls)),
@@ -189,7 +189,7 @@ QCoro::Task<VudiLink::Reply> VudiLink::send(QNetworkRequest request, QByteArray 
     closing.check();
     cancellation.check();
 
-    request.setSslConfiguration(m_tls);
+    request.setSslConfiguration(tls());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/api/TlsTrust.h"
 #include "client/async/Cancellation.h"
 #include "host/link/Grant.h"
 #include "host/link/SignOutResult.h"
@@ -10,7 +11,6 @@
 #include <QMutex>
 #include <QNetworkRequest>
 #include <QObject>
-#include <QSslConfiguration>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -45,8 +45,7 @@ public:
     // Throws HostError "invalid_input" when the state's server address is not acceptable. With
     // `persist`, every change of the state is saved to the host's files.
     VudiLink(HostState state, SecretStore& store, Clock& clock, bool persist,
-             QSslConfiguration tls = QSslConfiguration::defaultConfiguration(),
-             QObject* parent = nullptr);
+             TlsTrust tls = std::nullopt, QObject* parent = nullptr);
     ~VudiLink() override;
 
     // The kind of host environment told to Vudi: VELQUARIN_HOST_KIND when it is exactly "macos"
@@ -61,7 +60,7 @@ public:
     std::chrono::milliseconds skew() const { return m_skew; }
     const QUrl& origin() const { return m_origin; }
     // The certificates this link trusts; the device channel uses the same.
-    const QSslConfiguration& tls() const { return m_tls; }
+    QSslConfiguration tls() const { return configurationOf(m_tls); }
 
     // Applies the change, then saves; a failed save is thrown and the change stays in memory.
     QCoro::Task<void> update(StateChange change);
@@ -96,9 +95,8 @@ public:
     QCoro::Task<SignOutResult> signOut();
     // Revokes and forgets a sign-in left half done by an earlier run. Throws only when the host
     // home's lock cannot be taken.
-    static QCoro::Task<void>
-    dropPending(SecretStore& store, Clock& clock,
-                QSslConfiguration tls = QSslConfiguration::defaultConfiguration());
+    static QCoro::Task<void> dropPending(SecretStore& store, Clock& clock,
+                                         TlsTrust tls = std::nullopt);
     // The start request's body: the key's public half, the host name (at most 255 characters),
     // the system's version text (at most 128), the host's version and environment kind.
     static QJsonObject startBody(const InstallationKey& key, const QString& version,
@@ -146,7 +144,7 @@ private:
     bool m_pending;
     std::chrono::milliseconds m_skew{0};
     std::shared_ptr<Refresh> m_refreshing;
-    QSslConfiguration m_tls;
+    TlsTrust m_tls;
     QNetworkAccessManager* m_network = nullptr;
     std::shared_ptr<TurnQueue> m_turns;
     // Fired when the link goes away: every wait on it ends with Cancelled.

@@ -271,7 +271,7 @@ QCoro::Task<SignOutResult> VudiLink::signOut()
     co_return SignOutResult{revoked, local};
 }
 
-QCoro::Task<void> VudiLink::dropPending(SecretStore& store, Clock& clock, QSslConfiguration tls)
+QCoro::Task<void> VudiLink::dropPending(SecretStore& store, Clock& clock, TlsTrust tls)
 {
     HomeLock::acquire(HostPaths::home());
     const std::optional<HostState> pending = co_await HostPaths::loadPending(store);
