@@ -20,7 +20,6 @@
 #include <QEvent>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -68,13 +67,17 @@ protected:
     {
         if (event->type() == QEvent::UpdateRequest) {
             watched->removeEventFilter(this);
-            // Queued, so the drawing under way comes first.
-            QTimer::singleShot(0, this, [this] {
-                m_then();
-                deleteLater();
-            });
+            // Posted at low priority, so the drawing under way and whatever it queues come
+            // first: the X server then takes the drawn window before the work that follows.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
         }
         return false;
+    }
+
+    void customEvent(QEvent*) override
+    {
+        m_then();
+        deleteLater();
     }
 
 private:
@@ -139,7 +142,8 @@ void VelquarinVodaApp::openWindow(const QString& id)
 {
     if (id == mainId() && !m_main) {
         m_main = std::make_unique<MainWindow>(*m_root, m_screens);
-        m_main->setWindowIcon(appIcon());
+        // Its seven sizes are drawn and sent to the X server once the window has been drawn.
+        new AfterFirstPaint(*m_main, [window = m_main.get()] { window->setWindowIcon(appIcon()); });
         connect(m_main.get(), &MainWindow::openThisMac, this, [this] { openWindow(thisMacId()); });
         connect(m_main.get(), &MainWindow::quit, this, &VelquarinVodaApp::requestQuit);
         applyAppearance();

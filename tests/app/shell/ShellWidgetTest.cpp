@@ -123,6 +123,15 @@ TEST_F(ShellWidgetTest, OpensTheMainWindowWithTheSignInForm)
     saveScreenshot(window, QStringLiteral("sign-in"));
 }
 
+TEST_F(ShellWidgetTest, TheMainWindowCarriesTheApplicationIconOnceDrawn)
+{
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return !mainWindow().windowIcon().isNull(); }));
+    const QList<QSize> sizes = mainWindow().windowIcon().availableSizes();
+    for (const int side : {16, 22, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+}
+
 TEST_F(ShellWidgetTest, SignsInAgainstTheServerAndShowsTheSignedInWindow)
 {
     serveLists(QJsonArray());
