@@ -58,9 +58,8 @@ AccountViewWidget::AccountViewWidget(AccountView& view, const ScreenRegistry& sc
     m_retry->setObjectName(QStringLiteral("retry"));
     auto* retry = new QVBoxLayout(m_retry);
     retry->addStretch(1);
-    auto* icon = new QLabel(m_retry);
-    icon->setPixmap(symbol(QStringLiteral("wifi.exclamationmark")).pixmap(48, 48));
-    retry->addWidget(icon, 0, Qt::AlignHCenter);
+    m_retryIcon = new QLabel(m_retry);
+    retry->addWidget(m_retryIcon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Can\u2019t open your account"), m_retry);
     title->setFont(Look::scaled(font(), 1.5, QFont::DemiBold));
     retry->addWidget(title, 0, Qt::AlignHCenter);
@@ -130,6 +129,8 @@ void AccountViewWidget::showScreen()
         shown = m_loading;
         break;
     case AccountView::Screen::retry:
+        if (m_retryIcon->pixmap().isNull())
+            m_retryIcon->setPixmap(symbol(QStringLiteral("wifi.exclamationmark")).pixmap(48, 48));
         shown = m_retry;
         break;
     case AccountView::Screen::form:

@@ -32,6 +32,8 @@ private:
     QStackedWidget* m_stack;
     QWidget* m_loading;
     QWidget* m_retry;
+    // Its symbol is read from the icon theme when the screen is first shown.
+    QLabel* m_retryIcon;
     QLabel* m_retryText;
     QWidget* m_form;
     // The signed-in window or the demo: made afresh each time, so no state carries over.
