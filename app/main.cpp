@@ -1,4 +1,5 @@
 #include "app/FirstPaintProbe.h"
+#include "app/kit/ImageReaderWarmUp.h"
 #include "app/share/Handoff.h"
 #include "app/shell/LaunchArguments.h"
 #include "app/shell/QuitSignals.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     installFirstPaintProbe(application);
+    warmUpImageReaders();
     QApplication::setApplicationName(QStringLiteral("Velquarin Voda"));
     QApplication::setOrganizationDomain(QStringLiteral("velquarin.com"));
     QApplication::setDesktopFileName(QStringLiteral("com.velquarin.voda"));
