@@ -1,16 +1,18 @@
 #include "host/session/JournalDigest.h"
 
+#include "host/signing/LibCrypto.h"
+
 #include <QByteArray>
-#include <openssl/evp.h>
 #include <stdexcept>
 
 namespace {
 
 EVP_MD_CTX* fresh()
 {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    if (!context || EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(context);
+    const LibCrypto& crypto = LibCrypto::get();
+    EVP_MD_CTX* context = crypto.mdCtxNew();
+    if (!context || crypto.digestInit(context, crypto.sha256(), nullptr) != 1) {
+        crypto.mdCtxFree(context);
         throw std::runtime_error("SHA-256 failed");
     }
     return context;
@@ -18,9 +20,10 @@ EVP_MD_CTX* fresh()
 
 EVP_MD_CTX* copyOf(const EVP_MD_CTX* other)
 {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    if (!context || EVP_MD_CTX_copy_ex(context, other) != 1) {
-        EVP_MD_CTX_free(context);
+    const LibCrypto& crypto = LibCrypto::get();
+    EVP_MD_CTX* context = crypto.mdCtxNew();
+    if (!context || crypto.mdCtxCopy(context, other) != 1) {
+        crypto.mdCtxFree(context);
         throw std::runtime_error("SHA-256 failed");
     }
     return context;
@@ -39,7 +42,7 @@ JournalDigest& JournalDigest::operator=(const JournalDigest& other)
 {
     if (this != &other) {
         EVP_MD_CTX* context = copyOf(other.m_context);
-        EVP_MD_CTX_free(m_context);
+        LibCrypto::get().mdCtxFree(m_context);
         m_context = context;
         m_offset = other.m_offset;
     }
@@ -48,12 +51,12 @@ JournalDigest& JournalDigest::operator=(const JournalDigest& other)
 
 JournalDigest::~JournalDigest()
 {
-    EVP_MD_CTX_free(m_context);
+    LibCrypto::get().mdCtxFree(m_context);
 }
 
 void JournalDigest::add(QByteArrayView bytes)
 {
-    if (EVP_DigestUpdate(m_context, bytes.data(), size_t(bytes.size())) != 1)
+    if (LibCrypto::get().digestUpdate(m_context, bytes.data(), size_t(bytes.size())) != 1)
         throw std::runtime_error("SHA-256 failed");
     m_offset += bytes.size();
 }
@@ -64,8 +67,9 @@ QString JournalDigest::hex() const
     EVP_MD_CTX* ending = copyOf(m_context);
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    const bool done = EVP_DigestFinal_ex(ending, out, &size) == 1;
-    EVP_MD_CTX_free(ending);
+    const LibCrypto& crypto = LibCrypto::get();
+    const bool done = crypto.digestFinal(ending, out, &size) == 1;
+    crypto.mdCtxFree(ending);
     if (!done)
         throw std::runtime_error("SHA-256 failed");
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), int(size)).toHex());

@@ -2,12 +2,12 @@
 
 #include "host/HostError.h"
 #include "host/signing/Base64URL.h"
+#include "host/signing/LibCrypto.h"
 #include "host/signing/Sha256Hex.h"
 
 #include <QStringList>
 #include <memory>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <stdexcept>
 
 namespace {
 
@@ -17,11 +17,11 @@ constexpr qsizetype nonceBytes = 16;
 
 struct PkeyFree
 {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    void operator()(EVP_PKEY* key) const { LibCrypto::get().pkeyFree(key); }
 };
 struct MdCtxFree
 {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX* context) const { LibCrypto::get().mdCtxFree(context); }
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
@@ -32,27 +32,35 @@ HostError signingFailed()
                      QStringLiteral("This computer could not sign the request."));
 }
 
+const LibCrypto& crypto()
+{
+    try {
+        return LibCrypto::get();
+    } catch (const std::runtime_error&) {
+        throw signingFailed();
+    }
+}
+
 QByteArray randomBytes(qsizetype count)
 {
     QByteArray bytes(count, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(count)) != 1)
+    if (crypto().randomBytes(reinterpret_cast<unsigned char*>(bytes.data()), int(count)) != 1)
         throw signingFailed();
     return bytes;
 }
 
 Pkey privateKey(const QByteArray& raw)
 {
-    return Pkey(EVP_PKEY_new_raw_private_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw.constData()),
-        size_t(raw.size())));
+    return Pkey(crypto().newRawPrivateKey(EVP_PKEY_ED25519, nullptr,
+                                          reinterpret_cast<const unsigned char*>(raw.constData()),
+                                          size_t(raw.size())));
 }
 
 QByteArray publicHalf(EVP_PKEY* key)
 {
     QByteArray bytes(keyBytes, Qt::Uninitialized);
     size_t length = size_t(bytes.size());
-    if (EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(bytes.data()), &length) !=
-            1 ||
+    if (crypto().rawPublicKey(key, reinterpret_cast<unsigned char*>(bytes.data()), &length) != 1 ||
         length != size_t(keyBytes))
         throw signingFailed();
     return bytes;
@@ -97,14 +105,14 @@ QMap<QByteArray, QByteArray> InstallationKey::headers(const QString& method, con
                                      .toUtf8();
 
     const Pkey key = privateKey(m_raw);
-    const MdCtx context(EVP_MD_CTX_new());
+    const MdCtx context(crypto().mdCtxNew());
     QByteArray signature(signatureBytes, Qt::Uninitialized);
     size_t length = size_t(signature.size());
     if (!key || !context ||
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char*>(canonical.constData()),
-                       size_t(canonical.size())) != 1 ||
+        crypto().digestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+        crypto().digestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()),
+                            &length, reinterpret_cast<const unsigned char*>(canonical.constData()),
+                            size_t(canonical.size())) != 1 ||
         length != size_t(signatureBytes))
         throw signingFailed();
 
