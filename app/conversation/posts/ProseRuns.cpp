@@ -30,7 +30,7 @@ void ProseRuns::setRuns(const QStringList& runs)
         }
         auto* run = new ProseLabel(runs.at(i), this);
         m_layout->addWidget(run);
-        showAddedBlock(*run, *m_layout);
+        showAddedBlock(*run);
         m_labels.append(run);
     }
     m_runs = runs;
