@@ -3,18 +3,17 @@
 #include "app/conversation/posts/AddedBlock.h"
 #include "app/conversation/posts/ProseLabel.h"
 
-#include <QVBoxLayout>
+#include <QEvent>
 
 ProseRuns::ProseRuns(const QStringList& runs, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("post-prose-runs"));
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     // Draws nothing itself and stacks its runs from the top: growing repaints only what it
     // gained.
     setAttribute(Qt::WA_StaticContents);
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
     setRuns(runs);
 }
 
@@ -29,9 +28,55 @@ void ProseRuns::setRuns(const QStringList& runs)
             continue;
         }
         auto* run = new ProseLabel(runs.at(i), this);
-        m_layout->addWidget(run);
-        showAddedBlock(*run);
         m_labels.append(run);
+        showAddedBlock(*run);
     }
     m_runs = runs;
+    updateGeometry();
+}
+
+bool ProseRuns::hasHeightForWidth() const
+{
+    return true;
+}
+
+int ProseRuns::heightForWidth(int width) const
+{
+    int height = 0;
+    for (const ProseLabel* run : m_labels)
+        height += run->heightForWidth(width);
+    return height;
+}
+
+QSize ProseRuns::sizeHint() const
+{
+    return {width(), heightForWidth(width())};
+}
+
+QSize ProseRuns::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
+bool ProseRuns::event(QEvent* event)
+{
+    // A run's text changed its height (a run asks its parent to lay it out, while the runs
+    // are shown), the runs were given another size, or they are shown after changing hidden.
+    if (event->type() == QEvent::LayoutRequest) {
+        stack();
+        updateGeometry();
+    } else if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        stack();
+    }
+    return QWidget::event(event);
+}
+
+void ProseRuns::stack()
+{
+    int top = 0;
+    for (ProseLabel* run : std::as_const(m_labels)) {
+        const int height = run->heightForWidth(width());
+        run->setGeometry(0, top, width(), height);
+        top += height;
+    }
 }
