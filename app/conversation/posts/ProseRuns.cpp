@@ -4,6 +4,7 @@
 #include "app/conversation/posts/ProseLabel.h"
 
 #include <QEvent>
+#include <algorithm>
 
 ProseRuns::ProseRuns(const QStringList& runs, QWidget* parent) : QWidget(parent)
 {
@@ -48,9 +49,16 @@ int ProseRuns::heightForWidth(int width) const
     return height;
 }
 
+// The runs' own hints, which lay out no text: a size hint is asked for at whatever width the
+// runs have, before they are given the column's.
 QSize ProseRuns::sizeHint() const
 {
-    return {width(), heightForWidth(width())};
+    QSize hint(0, 0);
+    for (const ProseLabel* run : m_labels) {
+        const QSize runHint = run->sizeHint();
+        hint = {std::max(hint.width(), runHint.width()), hint.height() + runHint.height()};
+    }
+    return hint;
 }
 
 QSize ProseRuns::minimumSizeHint() const
