@@ -28,6 +28,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -168,7 +169,8 @@ void ConversationViewWidget::redraw()
     m_connection->setVisible(line.has_value());
     if (line) {
         m_connectionText->setText(line->text);
-        m_connectionIcon->setPixmap(symbol(line->symbol).pixmap(14, 14));
+        if (std::exchange(m_connectionSymbol, line->symbol) != line->symbol)
+            m_connectionIcon->setPixmap(symbol(line->symbol).pixmap(14, 14));
     }
     const QString status = m_view.status();
     m_status->setVisible(!status.isEmpty());

@@ -59,6 +59,9 @@ private:
     VodaControlBarWidget* m_vodaBar;
     QWidget* m_connection;
     QLabel* m_connectionIcon;
+    // The symbol the icon shows: drawn again only when it changes, since a new pixmap lays the
+    // whole screen out and repaints the icon, as every streamed frame redraws the screen.
+    QString m_connectionSymbol;
     QLabel* m_connectionText;
     QLabel* m_status;
     TranscriptViewWidget* m_transcript;

@@ -24,7 +24,7 @@ TranscriptList::TranscriptList(QWidget* parent) : QAbstractScrollArea(parent)
     m_tree.resize(1);
 }
 
-void TranscriptList::setRows(QList<Row> rows)
+void TranscriptList::setRows(QList<Row> rows, Keep keep)
 {
     QHash<QString, int> index;
     index.reserve(rows.size());
@@ -38,10 +38,10 @@ void TranscriptList::setRows(QList<Row> rows)
     m_index = std::move(index);
     settle(0);
     sumHeightsFrom(0);
-    relayout();
+    relayout(keep);
 }
 
-void TranscriptList::replaceRows(int kept, QList<Row> rest)
+void TranscriptList::replaceRows(int kept, QList<Row> rest, Keep keep)
 {
     kept = std::clamp(kept, 0, int(m_rows.size()));
     for (int i = kept; i < m_rows.size(); ++i) {
@@ -55,7 +55,7 @@ void TranscriptList::replaceRows(int kept, QList<Row> rest)
         m_index.insert(m_rows.at(i).key, i);
     settle(kept);
     sumHeightsFrom(kept);
-    relayout();
+    relayout(keep);
 }
 
 void TranscriptList::settle(int from)
@@ -187,7 +187,10 @@ int TranscriptList::indexAt(int y) const
     return std::clamp(index, 0, std::max(0, int(m_rows.size()) - 1));
 }
 
-void TranscriptList::relayout()
+// The rows are placed once the view is where it stays: moving the view first copies the rows'
+// pixels, which a row resized before the move would have spoilt, so that the whole view would be
+// painted again.
+void TranscriptList::relayout(Keep keep)
 {
     if (m_layingOut)
         return;
@@ -197,28 +200,49 @@ void TranscriptList::relayout()
         m_heights.clear();
         sumHeightsFrom(0);
     }
+    if (keep == Keep::End)
+        keepEnd();
+    else
+        keepFirstVisible();
+    place();
+    m_layingOut = false;
+}
+
+void TranscriptList::keepFirstVisible()
+{
     // Keeps the first visible row where it is while heights above it settle.
-    QString anchor;
-    int offset = 0;
-    if (!m_rows.isEmpty()) {
-        const int y = verticalScrollBar()->value();
-        const int first = indexAt(y);
-        anchor = m_rows.at(first).key;
-        offset = y - top(first);
+    if (m_rows.isEmpty()) {
+        layoutOnce();
+        return;
     }
+    const int y = verticalScrollBar()->value();
+    const int first = indexAt(y);
+    const QString anchor = m_rows.at(first).key;
+    const int offset = y - top(first);
     for (int pass = 0; pass < 4; ++pass) {
         layoutOnce();
-        const int top = rowTop(anchor);
-        if (top < 0)
-            break;
-        const int wanted = top + offset;
+        const int wanted = rowTop(anchor) + offset;
         if (wanted == verticalScrollBar()->value())
             break;
         QSignalBlocker quiet(verticalScrollBar());
         verticalScrollBar()->setValue(wanted);
     }
-    place();
-    m_layingOut = false;
+}
+
+void TranscriptList::keepEnd()
+{
+    for (int pass = 0; pass < 4; ++pass) {
+        const int end = std::max(0, contentHeight() - viewport()->height());
+        if (verticalScrollBar()->value() == end && pass > 0)
+            break;
+        {
+            QSignalBlocker quiet(verticalScrollBar());
+            verticalScrollBar()->setValue(end);
+        }
+        layoutOnce();
+    }
+    QSignalBlocker quiet(verticalScrollBar());
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void TranscriptList::layoutOnce()
@@ -291,21 +315,7 @@ void TranscriptList::place()
 
 void TranscriptList::scrollToEnd()
 {
-    for (int pass = 0; pass < 4; ++pass) {
-        const int end = std::max(0, contentHeight() - viewport()->height());
-        if (verticalScrollBar()->value() == end && pass > 0)
-            break;
-        {
-            QSignalBlocker quiet(verticalScrollBar());
-            verticalScrollBar()->setValue(end);
-        }
-        layoutOnce();
-    }
-    {
-        QSignalBlocker quiet(verticalScrollBar());
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    }
-    place();
+    relayout(Keep::End);
 }
 
 void TranscriptList::centre(const QString& key)

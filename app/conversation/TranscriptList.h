@@ -30,14 +30,22 @@ public:
         std::function<bool(QWidget* built)> update;
     };
 
+    // What stays where it is on screen while the rows change: the first row in view, or the
+    // end of the list.
+    enum class Keep
+    {
+        FirstVisible,
+        End
+    };
+
     explicit TranscriptList(QWidget* parent = nullptr);
 
     // Rows keep their built widgets and measured heights by key unless marked changed; a changed
     // row's widget is updated in place when it can be.
-    void setRows(QList<Row> rows);
+    void setRows(QList<Row> rows, Keep keep = Keep::FirstVisible);
     // Keeps the first `kept` rows as they are and replaces the others by `rest`, in time for
     // the rows replaced rather than the whole list.
-    void replaceRows(int kept, QList<Row> rest);
+    void replaceRows(int kept, QList<Row> rest, Keep keep = Keep::FirstVisible);
     const QList<Row>& rows() const { return m_rows; }
     // The row drawn on a tinted band; none for an empty key.
     void setHighlighted(const QString& key);
@@ -63,7 +71,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void relayout();
+    void relayout(Keep keep = Keep::FirstVisible);
+    void keepFirstVisible();
+    void keepEnd();
     void layoutOnce();
     // Drops the widgets and measured heights the last change made stale, from row `from` on.
     void settle(int from);

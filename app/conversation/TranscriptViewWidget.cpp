@@ -145,9 +145,8 @@ TranscriptViewWidget::TranscriptViewWidget(ConversationView& screen, QWidget* pa
     });
     connect(&screen, &ConversationView::findingChanged, this,
             [this] { m_findBar->setVisible(m_screen.finding()); });
-    rebuild();
+    rebuild(TranscriptList::Keep::End);
     m_rowsDirty = false;
-    m_list->scrollToEnd();
 }
 
 void TranscriptViewWidget::schedule(bool rows, Scroll scroll)
@@ -164,18 +163,19 @@ void TranscriptViewWidget::schedule(bool rows, Scroll scroll)
 void TranscriptViewWidget::flush()
 {
     m_queued = false;
-    if (m_rowsDirty) {
-        m_rowsDirty = false;
-        rebuild();
-    }
     const Scroll scroll = std::exchange(m_scroll, Scroll::None);
-    if (scroll == Scroll::End)
+    const bool rows = std::exchange(m_rowsDirty, false);
+    // Following the end, the rows change in the same step as the view moves to it.
+    if (rows)
+        rebuild(scroll == Scroll::End ? TranscriptList::Keep::End
+                                      : TranscriptList::Keep::FirstVisible);
+    if (scroll == Scroll::End && !rows)
         m_list->scrollToEnd();
     else if (scroll == Scroll::Match && m_screen.matchID())
         m_list->centre(postKey(*m_screen.matchID()));
 }
 
-void TranscriptViewWidget::rebuild()
+void TranscriptViewWidget::rebuild(TranscriptList::Keep keep)
 {
     QList<TranscriptList::Row> rows;
     QHash<QString, QString> fixed;
@@ -227,9 +227,9 @@ void TranscriptViewWidget::rebuild()
     addFixed(QStringLiteral("end"), {}, 1, [](QWidget* parent) { return endRow(parent); });
     m_fixed = std::move(fixed);
     if (partial)
-        m_list->replaceRows(kept, std::move(rows));
+        m_list->replaceRows(kept, std::move(rows), keep);
     else
-        m_list->setRows(std::move(rows));
+        m_list->setRows(std::move(rows), keep);
 }
 
 QList<TranscriptList::Row> TranscriptViewWidget::postRows(qsizetype from)

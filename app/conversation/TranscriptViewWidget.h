@@ -36,7 +36,7 @@ private:
     };
 
     void schedule(bool rows, Scroll scroll);
-    void rebuild();
+    void rebuild(TranscriptList::Keep keep = TranscriptList::Keep::FirstVisible);
     QList<TranscriptList::Row> postRows(qsizetype from);
 
     ConversationView& m_screen;

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <utility>
 
 CodeBlock::CodeBlock(const QString& code, QWidget* parent) : RoundedPanel(12, 0.5, parent)
 {
@@ -30,7 +31,7 @@ CodeBlock::CodeBlock(const QString& code, QWidget* parent) : RoundedPanel(12, 0.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroller);
-    fitHeight();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void CodeBlock::setCode(const QString& code)
@@ -38,21 +39,45 @@ void CodeBlock::setCode(const QString& code)
     if (m_label->text() == code)
         return;
     m_label->setText(code);
-    m_label->adjustSize();
-    fitHeight();
+    // Nothing is resized now: the block takes its new height when its column is laid out, and
+    // the text its new size on the next turn of the loop. A block resized at once, as a post
+    // streams in, would mark its place for painting before the list moves the view, which could
+    // then not copy the rows above but would paint them all again.
+    updateGeometry();
+    if (!std::exchange(m_fitQueued, true))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_fitQueued = false;
+                m_label->adjustSize();
+            },
+            Qt::QueuedConnection);
+}
+
+QSize CodeBlock::sizeHint() const
+{
+    return {RoundedPanel::sizeHint().width(), fittedHeight()};
+}
+
+QSize CodeBlock::minimumSizeHint() const
+{
+    return {RoundedPanel::minimumSizeHint().width(), fittedHeight()};
 }
 
 void CodeBlock::resizeEvent(QResizeEvent* event)
 {
     RoundedPanel::resizeEvent(event);
-    fitHeight();
+    // Whether the lines scroll, and so whether the bar takes room, depends on the width.
+    if (fittedHeight() != height())
+        updateGeometry();
 }
 
 // All lines are shown: the block is as high as its text, plus the scroll bar when lines are
 // wider than the block.
-void CodeBlock::fitHeight()
+int CodeBlock::fittedHeight() const
 {
-    const bool scrolls = m_label->width() > width();
+    const QSize text = m_label->sizeHint();
+    const bool scrolls = text.width() > width();
     const int bar = scrolls ? m_scroller->horizontalScrollBar()->sizeHint().height() : 0;
-    setFixedHeight(m_label->sizeHint().height() + bar);
+    return text.height() + bar;
 }

@@ -20,12 +20,16 @@ public:
     QLabel* label() const { return m_label; }
     QScrollArea* scroller() const { return m_scroller; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void fitHeight();
+    int fittedHeight() const;
 
     QScrollArea* m_scroller;
     QLabel* m_label;
+    bool m_fitQueued = false;
 };

@@ -1,17 +1,16 @@
 #include "app/conversation/posts/FormattedTextWidget.h"
 
 #include "app/conversation/posts/CodeBlock.h"
-#include "app/conversation/posts/ProseLabel.h"
 #include "app/conversation/posts/ProseRuns.h"
 #include "app/kit/Palette.h"
 
 QWidget* FormattedTextWidget::widget(const TextPieces::Piece& piece, bool red)
 {
     QWidget* made = nullptr;
+    // Prose of one run is drawn as runs too, so that a second run joins it rather than a new
+    // widget taking its place.
     if (piece.code)
         made = new CodeBlock(piece.texts.value(0));
-    else if (piece.texts.size() == 1)
-        made = new ProseLabel(piece.texts.first());
     else
         made = new ProseRuns(piece.texts);
     if (red)
@@ -26,11 +25,6 @@ bool FormattedTextWidget::update(QWidget& widget, const TextPieces::Piece& piece
         if (!block)
             return false;
         block->setCode(piece.texts.value(0));
-    } else if (piece.texts.size() == 1) {
-        auto* label = qobject_cast<ProseLabel*>(&widget);
-        if (!label)
-            return false;
-        label->setHtml(piece.texts.first());
     } else {
         auto* runs = qobject_cast<ProseRuns*>(&widget);
         if (!runs)

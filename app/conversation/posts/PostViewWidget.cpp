@@ -72,7 +72,7 @@ void PostViewWidget::showText()
         QWidget* fresh = FormattedTextWidget::widget(pieces.at(i), m_view.red());
         const bool replaces = i < m_texts.size();
         m_column->insertWidget(m_column->indexOf(replaces ? m_texts.at(i) : m_share), fresh);
-        showAddedBlock(*fresh, *m_column);
+        showAddedBlock(*fresh);
         if (replaces)
             delete std::exchange(m_texts[i], fresh);
         else

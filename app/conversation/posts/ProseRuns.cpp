@@ -3,18 +3,18 @@
 #include "app/conversation/posts/AddedBlock.h"
 #include "app/conversation/posts/ProseLabel.h"
 
-#include <QVBoxLayout>
+#include <QEvent>
+#include <algorithm>
 
 ProseRuns::ProseRuns(const QStringList& runs, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("post-prose-runs"));
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     // Draws nothing itself and stacks its runs from the top: growing repaints only what it
     // gained.
     setAttribute(Qt::WA_StaticContents);
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
     setRuns(runs);
 }
 
@@ -29,9 +29,62 @@ void ProseRuns::setRuns(const QStringList& runs)
             continue;
         }
         auto* run = new ProseLabel(runs.at(i), this);
-        m_layout->addWidget(run);
-        showAddedBlock(*run, *m_layout);
         m_labels.append(run);
+        showAddedBlock(*run);
     }
     m_runs = runs;
+    updateGeometry();
+}
+
+bool ProseRuns::hasHeightForWidth() const
+{
+    return true;
+}
+
+int ProseRuns::heightForWidth(int width) const
+{
+    int height = 0;
+    for (const ProseLabel* run : m_labels)
+        height += run->heightForWidth(width);
+    return height;
+}
+
+// The runs' own hints, which lay out no text: a size hint is asked for at whatever width the
+// runs have, before they are given the column's.
+QSize ProseRuns::sizeHint() const
+{
+    QSize hint(0, 0);
+    for (const ProseLabel* run : m_labels) {
+        const QSize runHint = run->sizeHint();
+        hint = {std::max(hint.width(), runHint.width()), hint.height() + runHint.height()};
+    }
+    return hint;
+}
+
+QSize ProseRuns::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
+bool ProseRuns::event(QEvent* event)
+{
+    // A run's text changed its height (a run asks its parent to lay it out, while the runs
+    // are shown), the runs were given another size, or they are shown after changing hidden.
+    if (event->type() == QEvent::LayoutRequest) {
+        stack();
+        updateGeometry();
+    } else if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        stack();
+    }
+    return QWidget::event(event);
+}
+
+void ProseRuns::stack()
+{
+    int top = 0;
+    for (ProseLabel* run : std::as_const(m_labels)) {
+        const int height = run->heightForWidth(width());
+        run->setGeometry(0, top, width(), height);
+        top += height;
+    }
 }

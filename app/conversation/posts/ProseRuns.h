@@ -5,10 +5,12 @@
 #include <QWidget>
 
 class ProseLabel;
-class QVBoxLayout;
 
 // Prose in several runs of paragraphs (see TextPieces), one label each, stacked without a gap
 // so that they read as one text. A new text lays out again only the runs that changed.
+// Each run is as high as its text at the runs' width, whatever height the runs are given: a
+// run added below, or one that grows, never squeezes the runs above it, which would repaint
+// them.
 class ProseRuns : public QWidget
 {
     Q_OBJECT
@@ -18,8 +20,17 @@ public:
 
     void setRuns(const QStringList& runs);
 
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
-    QVBoxLayout* m_layout;
+    void stack();
+
     QStringList m_runs;
     QList<ProseLabel*> m_labels;
 };

@@ -68,8 +68,12 @@ std::string seenInPost(const QString& text)
     if (pieces.size() != 1)
         return {};
     const std::unique_ptr<QWidget> drawn(FormattedTextWidget::widget(pieces.first(), false));
-    auto* prose = qobject_cast<QLabel*>(drawn.get());
-    return prose ? seen(*prose) : std::string();
+    // A short text is one run of prose: one label, the drawn widget or inside it.
+    QList<QLabel*> labels = drawn->findChildren<QLabel*>();
+    if (auto* prose = qobject_cast<QLabel*>(drawn.get()))
+        labels.prepend(prose);
+    EXPECT_EQ(labels.size(), 1);
+    return labels.size() == 1 ? seen(*labels.first()) : std::string();
 }
 
 // The block's one label of rich text: the text of a text block, callout or step.

@@ -11,8 +11,10 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -289,6 +291,54 @@ TEST_P(StreamedPostTest, ShowsWhatADrawingAnewShowsAndKeepsTheLabelsBefore)
                 << "label " << i << " at " << post.text.size();
         }
         before = seen;
+    }
+}
+
+// Counts the resizes of the widgets it watches.
+class ResizeCounter : public QObject
+{
+public:
+    QSet<QObject*> resized;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            resized.insert(watched);
+        return false;
+    }
+};
+
+// As text streams in and the post is given its new height, as the transcript gives it, the
+// prose above what changed is neither squeezed nor stretched on the way: a label resized
+// repaints.
+TEST_P(StreamedPostTest, LeavesTheProseAboveWhatChangedAtItsSize)
+{
+    const Stream& row = GetParam();
+    VudiAPI api(Origin(QStringLiteral("https://127.0.0.1:9")), QStringLiteral("cookie"));
+    Post post = makePost(QStringLiteral("assistant"), row.text.left(row.step));
+    QWidget view;
+    view.resize(400, 4000);
+    auto* streamed = new PostViewWidget(api, post, {}, &view);
+    streamed->setGeometry(0, 0, 400, streamed->heightForWidth(400));
+    view.show();
+    QApplication::processEvents();
+    while (post.text.size() < row.text.size()) {
+        ResizeCounter counter;
+        QList<std::pair<QPointer<QLabel>, QString>> before;
+        for (QLabel* label : streamed->findChildren<QLabel*>(QStringLiteral("post-prose"))) {
+            label->installEventFilter(&counter);
+            before.append({label, label->text()});
+        }
+        post.text = row.text.left(post.text.size() + row.step);
+        streamed->setPost(post);
+        streamed->resize(400, streamed->heightForWidth(400));
+        QApplication::processEvents();
+        for (const auto& [label, text] : before) {
+            if (label && label->text() == text)
+                ASSERT_FALSE(counter.resized.contains(label.data()))
+                    << text.toStdString() << " at " << post.text.size();
+        }
     }
 }
 

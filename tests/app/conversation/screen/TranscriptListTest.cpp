@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -168,22 +169,28 @@ TEST(TranscriptList, AChangedRowIsUpdatedInPlaceWhenItCan)
     }
 }
 
-// A row of text on its own background, so that a row painted in the wrong place shows.
+QString labelText(const QString& key, int lines)
+{
+    return (key + QLatin1Char(' ')).repeated(8) + QStringLiteral("\nmore").repeated(lines);
+}
+
+// A row of text on its own background, so that a row painted in the wrong place shows. A
+// changed row takes its new text in place.
 TranscriptList::Row labelRow(const QString& key, int lines, bool changed = false)
 {
     return {key,
             [key, lines](QWidget* parent) {
-                auto* label = new QLabel((key + QLatin1Char(' ')).repeated(8) +
-                                             QStringLiteral("\nmore").repeated(lines),
-                                         parent);
+                auto* label = new QLabel(labelText(key, lines), parent);
                 label->setAutoFillBackground(true);
                 label->setPalette(
                     Palette::tinted(label->palette(), QColor::fromHsv(qHash(key) % 360, 200, 200)));
                 return label;
             },
-            20 + 7 * lines,
-            changed,
-            {}};
+            20 + 7 * lines, changed,
+            [key, lines](QWidget* built) {
+                static_cast<QLabel*>(built)->setText(labelText(key, lines));
+                return true;
+            }};
 }
 
 // What the window holds as painted, change after change, against the list drawn anew.
@@ -246,6 +253,22 @@ TEST(TranscriptList, WhatIsPaintedStepByStepIsTheListDrawnAnew)
              list.replaceRows(120, {labelRow(QStringLiteral("r120"), 2)});
              list.scrollToEnd();
          }},
+        {"the last row grows as the view keeps to the end",
+         [&] {
+             list.replaceRows(120, {labelRow(QStringLiteral("r120"), 7, true)},
+                              TranscriptList::Keep::End);
+         }},
+        {"a row appended as the view keeps to the end",
+         [&] {
+             list.replaceRows(121, {labelRow(QStringLiteral("r121"), 1)},
+                              TranscriptList::Keep::End);
+         }},
+        {"rows replaced as the view keeps to the end",
+         [&] {
+             QList<TranscriptList::Row> fewer = shown.mid(0, 100);
+             fewer.append(labelRow(QStringLiteral("r100"), 5, true));
+             list.setRows(fewer, TranscriptList::Keep::End);
+         }},
         {"the last rows removed",
          [&] {
              list.replaceRows(117, {});
@@ -256,6 +279,53 @@ TEST(TranscriptList, WhatIsPaintedStepByStepIsTheListDrawnAnew)
         step();
         ASSERT_EQ(painted(list), drawnAnew(list));
     }
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    QSet<QObject*> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.insert(watched);
+        return false;
+    }
+};
+
+// As the last row grows and the view keeps to the end, the rows above move by copying their
+// pixels: only the last row, which covers the strip that comes into view, is painted again.
+TEST(TranscriptList, KeepingToTheEndPaintsOnlyWhatComesIntoView)
+{
+    TranscriptList list;
+    list.resize(500, 400);
+    QList<TranscriptList::Row> shown;
+    for (int i = 0; i < 60; ++i)
+        shown.append(labelRow(QStringLiteral("r%1").arg(i), 1));
+    list.setRows(shown);
+    list.show();
+    list.scrollToEnd();
+    painted(list);
+    QWidget* last = list.built(QStringLiteral("r59"));
+    ASSERT_TRUE(last);
+
+    PaintCounter counter;
+    QList<QWidget*> above;
+    for (const TranscriptList::Row& row : std::as_const(shown)) {
+        QWidget* built = list.built(row.key);
+        if (built && built != last) {
+            built->installEventFilter(&counter);
+            above.append(built);
+        }
+    }
+    list.replaceRows(59, {labelRow(QStringLiteral("r59"), 7, true)}, TranscriptList::Keep::End);
+    const QImage picture = painted(list);
+    for (QWidget* row : std::as_const(above))
+        EXPECT_FALSE(counter.painted.contains(row))
+            << row->property("rowKey").toString().toStdString();
 }
 
 } // namespace TranscriptListTestLocal
