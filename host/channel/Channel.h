@@ -98,6 +98,8 @@ private:
     void online(const QJsonObject& ack, quint64 epoch);
     void transmit(const QJsonObject& frame);
     void transmit(const QByteArray& text);
+    // The text as one masked text frame on the socket's connection.
+    void write(QByteArrayView text);
     void sendOrHold(Outgoing frame, bool windowed);
     void flush();
     void refused(quint64 epoch, const HostError& error);

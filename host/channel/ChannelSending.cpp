@@ -1,9 +1,24 @@
 #include "host/channel/Channel.h"
 
 #include "client/api/WebSocketTask.h"
+#include "host/channel/MaskedTextFrame.h"
 #include "host/channel/Wire.h"
 
+#include <QRandomGenerator>
 #include <QWebSocket>
+
+namespace {
+
+// A fresh key for every frame, never zero, as QWebSocket draws its own.
+quint32 maskingKey()
+{
+    quint32 key = 0;
+    while (key == 0)
+        key = QRandomGenerator::global()->generate();
+    return key;
+}
+
+} // namespace
 
 void Channel::send(const QJsonObject& frame, bool windowed)
 {
@@ -47,7 +62,7 @@ void Channel::transmit(const QJsonObject& frame)
         return;
     }
     ++m_sent;
-    m_task->socket()->sendTextMessage(text);
+    write(text.toUtf8());
 }
 
 void Channel::transmit(const QByteArray& text)
@@ -56,7 +71,17 @@ void Channel::transmit(const QByteArray& text)
     if (!m_task || text.size() > Wire::maxFrameBytes)
         return;
     ++m_sent;
-    m_task->socket()->sendTextMessage(QString::fromUtf8(text));
+    write(text);
+}
+
+void Channel::write(QByteArrayView text)
+{
+    // Whole frames straight onto the connection, in order with those QWebSocket writes there
+    // itself (pings, the close); like QWebSocket, nothing goes out unless it is connected.
+    QTcpSocket* transport = m_task->transport();
+    if (!transport || m_task->socket()->state() != QAbstractSocket::ConnectedState)
+        return;
+    transport->write(MaskedTextFrame::of(text, maskingKey()));
 }
 
 void Channel::flush()
