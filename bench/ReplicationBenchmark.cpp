@@ -1,4 +1,5 @@
 #include "client/async/Clock.h"
+#include "host/channel/MaskedTextFrame.h"
 #include "host/channel/Wire.h"
 #include "host/runtime/PiRuntime.h"
 #include "host/session/AgentSession.h"
@@ -21,13 +22,13 @@ namespace {
 
 using Seconds = std::chrono::duration<double>;
 
-// What the channel does with a frame before the socket writes it: the frame's text, which the
-// socket takes as UTF-8.
-qsizetype socketBytes(const QString& text)
+// What the channel does with a frame's text before the socket's connection takes it: one masked
+// frame.
+qsizetype socketBytes(QByteArrayView text)
 {
-    const QByteArray bytes = text.toUtf8();
-    benchmark::DoNotOptimize(bytes.constData());
-    return bytes.size();
+    const QByteArray frame = MaskedTextFrame::of(text, 0x8a3c51f7);
+    benchmark::DoNotOptimize(frame.constData());
+    return frame.size();
 }
 
 // The raw JSON value of a member that follows "data" in an encoded frame: looked for from the
@@ -51,12 +52,12 @@ class QuietHost final : public SessionHost
 public:
     void send(const QJsonObject& frame) override
     {
-        socketBytes(Wire::encode(frame, Wire::protocolVersion));
+        socketBytes(Wire::encode(frame, Wire::protocolVersion).toUtf8());
     }
-    // Replicate frames come encoded; the channel hands their text to the socket as it is.
+    // Replicate frames come encoded; the channel frames their text as it is.
     void sendEncoded(const QByteArray& text) override
     {
-        socketBytes(QString::fromUtf8(text));
+        socketBytes(text);
         lastMode = memberAfterData(text, "mode").toByteArray();
         lastOffset = memberAfterData(text, "offset").toLongLong();
     }
@@ -198,7 +199,7 @@ BENCHMARK(appendToAGrowingJournal)
 
 // The two halves of a pass apart, each beside SHA-256 over the same range(0) KiB of added lines:
 // reading and hashing them (off the host's thread), and cutting them into replicate frames with
-// the text the channel gives the socket.
+// the frames the channel gives the socket's connection.
 class AddedLines
 {
 public:
@@ -282,7 +283,7 @@ void cutTheAddedLinesIntoFrames(benchmark::State& state)
         qsizetype bytes = 0;
         for (const QByteArray& text :
              Wire::encodedChunks(lines.added, head, Wire::maxChunkBytes, Wire::protocolVersion))
-            bytes += socketBytes(QString::fromUtf8(text));
+            bytes += socketBytes(text);
         benchmark::DoNotOptimize(bytes);
         const Seconds once = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(once.count());
