@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -57,10 +58,10 @@ struct LoopbackPair
     qint64 receivedBytes = 0;
 };
 
-// Replicate frames of a range(0) KiB pass handed to the socket's connection: by the channel as one
-// masked frame each, and, as the reference in the same run, by QWebSocket::sendTextMessage, which
-// takes UTF-16. Only the hand-over is timed (the connection's buffer takes the bytes); the
-// server then drains them untimed.
+// Replicate frames of a range(0) KiB pass handed to the socket's connection: by the channel, each
+// text masked where it lies behind a header of its own, and, as the reference in the same run, by
+// QWebSocket::sendTextMessage, which takes UTF-16. Only the hand-over is timed (the connection's
+// buffer takes the bytes); the server then drains them untimed.
 void handAPassToTheSocket(benchmark::State& state)
 {
     if (!QCoreApplication::instance()) {
@@ -91,9 +92,13 @@ void handAPassToTheSocket(benchmark::State& state)
     Seconds qt{};
     qint64 messages = 0;
     for (auto _ : state) {
-        auto begin = std::chrono::steady_clock::now();
+        // The channel gets each text as its only copy, fresh from the encoder.
+        QList<QByteArray> owned;
         for (const QByteArray& text : texts)
-            pair.transport->write(MaskedTextFrame::of(text, 0x8a3c51f7));
+            owned.append(QByteArray(text.constData(), text.size()));
+        auto begin = std::chrono::steady_clock::now();
+        for (QByteArray& text : owned)
+            MaskedTextFrame::write(*pair.transport, std::move(text), 0x8a3c51f7);
         const Seconds once = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(once.count());
         channel += once;

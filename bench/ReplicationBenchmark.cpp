@@ -22,13 +22,29 @@ namespace {
 
 using Seconds = std::chrono::duration<double>;
 
-// What the channel does with a frame's text before the socket's connection takes it: one masked
-// frame.
-qsizetype socketBytes(QByteArrayView text)
+// A socket's connection that takes every byte and keeps none.
+class Discarding final : public QIODevice
 {
-    const QByteArray frame = MaskedTextFrame::of(text, 0x8a3c51f7);
-    benchmark::DoNotOptimize(frame.constData());
-    return frame.size();
+public:
+    Discarding() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        benchmark::DoNotOptimize(data);
+        return size;
+    }
+};
+
+// What the channel does with a frame's text before the socket's connection takes it: one masked
+// frame written to it.
+qsizetype socketBytes(QByteArray text)
+{
+    static Discarding connection;
+    const qsizetype size = text.size();
+    MaskedTextFrame::write(connection, std::move(text), 0x8a3c51f7);
+    return size;
 }
 
 // The raw JSON value of a member that follows "data" in an encoded frame: looked for from the
@@ -55,11 +71,11 @@ public:
         socketBytes(Wire::encode(frame, Wire::protocolVersion).toUtf8());
     }
     // Replicate frames come encoded; the channel frames their text as it is.
-    void sendEncoded(const QByteArray& text) override
+    void sendEncoded(QByteArray text) override
     {
-        socketBytes(text);
         lastMode = memberAfterData(text, "mode").toByteArray();
         lastOffset = memberAfterData(text, "offset").toLongLong();
+        socketBytes(std::move(text));
     }
     bool replicates() const override { return true; }
     void refuse(const std::optional<QString>&, const QString&, const QString&) override {}
@@ -281,9 +297,9 @@ void cutTheAddedLinesIntoFrames(benchmark::State& state)
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         qsizetype bytes = 0;
-        for (const QByteArray& text :
+        for (QByteArray& text :
              Wire::encodedChunks(lines.added, head, Wire::maxChunkBytes, Wire::protocolVersion))
-            bytes += socketBytes(text);
+            bytes += socketBytes(std::move(text));
         benchmark::DoNotOptimize(bytes);
         const Seconds once = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(once.count());

@@ -1,5 +1,6 @@
 #include "host/channel/MaskedTextFrame.h"
 
+#include <QIODevice>
 #include <QtEndian>
 #include <cstring>
 
@@ -61,13 +62,12 @@ void mask(const char* in, qsizetype size, quint32 key, char* out)
         out[at] = char(uchar(in[at]) ^ keyBytes[at % 4]);
 }
 
-QByteArray of(QByteArrayView text, quint32 key)
+QByteArray header(qsizetype size, quint32 key)
 {
-    const auto length = quint64(text.size());
+    const auto length = quint64(size);
     const qsizetype lengthBytes = length <= 125 ? 0 : length <= 0xffff ? 2 : 8;
-    const qsizetype headerSize = 2 + lengthBytes + 4;
-    QByteArray frame(headerSize + text.size(), Qt::Uninitialized);
-    char* out = frame.data();
+    QByteArray header(2 + lengthBytes + 4, Qt::Uninitialized);
+    char* out = header.data();
     *out++ = finalText;
     if (lengthBytes == 0) {
         *out++ = char(masked | uchar(length));
@@ -81,9 +81,15 @@ QByteArray of(QByteArrayView text, quint32 key)
         out += 8;
     }
     qToBigEndian(key, out);
-    out += 4;
-    mask(text.data(), text.size(), key, out);
-    return frame;
+    return header;
+}
+
+void write(QIODevice& device, QByteArray text, quint32 key)
+{
+    char* payload = text.data();
+    mask(payload, text.size(), key, payload);
+    device.write(header(text.size(), key));
+    device.write(text);
 }
 
 } // namespace MaskedTextFrame

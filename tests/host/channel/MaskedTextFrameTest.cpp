@@ -1,5 +1,6 @@
 #include "host/channel/MaskedTextFrame.h"
 
+#include <QBuffer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,14 @@ QByteArray scrambled(qsizetype size)
         bytes[i] = char(state >> 24);
     }
     return bytes;
+}
+
+QByteArray written(const QByteArray& text, quint32 key)
+{
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    MaskedTextFrame::write(device, text, key);
+    return device.data();
 }
 
 // What a server reads from one frame: its first byte, the mask bit, the length as the header
@@ -64,7 +73,7 @@ TEST(MaskedTextFrameTest, IsOneFinalMaskedTextFrameThatGivesTheTextBack)
                             {0xffff, 2}, {0x10000, 8}, {0x10001, 8}, {0x80000, 8}};
     for (const SizeRow& row : rows) {
         const QByteArray text = scrambled(row.size);
-        const QByteArray frame = MaskedTextFrame::of(text, 0x8a3c51f7);
+        const QByteArray frame = written(text, 0x8a3c51f7);
         ASSERT_GE(frame.size(), 6) << row.size << " bytes";
         const Read read = readFrame(frame);
         EXPECT_EQ(read.first, 0x81) << row.size << " bytes";
@@ -73,6 +82,7 @@ TEST(MaskedTextFrameTest, IsOneFinalMaskedTextFrameThatGivesTheTextBack)
         EXPECT_EQ(read.length, quint64(row.size)) << row.size << " bytes";
         EXPECT_EQ(frame.size(), 2 + row.lengthBytes + 4 + row.size) << row.size << " bytes";
         EXPECT_EQ(read.payload, text) << row.size << " bytes";
+        EXPECT_EQ(text, scrambled(row.size)) << "the caller's copy was masked too";
     }
 }
 
@@ -92,8 +102,7 @@ TEST(MaskedTextFrameTest, MasksEachByteWithTheKeyByteItsPositionPicks)
                     ASSERT_EQ(uchar(out[i]), uchar(text[i]) ^ uchar(key >> (24 - 8 * (i % 4))))
                         << "key " << key << ", from " << from << ", " << size << " bytes, at " << i;
             }
-    const QByteArray frame = MaskedTextFrame::of("x", 0x01020304);
-    EXPECT_EQ(frame, QByteArray("\x81\x81\x01\x02\x03\x04") + char('x' ^ 0x01));
+    EXPECT_EQ(written("x", 0x01020304), QByteArray("\x81\x81\x01\x02\x03\x04") + char('x' ^ 0x01));
 }
 
 } // namespace MaskedTextFrameTestLocal
