@@ -1,4 +1,5 @@
 #include "client/async/Clock.h"
+#include "host/channel/MaskedTextFrame.h"
 #include "host/channel/Wire.h"
 #include "host/runtime/PiRuntime.h"
 #include "host/session/AgentSession.h"
@@ -21,13 +22,29 @@ namespace {
 
 using Seconds = std::chrono::duration<double>;
 
-// What the channel does with a frame before the socket writes it: the frame's text, which the
-// socket takes as UTF-8.
-qsizetype socketBytes(const QString& text)
+// A socket's connection that takes every byte and keeps none.
+class Discarding final : public QIODevice
 {
-    const QByteArray bytes = text.toUtf8();
-    benchmark::DoNotOptimize(bytes.constData());
-    return bytes.size();
+public:
+    Discarding() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        benchmark::DoNotOptimize(data);
+        return size;
+    }
+};
+
+// What the channel does with a frame's text before the socket's connection takes it: one masked
+// frame written to it.
+qsizetype socketBytes(QByteArray text)
+{
+    static Discarding connection;
+    const qsizetype size = text.size();
+    MaskedTextFrame::write(connection, std::move(text), 0x8a3c51f7);
+    return size;
 }
 
 // The raw JSON value of a member that follows "data" in an encoded frame: looked for from the
@@ -51,14 +68,14 @@ class QuietHost final : public SessionHost
 public:
     void send(const QJsonObject& frame) override
     {
-        socketBytes(Wire::encode(frame, Wire::protocolVersion));
+        socketBytes(Wire::encode(frame, Wire::protocolVersion).toUtf8());
     }
-    // Replicate frames come encoded; the channel hands their text to the socket as it is.
-    void sendEncoded(const QByteArray& text) override
+    // Replicate frames come encoded; the channel frames their text as it is.
+    void sendEncoded(QByteArray text) override
     {
-        socketBytes(QString::fromUtf8(text));
         lastMode = memberAfterData(text, "mode").toByteArray();
         lastOffset = memberAfterData(text, "offset").toLongLong();
+        socketBytes(std::move(text));
     }
     bool replicates() const override { return true; }
     void refuse(const std::optional<QString>&, const QString&, const QString&) override {}
@@ -198,7 +215,7 @@ BENCHMARK(appendToAGrowingJournal)
 
 // The two halves of a pass apart, each beside SHA-256 over the same range(0) KiB of added lines:
 // reading and hashing them (off the host's thread), and cutting them into replicate frames with
-// the text the channel gives the socket.
+// the frames the channel gives the socket's connection.
 class AddedLines
 {
 public:
@@ -280,9 +297,9 @@ void cutTheAddedLinesIntoFrames(benchmark::State& state)
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         qsizetype bytes = 0;
-        for (const QByteArray& text :
+        for (QByteArray& text :
              Wire::encodedChunks(lines.added, head, Wire::maxChunkBytes, Wire::protocolVersion))
-            bytes += socketBytes(QString::fromUtf8(text));
+            bytes += socketBytes(std::move(text));
         benchmark::DoNotOptimize(bytes);
         const Seconds once = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(once.count());

@@ -36,6 +36,7 @@ void WebSocketTask::setOpeningDeadline(Clock& clock, std::chrono::milliseconds l
 void WebSocketTask::start()
 {
     m_socket->open(m_request);
+    m_transport = m_socket->findChild<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly);
     if (m_clock)
         watchOpening();
     // On a broken frame QWebSocket sends its close frame from inside its read handler, and the
@@ -43,7 +44,7 @@ void WebSocketTask::start()
     // sending, the recursion overflows the stack. At the first write of that close frame, stop
     // handing on what arrives and drop the connection once the stack has unwound.
     QWebSocket* socket = m_socket.get();
-    QSslSocket* transport = socket->findChild<QSslSocket*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* transport = qobject_cast<QSslSocket*>(m_transport.get());
     if (!transport)
         return;
     QObject::connect(transport, &QIODevice::bytesWritten, socket, [socket, transport] {

@@ -3,6 +3,8 @@
 #include "client/async/DeleteLater.h"
 
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <chrono>
 #include <optional>
@@ -27,12 +29,16 @@ public:
     // The HTTP status with which the server refused to switch to the WebSocket protocol; none
     // while it has not refused.
     std::optional<int> refusal() const;
+    // The connection the socket opened in start(), for a caller that writes whole frames of its
+    // own; null before start() and once the connection is gone.
+    QTcpSocket* transport() const { return m_transport; }
 
 private:
     void watchOpening();
 
     LaterPtr<QWebSocket> m_socket;
     QNetworkRequest m_request;
+    QPointer<QTcpSocket> m_transport;
     Clock* m_clock = nullptr;
     std::chrono::milliseconds m_openingLimit{0};
 };

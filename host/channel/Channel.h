@@ -66,7 +66,7 @@ public:
     void send(const QJsonObject& frame, bool windowed);
     // Sends a frame that Wire already encoded at protocolVersion (Wire::encodedChunks) exactly as
     // send() sends the frame itself; the tap sees it decoded.
-    void sendEncoded(const QByteArray& text, bool windowed);
+    void sendEncoded(QByteArray text, bool windowed);
 
     const State& state() const { return m_state; }
     // The capabilities Vudi agreed to on the current socket.
@@ -97,7 +97,9 @@ private:
     void take(const QString& text, quint64 epoch);
     void online(const QJsonObject& ack, quint64 epoch);
     void transmit(const QJsonObject& frame);
-    void transmit(const QByteArray& text);
+    void transmit(QByteArray text);
+    // The text as one masked text frame on the socket's connection.
+    void write(QByteArray text);
     void sendOrHold(Outgoing frame, bool windowed);
     void flush();
     void refused(quint64 epoch, const HostError& error);

@@ -1,9 +1,24 @@
 #include "host/channel/Channel.h"
 
 #include "client/api/WebSocketTask.h"
+#include "host/channel/MaskedTextFrame.h"
 #include "host/channel/Wire.h"
 
+#include <QRandomGenerator>
 #include <QWebSocket>
+
+namespace {
+
+// A fresh key for every frame, never zero, as QWebSocket draws its own.
+quint32 maskingKey()
+{
+    quint32 key = 0;
+    while (key == 0)
+        key = QRandomGenerator::global()->generate();
+    return key;
+}
+
+} // namespace
 
 void Channel::send(const QJsonObject& frame, bool windowed)
 {
@@ -14,13 +29,13 @@ void Channel::send(const QJsonObject& frame, bool windowed)
     sendOrHold(frame, windowed);
 }
 
-void Channel::sendEncoded(const QByteArray& text, bool windowed)
+void Channel::sendEncoded(QByteArray text, bool windowed)
 {
     if (tap) {
         tap(Wire::unencoded(text));
         return;
     }
-    sendOrHold(text, windowed);
+    sendOrHold(std::move(text), windowed);
 }
 
 void Channel::sendOrHold(Outgoing frame, bool windowed)
@@ -33,7 +48,7 @@ void Channel::sendOrHold(Outgoing frame, bool windowed)
         m_held.append(std::move(frame));
         return;
     }
-    std::visit([this](const auto& outgoing) { transmit(outgoing); }, frame);
+    std::visit([this](auto&& outgoing) { transmit(std::move(outgoing)); }, frame);
 }
 
 void Channel::transmit(const QJsonObject& frame)
@@ -47,20 +62,30 @@ void Channel::transmit(const QJsonObject& frame)
         return;
     }
     ++m_sent;
-    m_task->socket()->sendTextMessage(text);
+    write(text.toUtf8());
 }
 
-void Channel::transmit(const QByteArray& text)
+void Channel::transmit(QByteArray text)
 {
     // Refused as encode() refuses it.
     if (!m_task || text.size() > Wire::maxFrameBytes)
         return;
     ++m_sent;
-    m_task->socket()->sendTextMessage(QString::fromUtf8(text));
+    write(std::move(text));
+}
+
+void Channel::write(QByteArray text)
+{
+    // Whole frames straight onto the connection, in order with those QWebSocket writes there
+    // itself (pings, the close); like QWebSocket, nothing goes out unless it is connected.
+    QTcpSocket* transport = m_task->transport();
+    if (!transport || m_task->socket()->state() != QAbstractSocket::ConnectedState)
+        return;
+    MaskedTextFrame::write(*transport, std::move(text), maskingKey());
 }
 
 void Channel::flush()
 {
     while (!m_held.isEmpty() && m_sent - m_handled < window)
-        std::visit([this](const auto& outgoing) { transmit(outgoing); }, m_held.takeFirst());
+        std::visit([this](auto&& outgoing) { transmit(std::move(outgoing)); }, m_held.takeFirst());
 }

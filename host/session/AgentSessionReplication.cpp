@@ -104,9 +104,10 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
     const bool current = pass == m_pass;
     if (current && read && read->mode != JournalRead::Mode::nothing) {
         const QJsonObject head = passHead(m_meta.chatId, generation, *read);
-        for (const QByteArray& text :
+        // Each text handed over as the only copy, so the channel masks it where it lies.
+        for (QByteArray& text :
              Wire::encodedChunks(read->body, head, Wire::maxChunkBytes, Wire::protocolVersion))
-            m_host.sendEncoded(text);
+            m_host.sendEncoded(std::move(text));
     }
     std::optional<JournalRead::Hashed> hashed = co_await reading.hashed();
     if (life.isCancelled())

@@ -23,7 +23,7 @@ public:
     // Sends a frame to Vudi on the channel, windowed; dropped while the channel is not online.
     virtual void send(const QJsonObject& frame) = 0;
     // Sends a frame already encoded by Wire, windowed, as send() sends the frame itself.
-    virtual void sendEncoded(const QByteArray& text) { send(Wire::unencoded(text)); }
+    virtual void sendEncoded(QByteArray text) { send(Wire::unencoded(text)); }
     // The channel agreed the capability "replication" with Vudi on its current socket.
     virtual bool replicates() const = 0;
     // Sends Vudi {"type": "error", "voda": code, "message", "ref": ref or "command"}, windowed.

@@ -314,9 +314,9 @@ void VodaHost::send(const QJsonObject& frame)
     m_channel->send(frame, true);
 }
 
-void VodaHost::sendEncoded(const QByteArray& text)
+void VodaHost::sendEncoded(QByteArray text)
 {
-    m_channel->sendEncoded(text, true);
+    m_channel->sendEncoded(std::move(text), true);
 }
 
 bool VodaHost::replicates() const

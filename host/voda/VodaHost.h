@@ -107,7 +107,7 @@ public:
 
     // SessionHost
     void send(const QJsonObject& frame) override;
-    void sendEncoded(const QByteArray& text) override;
+    void sendEncoded(QByteArray text) override;
     bool replicates() const override;
     void refuse(const std::optional<QString>& ref, const QString& code,
                 const QString& message) override;

@@ -77,16 +77,18 @@ void FakeSocketClient::readFrames()
             length = qFromBigEndian<quint64>(bytes + 2);
             position = 10;
         }
+        // A server fails the connection on a client frame without a mask.
+        if (!masked) {
+            drop();
+            return;
+        }
         const qsizetype maskAt = position;
-        if (masked)
-            position += 4;
+        position += 4;
         if (quint64(m_buffer.size() - position) < length)
             return;
         QByteArray payload = m_buffer.mid(position, qsizetype(length));
-        if (masked) {
-            for (qsizetype i = 0; i < payload.size(); ++i)
-                payload[i] = char(payload[i] ^ bytes[maskAt + i % 4]);
-        }
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            payload[i] = char(payload[i] ^ bytes[maskAt + i % 4]);
         m_buffer.remove(0, position + qsizetype(length));
         handleFrame(opcode, final, std::move(payload));
     }

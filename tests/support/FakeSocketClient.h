@@ -9,7 +9,7 @@
 
 // The server side of one WebSocket connection to the fake server. The test reads what the
 // client sent and speaks, closes or drops at will. Fragmented messages are joined; extensions
-// are not offered.
+// are not offered; a frame without a mask ends the connection, as a real server does.
 class FakeSocketClient : public QObject
 {
     Q_OBJECT
