@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -140,6 +141,14 @@ private:
     std::string m_link;
 };
 
+// VELQUARIN_STARTUP_APP names another build of the application to measure, as for the start to
+// the sign-in form.
+std::string application()
+{
+    const char* other = std::getenv("VELQUARIN_STARTUP_APP");
+    return other && *other ? other : VELQUARIN_APP;
+}
+
 // The application in a mount namespace of its own where the system's certificate folder holds
 // the server's test authority; unprivileged, in a user namespace as well.
 std::vector<std::string> applicationCommand(const AccountServer& server)
@@ -147,10 +156,9 @@ std::vector<std::string> applicationCommand(const AccountServer& server)
     std::vector<std::string> command{"/usr/bin/unshare", "--mount", "--propagation", "private"};
     if (geteuid() != 0)
         command.push_back("--map-root-user");
-    for (const std::string& part :
-         {std::string("/bin/sh"), std::string("-c"),
-          std::string(R"(mount --bind "$0" /etc/ssl/certs && exec "$@")"), server.authorities(),
-          std::string(VELQUARIN_APP), server.link()})
+    for (const std::string& part : {std::string("/bin/sh"), std::string("-c"),
+                                    std::string(R"(mount --bind "$0" /etc/ssl/certs && exec "$@")"),
+                                    server.authorities(), application(), server.link()})
         command.push_back(part);
     return command;
 }
