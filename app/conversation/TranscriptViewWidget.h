@@ -38,6 +38,7 @@ private:
     void schedule(bool rows, Scroll scroll);
     void rebuild();
     QList<TranscriptList::Row> postRows(qsizetype from);
+    QWidget* postWidget(const Post& post, QWidget* parent);
 
     ConversationView& m_screen;
     TranscriptView m_view;
