@@ -57,23 +57,26 @@ public:
             write(m_daemon.input, password.data(), password.size()) == ssize_t(password.size());
         close(m_daemon.input);
         m_daemon.input = -1;
-        if (!written)
+        if (!written) {
+            stop();
             throw std::runtime_error("the keyring daemon did not take its password");
+        }
     }
 
-    ~SecretService()
-    {
-        ::kill(m_daemon.pid, SIGTERM);
-        if (m_daemon.output != -1)
-            close(m_daemon.output);
-        waitpid(m_daemon.pid, nullptr, 0);
-        std::filesystem::remove_all(m_home);
-    }
+    ~SecretService() { stop(); }
 
     SecretService(const SecretService&) = delete;
     SecretService& operator=(const SecretService&) = delete;
 
 private:
+    void stop()
+    {
+        ::kill(m_daemon.pid, SIGTERM);
+        close(m_daemon.output);
+        waitpid(m_daemon.pid, nullptr, 0);
+        std::filesystem::remove_all(m_home);
+    }
+
     std::string m_home;
     Child m_daemon;
 };
