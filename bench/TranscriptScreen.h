@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LargeAccount.h"
 #include "app/conversation/ChatSheets.h"
 #include "app/conversation/ConversationViewWidget.h"
 #include "app/conversation/TranscriptViewWidget.h"
@@ -43,25 +44,7 @@ inline void ensureApplication()
     new QApplication(argc, argv);
 }
 
-// Answers carry prose with emphasis and code spans over several paragraphs, and a code block.
-inline QString answerText(int i)
-{
-    const QString paragraph = QStringLiteral("Entry %1 says **this** and `that`. ").arg(i);
-    return paragraph.repeated(6) + QStringLiteral("\n\n") + paragraph.repeated(4) +
-           QStringLiteral("\n```sh\nls -la\nmake %1\n```\n").arg(i) + paragraph.repeated(2);
-}
-
-inline QJsonObject historyEntry(int i)
-{
-    const bool mine = i % 2;
-    return {{QStringLiteral("entryId"), QStringLiteral("e%1").arg(i)},
-            {QStringLiteral("message"),
-             QJsonObject{{QStringLiteral("role"),
-                          mine ? QStringLiteral("user") : QStringLiteral("assistant")},
-                         {QStringLiteral("content"),
-                          mine ? QStringLiteral("Entry %1. ").arg(i).repeated(4) : answerText(i)},
-                         {QStringLiteral("timestamp"), i}}}};
-}
+using LargeAccount::historyEntry;
 
 inline QJsonObject piFrame(const QJsonObject& event)
 {

@@ -3,6 +3,7 @@
 // QT_QPA_PLATFORM says otherwise). The process before the window was built (Qt, the screens'
 // code and the benchmark itself) is reported beside it.
 
+#include "LargeAccount.h"
 #include "ResidentMemory.h"
 #include "TranscriptScreen.h"
 #include "app/window/ClientViewWidget.h"
@@ -26,14 +27,8 @@ public:
 QList<Record> chats(int count)
 {
     QList<Record> result;
-    for (int i = 1; i <= count; ++i)
-        result.append(Record(QJsonObject{
-            {QStringLiteral("id"), QStringLiteral("c%1").arg(i)},
-            {QStringLiteral("title"), QStringLiteral("Chat number %1 about something").arg(i)},
-            {QStringLiteral("status"), QStringLiteral("idle")},
-            {QStringLiteral("lastMessageAt"),
-             QStringLiteral("2026-01-%1T10:00:00Z").arg(1 + i % 28, 2, 10, QLatin1Char('0'))},
-            {QStringLiteral("model"), QStringLiteral("m1")}}));
+    for (const QJsonValue& chat : LargeAccount::chats(count))
+        result.append(Record(chat.toObject()));
     return result;
 }
 
@@ -59,10 +54,8 @@ void residentWithALargeAccount(benchmark::State& state)
         Workspace workspace(api, Record(QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")}}),
                             Controller::application(QStringLiteral("client-1")), preferences);
         PartWrites::setChats(workspace, chats(int(state.range(0))));
-        workspace.openChat().select(QStringLiteral("c1"));
-        QJsonArray messages;
-        for (int i = 1; i <= state.range(1); ++i)
-            messages.append(historyEntry(i));
+        workspace.openChat().select(LargeAccount::chatId(1));
+        QJsonArray messages = LargeAccount::history(int(state.range(1)));
         Transcript transcript;
         transcript.page(Record(QJsonObject{{QStringLiteral("messages"), messages}}), false, true);
         messages = {};

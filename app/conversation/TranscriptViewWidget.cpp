@@ -232,15 +232,19 @@ void TranscriptViewWidget::rebuild(TranscriptList::Keep keep)
         m_list->setRows(std::move(rows), keep);
 }
 
-QList<TranscriptList::Row> TranscriptViewWidget::postRows(qsizetype from)
+QWidget* TranscriptViewWidget::postWidget(const Post& post, QWidget* parent)
 {
-    const QList<Post>& posts = m_view.posts();
-    VudiAPI* api = &m_screen.parts().api;
     QPointer<ConversationView> screen(&m_screen);
     const auto choose = [screen](const QString& text) {
         if (screen)
             screen->choose(text);
     };
+    return new PostViewWidget(m_screen.parts().api, post, choose, parent);
+}
+
+QList<TranscriptList::Row> TranscriptViewWidget::postRows(qsizetype from)
+{
+    const QList<Post>& posts = m_view.posts();
     QHash<QString, qsizetype> before;
     if (from == 0) {
         before.reserve(m_posts.size());
@@ -258,16 +262,17 @@ QList<TranscriptList::Row> TranscriptViewWidget::postRows(qsizetype from)
         } else if (const auto found = before.constFind(post.id()); found != before.constEnd()) {
             changed = !(m_posts.at(*found) == post);
         }
-        const auto update = [post](QWidget* built) {
+        // A row reads its post from m_posts, which holds these posts in these places for as
+        // long as the row stands, so neither function keeps a copy of its own: in a long chat
+        // those copies were megabytes.
+        const auto update = [this, i](QWidget* built) {
             auto* drawn = qobject_cast<PostViewWidget*>(built);
             if (drawn)
-                drawn->setPost(post);
+                drawn->setPost(m_posts.at(i));
             return drawn != nullptr;
         };
         rows.append({postKey(post.id()),
-                     [api, post, choose](QWidget* parent) {
-                         return new PostViewWidget(*api, post, choose, parent);
-                     },
+                     [this, i](QWidget* parent) { return postWidget(m_posts.at(i), parent); },
                      postRowEstimate(post), changed, update});
     }
     if (from == 0) {

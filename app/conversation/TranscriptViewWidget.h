@@ -38,6 +38,7 @@ private:
     void schedule(bool rows, Scroll scroll);
     void rebuild(TranscriptList::Keep keep = TranscriptList::Keep::FirstVisible);
     QList<TranscriptList::Row> postRows(qsizetype from);
+    QWidget* postWidget(const Post& post, QWidget* parent);
 
     ConversationView& m_screen;
     TranscriptView m_view;

@@ -87,6 +87,12 @@ const QList<Post>& Transcript::posts() const
 {
     if (!m_postsStale)
         return m_posts;
+    if (m_live.isEmpty()) {
+        // The history is the whole list then; shared rather than copied, a long chat is held once.
+        m_posts = settleVisuals(m_history);
+        m_postsStale = false;
+        return m_posts;
+    }
     QSet<QString> liveIds;
     liveIds.reserve(m_live.size());
     for (const Post& post : m_live)
@@ -122,6 +128,7 @@ void Transcript::page(const Record& answer, bool older, bool acceptState)
 {
     const QList<Record> items = answer.records(QStringLiteral("messages"));
     QList<Post> taken;
+    taken.reserve(items.size());
     QSet<QString> takenIds;
     for (const Record& item : items) {
         const Post post(item.object(QStringLiteral("message")),
@@ -314,16 +321,19 @@ void Transcript::patchStreamedText(const Post& streamed)
 QList<Post> Transcript::settleVisuals(QList<Post> posts)
 {
     QSet<QString> failed;
-    for (const Post& post : posts) {
+    for (const Post& post : std::as_const(posts)) {
         if (post.role == QLatin1String("toolResult") && post.failed)
             failed.insert(callId(post));
     }
+    // Only failed blocks settle or hide anything.
+    if (failed.isEmpty())
+        return posts;
 
     // A failed block's error entry stays until the assistant shows a working block after it,
     // before the person speaks again.
     QStringList pending;
     QSet<QString> settled;
-    for (const Post& post : posts) {
+    for (const Post& post : std::as_const(posts)) {
         if (post.role == QLatin1String("user")) {
             pending.clear();
         } else if (post.role == QLatin1String("assistant")) {

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <gmock/gmock.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using testing::ElementsAre;
@@ -409,6 +411,52 @@ TEST(Transcript, FailedVisualBlocksSettleOnceAnotherBlockWorks)
         ids.append(post.id());
     EXPECT_EQ(ids, QStringList({QStringLiteral("assistant:1"), QStringLiteral("tool:ok1"),
                                 QStringLiteral("assistant:3")}));
+}
+
+// A history page alone settles failed visual blocks as live frames do.
+TEST(Transcript, FailedVisualBlocksInHistorySettleAsLiveOnesDo)
+{
+    const QString turn =
+        uR"({"entryId": "e1", "message": {"role": "assistant", "timestamp": 1, "content": [
+          {"type": "toolCall", "id": "ok1", "name": "show_ui", "arguments": {"blocks": [{"kind": "toggle"}]}},
+          {"type": "toolCall", "id": "bad", "name": "show_ui", "arguments": {"blocks": [{"kind": "chart"}]}}]}},
+        {"entryId": "e2", "message": {"role": "toolResult", "toolCallId": "ok1", "toolName": "show_ui", "content": "shown"}},
+        {"entryId": "e3", "message": {"role": "toolResult", "toolCallId": "bad", "toolName": "show_ui", "isError": true, "content": "could not draw"}})"_s;
+    const QString working =
+        uR"({"entryId": "e5", "message": {"role": "assistant", "timestamp": 3, "content": [
+          {"type": "toolCall", "id": "ok2", "name": "show_ui", "arguments": {"blocks": [{"kind": "toggle"}]}}]}})"_s;
+    const QString question =
+        uR"({"entryId": "e4", "message": {"role": "user", "timestamp": 2, "content": "hm"}})"_s;
+    struct Case
+    {
+        const char* name;
+        QStringList messages;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"a working block settles the failure before it",
+         {turn, working},
+         {u"assistant:1"_s, u"tool:ok1"_s, u"assistant:3"_s}},
+        {"a person's turn in between keeps it",
+         {turn, question, working},
+         {u"assistant:1"_s, u"tool:ok1"_s, u"tool:bad"_s, u"user:2"_s, u"assistant:3"_s}},
+        {"without a later block it stays",
+         {turn},
+         {u"assistant:1"_s, u"tool:ok1"_s, u"tool:bad"_s}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Transcript transcript;
+        const QByteArray page =
+            (u"{\"messages\": ["_s + test.messages.join(u", "_s) + u"]}"_s).toUtf8();
+        transcript.page(jsonRecord(page.constData()), false, true);
+        QStringList ids;
+        for (const Post& post : transcript.posts())
+            ids.append(post.id());
+        EXPECT_EQ(ids, test.ids);
+        // The failed block is dropped from the post that called it either way.
+        EXPECT_EQ(transcript.posts().at(0).visualCalls, QStringList{u"ok1"_s});
+    }
 }
 
 // A screen redraws only the posts from changedFrom() on, so every post before it must be what
