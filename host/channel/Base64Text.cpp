@@ -5,6 +5,8 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include "host/channel/WideVectors.h"
+
 #include <immintrin.h>
 #endif
 
@@ -86,12 +88,6 @@ __attribute__((target("avx2"))) char* writeWideGroups(const uchar*& in, const uc
     return out;
 }
 
-bool wide()
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
-
 #endif
 
 } // namespace
@@ -106,7 +102,7 @@ char* write(const uchar* in, qsizetype bytes, char* out)
     const uchar* const end = in + bytes;
     const uchar* const whole = in + bytes / 3 * 3;
 #if defined(__x86_64__)
-    if (wide())
+    if (hasWideVectors())
         out = writeWideGroups(in, end, out);
 #endif
     out = writeWholeGroups(in, whole, out);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include "host/channel/WideVectors.h"
+
 #include <immintrin.h>
 #endif
 
@@ -30,12 +32,6 @@ __attribute__((target("avx2"))) qsizetype maskWide(const char* in, qsizetype siz
     return at;
 }
 
-bool wide()
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
-
 #endif
 
 } // namespace
@@ -46,7 +42,7 @@ void mask(const char* in, qsizetype size, quint32 key, char* out)
     const quint32 memoryOrderKey = qToBigEndian(key);
     qsizetype at = 0;
 #if defined(__x86_64__)
-    if (wide())
+    if (hasWideVectors())
         at = maskWide(in, size, memoryOrderKey, out);
 #endif
     const quint64 doubled = quint64(memoryOrderKey) << 32 | memoryOrderKey;

@@ -1,21 +1,10 @@
 #include "host/channel/Base64Text.h"
+#include "tests/support/ScrambledBytes.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
 
 namespace Base64TextTestLocal {
-
-// Bytes that run through every value in a scrambled order.
-QByteArray scrambled(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = 12345;
-    for (qsizetype i = 0; i < size; ++i) {
-        state = state * 1664525u + 1013904223u;
-        bytes[i] = char(state >> 24);
-    }
-    return bytes;
-}
 
 QByteArray written(QByteArrayView bytes)
 {
@@ -30,7 +19,7 @@ QByteArray written(QByteArrayView bytes)
 // ahead), from every alignment: what QByteArray::toBase64() gives.
 TEST(Base64TextTest, WritesWhatQtWritesForEveryLengthAndAlignment)
 {
-    const QByteArray source = scrambled(200);
+    const QByteArray source = scrambledBytes(200);
     for (qsizetype from = 0; from < 4; ++from)
         for (qsizetype size = 0; size + from <= source.size(); ++size) {
             const QByteArrayView bytes = QByteArrayView(source).sliced(from, size);
@@ -41,7 +30,7 @@ TEST(Base64TextTest, WritesWhatQtWritesForEveryLengthAndAlignment)
 
 TEST(Base64TextTest, WritesEveryCharacterOfALargeBuffer)
 {
-    const QByteArray bytes = scrambled(3 * 1024 * 1024 + 5);
+    const QByteArray bytes = scrambledBytes(3 * 1024 * 1024 + 5);
     EXPECT_EQ(written(bytes), bytes.toBase64());
     const QByteArray ones(1000, char(0xff));
     EXPECT_EQ(written(ones), ones.toBase64());

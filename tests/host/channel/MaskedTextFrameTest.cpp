@@ -1,22 +1,11 @@
 #include "host/channel/MaskedTextFrame.h"
+#include "tests/support/ScrambledBytes.h"
 
 #include <QBuffer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace MaskedTextFrameTestLocal {
-
-// Text that runs through every byte value in a scrambled order.
-QByteArray scrambled(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = 2024;
-    for (qsizetype i = 0; i < size; ++i) {
-        state = state * 1664525u + 1013904223u;
-        bytes[i] = char(state >> 24);
-    }
-    return bytes;
-}
 
 QByteArray written(const QByteArray& text, quint32 key)
 {
@@ -72,7 +61,7 @@ TEST(MaskedTextFrameTest, IsOneFinalMaskedTextFrameThatGivesTheTextBack)
                             {33, 0},     {125, 0},     {126, 2},     {127, 2},    {1000, 2},
                             {0xffff, 2}, {0x10000, 8}, {0x10001, 8}, {0x80000, 8}};
     for (const SizeRow& row : rows) {
-        const QByteArray text = scrambled(row.size);
+        const QByteArray text = scrambledBytes(row.size);
         const QByteArray frame = written(text, 0x8a3c51f7);
         ASSERT_GE(frame.size(), 6) << row.size << " bytes";
         const Read read = readFrame(frame);
@@ -82,7 +71,7 @@ TEST(MaskedTextFrameTest, IsOneFinalMaskedTextFrameThatGivesTheTextBack)
         EXPECT_EQ(read.length, quint64(row.size)) << row.size << " bytes";
         EXPECT_EQ(frame.size(), 2 + row.lengthBytes + 4 + row.size) << row.size << " bytes";
         EXPECT_EQ(read.payload, text) << row.size << " bytes";
-        EXPECT_EQ(text, scrambled(row.size)) << "the caller's copy was masked too";
+        EXPECT_EQ(text, scrambledBytes(row.size)) << "the caller's copy was masked too";
     }
 }
 
@@ -91,7 +80,7 @@ TEST(MaskedTextFrameTest, IsOneFinalMaskedTextFrameThatGivesTheTextBack)
 TEST(MaskedTextFrameTest, MasksEachByteWithTheKeyByteItsPositionPicks)
 {
     const quint32 keys[] = {0x01020304, 0xff00ff00, 0x8a3c51f7};
-    const QByteArray source = scrambled(140);
+    const QByteArray source = scrambledBytes(140);
     for (const quint32 key : keys)
         for (qsizetype from = 0; from < 4; ++from)
             for (qsizetype size = 0; size + from <= source.size(); ++size) {
