@@ -117,6 +117,15 @@ protected:
         window->sheetHost()->resize(620, 700);
     }
 
+    // The team's "Manage team" screen, with these routines on the server.
+    void openManageTeam(const QJsonArray& routines)
+    {
+        vudi.on("GET", u"/api/agent-routines"_s,
+                FakeReply::json(200, QJsonObject{{u"routines"_s, routines}}));
+        openTeam();
+        shown<QPushButton>(u"team-manage"_s)->click();
+    }
+
     qsizetype sentTo(const QByteArray& method, const QString& path) const
     {
         qsizetype count = 0;
@@ -214,10 +223,7 @@ TEST_F(SkillsWidgetTest, APersonRunsACoworkersRoutineFromManageTeam)
                                           {u"timeZone"_s, u"Europe/Berlin"_s},
                                           {u"nextRunAt"_s, u"2027-01-18T07:00:00Z"_s},
                                           {u"revision"_s, 2}}};
-    vudi.on("GET", u"/api/agent-routines"_s,
-            FakeReply::json(200, QJsonObject{{u"routines"_s, routines}}));
-    openTeam();
-    shown<QPushButton>(u"team-manage"_s)->click();
+    openManageTeam(routines);
     auto* row = shown<QAbstractButton>(u"manage-routine-"_s + routineId);
     ASSERT_TRUE(row);
     EXPECT_EQ(shown<QLabel>(u"manage-routine-"_s + routineId + u"-value"_s)->text(),
@@ -258,10 +264,7 @@ TEST_F(SkillsWidgetTest, ManageTeamSaysVodaIsOffAndSendsWebhookRoutinesToReview)
                                           {u"enabled"_s, true},
                                           {u"kind"_s, u"webhook"_s},
                                           {u"revision"_s, 1}}};
-    vudi.on("GET", u"/api/agent-routines"_s,
-            FakeReply::json(200, QJsonObject{{u"routines"_s, routines}}));
-    openTeam();
-    shown<QPushButton>(u"team-manage"_s)->click();
+    openManageTeam(routines);
     auto* off = shown<QLabel>(u"manage-voda-off"_s);
     ASSERT_TRUE(off);
     EXPECT_EQ(off->text(), u"Velquarin Voda is not on for this account."_s);
