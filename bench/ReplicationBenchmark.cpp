@@ -1,3 +1,4 @@
+#include "Median.h"
 #include "client/async/Clock.h"
 #include "host/channel/MaskedTextFrame.h"
 #include "host/channel/Wire.h"
@@ -123,14 +124,6 @@ Seconds sha256Time(const QByteArray& bytes)
         throw std::runtime_error("SHA-256 failed");
     benchmark::DoNotOptimize(out);
     return std::chrono::steady_clock::now() - begin;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
 }
 
 // Append passes over a journal of range(0) MiB that grows by range(1) KiB of lines before each

@@ -144,14 +144,6 @@ private:
     std::string m_link;
 };
 
-// VELQUARIN_STARTUP_APP names another build of the application to measure, as for the start to
-// the sign-in form.
-std::string application()
-{
-    const char* other = std::getenv("VELQUARIN_STARTUP_APP");
-    return other && *other ? other : VELQUARIN_APP;
-}
-
 // The application in a mount namespace of its own where the system's certificate folder holds
 // the server's test authority; unprivileged, in a user namespace as well.
 std::vector<std::string> applicationCommand(const AccountServer& server)
@@ -161,7 +153,7 @@ std::vector<std::string> applicationCommand(const AccountServer& server)
         command.push_back("--map-root-user");
     for (const std::string& part : {std::string("/bin/sh"), std::string("-c"),
                                     std::string(R"(mount --bind "$0" /etc/ssl/certs && exec "$@")"),
-                                    server.authorities(), application(), server.link()})
+                                    server.authorities(), measuredApplication(), server.link()})
         command.push_back(part);
     return command;
 }

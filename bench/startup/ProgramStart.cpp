@@ -128,10 +128,8 @@ Start startOnce(std::vector<std::string> command, const Desktop& desktop,
     return start;
 }
 
-double median(std::vector<double> values)
+std::string measuredApplication()
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const char* other = std::getenv("VELQUARIN_STARTUP_APP");
+    return other && *other ? other : VELQUARIN_APP;
 }

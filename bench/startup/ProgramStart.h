@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Median.h"
 #include "VirtualDesktop.h"
 
 #include <string>
@@ -26,4 +27,6 @@ Start startOnce(std::vector<std::string> command, const Desktop& desktop,
                 const std::string& probedWidget, int timeoutMs = 60'000,
                 const std::vector<std::string>& extraEnvironment = {});
 
-double median(std::vector<double> values);
+// This build's application, or the program VELQUARIN_STARTUP_APP names in its place (another
+// build of it, say).
+std::string measuredApplication();

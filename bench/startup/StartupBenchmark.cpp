@@ -19,12 +19,6 @@
 
 namespace {
 
-std::string application()
-{
-    const char* other = std::getenv("VELQUARIN_STARTUP_APP");
-    return other && *other ? other : VELQUARIN_APP;
-}
-
 Start startForm(const std::string& program, const Desktop& desktop)
 {
     return startOnce(std::vector<std::string>{program}, desktop, "sign-in");
@@ -32,7 +26,7 @@ Start startForm(const std::string& program, const Desktop& desktop)
 
 void StartToSignInForm(benchmark::State& state)
 {
-    const std::string app = application();
+    const std::string app = measuredApplication();
     std::unique_ptr<Desktop> desktop;
     try {
         desktop = std::make_unique<Desktop>();
