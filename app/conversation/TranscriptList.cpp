@@ -15,9 +15,11 @@ constexpr int overscan = 400;
 
 } // namespace
 
-TranscriptList::TranscriptList(QWidget* parent) : QAbstractScrollArea(parent)
+TranscriptList::TranscriptList(QWidget* parent)
+    : QAbstractScrollArea(parent), m_bar(new SteadyScrollBar(Qt::Vertical))
 {
     setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBar(m_bar);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(24);
@@ -195,6 +197,7 @@ void TranscriptList::relayout(Keep keep)
     if (m_layingOut)
         return;
     m_layingOut = true;
+    const SteadyScrollBar::Settling settling(*m_bar);
     if (m_measuredWidth != rowWidth()) {
         m_measuredWidth = rowWidth();
         m_heights.clear();
@@ -320,6 +323,7 @@ void TranscriptList::scrollToEnd()
 
 void TranscriptList::centre(const QString& key)
 {
+    const SteadyScrollBar::Settling settling(*m_bar);
     for (int pass = 0; pass < 4; ++pass) {
         const auto found = m_index.constFind(key);
         if (found == m_index.constEnd())

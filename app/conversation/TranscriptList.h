@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/kit/SteadyScrollBar.h"
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
@@ -102,5 +104,6 @@ private:
     // The scroll position the built rows were last placed for, -1 before the first time.
     int m_placedAt = -1;
     bool m_layingOut = false;
+    SteadyScrollBar* m_bar;
     bool m_relayoutQueued = false;
 };

@@ -328,4 +328,39 @@ TEST(TranscriptList, KeepingToTheEndPaintsOnlyWhatComesIntoView)
             << row->property("rowKey").toString().toStdString();
 }
 
+// In a long list kept at its end the handle stays where it is as the last row grows, so the
+// scroll bar is not painted again, though the list passes through a range whose end the view
+// has not reached yet; a step up moves the handle and paints it.
+TEST(TranscriptList, TheScrollBarPaintsAgainOnlyWhenItsHandleMoves)
+{
+    TranscriptList list;
+    list.resize(500, 400);
+    QList<TranscriptList::Row> shown;
+    for (int i = 0; i < 3000; ++i)
+        shown.append(labelRow(QStringLiteral("r%1").arg(i), 1));
+    list.setRows(shown);
+    list.show();
+    list.scrollToEnd();
+    painted(list);
+    QScrollBar* bar = list.verticalScrollBar();
+    PaintCounter counter;
+    bar->installEventFilter(&counter);
+
+    for (int lines = 2; lines < 6; ++lines) {
+        list.replaceRows(2999, {labelRow(QStringLiteral("r2999"), lines, true)},
+                         TranscriptList::Keep::End);
+        painted(list);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(counter.painted.contains(bar));
+    // Drawing the list anew paints every widget: the picture is compared after the count.
+    EXPECT_EQ(painted(list), drawnAnew(list));
+
+    counter.painted.clear();
+    bar->setValue(bar->value() - bar->maximum() / 3);
+    const QImage moved = painted(list);
+    EXPECT_TRUE(counter.painted.contains(bar));
+    EXPECT_EQ(moved, drawnAnew(list));
+}
+
 } // namespace TranscriptListTestLocal
