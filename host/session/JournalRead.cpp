@@ -33,10 +33,12 @@ std::optional<QByteArray> wholeLinesFrom(QFile& file, qint64 from)
 {
     if (!moveTo(file, from))
         return std::nullopt;
-    const QByteArray rest = file.readAll();
+    QByteArray rest = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return rest.left(rest.lastIndexOf('\n') + 1);
+    // Cut in place: the body is the journal's largest copy.
+    rest.truncate(rest.lastIndexOf('\n') + 1);
+    return rest;
 }
 
 } // namespace
