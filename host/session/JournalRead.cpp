@@ -1,12 +1,15 @@
 #include "host/session/JournalRead.h"
 
 #include <QFile>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
 
 // Large journals are hashed a piece at a time, never held whole for the digest alone.
 constexpr qint64 pieceBytes = 1 << 20;
+// A followed body is read in pieces this large: the follower starts hashing after the first.
+constexpr qint64 followedPieceBytes = 128 * 1024;
 
 // A journal that is not a plain file (a pipe) is read from its start only.
 bool moveTo(QFile& file, qint64 position)
@@ -41,9 +44,39 @@ std::optional<QByteArray> wholeLinesFrom(QFile& file, qint64 from)
     return rest;
 }
 
+// The whole lines of the `size` bytes from `from`, read into the follower's buffer a piece at a
+// time, the follower told of each piece that ends a line.
+std::optional<QByteArray> followedLinesFrom(QFile& file, qint64 from, qint64 size,
+                                            QByteArray& buffer, JournalRead::Follower& follower)
+{
+    if (!moveTo(file, from))
+        return std::nullopt;
+    char* const out = buffer.data();
+    qint64 read = 0;
+    qint64 whole = 0;
+    while (read < size) {
+        const qint64 got = file.read(out + read, std::min(followedPieceBytes, size - read));
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        const auto* newline = static_cast<const char*>(memrchr(out + read, '\n', size_t(got)));
+        read += got;
+        if (newline) {
+            whole = newline - out + 1;
+            follower.wholeLines(whole);
+        }
+    }
+    // A copy of the buffer's start, should the body end before it: the follower may still be
+    // hashing the buffer.
+    QByteArray lines = buffer;
+    lines.truncate(whole);
+    return lines;
+}
+
 } // namespace
 
-JournalRead JournalRead::take(const Request& request, qint64 deferFrom)
+JournalRead JournalRead::take(const Request& request, qint64 deferFrom, Follower* follower)
 {
     JournalRead read;
     read.hashed = request.known;
@@ -64,7 +97,12 @@ JournalRead JournalRead::take(const Request& request, qint64 deferFrom)
     if (request.appendable && replica.offset >= 0 && replica.offset <= file.size()) {
         JournalDigest prefix = known ? request.known->digest : JournalDigest();
         if (hashUpTo(file, prefix, replica.offset) && prefix.hex() == replica.sha256) {
-            const std::optional<QByteArray> added = wholeLinesFrom(file, replica.offset);
+            const qint64 size = file.size() - replica.offset;
+            const bool followed = follower && S_ISREG(info.st_mode) && size >= deferFrom;
+            const std::optional<QByteArray> added =
+                followed ? followedLinesFrom(file, replica.offset, size,
+                                             follower->begin(hashedHere(prefix), size), *follower)
+                         : wholeLinesFrom(file, replica.offset);
             if (!added)
                 return read;
             read.hashed = hashedHere(prefix);
@@ -74,7 +112,7 @@ JournalRead JournalRead::take(const Request& request, qint64 deferFrom)
             read.offset = replica.offset;
             read.prefixSha256 = replica.sha256;
             read.body = *added;
-            if (read.body.size() >= deferFrom)
+            if (followed || read.body.size() >= deferFrom)
                 read.bodyUnhashed = true;
             else
                 read.hashed->digest.add(read.body);

@@ -460,15 +460,27 @@ TEST_F(JournalTest, AnAppendPassHashesOnlyWhatWasAddedSinceThePassBefore)
               sha256Hex("{\"z\":9}\n{\"b\":2}\n"));
 }
 
-// Small and large added bodies (a large one is hashed beside its frames): each pass leaves the
-// digest of what it sent for the next one, which then reads only what was added after it.
+// Small and large added bodies (a large one is hashed as it is read, beside its frames): each
+// pass leaves the digest of what it sent for the next one, which then reads only what was added
+// after it. A line still being written stays for a later pass.
 TEST_F(JournalTest, EveryAppendPassLeavesItsDigestForTheNext)
 {
     const QByteArray first = "{\"a\":1}\n";
     const QByteArray next = "{\"c\":3}\n";
-    for (const qsizetype addedBytes : {qsizetype(16), qsizetype(1024 * 1024)}) {
-        SCOPED_TRACE(addedBytes);
-        const QByteArray added = "{\"b\":\"" + QByteArray(addedBytes, 'b') + "\"}\n";
+    const QByteArray manyLines =
+        QByteArray("{\"b\":\"" + QByteArray(89, 'b') + "\"}\n").repeated(20'000);
+    const struct
+    {
+        const char* name;
+        QByteArray added;
+        QByteArray unfinished;
+    } cases[] = {
+        {"one small line", "{\"b\":\"" + QByteArray(16, 'b') + "\"}\n", {}},
+        {"one line of a mebibyte", "{\"b\":\"" + QByteArray(1024 * 1024, 'b') + "\"}\n", {}},
+        {"two mebibytes of lines, the last unfinished", manyLines, "{\"b\":\"bbb"},
+    };
+    for (const auto& [name, added, unfinished] : cases) {
+        SCOPED_TRACE(name);
         writeJournal(first);
         host.frames.clear();
         resumeAt(0, 0, SessionMeta::Replica::empty());
@@ -476,7 +488,7 @@ TEST_F(JournalTest, EveryAppendPassLeavesItsDigestForTheNext)
                              {QStringLiteral("offset"), first.size()},
                              {QStringLiteral("sha256"), sha256Hex(first)}});
         settle();
-        writeJournal(first + added);
+        writeJournal(first + added + unfinished);
         host.frames.clear();
         session->event(QStringLiteral("turn_end"), typed(QStringLiteral("turn_end")));
         ASSERT_FALSE(passes().isEmpty());
