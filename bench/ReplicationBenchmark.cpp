@@ -130,7 +130,8 @@ Seconds sha256Time(const QByteArray& bytes)
 // pass, as the agent writes a turn: only the added lines are read, hashed and sent. The time is
 // the pass, from the agent's event to the last frame handed to the channel; beside it, SHA-256
 // over the same added bytes in the same run, and the acknowledgement that follows each pass
-// (which saves the session's record).
+// (which saves the session's record). The ratio is of the median pass to the median hash; the
+// first passes, which start the pool's threads, weigh in the mean beside it.
 void appendToAGrowingJournal(benchmark::State& state)
 {
     if (!QCoreApplication::instance()) {
@@ -164,6 +165,8 @@ void appendToAGrowingJournal(benchmark::State& state)
     const QJsonObject turnEnd{{QStringLiteral("type"), QStringLiteral("turn_end")}};
     Seconds passes{};
     Seconds hashing{};
+    std::vector<double> passTimes;
+    std::vector<double> hashTimes;
     std::vector<double> acks;
     qint64 sentBytes = 0;
     for (auto _ : state) {
@@ -181,7 +184,10 @@ void appendToAGrowingJournal(benchmark::State& state)
             break;
         }
         sentBytes += growth.size();
-        hashing += sha256Time(growth);
+        const Seconds hash = sha256Time(growth);
+        hashing += hash;
+        passTimes.push_back(pass.count());
+        hashTimes.push_back(hash.count());
 
         held.add(growth);
         const QJsonObject ack = acknowledging(held);
@@ -190,12 +196,12 @@ void appendToAGrowingJournal(benchmark::State& state)
         settle(session);
         acks.push_back(Seconds(std::chrono::steady_clock::now() - acked).count() * 1000);
     }
-    const double sent = double(sentBytes) / passes.count();
-    const double sha256 = double(sentBytes) / hashing.count();
+    const double added = double(growth.size());
     state.SetBytesProcessed(sentBytes);
-    state.counters["sent_MBps"] = sent / 1e6;
-    state.counters["sha256_MBps"] = sha256 / 1e6;
-    state.counters["ratio"] = sent / sha256;
+    state.counters["sent_MBps"] = added / median(passTimes) / 1e6;
+    state.counters["sha256_MBps"] = added / median(hashTimes) / 1e6;
+    state.counters["ratio"] = median(hashTimes) / median(passTimes);
+    state.counters["mean_ratio"] = hashing.count() / passes.count();
     state.counters["ack_ms"] = median(acks);
 }
 BENCHMARK(appendToAGrowingJournal)
