@@ -296,19 +296,26 @@ protected:
     }
 };
 
-// As the last row grows and the view keeps to the end, the rows above move by copying their
-// pixels: only the last row, which covers the strip that comes into view, is painted again.
-TEST(TranscriptList, KeepingToTheEndPaintsOnlyWhatComesIntoView)
+// `count` rows of a line each, shown and painted at their end.
+QList<TranscriptList::Row> shownAtTheEnd(TranscriptList& list, int count)
 {
-    TranscriptList list;
     list.resize(500, 400);
     QList<TranscriptList::Row> shown;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < count; ++i)
         shown.append(labelRow(QStringLiteral("r%1").arg(i), 1));
     list.setRows(shown);
     list.show();
     list.scrollToEnd();
     painted(list);
+    return shown;
+}
+
+// As the last row grows and the view keeps to the end, the rows above move by copying their
+// pixels: only the last row, which covers the strip that comes into view, is painted again.
+TEST(TranscriptList, KeepingToTheEndPaintsOnlyWhatComesIntoView)
+{
+    TranscriptList list;
+    const QList<TranscriptList::Row> shown = shownAtTheEnd(list, 60);
     QWidget* last = list.built(QStringLiteral("r59"));
     ASSERT_TRUE(last);
 
@@ -334,14 +341,7 @@ TEST(TranscriptList, KeepingToTheEndPaintsOnlyWhatComesIntoView)
 TEST(TranscriptList, TheScrollBarPaintsAgainOnlyWhenItsHandleMoves)
 {
     TranscriptList list;
-    list.resize(500, 400);
-    QList<TranscriptList::Row> shown;
-    for (int i = 0; i < 3000; ++i)
-        shown.append(labelRow(QStringLiteral("r%1").arg(i), 1));
-    list.setRows(shown);
-    list.show();
-    list.scrollToEnd();
-    painted(list);
+    shownAtTheEnd(list, 3000);
     QScrollBar* bar = list.verticalScrollBar();
     PaintCounter counter;
     bar->installEventFilter(&counter);
