@@ -1,3 +1,5 @@
+#include "CoreApplication.h"
+#include "JournalTurns.h"
 #include "host/channel/MaskedTextFrame.h"
 #include "host/channel/Wire.h"
 
@@ -64,21 +66,11 @@ struct LoopbackPair
 // buffer takes the bytes); the server then drains them untimed.
 void handAPassToTheSocket(benchmark::State& state)
 {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "benchmarks";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
+    ensureCoreApplication();
     LoopbackPair pair;
-    const QByteArray line = QByteArray(1023, 'j') + '\n';
-    const QByteArray added = line.repeated(int(state.range(0)));
-    const QJsonObject head{{QStringLiteral("type"), QStringLiteral("replicate")},
-                           {QStringLiteral("chatId"), QStringLiteral("chat-1")},
-                           {QStringLiteral("generation"), 0},
-                           {QStringLiteral("mode"), QStringLiteral("append")},
-                           {QStringLiteral("offset"), 64 * 1024 * 1024},
-                           {QStringLiteral("prefixSha256"), QString(64, QLatin1Char('0'))}};
+    const QByteArray added = JournalTurns::lines(state.range(0));
+    const QJsonObject head =
+        JournalTurns::appendHead(64 * 1024 * 1024, QString(64, QLatin1Char('0')));
     const QList<QByteArray> texts =
         Wire::encodedChunks(added, head, Wire::maxChunkBytes, Wire::protocolVersion);
     qint64 textBytes = 0;

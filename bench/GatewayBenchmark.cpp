@@ -4,6 +4,7 @@
 // its end, directly, through a bare relay thread (the least any relay adds) and through the
 // gateway. Each prints its ratio to the direct path.
 #include "BareRelay.h"
+#include "CoreApplication.h"
 #include "client/async/Clock.h"
 #include "host/gateway/Gateway.h"
 #include "host/gateway/KeyHolder.h"
@@ -173,11 +174,7 @@ struct Stage
 {
     Stage()
     {
-        static int argc = 1;
-        static char name[] = "benchmarks";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ensureCoreApplication();
         serverAnchor.moveToThread(&serverThread);
         hostAnchor.moveToThread(&hostThread);
         serverThread.start();

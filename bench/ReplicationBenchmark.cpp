@@ -1,3 +1,5 @@
+#include "CoreApplication.h"
+#include "JournalTurns.h"
 #include "Median.h"
 #include "client/async/Clock.h"
 #include "host/channel/MaskedTextFrame.h"
@@ -134,22 +136,13 @@ Seconds sha256Time(const QByteArray& bytes)
 // first passes, which start the pool's threads, weigh in the mean beside it.
 void appendToAGrowingJournal(benchmark::State& state)
 {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "benchmarks";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
+    ensureCoreApplication();
     QuietHost host;
     SessionMeta meta;
     meta.chatId = QStringLiteral("chat-1");
     meta.mode = QStringLiteral("direct");
     AgentSession session(host, meta, true);
-    const QByteArray line = QByteArray(1023, 'j') + '\n';
-    QByteArray journal;
-    journal.reserve(state.range(0) * 1024 * 1024);
-    while (journal.size() < state.range(0) * 1024 * 1024)
-        journal += line;
+    const QByteArray journal = JournalTurns::lines(state.range(0) * 1024);
     QFile file(session.dir() + QStringLiteral("/session.jsonl"));
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("journal not writable");
@@ -161,7 +154,7 @@ void appendToAGrowingJournal(benchmark::State& state)
     held.add(journal);
     session.replicated(acknowledging(held));
     settle(session);
-    const QByteArray growth = line.repeated(int(state.range(1)));
+    const QByteArray growth = JournalTurns::lines(state.range(1));
     const QJsonObject turnEnd{{QStringLiteral("type"), QStringLiteral("turn_end")}};
     Seconds passes{};
     Seconds hashing{};
@@ -220,9 +213,8 @@ class AddedLines
 public:
     explicit AddedLines(qint64 kibibytes)
     {
-        const QByteArray line = QByteArray(1023, 'j') + '\n';
-        const QByteArray before = line.repeated(16 * 1024);
-        added = line.repeated(int(kibibytes));
+        const QByteArray before = JournalTurns::lines(16 * 1024);
+        added = JournalTurns::lines(kibibytes);
         path = m_dir.path() + QStringLiteral("/session.jsonl");
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -285,12 +277,8 @@ BENCHMARK(readAndHashTheAddedLines)
 void cutTheAddedLinesIntoFrames(benchmark::State& state)
 {
     const AddedLines lines(state.range(0));
-    const QJsonObject head{{QStringLiteral("type"), QStringLiteral("replicate")},
-                           {QStringLiteral("chatId"), QStringLiteral("chat-1")},
-                           {QStringLiteral("generation"), 0},
-                           {QStringLiteral("mode"), QStringLiteral("append")},
-                           {QStringLiteral("offset"), lines.request.replica.offset},
-                           {QStringLiteral("prefixSha256"), lines.request.replica.sha256}};
+    const QJsonObject head =
+        JournalTurns::appendHead(lines.request.replica.offset, lines.request.replica.sha256);
     Seconds took{};
     Seconds hashing{};
     for (auto _ : state) {
