@@ -5,6 +5,7 @@
 #include "app/kit/Palette.h"
 #include "client/api/Origin.h"
 #include "client/api/VudiAPI.h"
+#include "tests/app/EventsSeen.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -294,21 +294,6 @@ TEST_P(StreamedPostTest, ShowsWhatADrawingAnewShowsAndKeepsTheLabelsBefore)
     }
 }
 
-// Counts the resizes of the widgets it watches.
-class ResizeCounter : public QObject
-{
-public:
-    QSet<QObject*> resized;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize)
-            resized.insert(watched);
-        return false;
-    }
-};
-
 // As text streams in and the post is given its new height, as the transcript gives it, the
 // prose above what changed is neither squeezed nor stretched on the way: a label resized
 // repaints.
@@ -324,10 +309,10 @@ TEST_P(StreamedPostTest, LeavesTheProseAboveWhatChangedAtItsSize)
     view.show();
     QApplication::processEvents();
     while (post.text.size() < row.text.size()) {
-        ResizeCounter counter;
+        EventsSeen resized(QEvent::Resize);
         QList<std::pair<QPointer<QLabel>, QString>> before;
         for (QLabel* label : streamed->findChildren<QLabel*>(QStringLiteral("post-prose"))) {
-            label->installEventFilter(&counter);
+            label->installEventFilter(&resized);
             before.append({label, label->text()});
         }
         post.text = row.text.left(post.text.size() + row.step);
@@ -336,7 +321,7 @@ TEST_P(StreamedPostTest, LeavesTheProseAboveWhatChangedAtItsSize)
         QApplication::processEvents();
         for (const auto& [label, text] : before) {
             if (label && label->text() == text)
-                ASSERT_FALSE(counter.resized.contains(label.data()))
+                ASSERT_FALSE(resized.seen.contains(label.data()))
                     << text.toStdString() << " at " << post.text.size();
         }
     }

@@ -1,6 +1,7 @@
 #include "app/conversation/TranscriptList.h"
 
 #include "app/kit/Palette.h"
+#include "tests/app/EventsSeen.h"
 
 #include <QApplication>
 #include <QImage>
@@ -8,7 +9,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -281,21 +281,6 @@ TEST(TranscriptList, WhatIsPaintedStepByStepIsTheListDrawnAnew)
     }
 }
 
-// Counts the paints of the widgets it watches.
-class PaintCounter : public QObject
-{
-public:
-    QSet<QObject*> painted;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted.insert(watched);
-        return false;
-    }
-};
-
 // `count` rows of a line each, shown and painted at their end.
 QList<TranscriptList::Row> shownAtTheEnd(TranscriptList& list, int count)
 {
@@ -319,19 +304,19 @@ TEST(TranscriptList, KeepingToTheEndPaintsOnlyWhatComesIntoView)
     QWidget* last = list.built(QStringLiteral("r59"));
     ASSERT_TRUE(last);
 
-    PaintCounter counter;
+    EventsSeen paints(QEvent::Paint);
     QList<QWidget*> above;
     for (const TranscriptList::Row& row : std::as_const(shown)) {
         QWidget* built = list.built(row.key);
         if (built && built != last) {
-            built->installEventFilter(&counter);
+            built->installEventFilter(&paints);
             above.append(built);
         }
     }
     list.replaceRows(59, {labelRow(QStringLiteral("r59"), 7, true)}, TranscriptList::Keep::End);
     const QImage picture = painted(list);
     for (QWidget* row : std::as_const(above))
-        EXPECT_FALSE(counter.painted.contains(row))
+        EXPECT_FALSE(paints.seen.contains(row))
             << row->property("rowKey").toString().toStdString();
 }
 
@@ -343,8 +328,8 @@ TEST(TranscriptList, TheScrollBarPaintsAgainOnlyWhenItsHandleMoves)
     TranscriptList list;
     shownAtTheEnd(list, 3000);
     QScrollBar* bar = list.verticalScrollBar();
-    PaintCounter counter;
-    bar->installEventFilter(&counter);
+    EventsSeen paints(QEvent::Paint);
+    bar->installEventFilter(&paints);
 
     for (int lines = 2; lines < 6; ++lines) {
         list.replaceRows(2999, {labelRow(QStringLiteral("r2999"), lines, true)},
@@ -352,14 +337,14 @@ TEST(TranscriptList, TheScrollBarPaintsAgainOnlyWhenItsHandleMoves)
         painted(list);
     }
     EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_FALSE(counter.painted.contains(bar));
+    EXPECT_FALSE(paints.seen.contains(bar));
     // Drawing the list anew paints every widget: the picture is compared after the count.
     EXPECT_EQ(painted(list), drawnAnew(list));
 
-    counter.painted.clear();
+    paints.seen.clear();
     bar->setValue(bar->value() - bar->maximum() / 3);
     const QImage moved = painted(list);
-    EXPECT_TRUE(counter.painted.contains(bar));
+    EXPECT_TRUE(paints.seen.contains(bar));
     EXPECT_EQ(moved, drawnAnew(list));
 }
 
