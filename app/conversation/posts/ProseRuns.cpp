@@ -36,11 +36,6 @@ void ProseRuns::setRuns(const QStringList& runs)
     updateGeometry();
 }
 
-bool ProseRuns::hasHeightForWidth() const
-{
-    return true;
-}
-
 int ProseRuns::heightForWidth(int width) const
 {
     int height = 0;

@@ -20,7 +20,6 @@ public:
 
     void setRuns(const QStringList& runs);
 
-    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
