@@ -36,22 +36,6 @@ int libraries(pid_t pid)
     return int(found.size());
 }
 
-// The value in MB of `key` (given in kB) in a /proc file of lines "Key:  value kB".
-double procMb(const std::string& path, const std::string& key)
-{
-    std::ifstream file(path);
-    std::string name;
-    while (file >> name) {
-        if (name == key) {
-            double kb = 0;
-            file >> kb;
-            return kb / 1024.0;
-        }
-        file.ignore(4096, '\n');
-    }
-    return 0;
-}
-
 std::vector<std::string> environmentFor(const Desktop& desktop, const std::string& home,
                                         const std::string& probedWidget)
 {
