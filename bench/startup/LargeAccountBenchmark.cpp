@@ -30,14 +30,6 @@ constexpr int serverTimeoutMs = 60'000;
 // Signing in, loading 1,000 chats and laying out a 10,000-post chat on a loaded machine.
 constexpr int drawTimeoutMs = 180'000;
 
-std::string temporaryFolder(const std::string& name)
-{
-    std::string pattern = "/tmp/" + name + "-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    return pattern;
-}
-
 // A keyring daemon serving the Secret Service on the desktop's bus, unlocked, with a home of
 // its own.
 class SecretService

@@ -75,8 +75,7 @@ Start startOnce(std::vector<std::string> command, const Desktop& desktop,
                 const std::string& probedWidget, int timeoutMs,
                 const std::vector<std::string>& extraEnvironment)
 {
-    char pattern[] = "/tmp/startup-bench-XXXXXX";
-    const std::string home = mkdtemp(pattern);
+    const std::string home = temporaryFolder("startup-bench");
     std::filesystem::create_directory(home + "/run");
     std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
     std::vector<std::string> environment = environmentFor(desktop, home, probedWidget);

@@ -60,6 +60,14 @@ std::string writeBusConfig()
 
 } // namespace
 
+std::string temporaryFolder(const std::string& name)
+{
+    std::string pattern = "/tmp/" + name + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    return pattern;
+}
+
 Child spawn(std::vector<std::string> arguments, std::vector<std::string> environment, int extraFd)
 {
     int in[2];

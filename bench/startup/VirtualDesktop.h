@@ -28,6 +28,9 @@ std::string readLine(int fd, int timeoutMs);
 // Closes our ends of the pipes and waits for the process, killed first when `kill` is set.
 void finish(Child& child, bool kill);
 
+// A new folder /tmp/<name>-XXXXXX of this user's alone.
+std::string temporaryFolder(const std::string& name);
+
 // A server of the benchmark's own that writes where it listens on descriptor 3: Xvfb picks a
 // free display, dbus-daemon a socket of its own.
 class Server
