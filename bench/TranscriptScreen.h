@@ -44,8 +44,6 @@ inline void ensureApplication()
     new QApplication(argc, argv);
 }
 
-using LargeAccount::historyEntry;
-
 inline QJsonObject piFrame(const QJsonObject& event)
 {
     return {{QStringLiteral("type"), QStringLiteral("pi")},
@@ -69,9 +67,7 @@ struct Screen
         sheets = std::make_unique<ChatSheets>(*workspace);
         PartWrites::setChats(*workspace, {Record(chat)});
         workspace->openChat().select(QStringLiteral("c1"));
-        QJsonArray messages;
-        for (int i = 1; i <= posts; ++i)
-            messages.append(historyEntry(i));
+        const QJsonArray messages = LargeAccount::history(posts);
         Transcript transcript;
         transcript.page(Record(QJsonObject{{QStringLiteral("messages"), messages}}), false, true);
         PartWrites::setTimeline(*workspace, transcript);
