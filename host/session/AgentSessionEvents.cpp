@@ -70,10 +70,11 @@ void AgentSession::event(const QString& type, const QJsonObject& event)
     } else if (type == QStringLiteral("message_end")) {
         watchMarker(event);
     }
-    note(event);
     static const QSet<QString> triggers{QStringLiteral("message_end"), QStringLiteral("turn_end"),
                                         QStringLiteral("agent_settled"),
                                         QStringLiteral("tool_execution_end")};
+    // The pass reads the journal on the pool, so it starts before the event is relayed.
     if (triggers.contains(type))
         replicate();
+    note(event);
 }

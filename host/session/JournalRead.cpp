@@ -8,7 +8,9 @@ namespace {
 
 // Large journals are hashed a piece at a time, never held whole for the digest alone.
 constexpr qint64 pieceBytes = 1 << 20;
-// A followed body is read in pieces this large: the follower starts hashing after the first.
+// A followed body is read in pieces that double from the first size to the largest: the
+// follower starts hashing after the first.
+constexpr qint64 firstFollowedPieceBytes = 4 * 1024;
 constexpr qint64 followedPieceBytes = 128 * 1024;
 
 // A journal that is not a plain file (a pipe) is read from its start only.
@@ -55,7 +57,8 @@ std::optional<QByteArray> followedLinesFrom(QFile& file, qint64 from, qint64 siz
     qint64 read = 0;
     qint64 whole = 0;
     while (read < size) {
-        const qint64 got = file.read(out + read, std::min(followedPieceBytes, size - read));
+        const qint64 piece = std::min(followedPieceBytes, std::max(firstFollowedPieceBytes, read));
+        const qint64 got = file.read(out + read, std::min(piece, size - read));
         if (got < 0)
             return std::nullopt;
         if (got == 0)

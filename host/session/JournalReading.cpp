@@ -10,6 +10,22 @@ namespace {
 
 // How long the hashing thread looks for the reader's next piece before it sleeps.
 constexpr std::chrono::microseconds lookingAgain{250};
+// The host is woken when this much of a followed body is left to hash, about a thread's
+// wake-up's worth, and then looks for the end for a while before it sleeps again.
+constexpr qint64 hashedAfterWaking = 64 * 1024;
+constexpr std::chrono::microseconds lookingForTheEnd{100};
+
+// Whether `ready` held within `span`, looked for again and again.
+template <typename Ready> bool seenWithin(std::chrono::microseconds span, Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 } // namespace
 
@@ -24,15 +40,17 @@ template <typename Value> void JournalReading::Followed::set(std::atomic<Value>&
 
 template <typename Ready> void JournalReading::Followed::await(Ready ready)
 {
-    const auto until = std::chrono::steady_clock::now() + lookingAgain;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            std::unique_lock held(lock);
-            moved.wait(held, ready);
-            return;
-        }
-        std::this_thread::yield();
-    }
+    if (seenWithin(lookingAgain, ready))
+        return;
+    std::unique_lock held(lock);
+    moved.wait(held, ready);
+}
+
+void JournalReading::Shared::finishHash()
+{
+    hashNearlyDone.finish();
+    hashFinished.store(true, std::memory_order_release);
+    hashDone.finish();
 }
 
 // Passes each piece of a followed body on to the hashing thread.
@@ -59,9 +77,10 @@ private:
 
 JournalReading::JournalReading(JournalRead::Request request, qint64 deferFrom)
     : m_shared(std::make_shared<Shared>()), m_readDone(m_shared->readDone.future()),
-      m_hashDone(m_shared->hashDone.future())
+      m_hashNearlyDone(m_shared->hashNearlyDone.future()), m_hashDone(m_shared->hashDone.future())
 {
     m_shared->readDone.start();
+    m_shared->hashNearlyDone.start();
     m_shared->hashDone.start();
     // After a prefix hashed before, a large body can be hashed as it is read. The hashing thread
     // is started with the reading one, which the pool runs first, and waits only for it.
@@ -96,7 +115,7 @@ void JournalReading::readOn(const std::shared_ptr<Shared>& shared,
             // The next pass hashes the whole journal again.
         }
     }
-    shared->hashDone.finish();
+    shared->finishHash();
 }
 
 void JournalReading::hashAsRead(const std::shared_ptr<Shared>& shared)
@@ -118,6 +137,12 @@ void JournalReading::hashAsRead(const std::shared_ptr<Shared>& shared)
             // Read in this order, the lines counted are all there are once the read is over.
             over = followed.readOver;
             const qint64 upTo = followed.wholeLines;
+            if (over) {
+                const qint64 tail = std::max(hashedBytes, upTo - hashedAfterWaking);
+                digest.add(QByteArrayView(body + hashedBytes, tail - hashedBytes));
+                hashedBytes = tail;
+                shared->hashNearlyDone.finish();
+            }
             digest.add(QByteArrayView(body + hashedBytes, upTo - hashedBytes));
             hashedBytes = upTo;
         }
@@ -130,7 +155,7 @@ void JournalReading::hashAsRead(const std::shared_ptr<Shared>& shared)
     } catch (const std::exception&) {
         // The next pass hashes the whole journal again.
     }
-    shared->hashDone.finish();
+    shared->finishHash();
 }
 
 QCoro::Task<std::optional<JournalRead>> JournalReading::read() const
@@ -145,7 +170,9 @@ QCoro::Task<std::optional<JournalRead>> JournalReading::read() const
 QCoro::Task<std::optional<JournalRead::Hashed>> JournalReading::hashed() const
 {
     const std::shared_ptr<Shared> shared = m_shared;
-    co_await QFuture<void>(m_hashDone);
+    co_await QFuture<void>(m_hashNearlyDone);
+    if (!seenWithin(lookingForTheEnd, [&] { return shared->hashFinished.load(); }))
+        co_await QFuture<void>(m_hashDone);
     std::optional<JournalRead::Hashed> hashed = shared->hashed;
     co_return hashed;
 }

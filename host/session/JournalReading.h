@@ -48,8 +48,13 @@ private:
         std::optional<JournalRead> read;
         std::optional<JournalRead::Hashed> hashed;
         QPromise<void> readDone;
+        // Finished a little before the hash is, so that the host's wake-up overlaps its end.
+        QPromise<void> hashNearlyDone;
+        std::atomic<bool> hashFinished = false;
         QPromise<void> hashDone;
         Followed followed;
+
+        void finishHash();
     };
 
     class Follower;
@@ -60,5 +65,6 @@ private:
 
     std::shared_ptr<Shared> m_shared;
     QFuture<void> m_readDone;
+    QFuture<void> m_hashNearlyDone;
     QFuture<void> m_hashDone;
 };
