@@ -50,14 +50,46 @@ public:
                 out += QLatin1String("<br>");
                 ++i;
             } else {
-                appendEscaped(out, c);
-                ++i;
+                const qsizetype plain = plainRun(i, to);
+                if (plain > 0) {
+                    out += QStringView(m_text).sliced(i, plain);
+                    i += plain;
+                } else {
+                    appendEscaped(out, c);
+                    ++i;
+                }
             }
         }
         return out;
     }
 
 private:
+    // How many characters from `at` mean nothing to markup or HTML: they are copied as one.
+    qsizetype plainRun(qsizetype at, qsizetype to) const
+    {
+        qsizetype end = at;
+        while (end < to) {
+            switch (m_text.at(end).unicode()) {
+            case '\\':
+            case '`':
+            case '[':
+            case '<':
+            case '>':
+            case '&':
+            case '"':
+            case '*':
+            case '_':
+            case '~':
+            case '\n':
+            case '\r':
+                return end - at;
+            default:
+                ++end;
+            }
+        }
+        return end - at;
+    }
+
     // Appends in place: a string per character would cost an allocation each.
     static void appendEscaped(QString& out, QChar c)
     {

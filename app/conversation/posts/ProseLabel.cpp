@@ -3,6 +3,7 @@
 #include "app/conversation/markdown/InlineMarkdown.h"
 
 #include <QEvent>
+#include <QTextDocument>
 #include <utility>
 
 ProseLabel::ProseLabel(const QString& html, QWidget* parent) : QLabel(parent)
@@ -18,6 +19,11 @@ ProseLabel::ProseLabel(const QString& html, QWidget* parent) : QLabel(parent)
 void ProseLabel::setHtml(const QString& html)
 {
     forgetMeasures();
+    // The label lays its document out again for the new text and for each setting it restores
+    // after it; a document without a page size lays nothing out until the label gives it its
+    // width again, once.
+    if (auto* document = findChild<QTextDocument*>())
+        document->setPageSize({0, 0});
     InlineMarkdown::showHtml(*this, html);
 }
 

@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"triple_backticks_inside_a_line", QStringLiteral("a ```b``` c"),
              QStringLiteral("a <code>b</code> c")},
         Case{"line_breaks_stay", QStringLiteral("a\n\nb"), QStringLiteral("a<br><br>b")},
+        Case{"carriage_returns_draw_nothing", QStringLiteral("one \\ two\r\nthree\r"),
+             QStringLiteral("one \\ two<br>three")},
         Case{"emphasis_across_lines", QStringLiteral("*a\nb*"),
              QStringLiteral("<em>a<br>b</em>")}));
 

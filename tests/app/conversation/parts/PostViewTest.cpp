@@ -259,7 +259,7 @@ TEST_F(PostViewWidgetTest, ARedrawKeepsPhotosWhoseSourceStays)
 }
 
 // Text streaming into a drawn post is drawn in place: at every frame the post shows what it
-// would show drawn anew, as high, while the labels before the first one that changed are kept.
+// would show drawn anew, as high and pixel for pixel, while the labels before the first one that changed are kept.
 TEST_P(StreamedPostTest, ShowsWhatADrawingAnewShowsAndKeepsTheLabelsBefore)
 {
     const Stream& row = GetParam();
@@ -284,6 +284,7 @@ TEST_P(StreamedPostTest, ShowsWhatADrawingAnewShowsAndKeepsTheLabelsBefore)
         describe(anew, seenAnew);
         ASSERT_EQ(seen.labels, seenAnew.labels) << post.text.size();
         ASSERT_EQ(streamed.heightForWidth(400), anew.heightForWidth(400)) << post.text.size();
+        ASSERT_EQ(streamed.grab().toImage(), anew.grab().toImage()) << post.text.size();
         for (qsizetype i = 0; i < seen.labels.size() && i < before.labels.size(); ++i) {
             if (seen.labels.at(i) != before.labels.at(i))
                 break;
