@@ -62,7 +62,7 @@ void PostViewWidget::setPost(Post post)
 
 void PostViewWidget::showText()
 {
-    const QList<TextPieces::Piece> pieces = TextPieces::pieces(m_view.post().text);
+    const QList<TextPieces::Piece> pieces = m_pieceMaker.pieces(m_view.post().text);
     while (m_texts.size() > pieces.size())
         delete m_texts.takeLast();
     for (qsizetype i = 0; i < pieces.size(); ++i) {
@@ -153,7 +153,7 @@ void PostViewWidget::drawPost()
     }
 
     if (m_view.showsText()) {
-        m_pieces = TextPieces::pieces(post.text);
+        m_pieces = m_pieceMaker.pieces(post.text);
         for (const TextPieces::Piece& piece : std::as_const(m_pieces)) {
             m_texts.append(FormattedTextWidget::widget(piece, m_view.red()));
             m_column->addWidget(m_texts.back());

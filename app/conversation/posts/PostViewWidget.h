@@ -42,6 +42,7 @@ private:
     QList<ConversationImageWidget*> m_photos;
     QList<QWidget*> m_visuals;
     // The text as drawn: its pieces, their widgets and the share action below them.
+    TextPieces::Maker m_pieceMaker;
     QList<TextPieces::Piece> m_pieces;
     QList<QWidget*> m_texts;
     QWidget* m_share = nullptr;

@@ -1,7 +1,6 @@
 #include "app/conversation/posts/TextPieces.h"
 
 #include "app/conversation/markdown/InlineMarkdown.h"
-#include "app/conversation/posts/FormattedText.h"
 
 #include <utility>
 
@@ -31,12 +30,23 @@ QStringList runs(const QString& prose)
 
 QList<TextPieces::Piece> TextPieces::pieces(const QString& text)
 {
+    return Maker().pieces(text);
+}
+
+QList<TextPieces::Piece> TextPieces::Maker::pieces(const QString& text)
+{
+    QList<FormattedText::Segment> segments = FormattedText::segments(text);
     QList<Piece> drawn;
-    for (const FormattedText::Segment& segment : FormattedText::segments(text)) {
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const FormattedText::Segment& segment = segments.at(i);
         if (segment.code)
             drawn.append({true, {segment.text}});
+        else if (i < m_segments.size() && m_segments.at(i) == segment)
+            drawn.append(m_made.at(i));
         else
             drawn.append({false, runs(segment.text)});
     }
+    m_segments = std::move(segments);
+    m_made = drawn;
     return drawn;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/conversation/posts/FormattedText.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,5 +25,17 @@ struct Piece
 };
 
 QList<Piece> pieces(const QString& text);
+
+// Makes the pieces of one post's text again as it changes: a prose segment made the time before
+// is not rendered again, so an answer streaming in renders only its last segment.
+class Maker
+{
+public:
+    QList<Piece> pieces(const QString& text);
+
+private:
+    QList<FormattedText::Segment> m_segments;
+    QList<Piece> m_made;
+};
 
 } // namespace TextPieces

@@ -62,6 +62,25 @@ TEST(TextPieces, StreamedProseKeepsTheRunsBeforeItsLast)
     EXPECT_EQ(cuts, before.size() - 1);
 }
 
+// A post's maker, given its text as it streams in or as it is replaced, gives what making the
+// pieces anew gives: what it keeps of a segment made before is that segment's own.
+TEST(TextPieces, AMakerGivesWhatMakingAnewGives)
+{
+    const QString answer = QStringLiteral("Run *it*:\n\n```sh\nls -la\n```\nthen **stop** and "
+                                          "`wait`.\n\n```\nmake\n```\n") +
+                           paragraphs(3);
+    TextPieces::Maker maker;
+    for (qsizetype end = 1; end <= answer.size(); ++end) {
+        const QString shown = answer.left(end);
+        ASSERT_EQ(maker.pieces(shown), TextPieces::pieces(shown)) << end;
+    }
+    for (const QString& replaced :
+         {QStringLiteral("Run *it*:\n\n```sh\nls\n```\nthen stop."),
+          QStringLiteral("Walk *it*:\n\n```sh\nls\n```\nthen stop."),
+          QStringLiteral("```\ncode first\n```\nWalk *it*:"), QStringLiteral("Walk *it*")})
+        ASSERT_EQ(maker.pieces(replaced), TextPieces::pieces(replaced)) << replaced.toStdString();
+}
+
 // Prose in runs reads as one text: as high as the same prose in a single label.
 TEST(TextPieces, RunsStandAsHighAsTheWholeProse)
 {
