@@ -19,12 +19,25 @@ ProseLabel::ProseLabel(const QString& html, QWidget* parent) : QLabel(parent)
 void ProseLabel::setHtml(const QString& html)
 {
     forgetMeasures();
-    // The label lays its document out again for the new text and for each setting it restores
-    // after it; a document without a page size lays nothing out until the label gives it its
-    // width again, once.
+    holdLayout();
+    InlineMarkdown::showHtml(*this, html);
+}
+
+bool ProseLabel::event(QEvent* event)
+{
+    // Resized, even only in height, the label sets up its text's layout again.
+    if (event->type() == QEvent::Resize)
+        holdLayout();
+    return QLabel::event(event);
+}
+
+void ProseLabel::holdLayout()
+{
+    // The label lays its document out again for a new text and for each setting it then restores;
+    // a document without a page size lays nothing out until the label gives it its width again,
+    // once.
     if (auto* document = findChild<QTextDocument*>())
         document->setPageSize({0, 0});
-    InlineMarkdown::showHtml(*this, html);
 }
 
 int ProseLabel::heightForWidth(int width) const

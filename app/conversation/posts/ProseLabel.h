@@ -21,10 +21,13 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void forgetMeasures();
+    // Keeps the label's document from laying its text out for each setting the label restores.
+    void holdLayout();
 
     struct Measure
     {

@@ -246,6 +246,26 @@ TEST_F(PostViewWidgetTest, LongCodeScrollsSidewaysAndLongProseWraps)
     EXPECT_GT(prose->height(), 3 * prose->fontMetrics().lineSpacing());
 }
 
+// Resized, narrower and wider, taller and back, a post shows what it shows drawn anew at that
+// size.
+TEST_F(PostViewWidgetTest, AResizedPostShowsWhatADrawingAnewShows)
+{
+    const Post post = makePost(QStringLiteral("assistant"),
+                               QStringLiteral("Step **one** runs `make` and waits. ").repeated(12) +
+                                   QStringLiteral("\n\n") +
+                                   QStringLiteral("Then [it](https://x.test) ends. ").repeated(9));
+    draw(post);
+    for (const QSize size : {QSize(300, 600), QSize(300, 700), QSize(520, 700), QSize(400, 600)}) {
+        widget->resize(size);
+        QApplication::processEvents();
+        PostViewWidget anew(api, post, {});
+        anew.resize(size);
+        anew.show();
+        QApplication::processEvents();
+        ASSERT_EQ(widget->grab().toImage(), anew.grab().toImage()) << size.width();
+    }
+}
+
 TEST_F(PostViewWidgetTest, ARedrawKeepsPhotosWhoseSourceStays)
 {
     Post post = makePost(QStringLiteral("assistant"), QStringLiteral("one"));
@@ -259,7 +279,8 @@ TEST_F(PostViewWidgetTest, ARedrawKeepsPhotosWhoseSourceStays)
 }
 
 // Text streaming into a drawn post is drawn in place: at every frame the post shows what it
-// would show drawn anew, as high and pixel for pixel, while the labels before the first one that changed are kept.
+// would show drawn anew, as high and pixel for pixel, while the labels before the first one that
+// changed are kept.
 TEST_P(StreamedPostTest, ShowsWhatADrawingAnewShowsAndKeepsTheLabelsBefore)
 {
     const Stream& row = GetParam();
