@@ -44,7 +44,8 @@ private:
     };
 
     Look look() const;
-    bool showsAnotherLook() const;
+    // Paints again what `change` made look otherwise, if anything.
+    void showChange(SliderChange change);
 
     std::optional<Look> m_painted;
     int m_settling = 0;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -316,8 +317,7 @@ TEST(TranscriptList, KeepingToTheEndPaintsOnlyWhatComesIntoView)
     list.replaceRows(59, {labelRow(QStringLiteral("r59"), 7, true)}, TranscriptList::Keep::End);
     const QImage picture = painted(list);
     for (QWidget* row : std::as_const(above))
-        EXPECT_FALSE(paints.seen.contains(row))
-            << row->property("rowKey").toString().toStdString();
+        EXPECT_FALSE(paints.seen.contains(row)) << row->property("rowKey").toString().toStdString();
 }
 
 // In a long list kept at its end the handle stays where it is as the last row grows, so the
@@ -346,6 +346,43 @@ TEST(TranscriptList, TheScrollBarPaintsAgainOnlyWhenItsHandleMoves)
     const QImage moved = painted(list);
     EXPECT_TRUE(paints.seen.contains(bar));
     EXPECT_EQ(moved, drawnAnew(list));
+}
+
+// What a widget it watches has painted, in its own coordinates.
+class PaintedRegion : public QObject
+{
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// A handle that moves a little, as rows below the view grow, paints the bar again only around
+// its old and new places; the picture is still the list drawn anew.
+TEST(TranscriptList, AHandleThatMovesALittlePaintsOnlyAroundIt)
+{
+    TranscriptList list;
+    shownAtTheEnd(list, 3000);
+    QScrollBar* bar = list.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    painted(list);
+    PaintedRegion bars;
+    bar->installEventFilter(&bars);
+    const int handleBefore = bar->value() * 1000 / bar->maximum();
+    for (int lines = 50; lines <= 200; lines += 50) {
+        list.replaceRows(2999, {labelRow(QStringLiteral("r2999"), lines, true)});
+        painted(list);
+    }
+    ASSERT_LT(bar->value() * 1000 / bar->maximum(), handleBefore);
+    ASSERT_FALSE(bars.region.isEmpty());
+    EXPECT_LT(bars.region.boundingRect().height(), bar->height() / 3);
+    EXPECT_EQ(painted(list), drawnAnew(list));
 }
 
 } // namespace TranscriptListTestLocal
