@@ -4,9 +4,10 @@
 #include <QScrollBar>
 #include <optional>
 
-// A scroll bar that paints again only when what it shows changes. A list growing at its end
-// changes the range on every line while the handle stays where it is, and a repainted groove
-// (a gradient the painter fills on several threads) costs more than the rest of the frame.
+// A scroll bar that paints again only when what it shows changes, and only around its handle
+// when that is all that moved. A list growing at its end changes the range on every line while
+// the handle stays where it is or moves by a pixel, and a repainted groove (a gradient the
+// painter fills on several threads) costs more than the rest of the frame.
 class SteadyScrollBar : public QScrollBar
 {
     Q_OBJECT
