@@ -62,11 +62,12 @@ void PostViewWidget::setPost(Post post)
 
 void PostViewWidget::showText()
 {
+    const QList<TextPieces::Piece> drawn = m_pieceMaker.made();
     const QList<TextPieces::Piece> pieces = m_pieceMaker.pieces(m_view.post().text);
     while (m_texts.size() > pieces.size())
         delete m_texts.takeLast();
     for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i < m_texts.size() && (pieces.at(i) == m_pieces.at(i) ||
+        if (i < m_texts.size() && (pieces.at(i) == drawn.at(i) ||
                                    FormattedTextWidget::update(*m_texts.at(i), pieces.at(i))))
             continue;
         QWidget* fresh = FormattedTextWidget::widget(pieces.at(i), m_view.red());
@@ -78,13 +79,11 @@ void PostViewWidget::showText()
         else
             m_texts.append(fresh);
     }
-    m_pieces = pieces;
 }
 
 void PostViewWidget::rebuild()
 {
     m_visuals.clear();
-    m_pieces.clear();
     m_texts.clear();
     m_share = nullptr;
     // Photos survive a rebuild by position; the others are drawn anew.
@@ -153,8 +152,7 @@ void PostViewWidget::drawPost()
     }
 
     if (m_view.showsText()) {
-        m_pieces = m_pieceMaker.pieces(post.text);
-        for (const TextPieces::Piece& piece : std::as_const(m_pieces)) {
+        for (const TextPieces::Piece& piece : m_pieceMaker.pieces(post.text)) {
             m_texts.append(FormattedTextWidget::widget(piece, m_view.red()));
             m_column->addWidget(m_texts.back());
         }

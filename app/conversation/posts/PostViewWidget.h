@@ -41,9 +41,9 @@ private:
     QVBoxLayout* m_column;
     QList<ConversationImageWidget*> m_photos;
     QList<QWidget*> m_visuals;
-    // The text as drawn: its pieces, their widgets and the share action below them.
+    // The text as drawn: its pieces (the ones made last), their widgets and the share action
+    // below them.
     TextPieces::Maker m_pieceMaker;
-    QList<TextPieces::Piece> m_pieces;
     QList<QWidget*> m_texts;
     QWidget* m_share = nullptr;
 };

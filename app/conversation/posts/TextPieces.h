@@ -32,6 +32,8 @@ class Maker
 {
 public:
     QList<Piece> pieces(const QString& text);
+    // The pieces made last; none before the first.
+    const QList<Piece>& made() const { return m_made; }
 
 private:
     QList<FormattedText::Segment> m_segments;
