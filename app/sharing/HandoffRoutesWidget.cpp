@@ -8,11 +8,11 @@
 #include "app/workspace/OpenChat.h"
 #include "app/workspace/Workspace.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
-HandoffRoutesWidget::HandoffRoutesWidget(Handoff& handoff, ClientView& view, QWidget& window)
+HandoffRoutesWidget::HandoffRoutesWidget(Handoff& handoff, ClientView& view, QWidget& window,
+                                         ApplicationFront front)
     : QWidget(&window), m_view(view), m_window(window)
 {
     setObjectName(QStringLiteral("handoff-routes"));
@@ -27,7 +27,7 @@ HandoffRoutesWidget::HandoffRoutesWidget(Handoff& handoff, ClientView& view, QWi
             if (shown)
                 shown->setSheet(Sheet(QStringLiteral("team")));
         },
-        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+        std::move(front),
     };
     m_routes =
         new HandoffRoutes(handoff, handoffRequest(view.workspace()), std::move(driving), {}, this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/share/ApplicationFront.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -15,7 +17,9 @@ class HandoffRoutesWidget : public QWidget
     Q_OBJECT
 
 public:
-    HandoffRoutesWidget(Handoff& handoff, ClientView& view, QWidget& window);
+    // `front` tells the background alert check whether the application is in front.
+    HandoffRoutesWidget(Handoff& handoff, ClientView& view, QWidget& window,
+                        ApplicationFront front = ApplicationFront());
 
     HandoffRoutes& routes() const { return *m_routes; }
     // The question's box while it is up.

@@ -22,16 +22,17 @@ HandoffRequest handoffRequest(Workspace& workspace)
     };
 }
 
-void registerSharingScreens(ScreenRegistry& screens, SharedItems& shared)
+void registerSharingScreens(ScreenRegistry& screens, SharedItems& shared, ApplicationFront front)
 {
     // Tests of the other areas hand the session a recording stand-in, which has no routes.
     auto* handoff = dynamic_cast<Handoff*>(&shared);
     if (!handoff)
         return;
-    screens.add<WindowAttachment>(QStringLiteral("handoff-routes"),
-                                  WindowAttachment([handoff](ClientView& view, QWidget& window) {
-                                      new HandoffRoutesWidget(*handoff, view, window);
-                                  }));
+    screens.add<WindowAttachment>(
+        QStringLiteral("handoff-routes"),
+        WindowAttachment([handoff, front](ClientView& view, QWidget& window) {
+            new HandoffRoutesWidget(*handoff, view, window, front);
+        }));
     screens.add<NotificationSwitch>(
         QStringLiteral("background-alerts"), NotificationSwitch([handoff](Workspace&) -> QWidget* {
             return new BackgroundAlertToggleWidget(handoff->backgroundAlerts());

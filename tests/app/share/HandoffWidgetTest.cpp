@@ -1,5 +1,7 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
+#include "app/share/ApplicationFront.h"
+#include "app/share/BackgroundAlerts.h"
 #include "app/sharing/HandoffRoutesWidget.h"
 #include "app/sharing/SharingScreens.h"
 #include "app/shell/AccountView.h"
@@ -7,10 +9,12 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "app/workspace/OpenChat.h"
+#include "tests/app/SignedInLists.h"
 #include "tests/app/share/RoutesFixture.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
 
+#include <QJsonArray>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -24,7 +28,7 @@ protected:
     {
         routes.reset();
         registerWindowScreens(screens);
-        registerSharingScreens(screens, handoff);
+        registerSharingScreens(screens, handoff, ApplicationFront([this] { return focused; }));
     }
 
     ~HandoffWidgetTest() override { window.reset(); }
@@ -44,9 +48,30 @@ protected:
                       : nullptr;
     }
 
+    // The lists of a signed-in window and the reads of the background alert check.
+    void serveLists(const QJsonArray& chats = {})
+    {
+        serveSignedInLists(vudi, chats);
+        vudi.on("GET", u"/api/agents",
+                FakeReply::json(200, QJsonObject{{QStringLiteral("agents"), QJsonArray()}}));
+        vudi.on("GET", u"/api/attention",
+                FakeReply::json(200, QJsonObject{{QStringLiteral("items"), QJsonArray()}}));
+    }
+
     ScreenRegistry screens;
     std::unique_ptr<ClientViewWidget> window;
+    // The window holding the desktop's focus, as the background alert check is told.
+    const QWidget* focused = nullptr;
 };
+
+QJsonObject listedChat(const QString& id, const QString& status, bool unread = false)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("title"), QStringLiteral("Chat ") + id},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("unread"), unread},
+            {QStringLiteral("lastMessageAt"), QStringLiteral("2026-05-01T10:00:00Z")}};
+}
 
 TEST_F(HandoffWidgetTest, AFileOpenedBeforeSignInIsAddedToANewChatFromTheQuestion)
 {
@@ -117,6 +142,49 @@ TEST_F(HandoffWidgetTest, AFileFromASecondLaunchBecomesADraftOfTheSignedInAccoun
     EXPECT_EQ(posts().first().json().value(QStringLiteral("mode")).toString(),
               QStringLiteral("agent"));
     EXPECT_TRUE(pendingIds().isEmpty());
+}
+
+TEST_F(HandoffWidgetTest, TheBackgroundCheckPostsUnlessTheWindowIsOnScreenWithTheFocus)
+{
+    QJsonArray chats{listedChat(QStringLiteral("c-0"), QStringLiteral("running"))};
+    serveLists(chats);
+    ASSERT_FALSE(awaitTask(handoff.backgroundAlerts().enable()));
+    openWindow();
+
+    // Qt keeps naming a hidden or minimised window as focused, and says the application is
+    // active all the while.
+    const struct
+    {
+        const char* window;
+        std::function<void(QWidget&)> arrange;
+        bool focus;
+        bool posts;
+    } cases[] = {
+        {"closed", [](QWidget& shown) { shown.hide(); }, true, true},
+        {"minimised", [](QWidget& shown) { shown.showMinimized(); }, true, true},
+        {"behind another program", [](QWidget& shown) { shown.showNormal(); }, false, true},
+        {"in front", [](QWidget& shown) { shown.showNormal(); }, true, false},
+    };
+    int round = 0;
+    for (const auto& check : cases) {
+        check.arrange(*window);
+        focused = check.focus ? window.get() : nullptr;
+        const QString news = QStringLiteral("c-%1").arg(++round);
+        chats.append(listedChat(news, QStringLiteral("idle"), true));
+        serveLists(chats);
+        const qsizetype reads = vudi.requestsTo(u"/api/chats").size();
+        ASSERT_TRUE(waitUntil([&] { return clock.pendingDelays().size() == 1; }));
+
+        clock.advance(std::chrono::seconds(60));
+        ASSERT_TRUE(waitUntil([&] {
+            return vudi.requestsTo(u"/api/chats").size() > reads &&
+                   clock.pendingDelays().size() == 1;
+        })) << check.window;
+        const bool posted = std::any_of(
+            notifications.added.cbegin(), notifications.added.cend(),
+            [&](const auto& added) { return added.id == QStringLiteral("chat-") + news; });
+        EXPECT_EQ(posted, check.posts) << check.window;
+    }
 }
 
 } // namespace HandoffWidgetTestLocal

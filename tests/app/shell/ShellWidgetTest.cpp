@@ -7,6 +7,7 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/workspace/Workspace.h"
 #include "tests/app/AccountFixture.h"
+#include "tests/app/SignedInLists.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -88,19 +89,6 @@ protected:
             waitUntil([&] { return app.root().screen() == AccountView::Screen::workspace; }));
     }
 
-    // The lists the signed-in window loads, holding `chats`.
-    void serveLists(const QJsonArray& chats)
-    {
-        server.on("GET", u"/api/chats",
-                  FakeReply::json(200, QJsonObject{{QStringLiteral("chats"), chats}}));
-        server.on("GET", u"/api/projects",
-                  FakeReply::json(200, QJsonObject{{QStringLiteral("projects"), QJsonArray()}}));
-        server.on("GET", u"/api/models",
-                  FakeReply::json(200, QJsonObject{{QStringLiteral("models"), QJsonArray()}}));
-        server.on("GET", u"/api/voda/status",
-                  FakeReply::json(200, QJsonObject{{QStringLiteral("enabled"), false}}));
-    }
-
     Workspace& signedInWorkspace() const
     {
         return find<ClientViewWidget>(QStringLiteral("client-view")).view().workspace();
@@ -134,7 +122,7 @@ TEST_F(ShellWidgetTest, TheMainWindowCarriesTheApplicationIconOnceDrawn)
 
 TEST_F(ShellWidgetTest, SignsInAgainstTheServerAndShowsTheSignedInWindow)
 {
-    serveLists(QJsonArray());
+    serveSignedInLists(server);
     launch();
     signInThroughTheForm();
 
@@ -269,7 +257,7 @@ TEST_F(ShellWidgetTest, ARelaunchHandsItsLinkToTheOpenWindow)
     const QString id = QStringLiteral("7f1c2a4e-5b3d-4c6f-8a9e-0d1b2c3e4f5a");
     const QJsonObject chat{{QStringLiteral("id"), id},
                            {QStringLiteral("title"), QStringLiteral("Plan")}};
-    serveLists(QJsonArray{chat});
+    serveSignedInLists(server, QJsonArray{chat});
     server.on("GET", QStringLiteral("/api/chats/") + id,
               FakeReply::json(200, QJsonObject{{QStringLiteral("chat"), chat},
                                                {QStringLiteral("posts"), QJsonArray()}}));
@@ -349,7 +337,7 @@ TEST_F(ShellWidgetTest, AppearanceAppliesToTheMainWindowOnly)
 
 TEST_F(ShellWidgetTest, AThemeChosenInTheSettingsAppliesAtOnce)
 {
-    serveLists(QJsonArray());
+    serveSignedInLists(server);
     launch();
     signInThroughTheForm();
     const QColor desktop = QApplication::palette().color(QPalette::Window);
