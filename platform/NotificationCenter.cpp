@@ -52,6 +52,8 @@ QDBusConnection& NotificationCenter::bus()
     if (!m_listening) {
         m_listening = true;
         // Only the service's own signals reach these slots: Qt matches them on its bus name.
+        m_bus->connect(service(), path, interfaceName, QStringLiteral("ActivationToken"), this,
+                       SLOT(activationToken(uint, QString)));
         m_bus->connect(service(), path, interfaceName, QStringLiteral("ActionInvoked"), this,
                        SLOT(actionInvoked(uint, QString)));
         m_bus->connect(service(), path, interfaceName, QStringLiteral("NotificationClosed"), this,
@@ -117,15 +119,23 @@ void NotificationCenter::close(uint number)
     bus().asyncCall(message);
 }
 
+void NotificationCenter::activationToken(uint number, const QString& token)
+{
+    if (m_userInfo.contains(number))
+        m_tokens.insert(number, token);
+}
+
 void NotificationCenter::actionInvoked(uint number, const QString& action)
 {
+    const QString token = m_tokens.take(number);
     const auto found = m_userInfo.constFind(number);
     if (action == QLatin1String("default") && found != m_userInfo.cend())
-        Q_EMIT tapped(*found);
+        Q_EMIT tapped(*found, token);
 }
 
 void NotificationCenter::notificationClosed(uint number, uint)
 {
+    m_tokens.remove(number);
     if (!m_userInfo.remove(number))
         return;
     for (auto entry = m_numbers.begin(); entry != m_numbers.end(); ++entry) {

@@ -26,6 +26,7 @@ public:
     static QString service();
 
 private Q_SLOTS:
+    void activationToken(uint number, const QString& token);
     void actionInvoked(uint number, const QString& action);
     void notificationClosed(uint number, uint reason);
 
@@ -38,4 +39,6 @@ private:
     bool m_listening = false;
     QHash<QString, uint> m_numbers;
     QHash<uint, QVariantMap> m_userInfo;
+    // Sent by the service just before the click it belongs to.
+    QHash<uint, QString> m_tokens;
 };

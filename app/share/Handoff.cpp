@@ -59,7 +59,11 @@ Handoff::Handoff(HandoffServices services, QObject* parent)
       m_backgroundAlerts(new BackgroundAlerts(*this, services.network, services.clock, this))
 {
     connect(&m_notifications, &UserNotifications::tapped, this,
-            [this](const QVariantMap& userInfo) { setRoute(routeOf(userInfo)); });
+            [this](const QVariantMap& userInfo, const QString& activationToken) {
+                Route route = routeOf(userInfo);
+                route.activation = activationToken;
+                setRoute(std::move(route));
+            });
 }
 
 QString Handoff::tooLarge()

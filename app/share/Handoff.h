@@ -43,11 +43,13 @@ class Handoff final : public QObject, public SharedItems
     Q_OBJECT
 
 public:
-    // A tapped notification: a chat id or "inbox", and the key of the sign-in it was posted for.
+    // A tapped notification: a chat id or "inbox", the key of the sign-in it was posted for, and
+    // the desktop's leave for the window to take the focus, where the tap came with one.
     struct Route
     {
         QString target;
         QString owner;
+        QString activation = {};
         friend bool operator==(const Route&, const Route&) = default;
     };
     // A file that could not be taken in, for the main window of its owner to show.

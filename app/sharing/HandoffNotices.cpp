@@ -71,6 +71,9 @@ void HandoffRoutes::follow()
     if (!route || !owner)
         return;
     m_handoff.setRoute(std::nullopt);
+    // Whatever the tap leads to, the person asked to see the application.
+    if (m_window.bringForward)
+        m_window.bringForward(route->activation);
     if (route->owner != owner->key())
         return;
     if (route->target == QLatin1String("inbox") || !validChatId(route->target)) {

@@ -54,6 +54,8 @@ public:
         std::function<void()> inbox;
         // Whether the application is in front; unset counts as in front.
         std::function<bool()> applicationActive = {};
+        // Shows the window and asks for the focus, with the tap's activation token if any.
+        std::function<void(const QString&)> bringForward = {};
     };
     // Loads one file of a drop into a draft file, off the GUI thread.
     using Loader = std::function<QCoro::Task<DraftFile>(QString path, bool textOnly)>;

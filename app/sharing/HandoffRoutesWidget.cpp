@@ -1,6 +1,7 @@
 #include "app/sharing/HandoffRoutesWidget.h"
 
 #include "app/conversation/ChatSheets.h"
+#include "app/kit/BringForward.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/sharing/HandoffRoutes.h"
 #include "app/sharing/SharingScreens.h"
@@ -18,6 +19,7 @@ HandoffRoutesWidget::HandoffRoutesWidget(Handoff& handoff, ClientView& view, QWi
     setObjectName(QStringLiteral("handoff-routes"));
     hide();
     const QPointer<ClientView> shown = &view;
+    const QPointer<QWidget> drawn = &window;
     HandoffRoutes::Window driving{
         [shown](const Record& chat) {
             if (shown)
@@ -28,6 +30,10 @@ HandoffRoutesWidget::HandoffRoutesWidget(Handoff& handoff, ClientView& view, QWi
                 shown->setSheet(Sheet(QStringLiteral("team")));
         },
         std::move(front),
+        [drawn](const QString& activation) {
+            if (drawn)
+                bringForward(*drawn->window(), activation);
+        },
     };
     m_routes =
         new HandoffRoutes(handoff, handoffRequest(view.workspace()), std::move(driving), {}, this);

@@ -11,7 +11,8 @@ class HandoffRoutes;
 class QMessageBox;
 
 // The routes of one main window, hung on it for as long as it lives: feeds them the window's
-// phase and sheets, and asks the waiting-item question.
+// phase and sheets, brings the window forward for a tapped notification, and asks the
+// waiting-item question.
 class HandoffRoutesWidget : public QWidget
 {
     Q_OBJECT

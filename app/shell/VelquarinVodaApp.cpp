@@ -1,5 +1,6 @@
 #include "app/shell/VelquarinVodaApp.h"
 
+#include "app/kit/BringForward.h"
 #include "app/kit/Symbol.h"
 #include "app/shell/AccountView.h"
 #include "app/shell/AppIcon.h"
@@ -84,14 +85,6 @@ private:
     std::function<void()> m_then;
 };
 
-void bringToFront(QWidget& window)
-{
-    window.show();
-    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window.raise();
-    window.activateWindow();
-}
-
 } // namespace
 
 VelquarinVodaApp::VelquarinVodaApp(AccountServices services, ThisMacServices hosting,
@@ -155,7 +148,7 @@ void VelquarinVodaApp::openWindow(const QString& id)
         connect(quit, &QAction::triggered, this, &VelquarinVodaApp::requestQuit);
     }
     if (QWidget* shown = window(id))
-        bringToFront(*shown);
+        bringForward(*shown);
 }
 
 void VelquarinVodaApp::start()

@@ -27,6 +27,7 @@ public:
     virtual void removeAll() = 0;
 
 Q_SIGNALS:
-    // A notification was clicked (its default action).
-    void tapped(const QVariantMap& userInfo);
+    // A notification was clicked (its default action). `activationToken` is the desktop's leave
+    // for a window to take the focus in answer, empty where the centre gave none.
+    void tapped(const QVariantMap& userInfo, const QString& activationToken);
 };

@@ -35,7 +35,7 @@ QJsonObject chats(const QString& status, bool unread)
     return {{QStringLiteral("chats"), QJsonArray{chat}}};
 }
 
-TEST(BackgroundAlertsOnBus, AFinishedReplyInTheBackgroundIsShownAndItsClickOpensTheChat)
+TEST(BackgroundAlertsOnBus, AFinishedReplyInTheBackgroundIsShownAndItsClickBringsTheChatForward)
 {
     FakeNotificationService service;
     ASSERT_TRUE(service.registered());
@@ -76,15 +76,17 @@ TEST(BackgroundAlertsOnBus, AFinishedReplyInTheBackgroundIsShownAndItsClickOpens
 
     ASSERT_FALSE(awaitTask(handoff.backgroundAlerts().enable()));
     vudi.on("GET", u"/api/chats", FakeReply::json(200, chats(QStringLiteral("idle"), true)));
-    // The application is in the background: the check posts.
+    // The window was closed: the application is in the background.
+    window.close();
     awaitTask(handoff.backgroundAlerts().check(true));
 
     ASSERT_TRUE(waitUntil([&] { return service.shown().size() == 1; }));
     EXPECT_EQ(service.shown().first().summary, QStringLiteral("Quarterly report"));
 
-    service.click(service.shown().first().number);
+    service.click(service.shown().first().number, QStringLiteral("activation-7"));
     ASSERT_TRUE(
         waitUntil([&] { return workspace.openChat().selected() == QStringLiteral("c-42"); }));
+    EXPECT_TRUE(window.isVisible());
 }
 
 } // namespace BackgroundAlertsOnBusTestLocal

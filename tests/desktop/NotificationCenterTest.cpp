@@ -22,10 +22,14 @@ protected:
     {
         ASSERT_TRUE(service.registered());
         QObject::connect(&center, &UserNotifications::tapped,
-                         [this](const QVariantMap& userInfo) { taps.append(userInfo); });
+                         [this](const QVariantMap& userInfo, const QString& token) {
+                             taps.append(userInfo);
+                             tokens.append(token);
+                         });
     }
 
     QList<QVariantMap> taps;
+    QStringList tokens;
     FakeNotificationService service;
     NotificationCenter center;
 };
@@ -113,6 +117,25 @@ TEST_F(NotificationCenterTest, ATapHandsBackTheUserInfoOfThatNotificationOnly)
     ASSERT_TRUE(waitUntil([&] { return service.shown().isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(taps.size(), 1);
+}
+
+TEST_F(NotificationCenterTest, ATapCarriesTheActivationTokenTheServiceSentWithIt)
+{
+    awaitTask(center.add(QStringLiteral("chat-a"), QStringLiteral("A"), QString(),
+                         chatInfo(QStringLiteral("a"))));
+    awaitTask(center.add(QStringLiteral("chat-b"), QStringLiteral("B"), QString(),
+                         chatInfo(QStringLiteral("b"))));
+
+    service.click(service.shown()[0].number, QStringLiteral("token-a"));
+    ASSERT_TRUE(waitUntil([&] { return taps.size() == 1; }));
+    EXPECT_EQ(taps.first(), chatInfo(QStringLiteral("a")));
+    EXPECT_EQ(tokens.first(), QStringLiteral("token-a"));
+
+    // A server without activation tokens: the tap carries none, not an earlier one.
+    service.click(service.shown()[0].number);
+    ASSERT_TRUE(waitUntil([&] { return taps.size() == 2; }));
+    EXPECT_EQ(taps.last(), chatInfo(QStringLiteral("b")));
+    EXPECT_EQ(tokens.last(), QString());
 }
 
 } // namespace NotificationCenterTestLocal

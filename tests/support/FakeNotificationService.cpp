@@ -70,8 +70,10 @@ QString FakeNotificationService::GetServerInformation(QString& vendor, QString& 
     return QStringLiteral("fake-notifications");
 }
 
-void FakeNotificationService::click(uint number)
+void FakeNotificationService::click(uint number, const QString& activationToken)
 {
+    if (!activationToken.isEmpty())
+        emitSignal(QStringLiteral("ActivationToken"), {number, activationToken});
     emitSignal(QStringLiteral("ActionInvoked"), {number, QStringLiteral("default")});
     for (qsizetype at = 0; at < m_shown.size(); ++at) {
         if (m_shown[at].number == number) {

@@ -38,8 +38,9 @@ public:
     const QList<Shown>& received() const { return m_received; }
     const QList<uint>& closed() const { return m_closed; }
 
-    // The desktop's click on a notification, then its closing.
-    void click(uint number);
+    // The desktop's click on a notification, then its closing. A server that lets the clicked
+    // application take the focus sends its activation token first.
+    void click(uint number, const QString& activationToken = {});
 
 public Q_SLOTS:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,

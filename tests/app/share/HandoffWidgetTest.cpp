@@ -10,6 +10,7 @@
 #include "app/window/WindowScreens.h"
 #include "app/workspace/OpenChat.h"
 #include "tests/app/SignedInLists.h"
+#include "tests/app/TranscriptRows.h"
 #include "tests/app/share/RoutesFixture.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
@@ -48,6 +49,14 @@ protected:
                       : nullptr;
     }
 
+    // A window drawn like the main window: its phase follows whether it is shown and active.
+    void openFollowingWindow()
+    {
+        window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{}, screens);
+        window->resize(1000, 700);
+        window->show();
+    }
+
     // The lists of a signed-in window and the reads of the background alert check.
     void serveLists(const QJsonArray& chats = {})
     {
@@ -71,6 +80,14 @@ QJsonObject listedChat(const QString& id, const QString& status, bool unread = f
             {QStringLiteral("status"), status},
             {QStringLiteral("unread"), unread},
             {QStringLiteral("lastMessageAt"), QStringLiteral("2026-05-01T10:00:00Z")}};
+}
+
+QJsonObject historyEntry(const QString& role, const QString& text, qint64 timestamp)
+{
+    return {{QStringLiteral("entryId"), QStringLiteral("e%1").arg(timestamp)},
+            {QStringLiteral("message"), QJsonObject{{QStringLiteral("role"), role},
+                                                    {QStringLiteral("content"), text},
+                                                    {QStringLiteral("timestamp"), timestamp}}}};
 }
 
 TEST_F(HandoffWidgetTest, AFileOpenedBeforeSignInIsAddedToANewChatFromTheQuestion)
@@ -185,6 +202,41 @@ TEST_F(HandoffWidgetTest, TheBackgroundCheckPostsUnlessTheWindowIsOnScreenWithTh
             [&](const auto& added) { return added.id == QStringLiteral("chat-") + news; });
         EXPECT_EQ(posted, check.posts) << check.window;
     }
+}
+
+TEST_F(HandoffWidgetTest, ATappedNotificationBringsTheClosedWindowForwardWithItsChatsHistory)
+{
+    const QJsonObject trip{{QStringLiteral("id"), QStringLiteral("c-1")},
+                           {QStringLiteral("title"), QStringLiteral("Trip plan")}};
+    serveLists(QJsonArray{trip});
+    vudi.on(
+        "GET", u"/api/chats/c-1",
+        FakeReply::json(
+            200, QJsonObject{{QStringLiteral("chat"), trip},
+                             {QStringLiteral("messages"),
+                              QJsonArray{historyEntry(QStringLiteral("user"),
+                                                      QStringLiteral("When do we leave?"), 1),
+                                         historyEntry(QStringLiteral("assistant"),
+                                                      QStringLiteral("Friday at eight."), 2)}}}));
+    vudi.websocket(u"/api/ws");
+    openFollowingWindow();
+    window->close();
+    ASSERT_EQ(window->view().phase(), ClientView::Phase::background);
+
+    notifications.tap({{QStringLiteral("owner"), signIn().key()},
+                       {QStringLiteral("chat"), QStringLiteral("c-1")}},
+                      QStringLiteral("activation-1"));
+
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->isActiveWindow(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return workspace->openChat().selected() == QStringLiteral("c-1"); }));
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList rows = transcriptRows(*window);
+        return rows.contains(QStringLiteral("post:user:1")) &&
+               rows.contains(QStringLiteral("post:assistant:2"));
+    })) << transcriptRows(*window).join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(transcriptRows(*window).contains(QStringLiteral("empty")));
+    saveScreenshot(*window, QStringLiteral("notification-chat-forward"));
 }
 
 } // namespace HandoffWidgetTestLocal

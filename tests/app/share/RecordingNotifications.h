@@ -53,7 +53,10 @@ public:
         shown.clear();
     }
 
-    void tap(const QVariantMap& userInfo) { Q_EMIT tapped(userInfo); }
+    void tap(const QVariantMap& userInfo, const QString& activationToken = {})
+    {
+        Q_EMIT tapped(userInfo, activationToken);
+    }
 
     bool granted = true;
     bool refuseAdd = false;

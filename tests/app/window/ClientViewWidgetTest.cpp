@@ -1,6 +1,4 @@
 #include "app/window/ClientViewWidget.h"
-#include "app/conversation/TranscriptList.h"
-#include "app/conversation/TranscriptViewWidget.h"
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
@@ -10,6 +8,7 @@
 #include "app/window/SidebarWidget.h"
 #include "app/workspace/Workspace.h"
 #include "tests/app/AccountFixture.h"
+#include "tests/app/TranscriptRows.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
@@ -162,19 +161,6 @@ protected:
             titles.append(
                 list->itemWidget(list->item(row))->findChild<QLabel*>(u"chat-title"_s)->text());
         return titles;
-    }
-
-    // The keys of the rows the open chat's transcript lists.
-    QStringList transcriptRows() const
-    {
-        QStringList keys;
-        auto* transcript = mainWindow().findChild<TranscriptViewWidget*>(u"transcript"_s);
-        if (!transcript)
-            return keys;
-        transcript->flush();
-        for (const TranscriptList::Row& row : transcript->list()->rows())
-            keys.append(row.key);
-        return keys;
     }
 
     ChatFormWidget& openForm(ClientViewWidget& window) const
@@ -332,10 +318,10 @@ TEST_F(ClientViewWidgetTest, AChatClickedInTheListShowsItsHistory)
     EXPECT_EQ(window.view().workspace().openChat().selected(), u"c1"_s);
     ASSERT_TRUE(find(u"conversation-view"_s).isVisible());
     EXPECT_TRUE(waitUntil([&] {
-        const QStringList rows = transcriptRows();
+        const QStringList rows = transcriptRows(mainWindow());
         return rows.contains(u"post:user:1"_s) && rows.contains(u"post:assistant:2"_s);
-    })) << transcriptRows().join(u' ').toStdString();
-    EXPECT_FALSE(transcriptRows().contains(u"empty"_s));
+    })) << transcriptRows(mainWindow()).join(u' ').toStdString();
+    EXPECT_FALSE(transcriptRows(mainWindow()).contains(u"empty"_s));
 }
 
 TEST_F(ClientViewWidgetTest, ARightClickOnAChatOpensItsMenuWithoutOpeningIt)
@@ -387,7 +373,7 @@ TEST_F(ClientViewWidgetTest, LongTitlesKeepToTheirLinesAndTheFailureLineIsShown)
     EXPECT_EQ(heights.first(), heights.last());
 
     click(list, 1);
-    EXPECT_TRUE(waitUntil([&] { return transcriptRows().contains(u"error"_s); }));
+    EXPECT_TRUE(waitUntil([&] { return transcriptRows(mainWindow()).contains(u"error"_s); }));
     saveScreenshot(mainWindow(), u"main-window-failure-line"_s);
 
     click(list, 0);
