@@ -2,6 +2,7 @@
 
 #include "app/shell/AccountViewWidget.h"
 
+#include <QCloseEvent>
 #include <QMenuBar>
 
 MainWindow::MainWindow(AccountView& view, const ScreenRegistry& screens, QWidget* parent)
@@ -22,4 +23,20 @@ MainWindow::MainWindow(AccountView& view, const ScreenRegistry& screens, QWidget
     thisMac->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     connect(quit, &QAction::triggered, this, &MainWindow::quit);
     connect(thisMac, &QAction::triggered, this, &MainWindow::openThisMac);
+}
+
+void MainWindow::setInTray(std::function<bool()> inTray)
+{
+    m_inTray = std::move(inTray);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_inTray && m_inTray()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // Hidden with no icon in a tray, the running application could not be reached again.
+    event->ignore();
+    showMinimized();
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 class AccountView;
 class AccountViewWidget;
 class ScreenRegistry;
 
 // The "main" window: the account root view, the menu bar with Quit and the "This Mac"
-// shortcut. Closing it hides it; the application keeps running.
+// shortcut. Closing it leaves the application running: hidden while the application's icon is
+// in the tray, minimised otherwise, so that it stays in the task bar.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -16,11 +18,18 @@ public:
     MainWindow(AccountView& view, const ScreenRegistry& screens, QWidget* parent = nullptr);
 
     AccountViewWidget& content() const { return *m_content; }
+    // Asked at every close: whether the application's icon is in the tray, which then brings
+    // the window back. Unset counts as no.
+    void setInTray(std::function<bool()> inTray);
 
 Q_SIGNALS:
     void openThisMac();
     void quit();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     AccountViewWidget* m_content;
+    std::function<bool()> m_inTray;
 };

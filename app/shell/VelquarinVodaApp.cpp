@@ -92,8 +92,11 @@ VelquarinVodaApp::VelquarinVodaApp(AccountServices services, ThisMacServices hos
     : QObject(parent), m_preferences(services.preferences), m_root(new AccountView(services, this)),
       m_mac(new ThisMac(hosting, this)), m_quit(new QuitFlow(*m_mac, hosting.quitAlert, this)),
       m_menuModel(new ThisMacMenu(*m_mac, this)),
-      m_menu(std::make_unique<ThisMacMenuWidget>(*m_menuModel)), m_tray(new QSystemTrayIcon(this))
+      m_menu(std::make_unique<ThisMacMenuWidget>(*m_menuModel)), m_tray(new QSystemTrayIcon(this)),
+      m_trayAvailable(hosting.trayAvailable)
 {
+    if (!m_trayAvailable)
+        m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable;
     registerScreenAreas(
         m_screens, [this] { applyAppearance(); }, &services.sharedItems);
     // Closing every window leaves the tray icon and the running work.
@@ -139,6 +142,8 @@ void VelquarinVodaApp::openWindow(const QString& id)
         new AfterFirstPaint(*m_main, [window = m_main.get()] { window->setWindowIcon(appIcon()); });
         connect(m_main.get(), &MainWindow::openThisMac, this, [this] { openWindow(thisMacId()); });
         connect(m_main.get(), &MainWindow::quit, this, &VelquarinVodaApp::requestQuit);
+        // Asked at each close, so a tray that came or went since the start counts.
+        m_main->setInTray([this] { return showTray(); });
         applyAppearance();
     } else if (id == thisMacId() && !m_thisMacWindow) {
         m_thisMacWindow = thisMacWindow(*m_mac);
@@ -165,11 +170,13 @@ void VelquarinVodaApp::start()
     new AfterFirstPaint(*m_main, [this] { showTray(); });
 }
 
-void VelquarinVodaApp::showTray()
+bool VelquarinVodaApp::showTray()
 {
     showTrayIcon();
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    const bool available = m_trayAvailable();
+    if (available)
         m_tray->show();
+    return available;
 }
 
 QCoro::Task<void> VelquarinVodaApp::quit()

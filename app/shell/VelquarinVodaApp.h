@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <qcorotask.h>
 
@@ -22,8 +23,9 @@ class ThisMacMenuWidget;
 
 // The application: the "main" and "this-mac" windows (one of each, kept by their ids), the
 // This Mac controller of the local host, the tray icon with its menu, and the appearance of the
-// main window. Closing every window leaves it running with its tray icon and the host; only
-// Quit ends it, once the host has shut down.
+// main window. Closing every window leaves it running with the host, reachable through its tray
+// icon or, on a desktop without a tray, the minimised main window; only Quit ends it, once the
+// host has shut down.
 class VelquarinVodaApp : public QObject
 {
     Q_OBJECT
@@ -64,8 +66,8 @@ private:
     void applicationStateChanged(Qt::ApplicationState state);
     // The tray's symbol follows the host.
     void showTrayIcon();
-    // Puts the icon in the tray, where the desktop has one.
-    void showTray();
+    // Puts the icon in the tray, where the desktop has one now; whether it is there.
+    bool showTray();
 
     Preferences& m_preferences;
     // Filled once by the start-up list, before any window exists.
@@ -79,4 +81,5 @@ private:
     std::unique_ptr<QWidget> m_thisMacWindow;
     std::unique_ptr<ThisMacMenuWidget> m_menu;
     QSystemTrayIcon* m_tray;
+    std::function<bool()> m_trayAvailable;
 };

@@ -9,9 +9,11 @@
 #include "platform/LoginItem.h"
 #include "platform/SecretStore.h"
 
+#include <functional>
+
 // What the This Mac controller works with. Production keeps the defaults; tests trust their own
 // server, keep secrets in memory, choose folders and open pages themselves, answer the quit's
-// question and may run the shutdown's time-out in virtual time.
+// question, may run the shutdown's time-out in virtual time and say whether there is a tray.
 struct ThisMacServices
 {
     SecretStore& secrets = SecretStore::system();
@@ -25,4 +27,7 @@ struct ThisMacServices
     UrlOpener& urlOpener = UrlOpener::system();
     // Asked at quit when a folder change could not be saved.
     QuitAlert& quitAlert = QuitAlert::system();
+    // Whether the desktop has a tray for the application's icon now; it may gain or lose one
+    // while the application runs. Unset: as Qt finds it.
+    std::function<bool()> trayAvailable = {};
 };

@@ -71,8 +71,13 @@ protected:
     // The application's hosting, in a host home and configuration folder of the test's own.
     ThisMacServices thisMacServices()
     {
-        return ThisMacServices{
-            .secrets = secrets, .clock = clock, .tls = server.clientTls(), .loginItem = autostart};
+        return ThisMacServices{.secrets = secrets,
+                               .clock = clock,
+                               .tls = server.clientTls(),
+                               .loginItem = autostart,
+                               .trayAvailable = [this] {
+                                   return tray;
+                               }};
     }
 
     Credentials saved(const QString& token = QStringLiteral("saved-cookie")) const
@@ -109,4 +114,6 @@ protected:
     ScopedHostHome hostHome;
     QTemporaryDir configHome;
     XdgAutostart autostart{configHome.path()};
+    // Whether the desktop has a tray now; the offscreen platform has none.
+    bool tray = false;
 };

@@ -1,6 +1,7 @@
 #include "app/account/Account.h"
 #include "app/demo/PatchView.h"
 #include "app/kit/SheetHost.h"
+#include "app/share/ApplicationFront.h"
 #include "app/shell/AccountView.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/VelquarinVodaApp.h"
@@ -289,6 +290,7 @@ TEST_F(ShellWidgetTest, ARelaunchHandsItsLinkToTheOpenWindow)
 
 TEST_F(ShellWidgetTest, ClosingTheWindowsLeavesTheApplicationAndThisMac)
 {
+    tray = true;
     launch();
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
     mainWindow().close();
@@ -304,6 +306,34 @@ TEST_F(ShellWidgetTest, ClosingTheWindowsLeavesTheApplicationAndThisMac)
     EXPECT_EQ(thisMac->size(), QSize(620, 640));
     EXPECT_EQ(thisMac->minimumSize(), QSize(520, 480));
     saveScreenshot(*thisMac, QStringLiteral("this-mac"));
+}
+
+TEST_F(ShellWidgetTest, WithoutATrayClosingTheMainWindowMinimisesIt)
+{
+    launch();
+    EXPECT_FALSE(app.trayIcon()->isVisible());
+    // The desktop's tray may come and go while the application runs.
+    const struct
+    {
+        const char* desktop;
+        bool tray;
+    } desktops[] = {{"without a tray", false}, {"a tray came up", true}, {"it went away", false}};
+    for (const auto& desktop : desktops) {
+        tray = desktop.tray;
+        app.openWindow(QStringLiteral("main"));
+        ASSERT_TRUE(mainWindow().isVisible() && !mainWindow().isMinimized()) << desktop.desktop;
+
+        mainWindow().close();
+        if (desktop.tray) {
+            EXPECT_FALSE(mainWindow().isVisible()) << desktop.desktop;
+            EXPECT_TRUE(app.trayIcon()->isVisible()) << desktop.desktop;
+        } else {
+            // Still in the task bar, and in the background for the alert check.
+            EXPECT_TRUE(mainWindow().isVisible()) << desktop.desktop;
+            EXPECT_TRUE(mainWindow().isMinimized()) << desktop.desktop;
+            EXPECT_FALSE(ApplicationFront()()) << desktop.desktop;
+        }
+    }
 }
 
 TEST_F(ShellWidgetTest, AppearanceAppliesToTheMainWindowOnly)

@@ -405,6 +405,8 @@ TEST_F(ClientViewWidgetTest, LongTitlesKeepToTheirLinesAndTheFailureLineIsShown)
 TEST_F(ClientViewWidgetTest, TheWindowIsInTheBackgroundWhileTheMainWindowIsClosedOrMinimised)
 {
     FakeSocketEndpoint* feed = server.websocket(u"/api/ws");
+    // Closing hides the window where the tray holds the application's icon.
+    tray = true;
     ClientViewWidget& window = signInAndActivate();
     ASSERT_TRUE(feed->waitForClients(1));
     Workspace& workspace = window.view().workspace();
