@@ -290,6 +290,14 @@ void ThisMac::setSignIn(std::optional<SignIn> signIn)
     Q_EMIT signInChanged();
 }
 
+void ThisMac::setAccepting(bool accepting)
+{
+    if (m_accepting == accepting)
+        return;
+    m_accepting = accepting;
+    Q_EMIT acceptingChanged();
+}
+
 bool ThisMac::current(const std::shared_ptr<VudiLink>& link) const
 {
     return m_signIn && m_signIn->link == link;

@@ -81,6 +81,8 @@ public:
     // "Device name" edits the sign-in's name in place, while a sign-in exists.
     void setSignInName(const QString& name);
     QCoro::Task<void> accept();
+    // Vudi is confirming an acceptance; a second one is ignored meanwhile.
+    bool accepting() const { return m_accepting; }
     QCoro::Task<void> decline();
     QCoro::Task<void> signOut();
 
@@ -95,6 +97,7 @@ Q_SIGNALS:
     void statusChanged();
     void startsAtLoginChanged();
     void signInChanged();
+    void acceptingChanged();
     void errorChanged();
 
 private:
@@ -123,12 +126,14 @@ private:
     void setStatus(VodaHostStatus status);
     void setStartsAtLoginShown(bool on);
     void setSignIn(std::optional<SignIn> signIn);
+    void setAccepting(bool accepting);
 
     ThisMacServices m_services;
     std::optional<HostState> m_state;
     VodaHostStatus m_status;
     bool m_startsAtLogin = false;
     std::optional<SignIn> m_signIn;
+    bool m_accepting = false;
     std::optional<QString> m_error;
     std::unique_ptr<HostThread> m_host;
     // The running sign-in task's cancellation.

@@ -113,22 +113,28 @@ void ThisMac::setSignInName(const QString& name)
 
 QCoro::Task<void> ThisMac::accept()
 {
-    if (!m_signIn)
+    if (!m_signIn || m_accepting)
         co_return;
     QPointer<ThisMac> self(this);
     const std::shared_ptr<VudiLink> link = m_signIn->link;
     const QString trimmed = trimSpacesAndTabs(m_signIn->name);
     const std::optional<QString> name =
         trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    setAccepting(true);
     std::optional<QString> failed;
+    bool cancelled = false;
     try {
         co_await link->confirm(name);
     } catch (const Cancelled&) {
-        co_return;
+        cancelled = true;
     } catch (const std::exception& failure) {
         failed = failureText(failure);
     }
     if (!self)
+        co_return;
+    setAccepting(false);
+    // A sign-in declined or replaced while Vudi confirmed it was withdrawn: it never hosts.
+    if (cancelled || !current(link))
         co_return;
     if (failed) {
         // The acceptance step stays, to try again or decline.
@@ -137,8 +143,7 @@ QCoro::Task<void> ThisMac::accept()
     }
     const HostState accepted = link->state();
     setState(accepted);
-    if (current(link))
-        setSignIn(std::nullopt);
+    setSignIn(std::nullopt);
     std::unique_ptr<VudiLink> hostLink;
     try {
         hostLink = makeHostLink(accepted);

@@ -141,15 +141,15 @@ void ThisMacSignInWidget::acceptance(QVBoxLayout& layout)
     m_name->setMinimumWidth(240);
     FormSection::row(*section, QStringLiteral("Device name"), m_name);
     auto* buttons = new QHBoxLayout;
-    auto* decline = button(QStringLiteral("Decline"), QStringLiteral("this-mac-decline"), this);
+    m_decline = button(QStringLiteral("Decline"), QStringLiteral("this-mac-decline"), this);
     m_accept = button(QString(), QStringLiteral("this-mac-accept"), this);
     Look::makeProminent(*m_accept);
-    buttons->addWidget(decline);
+    buttons->addWidget(m_decline);
     buttons->addStretch(1);
     buttons->addWidget(m_accept);
     section->addLayout(buttons);
     connect(m_name, &QLineEdit::textEdited, &m_view, &ThisMacView::setDeviceName);
-    connect(decline, &QPushButton::clicked, this,
+    connect(m_decline, &QPushButton::clicked, this,
             [this] { runDetached(m_view.decline(), QStringLiteral("Declining the sign-in")); });
     connect(m_accept, &QPushButton::clicked, this,
             [this] { runDetached(m_view.accept(), QStringLiteral("Accepting the sign-in")); });
@@ -161,9 +161,12 @@ void ThisMacSignInWidget::refresh()
         m_code->setText(m_view.userVoda());
     if (m_approvedBy)
         m_approvedBy->setText(m_view.approvedBy());
-    if (m_accept)
+    if (m_accept) {
         // A button reads "&" as a shortcut mark; the e-mail comes from the server.
         m_accept->setText(m_view.acceptLabel().replace(u'&', QStringLiteral("&&")));
+        m_accept->setEnabled(m_view.canAnswer());
+        m_decline->setEnabled(m_view.canAnswer());
+    }
     if (m_name)
         showText(*m_name, m_view.deviceName());
 }

@@ -34,4 +34,5 @@ private:
     QLabel* m_approvedBy = nullptr;
     QLineEdit* m_name = nullptr;
     QPushButton* m_accept = nullptr;
+    QPushButton* m_decline = nullptr;
 };

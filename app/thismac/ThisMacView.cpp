@@ -25,6 +25,7 @@ ThisMacView::ThisMacView(ThisMac& mac, QObject* parent) : QObject(parent), m_mac
     connect(&mac, &ThisMac::statusChanged, this, &ThisMacView::changed);
     connect(&mac, &ThisMac::startsAtLoginChanged, this, &ThisMacView::changed);
     connect(&mac, &ThisMac::signInChanged, this, &ThisMacView::changed);
+    connect(&mac, &ThisMac::acceptingChanged, this, &ThisMacView::changed);
     connect(&mac, &ThisMac::errorChanged, this, &ThisMacView::errorChanged);
 }
 
@@ -56,6 +57,11 @@ QCoro::Task<void> ThisMacView::decline()
 QCoro::Task<void> ThisMacView::accept()
 {
     return m_mac.accept();
+}
+
+bool ThisMacView::canAnswer() const
+{
+    return !m_mac.accepting();
 }
 
 QString ThisMacView::userVoda() const

@@ -53,6 +53,8 @@ public:
     // "Cancel" on the code step and "Decline" on the acceptance step.
     QCoro::Task<void> decline();
     QCoro::Task<void> accept();
+    // While Vudi confirms an acceptance, neither answer can be given again.
+    bool canAnswer() const;
     // The sign-in's code, its approving account and device name; empty without one.
     QString userVoda() const;
     QString approvedBy() const;

@@ -300,6 +300,40 @@ TEST_F(ThisMacSignInTest, AFailedAcceptanceKeepsTheStepAndTheTypedName)
     EXPECT_FALSE(mac->accepted());
 }
 
+TEST_F(ThisMacSignInTest, ASignInDeclinedWhileVudiConfirmsItNeverHosts)
+{
+    beginUntilCode(vudi.originText());
+    approveUntilAccount();
+    vudi.on("PATCH", u"/api/voda/device", FakeReply::json(200, QJsonObject()).held());
+    mac->setSignInName(QStringLiteral("Desk"));
+    QCoro::Task<void> accepting = mac->accept();
+    ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
+    EXPECT_TRUE(mac->accepting());
+    // A second press while Vudi confirms does nothing more.
+    awaitTask(mac->accept());
+    EXPECT_EQ(sent("PATCH", u"/api/voda/device").size(), 1);
+
+    awaitTask(mac->decline());
+    vudi.releaseAll();
+    awaitTask(std::move(accepting));
+    EXPECT_FALSE(mac->accepting());
+    EXPECT_EQ(mac->host(), nullptr);
+    EXPECT_EQ(mac->signIn(), std::nullopt);
+    EXPECT_EQ(mac->error(), std::nullopt);
+    EXPECT_FALSE(mac->accepted());
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("host.json"))));
+
+    // The next sign-in, accepted, hosts with its own.
+    vudi.on("PATCH", u"/api/voda/device", FakeReply::json(200, QJsonObject()));
+    beginUntilCode(vudi.originText());
+    approveUntilAccount();
+    awaitTask(mac->accept());
+    ASSERT_NE(mac->host(), nullptr) << mac->error().value_or(QString()).toStdString();
+    EXPECT_TRUE(mac->accepted());
+    EXPECT_EQ(mac->state(), saved());
+    ASSERT_TRUE(waitUntil([&] { return mac->status().online; }));
+}
+
 TEST_F(ThisMacSignInTest, SigningOutStopsHostingAndSaysWhatCouldNotBeDone)
 {
     const struct

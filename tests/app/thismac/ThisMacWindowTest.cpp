@@ -125,7 +125,16 @@ TEST_F(ThisMacWindowTest, SignInAcceptHostFoldersWithGrantsForgetOneAndQuit)
     name->selectAll();
     name->insert(QStringLiteral("Ana's desk"));
     screenshot(QStringLiteral("this-mac-acceptance"));
+    // While Vudi confirms, neither answer can be given again.
+    server.on("PATCH", u"/api/voda/device", [](const FakeRequest& request) {
+        const QJsonObject device{{QStringLiteral("name"), request.json().value(u"name")}};
+        return FakeReply::json(200, QJsonObject{{QStringLiteral("device"), device}}).held();
+    });
     click(QStringLiteral("this-mac-accept"));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_FALSE(shown<QPushButton>(QStringLiteral("this-mac-accept"))->isEnabled());
+    EXPECT_FALSE(shown<QPushButton>(QStringLiteral("this-mac-decline"))->isEnabled());
+    server.releaseAll();
 
     // Hosting.
     ASSERT_TRUE(waitUntil([&] {
