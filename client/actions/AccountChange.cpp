@@ -47,17 +47,18 @@ Change email(const Record& settings, const QString& key, bool value)
 {
     const QString unavailable = QStringLiteral("Activity emails are not set up on this server.");
     require(switches().contains(key), unavailable);
-    require(ActionKit::isTrue(settings, QStringLiteral("available")), unavailable);
+    // Flags read as the page shows them (1 and 0 too), or one switch would turn others off.
+    require(settings.flag(QStringLiteral("available")), unavailable);
     // The main switch may be turned while the address still waits for confirmation.
     if (key != QLatin1String("enabled"))
-        require(!ActionKit::isTrue(settings, QStringLiteral("pending")) &&
-                    !ActionKit::isTrue(settings, QStringLiteral("unconfirmed")),
+        require(!settings.flag(QStringLiteral("pending")) &&
+                    !settings.flag(QStringLiteral("unconfirmed")),
                 QStringLiteral("Confirm your email address first."));
 
     // The server replaces the whole set, so every switch goes out.
     QJsonObject body;
     for (const QString& name : switches())
-        body.insert(name, ActionKit::isTrue(settings, name));
+        body.insert(name, settings.flag(name));
     body.insert(key, value);
     return Change::put(emailPath, body);
 }

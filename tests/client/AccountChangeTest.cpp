@@ -113,10 +113,14 @@ TEST(AccountChangeTest, SetsOneActivityEmailSwitchAndSendsAllFive)
                "failures", false),
          emails(R"({"enabled": true, "questions": true, "failures": false,
                     "completions": true, "titles": true})")},
-        {"a switch that is not a boolean reads as off",
-         email(R"({"available": true, "enabled": 1, "completions": "yes"})", "questions", true),
-         emails(R"({"enabled": false, "questions": true, "failures": false,
+        {"numbers read as the page shows them, other values as off",
+         email(R"({"available": 1, "enabled": 1, "failures": 0, "completions": "yes",
+                   "titles": 2})",
+               "questions", true),
+         emails(R"({"enabled": true, "questions": true, "failures": false,
                     "completions": false, "titles": false})")},
+        {"a category while pending as a number",
+         email(R"({"available": 1, "pending": 1})", "titles", true), confirmAddress},
     });
 }
 
