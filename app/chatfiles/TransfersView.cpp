@@ -57,17 +57,6 @@ QString titled(const Record& chat)
     return title;
 }
 
-bool sameDigest(const QString& computed, const QString& recorded)
-{
-    const bool hex =
-        recorded.size() == 64 && std::all_of(recorded.begin(), recorded.end(), [](QChar c) {
-            return c.isDigit() ||
-                   (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
-        });
-    // The server may write the digits in either case.
-    return hex && computed.compare(recorded, Qt::CaseInsensitive) == 0;
-}
-
 VudiError checksumMismatch()
 {
     return VudiError(QStringLiteral("The file checksum did not match."));
@@ -493,7 +482,8 @@ QCoro::Task<void> TransfersView::download(Record transfer)
         co_return;
     const QString digest =
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    if (!sameDigest(digest, transfer.text(QLatin1String("sha256"))))
+    // Compared as text: the server writes the digest in lower case, as computed here.
+    if (digest != transfer.text(QLatin1String("sha256")))
         throw checksumMismatch();
     m_exportName = exportNameFor(transfer);
     m_export.emplace(bytes);

@@ -316,7 +316,7 @@ TEST_F(TransfersViewTest, ChatsAreNamedByWhatIsKnownOfThem)
     EXPECT_EQ(view->name(u"c404"_s), u"c404"_s);
 }
 
-TEST_F(TransfersViewTest, ASavedCopyIsCheckedByItsDigestInEitherCase)
+TEST_F(TransfersViewTest, ASavedCopyIsCheckedByItsDigestAsText)
 {
     const QByteArray bytes("a,b\n1,2\n");
     const QString digest =
@@ -333,7 +333,7 @@ TEST_F(TransfersViewTest, ASavedCopyIsCheckedByItsDigestInEitherCase)
     };
     const Case cases[] = {
         {"lower case", digest, 8, std::nullopt},
-        {"upper case", digest.toUpper(), 8, std::nullopt},
+        {"upper case", digest.toUpper(), 8, u"The file checksum did not match."_s},
         {"another digest", QString(64, u'0'), 8, u"The file checksum did not match."_s},
         {"a short digest", digest.left(63), 8, u"The file checksum did not match."_s},
         {"another size", digest, 9, u"File size does not match the snapshot."_s},
