@@ -11,7 +11,6 @@ using ActionKit::require;
 namespace {
 
 constexpr qsizetype secretLength = 44;
-constexpr qsizetype prefixLength = 4;
 
 QString checkedName(const QString& typed)
 {
@@ -26,14 +25,6 @@ bool isAsciiLetterOrDigit(QChar c)
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
            (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-}
-
-// The issued key's own prefix starts with the server's fixed prefix; only a record without
-// one falls back to the prefix this client knows.
-QString fixedPrefix(const QString& keyPrefix)
-{
-    return keyPrefix.size() >= prefixLength ? keyPrefix.left(prefixLength)
-                                            : ApiKeyAction::secretPrefix;
 }
 
 } // namespace
@@ -118,14 +109,13 @@ ApiKeyAction::Issued ApiKeyAction::secret(const Record& answer)
     const Record key = answer.object(QStringLiteral("key"));
     const QString secret = answer.text(QStringLiteral("secret"));
     const QString keyPrefix = key.text(QStringLiteral("prefix"));
-    const QString prefix = fixedPrefix(keyPrefix);
 
     // The secret itself never goes into the refusal.
     const QString unverified =
         QStringLiteral("The new key could not be verified. Revoke it and try again.");
     require(TextRules::isUuid(key.id()), unverified);
-    require(secret.size() == secretLength && secret.startsWith(prefix), unverified);
-    const QStringView random = QStringView(secret).mid(prefix.size());
+    require(secret.size() == secretLength && secret.startsWith(secretPrefix), unverified);
+    const QStringView random = QStringView(secret).mid(secretPrefix.size());
     require(std::all_of(random.begin(), random.end(), isAsciiLetterOrDigit), unverified);
     require(secret.startsWith(keyPrefix.isEmpty() ? secretPrefix : keyPrefix), unverified);
     return Issued{key, secret};

@@ -115,7 +115,7 @@ TEST(ApiKeyActionTest, TakesOnlyAWellFormedSecretOfTheIssuedKey)
     ASSERT_EQ(random.size(), 40);
     const QString secret = fixed + random;
     const QString ownPrefix = secret.left(12);
-    // A server whose fixed prefix differs from the one this client knows.
+    // A secret without the one fixed prefix, whatever the key record says.
     const QString other = QStringLiteral("zz9_") + random;
 
     const struct
@@ -127,7 +127,7 @@ TEST(ApiKeyActionTest, TakesOnlyAWellFormedSecretOfTheIssuedKey)
         {"the key's own prefix", issued(secret, ownPrefix), true},
         {"no prefix on the key", issued(secret, std::nullopt), true},
         {"an empty prefix on the key", issued(secret, QString()), true},
-        {"the server's fixed prefix, as its key says", issued(other, other.left(8)), true},
+        {"another fixed prefix, as its key says", issued(other, other.left(8)), false},
         {"43 characters", issued(secret.chopped(1), ownPrefix), false},
         {"45 characters", issued(secret + QLatin1Char('a'), ownPrefix), false},
         {"another fixed prefix without a key prefix", issued(other, std::nullopt), false},

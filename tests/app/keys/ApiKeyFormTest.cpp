@@ -135,6 +135,11 @@ TEST_F(ApiKeyFormTest, AnUncertainCreationSaysSoAndTheListStillReloads)
         {"bad secret", FakeReply::json(200, created(u"vqk_"_s + QString(39, u'b') + u'!')),
          uncertain},
         {"no key id", FakeReply::json(200, QJsonObject{{u"secret"_s, goodSecret}}), uncertain},
+        {"another fixed prefix, as its key says",
+         FakeReply::json(200, QJsonObject{{u"key"_s, QJsonObject{{u"id"_s, keyId},
+                                                                 {u"prefix"_s, u"zz9_bbbb"_s}}},
+                                          {u"secret"_s, u"zz9_"_s + QString(40, u'b')}}),
+         uncertain},
     };
     for (const auto& entry : cases) {
         answer(entry.reply);
