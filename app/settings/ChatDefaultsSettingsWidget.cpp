@@ -2,6 +2,7 @@
 
 #include "app/kit/FormPage.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/Stepper.h"
 #include "app/settings/SettingsLook.h"
 #include "client/async/TaskSlot.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,7 +68,7 @@ ChatDefaultsSettingsWidget::ChatDefaultsSettingsWidget(SettingsRequest context, 
     m_rurur = new QCheckBox(QStringLiteral("Rurur"));
     m_rurur->setObjectName(QStringLiteral("defaults-rurur"));
     chats->addWidget(m_rurur);
-    m_helpers = new QSpinBox;
+    m_helpers = new Stepper(1, 6);
     m_helpers->setObjectName(QStringLiteral("defaults-helpers"));
     m_helpersTitle = SettingsLook::plain(QString());
     m_helpersTitle->setWordWrap(false);
@@ -148,13 +148,7 @@ void ChatDefaultsSettingsWidget::redraw()
     }
     const qint64 helpers = settings.helpers();
     m_helpersTitle->setText(QStringLiteral("Rurur helpers at once · ") + QString::number(helpers));
-    {
-        // A loaded number outside 1 to 6 is shown as it is, never clamped.
-        const QSignalBlocker quiet(m_helpers);
-        const int shown = int(std::clamp<qint64>(helpers, INT_MIN, INT_MAX));
-        m_helpers->setRange(std::min(1, shown), std::max(6, shown));
-        m_helpers->setValue(shown);
-    }
+    m_helpers->showLoaded(int(std::clamp<qint64>(helpers, INT_MIN, INT_MAX)));
     m_timeZone->setText(settings.timeZone());
     const std::optional<QString> useZone = settings.useDeviceZone();
     m_useZone->setVisible(useZone.has_value());

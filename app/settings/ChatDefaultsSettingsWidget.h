@@ -8,7 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QSpinBox;
+class Stepper;
 
 // The "Chat defaults" page as drawn: each control shows the account's value and writes only
 // when the person uses it.
@@ -34,7 +34,7 @@ private:
     QCheckBox* m_rurur = nullptr;
     QWidget* m_helpersRow = nullptr;
     QLabel* m_helpersTitle = nullptr;
-    QSpinBox* m_helpers = nullptr;
+    Stepper* m_helpers = nullptr;
     QComboBox* m_visuals = nullptr;
     QLabel* m_timeZone = nullptr;
     QPushButton* m_useZone = nullptr;

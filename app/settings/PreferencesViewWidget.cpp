@@ -5,6 +5,7 @@
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/ShowText.h"
+#include "app/kit/Stepper.h"
 #include "app/settings/SettingsLook.h"
 #include "app/workspace/Alerts.h"
 #include "app/workspace/Drafts.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -185,7 +185,7 @@ QWidget* PreferencesViewWidget::chatsSection()
     m_rurur = new QCheckBox(QStringLiteral("Rurur by default"));
     m_rurur->setObjectName(QStringLiteral("preferences-rurur"));
     rows->addWidget(m_rurur);
-    m_helpers = new QSpinBox;
+    m_helpers = new Stepper(1, 6);
     m_helpers->setObjectName(QStringLiteral("preferences-helpers"));
     m_helpersTitle = SettingsLook::plain(QString());
     m_helpersTitle->setWordWrap(false);
@@ -258,12 +258,7 @@ void PreferencesViewWidget::redraw()
     setChecked(*m_rurur, view.rurur());
     m_helpersRow->setVisible(view.rurur());
     m_helpersTitle->setText(QStringLiteral("Helpers at once · ") + QString::number(view.helpers()));
-    {
-        // A stored number outside 1 to 6 is shown as it is, not clamped.
-        const QSignalBlocker quiet(m_helpers);
-        m_helpers->setRange(std::min(1, view.helpers()), std::max(6, view.helpers()));
-        m_helpers->setValue(view.helpers());
-    }
+    m_helpers->showLoaded(view.helpers());
     showText(*m_current, view.current());
     showText(*m_password, view.password());
     m_signOutRows->setVisible(!view.password().isEmpty());

@@ -9,8 +9,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QWidget;
+class Stepper;
 
 // The "Account settings" sheet as drawn: the form, Cancel and Save. It closes its sheet when
 // the save is done and holds the sheet open while it runs.
@@ -50,7 +50,7 @@ private:
     QCheckBox* m_rurur = nullptr;
     QWidget* m_helpersRow = nullptr;
     QLabel* m_helpersTitle = nullptr;
-    QSpinBox* m_helpers = nullptr;
+    Stepper* m_helpers = nullptr;
     QLineEdit* m_current = nullptr;
     QLineEdit* m_password = nullptr;
     QWidget* m_signOutRows = nullptr;

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -219,6 +220,71 @@ TEST_F(SettingsWidgetTest, ChatDefaultsWriteOnlyWhenTheirControlIsUsed)
     EXPECT_EQ(visuals->currentText(), u"Rich"_s);
     EXPECT_EQ(page->findChild<QSpinBox*>(u"defaults-helpers"_s)->value(), 9);
     saveScreenshot(*window->sheetHost(), u"settings-defaults"_s);
+}
+
+// Both helper steppers show a stored number as it is but step only into 1 to 6.
+TEST_F(SettingsWidgetTest, AStoredHelperCountStepsOnlyIntoOneToSix)
+{
+    const struct
+    {
+        const char* name;
+        int stored;
+        Qt::Key key;
+        std::optional<int> stepped;
+    } rows[] = {
+        {"above the range, down", 9, Qt::Key_Down, 6},
+        {"above the range, up", 9, Qt::Key_Up, std::nullopt},
+        {"below the range, up", 0, Qt::Key_Up, 1},
+        {"below the range, down", 0, Qt::Key_Down, std::nullopt},
+        {"inside, down", 3, Qt::Key_Down, 2},
+        {"at the top, up", 6, Qt::Key_Up, std::nullopt},
+    };
+    const auto press = [](QWidget* stepper, Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(stepper, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(stepper, &up);
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QJsonObject account = workspace->account().fields();
+        account.insert(u"defaultRurur"_s, true);
+        account.insert(u"rururHelpers"_s, row.stored);
+        workspace->setAccount(Record(account));
+        const qsizetype saves = bodies(u"/api/auth/me", "PATCH").size();
+
+        SettingsScreenWidget* screen = openTab(u"settings-defaults"_s);
+        ASSERT_TRUE(screen);
+        auto* defaults = screen->page()->findChild<QSpinBox*>(u"defaults-helpers"_s);
+        ASSERT_TRUE(defaults);
+        EXPECT_EQ(defaults->value(), row.stored);
+        press(defaults, row.key);
+        if (row.stepped) {
+            ASSERT_TRUE(
+                waitUntil([&] { return bodies(u"/api/auth/me", "PATCH").size() == saves + 1; }));
+            ASSERT_TRUE(waitUntil([&] { return defaults->isEnabled(); }));
+            settle();
+            EXPECT_EQ(bodies(u"/api/auth/me", "PATCH").size(), saves + 1);
+            EXPECT_EQ(bodies(u"/api/auth/me", "PATCH").last(),
+                      (QJsonObject{{u"rururHelpers"_s, *row.stepped}}));
+        } else {
+            settle();
+            EXPECT_EQ(bodies(u"/api/auth/me", "PATCH").size(), saves);
+        }
+        EXPECT_EQ(defaults->value(), row.stepped.value_or(row.stored));
+        window->view().setSheet(std::nullopt);
+
+        workspace->setAccount(Record(account));
+        window->view().setSheet(Sheet(u"preferences"_s));
+        auto* sheet = window->sheetHost()->findChild<PreferencesViewWidget*>();
+        ASSERT_TRUE(sheet);
+        auto* preferences = sheet->findChild<QSpinBox*>(u"preferences-helpers"_s);
+        EXPECT_EQ(preferences->value(), row.stored);
+        press(preferences, row.key);
+        EXPECT_EQ(preferences->value(), row.stepped.value_or(row.stored));
+        EXPECT_EQ(sheet->view().helpers(), row.stepped.value_or(row.stored));
+        window->view().setSheet(std::nullopt);
+    }
 }
 
 TEST_F(SettingsWidgetTest, EveryTabOpensItsPageUnderOpenOnWebForTheSameTab)
