@@ -1,6 +1,7 @@
 #include "app/admin/AdminModelAccess.h"
 
 #include "app/admin/AdminPage.h"
+#include "app/kit/Dollars.h"
 #include "client/actions/AdminAction.h"
 #include "client/actions/AdminRead.h"
 
@@ -79,9 +80,4 @@ QCoro::Task<void> AdminModelAccess::setAccess(Record person, bool on)
     const Change reload = read();
     const QString done = QLatin1String("Saved");
     co_await m_page->send(action, reload, done);
-}
-
-QString AdminModelAccess::dollars(double amount)
-{
-    return QLocale().toCurrencyString(amount, QStringLiteral("$"), 2);
 }

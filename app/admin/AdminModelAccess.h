@@ -46,9 +46,6 @@ public:
     // Writes one person and reloads the whole list.
     QCoro::Task<void> setAccess(Record person, bool on);
 
-    // US dollars in the locale's currency style.
-    static QString dollars(double amount);
-
 private:
     Change read() const;
 

@@ -1,12 +1,12 @@
 #include "app/settings/ProfileSettings.h"
 
+#include "app/kit/Dollars.h"
 #include "app/kit/Words.h"
 #include "app/workspace/ChatList.h"
 #include "client/actions/AccountChange.h"
 #include "client/async/TaskSlot.h"
 
 #include <QJsonObject>
-#include <QLocale>
 #include <QPointer>
 
 namespace {
@@ -14,12 +14,6 @@ namespace {
 QString nameKey()
 {
     return QStringLiteral("name");
-}
-
-QString dollars(double amount)
-{
-    const QString symbol = QLocale(QLocale::English, QLocale::UnitedStates).currencySymbol();
-    return QLocale().toCurrencyString(amount, symbol);
 }
 
 QString nameSaved()

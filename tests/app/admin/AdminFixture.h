@@ -5,6 +5,7 @@
 #include "app/admin/AdminScreens.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/PinnedLocale.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocale>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -72,17 +72,6 @@ inline QJsonObject settingsAnswer(const QJsonObject& settings, const QJsonObject
     answer.insert(u"settings"_s, settings);
     return answer;
 }
-
-// Digit grouping and currency style as in a US English locale, for as long as it lives.
-class UsLocale
-{
-public:
-    UsLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~UsLocale() { QLocale::setDefault(m_before); }
-
-private:
-    QLocale m_before;
-};
 
 // Ids the request actions accept.
 inline const QString personId = u"0b7e8a0c-3d0e-4c39-9d5a-2f1a8e6c7b10"_s;

@@ -10,7 +10,7 @@ namespace AdminModelAccessTestLocal {
 class AdminModelAccessTest : public AdminFixture
 {
 protected:
-    UsLocale locale;
+    PinnedLocale locale;
     AdminModelAccess premium{AdminModelAccess::Group::premium, api, request.account};
     AdminModelAccess verified{AdminModelAccess::Group::verified, api, request.account};
 };
@@ -63,6 +63,11 @@ TEST_F(AdminModelAccessTest, EachSwitchWritesOnePersonAndReloadsTheList)
             FakeReply::json(200, QJsonObject{}));
     awaitTask(premium.load());
     EXPECT_EQ(premium.monthlyLimit(), u"$25.50"_s);
+    {
+        // Where "$" is the local dollar, the amount says it is in US dollars.
+        const PinnedLocale canada(QLocale(QLocale::English, QLocale::Canada));
+        EXPECT_EQ(premium.monthlyLimit(), u"US$25.50"_s);
+    }
     const struct
     {
         AdminModelAccess* page;

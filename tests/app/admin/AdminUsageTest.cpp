@@ -12,7 +12,7 @@ const QString usagePath = u"/api/admin/usage"_s;
 class AdminUsageTest : public AdminFixture
 {
 protected:
-    UsLocale locale;
+    PinnedLocale locale;
     AdminUsage page{api, request.account};
 };
 

@@ -2,15 +2,11 @@
 #include "app/kit/Words.h"
 #include "tests/app/settings/SettingsFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/PinnedLocale.h"
 
 #include <QLocale>
 
 namespace ProfileSettingsTestLocal {
-
-QString dollars(double amount)
-{
-    return QLocale().toCurrencyString(amount, u"$"_s);
-}
 
 class ProfileSettingsTest : public SettingsFixture
 {
@@ -28,32 +24,41 @@ protected:
 
 TEST_F(ProfileSettingsTest, PremiumUseAndTheModelSections)
 {
+    const QJsonObject used{{u"premium"_s, true},
+                           {u"usedMicros"_s, 1500000},
+                           {u"limitCents"_s, 2000},
+                           {u"resetsAt"_s, u"2026-06-01T00:00:00Z"_s}};
     const struct
     {
         const char* name;
+        QLocale locale;
         QJsonObject premium;
-        QString use;
+        QString amounts;
         bool verified;
     } cases[] = {
-        {"amounts and a reset date",
-         {{u"premium"_s, true},
-          {u"usedMicros"_s, 1500000},
-          {u"limitCents"_s, 2000},
-          {u"resetsAt"_s, u"2026-06-01T00:00:00Z"_s}},
-         dollars(1.5) + u" of "_s + dollars(20) + u" · resets "_s +
-             Words::date(u"2026-06-01T00:00:00Z"_s),
-         false},
+        {"amounts and a reset date", QLocale(QLocale::English, QLocale::UnitedStates), used,
+         u"$1.50 of $20.00"_s, false},
         {"nothing given",
+         QLocale(QLocale::English, QLocale::UnitedStates),
          {{u"premium"_s, true}, {u"verified"_s, false}},
-         dollars(0) + u" of "_s + dollars(0) + u" · resets —"_s,
+         u"$0.00 of $0.00"_s,
          true},
+        // Cents stay where the local money has none, and the dollar says whose it is.
+        {"Japanese", QLocale(QLocale::Japanese, QLocale::Japan), used, u"$1.50 of $20.00"_s, false},
+        {"Korean", QLocale(QLocale::Korean, QLocale::SouthKorea), used, u"$1.50 of $20.00"_s,
+         false},
+        {"Australian", QLocale(QLocale::English, QLocale::Australia), used,
+         u"US$1.50 of US$20.00"_s, false},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
+        const PinnedLocale pinned(entry.locale);
         vudi.on("GET", u"/api/premium", FakeReply::json(200, entry.premium));
         awaitTask(page.load());
         EXPECT_TRUE(page.showsPremium());
-        EXPECT_EQ(page.premiumUse(), entry.use);
+        EXPECT_EQ(page.premiumUse(),
+                  entry.amounts + u" · resets "_s +
+                      Words::date(entry.premium.value(u"resetsAt"_s).toString()));
         EXPECT_EQ(page.showsVerified(), entry.verified);
     }
 }
