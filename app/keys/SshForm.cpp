@@ -35,6 +35,9 @@ void SshForm::edit(const std::function<void(SshDraft&)>& change)
     change(draft);
     if (draft == m_draft)
         return;
+    // Keys found for another server must not be the ones "Trust these keys" pins.
+    if (draft.host != m_draft.host || draft.port != m_draft.port)
+        m_checked.clear();
     m_draft = std::move(draft);
     Q_EMIT changed();
 }
@@ -109,11 +112,14 @@ QCoro::Task<void> SshForm::check()
 
 QCoro::Task<void> SshForm::sendCheck()
 {
-    const Change request = GitKeyAction::checkHost(m_draft.host, m_draft.port).change(m_key);
+    const QString host = m_draft.host;
+    const QString port = m_draft.port;
+    const Change request = GitKeyAction::checkHost(host, port).change(m_key);
     const std::shared_ptr<VudiAPI> api = m_context.api;
     QPointer<SshForm> self(this);
     const Record answer = co_await request.send(*api);
-    if (!self)
+    // The keys of a server the person has since moved away from are not shown.
+    if (!self || m_draft.host != host || m_draft.port != port)
         co_return;
     m_checked = answer.records(hostKeysKey());
     Q_EMIT changed();

@@ -125,6 +125,47 @@ TEST_F(SshFormTest, TrustingCheckedKeysReplacesTheTextAndSendsNoFirstUseTrust)
     EXPECT_FALSE(body.value(u"trustFirst"_s).toBool());
 }
 
+TEST_F(SshFormTest, CheckedKeysBelongToTheHostAndPortTheyWereFoundFor)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(SshDraft&)> edit;
+        bool kept;
+    } rows[] = {
+        {"another host", [](SshDraft& d) { d.host = u"example.net"_s; }, false},
+        {"another port", [](SshDraft& d) { d.port = u"2222"_s; }, false},
+        {"the alias", [](SshDraft& d) { d.alias = u"staging"_s; }, true},
+        {"the user", [](SshDraft& d) { d.user = u"deploy"_s; }, true},
+        {"the note", [](SshDraft& d) { d.note = u"nightly"_s; }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto added = form();
+        added->edit([](SshDraft& d) { d.host = u"example.org"_s; });
+        awaitTask(added->check());
+        ASSERT_EQ(added->checked().size(), 2);
+        added->edit(row.edit);
+        EXPECT_EQ(added->checked().size(), row.kept ? 2 : 0);
+    }
+
+    // A check that answers after the host changed shows nothing.
+    vudi.on("POST", u"/api/git-keys/"_s + keyId + u"/check-host"_s,
+            FakeReply::json(
+                200, QJsonObject{{u"hostKeys"_s, QJsonArray{QJsonObject{{u"type"_s, u"ssh-rsa"_s},
+                                                                        {u"key"_s, u"OLD"_s}}}}})
+                .held());
+    const auto added = form();
+    added->edit([](SshDraft& d) { d.host = u"example.org"_s; });
+    added->startCheck();
+    ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
+    added->edit([](SshDraft& d) { d.host = u"example.net"_s; });
+    vudi.releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return !added->busy(); }));
+    EXPECT_TRUE(added->checked().isEmpty());
+    EXPECT_EQ(added->problem(), std::nullopt);
+}
+
 TEST_F(SshFormTest, PortsOutOfRangeAreRefusedOnSaveAndTheFormStays)
 {
     const struct
