@@ -27,7 +27,8 @@ void widenFor(QMessageBox& box, const QString& message)
 } // namespace
 
 Confirmation confirmation(const QString& name, const QString& title, const QString& message,
-                          const QString& action, const QString& actionName, QWidget* parent)
+                          const QString& action, const QString& actionName, QWidget* parent,
+                          Consequence consequence)
 {
     auto* box = new QMessageBox(parent);
     box->setObjectName(name);
@@ -36,7 +37,10 @@ Confirmation confirmation(const QString& name, const QString& title, const QStri
     box->setText(title);
     box->setInformativeText(message);
     makePlain(*box);
-    QPushButton* confirm = box->addButton(action, QMessageBox::DestructiveRole);
+    const QMessageBox::ButtonRole role = consequence == Consequence::destroys
+                                             ? QMessageBox::DestructiveRole
+                                             : QMessageBox::AcceptRole;
+    QPushButton* confirm = box->addButton(action, role);
     confirm->setObjectName(actionName);
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);

@@ -126,8 +126,9 @@ void AssignmentViewWidget::redraw()
             row->setObjectName(QStringLiteral("assignment-task"));
             const QString id = task->id();
             connect(row, &LinkRow::clicked, this, [this, id] {
+                // The task page carries its own "Task" heading.
                 if (QWidget* page = m_view->request().taskPage(id, [](std::optional<Record>) {}))
-                    m_push(page, QStringLiteral("Task"));
+                    m_push(page, {});
             });
             rows->addWidget(row);
         }
@@ -177,7 +178,7 @@ void AssignmentViewWidget::review()
         confirmation(QStringLiteral("assignment-confirm"),
                      QStringLiteral("Send task to ") + m_view->target() + QStringLiteral("?"),
                      m_view->draft().objective, QStringLiteral("Send task"),
-                     QStringLiteral("assignment-send"), this);
+                     QStringLiteral("assignment-send"), this, Consequence::proceeds);
     connect(asked.action, &QPushButton::clicked, m_view, &AssignmentView::startSend);
     asked.box->open();
 }

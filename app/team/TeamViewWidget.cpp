@@ -244,8 +244,9 @@ void TeamViewWidget::drawTasks()
         row->setObjectName(QStringLiteral("team-task-") + id);
         connect(row, &LinkRow::clicked, this, [this, id] {
             const TeamRequest& request = m_view->request();
+            // The task page carries its own "Task" heading with its Refresh button.
             if (QWidget* page = request.taskPage(id, request.finish))
-                m_stack->push(page, QStringLiteral("Task"));
+                m_stack->push(page, {});
         });
         m_content->addWidget(row);
     }

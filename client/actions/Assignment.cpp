@@ -18,7 +18,7 @@ const QString deviceVoda = QStringLiteral("device_voda");
 QJsonArray criteria(const QString& acceptance)
 {
     QJsonArray list;
-    for (const QString& line : acceptance.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line : TextRules::lines(acceptance)) {
         const QString criterion = TextRules::trimmedSpacesAndTabs(line);
         if (!criterion.isEmpty())
             list.append(criterion);

@@ -64,6 +64,29 @@ QString trimmedSpacesAndTabs(const QString& text)
     return text.mid(start, end - start);
 }
 
+QStringList lines(const QString& text)
+{
+    const auto isLineBreak = [](char16_t c) {
+        return (c >= u'\n' && c <= u'\r') || c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
+    };
+    QStringList result;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text.at(i).unicode();
+        if (!isLineBreak(c)) {
+            ++i;
+            continue;
+        }
+        result.append(text.mid(start, i - start));
+        const bool crlf = c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
+        i += crlf ? 2 : 1;
+        start = i;
+    }
+    result.append(text.mid(start));
+    return result;
+}
+
 QString capitalizedWords(const QString& text)
 {
     const QString lower = text.toLower();

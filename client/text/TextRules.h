@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QUuid;
 
@@ -16,6 +17,8 @@ QString graphemePrefix(const QString& text, qsizetype count);
 QString trimmed(const QString& text);
 // Without spaces and tabs at both ends; line breaks stay.
 QString trimmedSpacesAndTabs(const QString& text);
+// The text split at every line break: "\r\n" as one, a lone "\r", "\n" and Unicode's others.
+QStringList lines(const QString& text);
 
 // Every word's first letter upper case and the rest lower case ("needs input" → "Needs Input").
 // Words are separated by white space only, so "needs_input" stays one word.

@@ -101,11 +101,20 @@ TEST(AssignmentTest, SendsTheTrimmedObjectiveAndOneCriterionPerLine)
     Assignment criteria = form(QStringLiteral("private"), QStringLiteral("\n  Fix it \t"));
     criteria.acceptance =
         QStringLiteral("  tests pass \n\n\tdocs\tupdated\t\n   \n\u00a0no warnings");
+    Assignment otherBreaks = form(QStringLiteral("private"), QStringLiteral("Fix it"));
+    otherBreaks.acceptance =
+        QStringLiteral("tests pass\r\ndocs\rbuild\u2028lint\u0085\r\n\r\nno warnings\r\n");
     expectCases({
         {"criteria in order, without surrounding spaces", delegate(criteria),
          created(tavroId, {}, QStringLiteral("private"),
                  QJsonArray{QStringLiteral("tests pass"), QStringLiteral("docs\tupdated"),
                             QStringLiteral("no warnings")})},
+        {"criteria split at every kind of line break", delegate(otherBreaks),
+         created(tavroId, {}, QStringLiteral("private"),
+                 QJsonArray{QStringLiteral("tests pass"), QStringLiteral("docs"),
+                            QStringLiteral("build"), QStringLiteral("lint"),
+                            QStringLiteral("no warnings")},
+                 QStringLiteral("Fix it"))},
         {"no criteria is an empty list", delegate(form(QStringLiteral("private"))),
          created(tavroId, {})},
         {"a project's Tavro delegates privately without the project",

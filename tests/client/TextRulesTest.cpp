@@ -95,6 +95,28 @@ TEST(Trims, DifferInWhetherLineBreaksGo)
     }
 }
 
+TEST(Lines, SplitAtEveryLineBreakWithCarriageReturnAndLineFeedAsOne)
+{
+    const struct
+    {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {QString(), {QString()}},
+        {QStringLiteral("a"), {QStringLiteral("a")}},
+        {QStringLiteral("a\r\nb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a\n\rb"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        {QStringLiteral("a\r"), {QStringLiteral("a"), QString()}},
+        {QStringLiteral("\r\r\n"), {QString(), QString(), QString()}},
+        {QStringLiteral("a\u000Bb\u000Cc\u0085d\u2028e\u2029f"),
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+          QStringLiteral("e"), QStringLiteral("f")}},
+        {QStringLiteral("a\tb c"), {QStringLiteral("a\tb c")}},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(TextRules::lines(row.text), row.lines) << row.text.toStdString();
+}
+
 TEST(CapitalizedWords, UpperCasesFirstLettersOfWhiteSpaceSeparatedWords)
 {
     const std::pair<QString, QString> cases[] = {

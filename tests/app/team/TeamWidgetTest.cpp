@@ -86,6 +86,17 @@ protected:
         return home;
     }
 
+    // How many times `text` reads on the sheet now: a page's heading and its stack's title
+    // must not say the same thing twice.
+    int timesShown(const QString& text) const
+    {
+        int times = 0;
+        for (const QLabel* label : window->sheetHost()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                ++times;
+        return times;
+    }
+
     std::unique_ptr<ClientViewWidget> window;
 };
 
@@ -117,6 +128,18 @@ TEST_F(TeamWidgetTest, APersonGoesFromTheSidebarThroughTheInboxToATask)
         return progress && !progress->isVisible();
     }));
     saveScreenshot(*task->window(), u"team-inbox-task"_s);
+    EXPECT_EQ(timesShown(u"Task"_s), 1);
+}
+
+TEST_F(TeamWidgetTest, ATaskFromTheTasksPanelIsHeadedOnce)
+{
+    ASSERT_TRUE(openTeam());
+    shown<QAbstractButton>(u"team-panel-tasks"_s)->click();
+    auto* row = shown<QAbstractButton>(u"team-task-"_s + teamTaskId);
+    ASSERT_TRUE(row);
+    row->click();
+    ASSERT_TRUE(shown(u"task-page"_s));
+    EXPECT_EQ(timesShown(u"Task"_s), 1);
 }
 
 TEST_F(TeamWidgetTest, APersonDelegatesATaskToTheLeadAgent)
@@ -147,12 +170,16 @@ TEST_F(TeamWidgetTest, APersonDelegatesATaskToTheLeadAgent)
     auto* question = shown<QMessageBox>(u"assignment-confirm"_s);
     ASSERT_TRUE(question);
     EXPECT_EQ(question->text(), u"Send task to Tavro?"_s);
-    question->findChild<QPushButton*>(u"assignment-send"_s)->click();
+    auto* send = question->findChild<QPushButton*>(u"assignment-send"_s);
+    // Sending destroys nothing, so it does not read as a destructive action.
+    EXPECT_EQ(question->buttonRole(send), QMessageBox::AcceptRole);
+    send->click();
     auto* row = shown<QAbstractButton>(u"assignment-task"_s);
     ASSERT_TRUE(row);
     saveScreenshot(*window->sheetHost(), u"team-delegated"_s);
     row->click();
     EXPECT_TRUE(shown(u"task-page"_s));
+    EXPECT_EQ(timesShown(u"Task"_s), 1);
 }
 
 TEST_F(TeamWidgetTest, APersonAddsACoworkerFromTheTeamHome)
