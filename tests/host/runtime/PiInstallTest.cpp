@@ -22,6 +22,7 @@ log=$VELQUARIN_TEST_NPM_LOG
 printf '%s\n' "$@" > "$log.arguments"
 pwd -P > "$log.folder"
 printf '%s' "$PATH" > "$log.path"
+printf '%s\n' "$npm_config_registry" "$npm_config_cache" "$npm_config_offline" "$HOME" > "$log.settings"
 cp package.json "$log.manifest"
 cp package-lock.json "$log.lock"
 [ -n "$VELQUARIN_TEST_NPM_EXIT" ] && exit "$VELQUARIN_TEST_NPM_EXIT"
@@ -94,6 +95,20 @@ TEST_F(PiInstall, RunsNpmCiInAStagingFolderWithTheShippedFilesThenPublishes)
     EXPECT_TRUE(QFileInfo::exists(entry()));
     EXPECT_EQ(entries(runtime()), QStringList{QStringLiteral("pi-1.0.3")});
     EXPECT_EQ(logged, QStringList{QStringLiteral("Installing Pi 1.0.3\u2026")});
+}
+
+// A computer that cannot reach the npm registry points npm at a mirror or an offline cache
+// with npm's own settings, which must reach it.
+TEST_F(PiInstall, NpmKeepsThePersonsOwnSettings)
+{
+    const ScopedVariable registry("npm_config_registry", QByteArray("https://npm.mirror.test/"));
+    const ScopedVariable cache("npm_config_cache", QByteArray("/srv/npm-cache"));
+    const ScopedVariable offline("npm_config_offline", QByteArray("true"));
+
+    EXPECT_EQ(install(), package());
+
+    EXPECT_EQ(read(log() + QStringLiteral(".settings")),
+              "https://npm.mirror.test/\n/srv/npm-cache\ntrue\n" + qgetenv("HOME") + "\n");
 }
 
 TEST_F(PiInstall, AnInstallWithItsEntryIsReusedWithoutNpm)
