@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -13,6 +15,35 @@ bool isPunctuation(QChar c)
 {
     return c.unicode() < 128 && c.isPrint() && !c.isLetterOrNumber() && c != QLatin1Char(' ');
 }
+
+// Positions of the text, added in the order of the text, each given another position later or
+// left with `missing`: a pass over a text of many brackets fills them without a sort or a hash.
+class Positions
+{
+public:
+    explicit Positions(qsizetype missing) : m_missing(missing) {}
+
+    // Returns the index that set() takes.
+    qsizetype add(qsizetype at)
+    {
+        m_keys.append(at);
+        m_values.append(m_missing);
+        return m_keys.size() - 1;
+    }
+    void set(qsizetype index, qsizetype value) { m_values[index] = value; }
+    qsizetype value(qsizetype at) const
+    {
+        const auto found = std::lower_bound(m_keys.cbegin(), m_keys.cend(), at);
+        if (found == m_keys.cend() || *found != at)
+            return m_missing;
+        return m_values.at(found - m_keys.cbegin());
+    }
+
+private:
+    qsizetype m_missing;
+    QList<qsizetype> m_keys;
+    QList<qsizetype> m_values;
+};
 
 // Renders text[from, to) as HTML. Links are not nested inside links.
 class Renderer
@@ -212,53 +243,67 @@ private:
     qsizetype link(qsizetype at, qsizetype to, QString& out) const
     {
         const qsizetype close = closingBracket(at);
-        if (close < 0 || close + 1 >= to || m_text.at(close + 1) != QLatin1Char('(')) {
+        const qsizetype limit = linkLimit(at, to);
+        if (close < 0 || close + 1 >= limit || m_text.at(close + 1) != QLatin1Char('(')) {
             out += QLatin1Char('[');
             return at + 1;
         }
         // The destination: no white space, parentheses balanced.
-        qsizetype i = close + 2;
-        int parens = 0;
-        while (i < to) {
-            const QChar c = m_text.at(i);
-            if (c.isSpace())
-                break;
-            if (c == QLatin1Char('('))
-                ++parens;
-            if (c == QLatin1Char(')') && parens-- == 0)
-                break;
-            ++i;
-        }
-        if (i >= to || m_text.at(i) != QLatin1Char(')')) {
+        const qsizetype end = destinationEnd(close + 2);
+        if (end >= limit || m_text.at(end) != QLatin1Char(')')) {
             out += QLatin1Char('[');
             return at + 1;
         }
-        const QString target = m_text.mid(close + 2, i - close - 2);
+        const QString target = m_text.mid(close + 2, end - close - 2);
         if (!InlineMarkdown::opens(QUrl(target))) {
+            m_refused.append({close, end});
             out += QLatin1Char('[');
             return at + 1;
         }
         out += QLatin1String("<a href=\"") + escaped(target) + QLatin1String("\">") +
                render(at + 1, close, true) + QLatin1String("</a>");
-        return i + 1;
+        return end + 1;
+    }
+
+    // Where a link that starts at `at` must end before; `at` itself where none may start. A link
+    // inside the brackets of one that would not open ends before its "]", and none starts in
+    // its destination: no text is then read as the destination of two links, so that nested
+    // refusals cost one pass and not one each.
+    qsizetype linkLimit(qsizetype at, qsizetype to) const
+    {
+        // Links are tried in the order of the text, so those behind `at` are done with.
+        while (!m_refused.isEmpty() && m_refused.last().end < at)
+            m_refused.removeLast();
+        if (m_refused.isEmpty())
+            return to;
+        const Refused& inside = m_refused.last();
+        return at > inside.close ? at : std::min(to, inside.close);
     }
 
     qsizetype autolink(qsizetype at, qsizetype to, QString& out) const
     {
         static const QRegularExpression pattern(
             QStringLiteral("<([A-Za-z][A-Za-z0-9+.-]{1,31}:[^\\s<>]*)>"));
-        const QRegularExpressionMatch match =
-            pattern.match(m_text, at, QRegularExpression::NormalMatch,
-                          QRegularExpression::AnchorAtOffsetMatchOption);
+        // Only the candidate up to the next angle bracket is matched: a match over the whole
+        // text would read all of it again at every "<".
+        qsizetype end = at + 1;
+        while (end < to && m_text.at(end) != QLatin1Char('<') && m_text.at(end) != QLatin1Char('>'))
+            ++end;
+        if (end >= to || m_text.at(end) != QLatin1Char('>')) {
+            out += escaped(QLatin1Char('<'));
+            return at + 1;
+        }
+        const QRegularExpressionMatch match = pattern.match(
+            QStringView(m_text).sliced(at, end + 1 - at), 0, QRegularExpression::NormalMatch,
+            QRegularExpression::AnchorAtOffsetMatchOption);
         const QString target = match.captured(1);
-        if (!match.hasMatch() || match.capturedEnd(0) > to ||
-            !InlineMarkdown::opens(QUrl(target))) {
+        if (!match.hasMatch() || !InlineMarkdown::opens(QUrl(target))) {
             out += escaped(QLatin1Char('<'));
             return at + 1;
         }
         out += QLatin1String("<a href=\"") + escaped(target) + QLatin1String("\">") +
                escaped(target) + QLatin1String("</a>");
-        return match.capturedEnd(0);
+        return end + 1;
     }
 
     bool opensAt(qsizetype at, qsizetype length, qsizetype to) const
@@ -345,8 +390,8 @@ private:
     // the whole text, so that many unclosed brackets cost one pass.
     qsizetype closingBracket(qsizetype at) const
     {
-        if (!m_bracketsMatched) {
-            m_bracketsMatched = true;
+        if (!m_brackets) {
+            m_brackets.emplace(-1);
             QList<qsizetype> open;
             for (qsizetype i = 0; i < m_text.size();) {
                 const qsizetype skipped = skipOpaque(i, m_text.size());
@@ -355,13 +400,48 @@ private:
                     continue;
                 }
                 if (m_text.at(i) == QLatin1Char('['))
-                    open.append(i);
+                    open.append(m_brackets->add(i));
                 else if (m_text.at(i) == QLatin1Char(']') && !open.isEmpty())
-                    m_brackets.insert(open.takeLast(), i);
+                    m_brackets->set(open.takeLast(), i);
                 ++i;
             }
         }
-        return m_brackets.value(at, -1);
+        return m_brackets->value(at);
+    }
+
+    // Where the link destination that starts at `start` ends: at the first white space or the
+    // ")" that closes no "(" after `start`, or at the end of the text. Found for every "](" in
+    // one pass, so that destinations that never close cost one pass too.
+    qsizetype destinationEnd(qsizetype start) const
+    {
+        if (!m_destinations) {
+            m_destinations.emplace(m_text.size());
+            struct Open
+            {
+                qsizetype index;
+                qsizetype depth;
+            };
+            QList<Open> open;
+            qsizetype depth = 0;
+            for (qsizetype i = 0; i < m_text.size(); ++i) {
+                if (i >= 2 && m_text.at(i - 1) == QLatin1Char('(') &&
+                    m_text.at(i - 2) == QLatin1Char(']'))
+                    open.append({m_destinations->add(i), depth});
+                const QChar c = m_text.at(i);
+                if (c.isSpace()) {
+                    for (const Open& each : std::as_const(open))
+                        m_destinations->set(each.index, i);
+                    open.clear();
+                } else if (c == QLatin1Char('(')) {
+                    ++depth;
+                } else if (c == QLatin1Char(')')) {
+                    while (!open.isEmpty() && open.last().depth == depth)
+                        m_destinations->set(open.takeLast().index, i);
+                    --depth;
+                }
+            }
+        }
+        return m_destinations->value(start);
     }
 
     // A delimiter search: the mark, its run length and the end of the range searched.
@@ -380,8 +460,17 @@ private:
     const QString& m_text;
     // Where a search found no partner, per search.
     mutable QHash<Search, qsizetype> m_failed;
-    mutable bool m_bracketsMatched = false;
-    mutable QHash<qsizetype, qsizetype> m_brackets;
+    // Both found on first use.
+    mutable std::optional<Positions> m_brackets;
+    mutable std::optional<Positions> m_destinations;
+    // A link that would not open: its "]" and the ")" that ends its destination.
+    struct Refused
+    {
+        qsizetype close;
+        qsizetype end;
+    };
+    // The refused links around the place links are tried at, the innermost last.
+    mutable QList<Refused> m_refused;
 };
 
 } // namespace

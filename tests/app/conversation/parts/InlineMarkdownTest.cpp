@@ -73,6 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
              QStringLiteral("[x](javascript:alert(1)) [f](file:///etc/passwd) [r](docs/a)")},
         Case{"inner_link_of_a_refused_one", QStringLiteral("[a [b](https://x.test)](data:x)"),
              QStringLiteral("[a <a href=\"https://x.test\">b</a>](data:x)")},
+        Case{"no_link_starts_in_a_refused_destination",
+             QStringLiteral("[a](ftp://x[b](https://x.test))"),
+             QStringLiteral("[a](ftp://x[b](https://x.test))")},
+        Case{"a_link_in_a_refused_one_ends_before_its_bracket",
+             QStringLiteral("[a [b](https://x.test/](y))"),
+             QStringLiteral("[a [b](https://x.test/](y))")},
         Case{"mail_link", QStringLiteral("[me](mailto:a@x.test)"),
              QStringLiteral("<a href=\"mailto:a@x.test\">me</a>")},
         Case{"autolink_that_would_not_open", QStringLiteral("<javascript:alert(1)>"),
@@ -124,6 +130,45 @@ TEST(PostMarkdown, StrayMarksInALongTextStayAsTyped)
         text += QStringLiteral("**a _b ~~c [d *e ");
     text += QLatin1Char('`');
     EXPECT_EQ(InlineMarkdown::html(text), text);
+}
+
+QString repeated(const QString& piece, qsizetype times)
+{
+    QString text;
+    text.reserve(piece.size() * times);
+    for (qsizetype i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Shapes that once took time growing with the square of their length, at lengths where that
+// took seconds: each must still come out as the markup it is.
+TEST(PostMarkdown, HostileShapesRenderAsTyped)
+{
+    const qsizetype nesting = 16'000;
+    const struct
+    {
+        const char* name;
+        QString text;
+        QString html;
+    } rows[] = {
+        {"links_whose_destinations_never_close", repeated(QStringLiteral("[a]("), 80'000),
+         repeated(QStringLiteral("[a]("), 80'000)},
+        {"autolinks_that_never_close", repeated(QStringLiteral("<ab:"), 80'000),
+         repeated(QStringLiteral("&lt;ab:"), 80'000)},
+        {"refused_destinations_inside_each_other",
+         repeated(QStringLiteral("[a](ftp://x"), nesting) + repeated(QStringLiteral(")"), nesting),
+         repeated(QStringLiteral("[a](ftp://x"), nesting) + repeated(QStringLiteral(")"), nesting)},
+        {"refused_links_inside_each_others_brackets",
+         repeated(QStringLiteral("["), nesting) + QStringLiteral("a") +
+             repeated(QStringLiteral("](ftp://x"), nesting) +
+             repeated(QStringLiteral(")"), nesting),
+         repeated(QStringLiteral("["), nesting) + QStringLiteral("a") +
+             repeated(QStringLiteral("](ftp://x"), nesting) +
+             repeated(QStringLiteral(")"), nesting)},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(InlineMarkdown::html(row.text), row.html) << row.name;
 }
 
 struct Paragraphs
