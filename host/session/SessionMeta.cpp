@@ -80,8 +80,7 @@ double SessionMeta::secondsSince2001(const QDateTime& time)
 
 QDateTime SessionMeta::dateSince2001(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(referenceMillis + qint64(std::llround(seconds * 1000.0)),
-                                          Qt::UTC);
+    return StrictJson::utcTime(double(referenceMillis) + seconds * 1000.0).value_or(QDateTime());
 }
 
 QByteArray SessionMeta::encode() const
@@ -153,6 +152,8 @@ std::optional<SessionMeta> SessionMeta::decode(const QByteArray& bytes)
         if (const auto startTree = optional(top, QStringLiteral("startTree")))
             meta.startTree = text(*startTree);
         meta.startedAt = number(required(top, QStringLiteral("startedAt")));
+        if (!dateSince2001(meta.startedAt).isValid())
+            throw Malformed();
         const QJsonObject replica = object(required(top, QStringLiteral("replica")));
         meta.replica.generation = integer(required(replica, QStringLiteral("generation")));
         meta.replica.offset = integer(required(replica, QStringLiteral("offset")));

@@ -74,15 +74,15 @@ struct SessionMeta
     // Oldest first.
     QList<Command> commands;
 
-    // Conversions of `startedAt`.
+    // Conversions of `startedAt`; a number beyond any QDateTime gives an invalid one.
     static double secondsSince2001(const QDateTime& time);
     static QDateTime dateSince2001(double seconds);
 
     // Compact JSON with every present key.
     QByteArray encode() const;
     // Nothing when the bytes are not a JSON object, a required key is missing, a value has
-    // another type, an integer is not whole or "config" is not valid base64. Unknown keys are
-    // ignored.
+    // another type, an integer is not whole, "startedAt" is beyond any date or "config" is not
+    // valid base64. Unknown keys are ignored.
     static std::optional<SessionMeta> decode(const QByteArray& json);
 
     bool operator==(const SessionMeta&) const = default;

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cmath>
 
 namespace {
 
@@ -57,14 +56,10 @@ QDateTime time(const QJsonValue& value)
 {
     if (!value.isDouble())
         throw Malformed();
-    // Other writers may leave a fraction of a millisecond; the nearest millisecond is kept.
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
+    const std::optional<QDateTime> result = utcTime(value.toDouble());
+    if (!result)
         throw Malformed();
-    const QDateTime result = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(number)), Qt::UTC);
-    if (!result.isValid())
-        throw Malformed();
-    return result;
+    return *result;
 }
 
 HostState::Folder decodeFolder(const QJsonObject& json)

@@ -2,6 +2,8 @@
 
 #include "client/api/JsonInteger.h"
 
+#include <cmath>
+
 namespace StrictJson {
 
 std::optional<QJsonValue> optional(const QJsonObject& object, const QString& key)
@@ -47,6 +49,17 @@ qint64 integer(const QJsonValue& value)
     if (!number)
         throw Malformed();
     return *number;
+}
+
+std::optional<QDateTime> utcTime(double millis)
+{
+    // Beyond this the rounding below would overflow 64 bits.
+    if (!std::isfinite(millis) || std::fabs(millis) >= 9.2e18)
+        return std::nullopt;
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(millis)), Qt::UTC);
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
 }
 
 } // namespace StrictJson

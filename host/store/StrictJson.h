@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <optional>
@@ -20,5 +21,9 @@ bool flag(const QJsonValue& value);
 QJsonObject object(const QJsonValue& value);
 // A whole number that fits 64 bits.
 qint64 integer(const QJsonValue& value);
+
+// The UTC time `millis` milliseconds after 1970 began, to the nearest millisecond (other writers
+// may leave a fraction); nothing for a number that is not finite or that no QDateTime holds.
+std::optional<QDateTime> utcTime(double millis);
 
 } // namespace StrictJson

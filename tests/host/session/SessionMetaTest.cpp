@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -152,6 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"generation a string", "generation", QJsonValue(QStringLiteral("1"))},
         Damage{"format a string", "format", QJsonValue(QStringLiteral("1"))},
         Damage{"start time a string", "startedAt", QJsonValue(QStringLiteral("2026"))},
+        // Past the milliseconds 64 bits hold, and past the years a date holds.
+        Damage{"start time beyond any date", "startedAt", QJsonValue(1e300)},
+        Damage{"start time before any date", "startedAt", QJsonValue(-1e300)},
+        Damage{"start time past 64-bit milliseconds", "startedAt", QJsonValue(9.3e15)},
         Damage{"commands an object", "commands", QJsonValue(QJsonObject())},
         Damage{"worktree without branch", "worktree/branch", std::nullopt},
         Damage{"worktree a string", "worktree", QJsonValue(QStringLiteral("/w"))},
@@ -194,6 +199,13 @@ TEST(SessionMetaTest, StartTimeCountsFrom2001)
     EXPECT_EQ(SessionMeta::secondsSince2001(QDateTime::fromSecsSinceEpoch(0, Qt::UTC)),
               -978307200.0);
     EXPECT_EQ(SessionMeta::dateSince2001(86400.25), reference.addDays(1).addMSecs(250));
+}
+
+TEST(SessionMetaTest, StartTimeBeyondAnyDateIsNoDate)
+{
+    for (const double seconds : {1e300, -1e300, 9.3e15, -9.3e15, std::nan(""), HUGE_VAL})
+        EXPECT_FALSE(SessionMeta::dateSince2001(seconds).isValid()) << seconds;
+    EXPECT_TRUE(SessionMeta::dateSince2001(-978307200.0).isValid());
 }
 
 } // namespace
