@@ -16,33 +16,24 @@ bool isPunctuation(QChar c)
     return c.unicode() < 128 && c.isPrint() && !c.isLetterOrNumber() && c != QLatin1Char(' ');
 }
 
-// Positions of the text, added in the order of the text, each given another position later or
-// left with `missing`: a pass over a text of many brackets fills them without a sort or a hash.
-class Positions
+// Positions of the text paired with others, gathered in one pass over it and then looked up by
+// the first: a sorted list fills and reads far faster than a hash when brackets abound.
+class PositionPairs
 {
 public:
-    explicit Positions(qsizetype missing) : m_missing(missing) {}
-
-    // Returns the index that set() takes.
-    qsizetype add(qsizetype at)
+    void add(qsizetype key, qsizetype value) { m_pairs.append({key, value}); }
+    // Once every pair is added.
+    void sort() { std::sort(m_pairs.begin(), m_pairs.end()); }
+    qsizetype value(qsizetype key, qsizetype missing) const
     {
-        m_keys.append(at);
-        m_values.append(m_missing);
-        return m_keys.size() - 1;
-    }
-    void set(qsizetype index, qsizetype value) { m_values[index] = value; }
-    qsizetype value(qsizetype at) const
-    {
-        const auto found = std::lower_bound(m_keys.cbegin(), m_keys.cend(), at);
-        if (found == m_keys.cend() || *found != at)
-            return m_missing;
-        return m_values.at(found - m_keys.cbegin());
+        const auto found = std::lower_bound(m_pairs.cbegin(), m_pairs.cend(), key,
+                                            [](const std::pair<qsizetype, qsizetype>& pair,
+                                               qsizetype at) { return pair.first < at; });
+        return found != m_pairs.cend() && found->first == key ? found->second : missing;
     }
 
 private:
-    qsizetype m_missing;
-    QList<qsizetype> m_keys;
-    QList<qsizetype> m_values;
+    QList<std::pair<qsizetype, qsizetype>> m_pairs;
 };
 
 // Renders text[from, to) as HTML. Links are not nested inside links.
@@ -391,7 +382,7 @@ private:
     qsizetype closingBracket(qsizetype at) const
     {
         if (!m_brackets) {
-            m_brackets.emplace(-1);
+            m_brackets.emplace();
             QList<qsizetype> open;
             for (qsizetype i = 0; i < m_text.size();) {
                 const qsizetype skipped = skipOpaque(i, m_text.size());
@@ -400,13 +391,14 @@ private:
                     continue;
                 }
                 if (m_text.at(i) == QLatin1Char('['))
-                    open.append(m_brackets->add(i));
+                    open.append(i);
                 else if (m_text.at(i) == QLatin1Char(']') && !open.isEmpty())
-                    m_brackets->set(open.takeLast(), i);
+                    m_brackets->add(open.takeLast(), i);
                 ++i;
             }
+            m_brackets->sort();
         }
-        return m_brackets->value(at);
+        return m_brackets->value(at, -1);
     }
 
     // Where the link destination that starts at `start` ends: at the first white space or the
@@ -415,10 +407,10 @@ private:
     qsizetype destinationEnd(qsizetype start) const
     {
         if (!m_destinations) {
-            m_destinations.emplace(m_text.size());
+            m_destinations.emplace();
             struct Open
             {
-                qsizetype index;
+                qsizetype start;
                 qsizetype depth;
             };
             QList<Open> open;
@@ -426,22 +418,23 @@ private:
             for (qsizetype i = 0; i < m_text.size(); ++i) {
                 if (i >= 2 && m_text.at(i - 1) == QLatin1Char('(') &&
                     m_text.at(i - 2) == QLatin1Char(']'))
-                    open.append({m_destinations->add(i), depth});
+                    open.append({i, depth});
                 const QChar c = m_text.at(i);
                 if (c.isSpace()) {
                     for (const Open& each : std::as_const(open))
-                        m_destinations->set(each.index, i);
+                        m_destinations->add(each.start, i);
                     open.clear();
                 } else if (c == QLatin1Char('(')) {
                     ++depth;
                 } else if (c == QLatin1Char(')')) {
                     while (!open.isEmpty() && open.last().depth == depth)
-                        m_destinations->set(open.takeLast().index, i);
+                        m_destinations->add(open.takeLast().start, i);
                     --depth;
                 }
             }
+            m_destinations->sort();
         }
-        return m_destinations->value(start);
+        return m_destinations->value(start, m_text.size());
     }
 
     // A delimiter search: the mark, its run length and the end of the range searched.
@@ -461,8 +454,8 @@ private:
     // Where a search found no partner, per search.
     mutable QHash<Search, qsizetype> m_failed;
     // Both found on first use.
-    mutable std::optional<Positions> m_brackets;
-    mutable std::optional<Positions> m_destinations;
+    mutable std::optional<PositionPairs> m_brackets;
+    mutable std::optional<PositionPairs> m_destinations;
     // A link that would not open: its "]" and the ")" that ends its destination.
     struct Refused
     {
