@@ -84,7 +84,7 @@ QString VudiLink::environmentKind()
     const QString kind = qEnvironmentVariable("VELQUARIN_HOST_KIND");
     if (kind == QLatin1String("macos") || kind == QLatin1String("linux"))
         return kind;
-    return QStringLiteral("macos");
+    return QStringLiteral("linux");
 }
 
 HostState VudiLink::state() const

@@ -49,7 +49,7 @@ public:
     ~VudiLink() override;
 
     // The kind of host environment told to Vudi: VELQUARIN_HOST_KIND when it is exactly "macos"
-    // or "linux", else "macos".
+    // or "linux", else "linux", what this computer runs.
     static QString environmentKind();
 
     // A copy of the current state; safe to call from any thread.

@@ -309,15 +309,15 @@ TEST_F(LinkFixture, DestroyingTheLinkEndsItsRequests)
     EXPECT_TRUE((failedWith<QJsonObject, Cancelled>(*call)));
 }
 
-TEST(VudiLink, EnvironmentKindIsLinuxOnlyWhenSaidExactly)
+TEST(VudiLink, EnvironmentKindIsLinuxUnlessAnotherKindIsSaidExactly)
 {
     const std::pair<std::optional<QByteArray>, QString> cases[] = {
         {QByteArray("linux"), QStringLiteral("linux")},
         {QByteArray("macos"), QStringLiteral("macos")},
-        {QByteArray("Linux"), QStringLiteral("macos")},
-        {QByteArray("windows"), QStringLiteral("macos")},
-        {QByteArray(), QStringLiteral("macos")},
-        {std::nullopt, QStringLiteral("macos")},
+        {QByteArray("MacOS"), QStringLiteral("linux")},
+        {QByteArray("windows"), QStringLiteral("linux")},
+        {QByteArray(), QStringLiteral("linux")},
+        {std::nullopt, QStringLiteral("linux")},
     };
     for (const auto& [value, kind] : cases) {
         const ScopedVariable variable("VELQUARIN_HOST_KIND", value);
