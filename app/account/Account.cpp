@@ -28,7 +28,7 @@ QString accountUnavailable()
 
 QString keychainUnavailable()
 {
-    return QStringLiteral("Keychain is unavailable for this build. You can continue, but will "
+    return QStringLiteral("The keyring is unavailable for this build. You can continue, but will "
                           "need to sign in again on launch.");
 }
 

@@ -139,7 +139,7 @@ QWidget* PreferencesViewWidget::draftsSection()
 {
     QBoxLayout* rows = nullptr;
     QGroupBox* box = SettingsLook::section(QStringLiteral("Drafts on this device"), rows);
-    m_drafts = new QCheckBox(QStringLiteral("Keep text drafts in Keychain"));
+    m_drafts = new QCheckBox(QStringLiteral("Keep text drafts in the keyring"));
     m_drafts->setObjectName(QStringLiteral("preferences-keep-drafts"));
     rows->addWidget(m_drafts);
     rows->addWidget(SettingsLook::caption(QStringLiteral(

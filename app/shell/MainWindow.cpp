@@ -18,7 +18,7 @@ MainWindow::MainWindow(AccountView& view, const ScreenRegistry& screens, QWidget
     QAction* quit = file->addAction(QStringLiteral("Quit Velquarin Voda"));
     quit->setShortcut(QKeySequence::Quit);
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    QAction* thisMac = window->addAction(QStringLiteral("This Mac"));
+    QAction* thisMac = window->addAction(QStringLiteral("This Computer"));
     thisMac->setObjectName(QStringLiteral("open-this-mac-window"));
     thisMac->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     connect(quit, &QAction::triggered, this, &MainWindow::quit);

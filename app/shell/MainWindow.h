@@ -7,7 +7,7 @@ class AccountView;
 class AccountViewWidget;
 class ScreenRegistry;
 
-// The "main" window: the account root view, the menu bar with Quit and the "This Mac"
+// The "main" window: the account root view, the menu bar with Quit and the "This Computer"
 // shortcut. Closing it leaves the application running: hidden while the application's icon is
 // in the tray, minimised otherwise, so that it stays in the task bar.
 class MainWindow : public QMainWindow

@@ -40,7 +40,7 @@ std::unique_ptr<QWidget> thisMacWindow(ThisMac& mac)
 {
     auto window = std::make_unique<QWidget>();
     window->setObjectName(thisMacId());
-    window->setWindowTitle(QStringLiteral("This Mac"));
+    window->setWindowTitle(QStringLiteral("This Computer"));
     window->setWindowIcon(appIcon());
     window->resize(620, 640);
     window->setMinimumSize(520, 480);
@@ -162,7 +162,7 @@ void VelquarinVodaApp::start()
     // for first, and the window is built while it runs.
     runDetached(m_root->start(), QStringLiteral("The restore of the saved sign-in"));
     // Hosting starts at launch, before any window asks for it.
-    runDetached(m_mac->start(), QStringLiteral("This Mac's launch"));
+    runDetached(m_mac->start(), QStringLiteral("This computer's launch"));
     openWindow(mainId());
     runDetached(m_root->setActive(QGuiApplication::applicationState() == Qt::ApplicationActive),
                 QStringLiteral("The application's activation"));

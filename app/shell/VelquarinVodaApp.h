@@ -22,7 +22,7 @@ class ThisMacMenu;
 class ThisMacMenuWidget;
 
 // The application: the "main" and "this-mac" windows (one of each, kept by their ids), the
-// This Mac controller of the local host, the tray icon with its menu, and the appearance of the
+// ThisMac controller of the local host, the tray icon with its menu, and the appearance of the
 // main window. Closing every window leaves it running with the host, reachable through its tray
 // icon or, on a desktop without a tray, the minimised main window; only Quit ends it, once the
 // host has shut down.
@@ -44,8 +44,8 @@ public:
     void openWindow(const QString& id);
     QSystemTrayIcon* trayIcon() const { return m_tray; }
 
-    // Starts This Mac's launch and the restore of the saved sign-in, and shows the main window;
-    // the tray icon follows once the window has been drawn.
+    // Starts the ThisMac controller's launch and the restore of the saved sign-in, and shows the
+    // main window; the tray icon follows once the window has been drawn.
     void start();
     // Quit, whoever asks (the menus, Ctrl+Q, the session manager, a signal): saves pending
     // folder changes or asks about one that failed, shuts the host down, then says the

@@ -67,8 +67,9 @@ QString unsavedTitle()
 
 QString unsavedMessage()
 {
-    return QStringLiteral("What you turned off or forgot on this Mac is off now, but could not be "
-                          "saved, so it may count again when the app starts: ");
+    return QStringLiteral(
+        "What you turned off or forgot on this computer is off now, but could not be "
+        "saved, so it may count again when the app starts: ");
 }
 
 std::unique_ptr<QMessageBox> unsavedAlert(const QString& failure)

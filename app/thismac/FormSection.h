@@ -7,7 +7,7 @@ class QLabel;
 class QVBoxLayout;
 class QWidget;
 
-// The grouped form of the "This Mac" window: a plain header over a rounded panel of rows.
+// The grouped form of the "This Computer" window: a plain header over a rounded panel of rows.
 namespace FormSection {
 
 // Adds the header (none when empty) and the panel to `into`; rows go into the returned layout.

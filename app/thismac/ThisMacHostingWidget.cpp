@@ -84,8 +84,8 @@ void ThisMacHostingWidget::device(QVBoxLayout& layout)
     const ThisMac& mac = m_view.mac();
     const std::optional<HostState>& state = mac.state();
     const VodaHostStatus& status = mac.status();
-    QVBoxLayout* section =
-        FormSection::add(layout, QStringLiteral("This Mac"), QStringLiteral("this-mac-device"));
+    QVBoxLayout* section = FormSection::add(layout, QStringLiteral("This Computer"),
+                                            QStringLiteral("this-mac-device"));
     QWidget* parent = m_content;
     FormSection::row(*section, QStringLiteral("Account"),
                      FormSection::valueLabel(state ? state->account.email : QString(),
@@ -109,7 +109,7 @@ void ThisMacHostingWidget::device(QVBoxLayout& layout)
     section->addWidget(hostSwitch(QStringLiteral("Start at login"),
                                   QStringLiteral("start-at-login"), mac.startsAtLogin(), parent,
                                   [this](bool on) { m_view.setStartsAtLogin(on); }));
-    auto* signOut = new QPushButton(QStringLiteral("Sign out this Mac"), parent);
+    auto* signOut = new QPushButton(QStringLiteral("Sign out this computer"), parent);
     signOut->setObjectName(QStringLiteral("sign-out-this-mac"));
     makeDestructive(*signOut);
     auto* buttons = new QHBoxLayout;
@@ -117,7 +117,7 @@ void ThisMacHostingWidget::device(QVBoxLayout& layout)
     buttons->addStretch(1);
     section->addLayout(buttons);
     connect(signOut, &QPushButton::clicked, this,
-            [this] { runDetached(m_view.signOut(), QStringLiteral("Signing this Mac out")); });
+            [this] { runDetached(m_view.signOut(), QStringLiteral("Signing this computer out")); });
 }
 
 void ThisMacHostingWidget::folders(QVBoxLayout& layout)
@@ -205,7 +205,7 @@ void ThisMacHostingWidget::work(QVBoxLayout& layout)
     QVBoxLayout* section =
         FormSection::add(layout, QStringLiteral("Active work"), QStringLiteral("this-mac-work"));
     if (mac.status().sessions.isEmpty()) {
-        auto* none = FormSection::plainLabel(QStringLiteral("No Voda sessions on this Mac."),
+        auto* none = FormSection::plainLabel(QStringLiteral("No Voda sessions on this computer."),
                                              QStringLiteral("no-sessions"), false, m_content);
         Look::makeSecondary(*none);
         section->addWidget(none);

@@ -7,8 +7,8 @@ class ThisMacView;
 struct VodaHostFolderStatus;
 struct VodaHostSessionStatus;
 
-// The hosting face of the "This Mac" window: the sections "This Mac", "Folders" and "Active
-// work", drawn from the controller's state and the host's status. Switches show the host's
+// The hosting face of the "This Computer" window: the sections "This Computer", "Folders" and
+// "Active work", drawn from the controller's state and the host's status. Switches show the host's
 // values only; the person's turn goes to the view and the switch springs back until the host
 // reports the change.
 class ThisMacHostingWidget : public QWidget

@@ -7,7 +7,7 @@
 class ThisMac;
 
 // The tray menu of this computer's hosting, without the tray: its status lines, whether "Stop
-// all work" may act, the icon's symbol, and the two requests it passes on ("Open This Mac…",
+// all work" may act, the icon's symbol, and the two requests it passes on ("Open This Computer…",
 // "Quit Velquarin Voda").
 class ThisMacMenu : public QObject
 {

@@ -9,7 +9,7 @@ ThisMacMenuWidget::ThisMacMenuWidget(ThisMacMenu& menu, QWidget* parent)
     m_divider = addSeparator();
     m_stopAll = addAction(QStringLiteral("Stop all work"));
     m_stopAll->setObjectName(QStringLiteral("stop-all-work"));
-    QAction* open = addAction(QStringLiteral("Open This Mac\u2026"));
+    QAction* open = addAction(QStringLiteral("Open This Computer\u2026"));
     open->setObjectName(QStringLiteral("open-this-mac"));
     addSeparator();
     QAction* quit = addAction(QStringLiteral("Quit Velquarin Voda"));

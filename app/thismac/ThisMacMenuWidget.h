@@ -7,7 +7,7 @@ class QAction;
 class ThisMacMenu;
 
 // The tray icon's menu, drawn from its model: the status lines, "Stop all work", "Open This
-// Mac…" and "Quit Velquarin Voda".
+// Computer…" and "Quit Velquarin Voda".
 class ThisMacMenuWidget : public QMenu
 {
     Q_OBJECT

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-// What the This Mac controller works with. Production keeps the defaults; tests trust their own
+// What the ThisMac controller works with. Production keeps the defaults; tests trust their own
 // server, keep secrets in memory, choose folders and open pages themselves, answer the quit's
 // question, may run the shutdown's time-out in virtual time and say whether there is a tray.
 struct ThisMacServices

@@ -16,18 +16,19 @@ namespace {
 
 QString signInName()
 {
-    return QStringLiteral("This Mac's device sign-in");
+    return QStringLiteral("This computer's device sign-in");
 }
 
 QString notSignedOut()
 {
-    return QStringLiteral("Not signed out on this Mac: ");
+    return QStringLiteral("Not signed out on this computer: ");
 }
 
 QString unreachable()
 {
-    return QStringLiteral("Signed out on this Mac. Velquarin could not be reached: remove this "
-                          "device there to end its sign-in.");
+    return QStringLiteral(
+        "Signed out on this computer. Velquarin could not be reached: remove this "
+        "device there to end its sign-in.");
 }
 
 // Vudi's approval page, opened only on the web: https, or http to this computer.

@@ -61,10 +61,11 @@ ThisMacSignInWidget::ThisMacSignInWidget(ThisMacView& view, ThisMacView::Face fa
 
 void ThisMacSignInWidget::signedOut(QVBoxLayout& layout)
 {
-    QVBoxLayout* section = FormSection::add(layout, QStringLiteral("Host Voda work on this Mac"),
-                                            QStringLiteral("this-mac-signed-out"));
+    QVBoxLayout* section =
+        FormSection::add(layout, QStringLiteral("Host Voda work on this computer"),
+                         QStringLiteral("this-mac-signed-out"));
     auto* explanation = FormSection::plainLabel(
-        QStringLiteral("Let your Velquarin apps run Pi in folders on this Mac."),
+        QStringLiteral("Let your Velquarin apps run Pi in folders on this computer."),
         QStringLiteral("this-mac-explanation"), false, this);
     section->addLayout(symbolLine(QStringLiteral("laptopcomputer"), explanation));
     auto* server = new QLineEdit(m_view.server(), this);
@@ -104,8 +105,9 @@ void ThisMacSignInWidget::code(QVBoxLayout& layout)
     m_code->setFont(bold);
     FormSection::row(*section, QStringLiteral("Voda"), m_code);
     auto* hint = FormSection::plainLabel(
-        QStringLiteral("Approve this Mac in the browser page that opened, after checking it shows "
-                       "the same code."),
+        QStringLiteral(
+            "Approve this computer in the browser page that opened, after checking it shows "
+            "the same code."),
         QStringLiteral("this-mac-code-hint"), false, this);
     Look::makeSecondary(*hint);
     section->addWidget(hint);
@@ -126,7 +128,7 @@ void ThisMacSignInWidget::code(QVBoxLayout& layout)
 void ThisMacSignInWidget::acceptance(QVBoxLayout& layout)
 {
     QVBoxLayout* section =
-        FormSection::add(layout, QStringLiteral("Accept remote work on this Mac?"),
+        FormSection::add(layout, QStringLiteral("Accept remote work on this computer?"),
                          QStringLiteral("this-mac-acceptance"));
     m_approvedBy = FormSection::valueLabel(QString(), QStringLiteral("this-mac-approved-by"), this);
     FormSection::row(*section, QStringLiteral("Approved by"), m_approvedBy);

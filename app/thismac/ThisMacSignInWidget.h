@@ -10,7 +10,7 @@ class QPushButton;
 class QVBoxLayout;
 
 // The signed-out form or one step of a sign-in in progress (starting, the code, the
-// acceptance), as one face of the "This Mac" window.
+// acceptance), as one face of the "This Computer" window.
 class ThisMacSignInWidget : public QWidget
 {
     Q_OBJECT

@@ -5,7 +5,7 @@
 QStringList thisMacSummary(const ThisMac& mac)
 {
     if (!mac.accepted())
-        return {QStringLiteral("This Mac is not hosting Voda work")};
+        return {QStringLiteral("This computer is not hosting Voda work")};
     return {mac.state()->deviceName + QStringLiteral(" \u00b7 ") + mac.status().connection,
             QStringLiteral("%1 running \u00b7 %2 sessions")
                 .arg(mac.running())

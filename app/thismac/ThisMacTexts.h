@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-// The sentences of the "This Mac" window that are built from what the host holds.
+// The sentences of the "This Computer" window that are built from what the host holds.
 namespace ThisMacTexts {
 
 // The approving account after "Approved by": "name · e-mail", or the e-mail alone.

@@ -9,7 +9,7 @@
 
 class ThisMac;
 
-// What the "This Mac" window shows and does, over the one controller: which face and sign-in
+// What the "This Computer" window shows and does, over the one controller: which face and sign-in
 // step is on screen, the typed server address, the grant question and the forget confirmation.
 // It holds no step of its own; the face follows the controller. The asynchronous operations are
 // returned as tasks for the window to start on their own.

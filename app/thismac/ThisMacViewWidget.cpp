@@ -66,8 +66,8 @@ void ThisMacViewWidget::showError()
         m_error->setObjectName(QStringLiteral("this-mac-error"));
         m_error->setAttribute(Qt::WA_DeleteOnClose);
         m_error->setIcon(QMessageBox::Warning);
-        m_error->setWindowTitle(QStringLiteral("This Mac"));
-        m_error->setText(QStringLiteral("This Mac"));
+        m_error->setWindowTitle(QStringLiteral("This Computer"));
+        m_error->setText(QStringLiteral("This Computer"));
         QPushButton* ok = m_error->addButton(QMessageBox::Ok);
         ok->setObjectName(QStringLiteral("this-mac-error-ok"));
         // "OK" and any other way of closing the alert clear the error.
@@ -91,7 +91,7 @@ void ThisMacViewWidget::showConsent()
     m_consent = box;
     box->setObjectName(QStringLiteral("grant-consent"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("This Mac"));
+    box->setWindowTitle(QStringLiteral("This Computer"));
     box->setText(m_view.consentTitle());
     box->setInformativeText(m_view.consentMessage());
     makePlain(*box);

@@ -8,8 +8,8 @@ class QMessageBox;
 class QVBoxLayout;
 class ThisMacView;
 
-// The content of the "This Mac" window: one grouped form showing the face its view chooses, with
-// the "This Mac" error alert, the grant question and the forget confirmation over it.
+// The content of the "This Computer" window: one grouped form showing the face its view chooses,
+// with the "This Computer" error alert, the grant question and the forget confirmation over it.
 class ThisMacViewWidget : public QWidget
 {
     Q_OBJECT

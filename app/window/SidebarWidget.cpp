@@ -101,7 +101,7 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     m_online->setFont(Look::scaled(font(), 0.85));
     Look::makeSecondary(*m_online);
     computersRow->addWidget(m_online);
-    m_thisMac = shortcut(QStringLiteral("This Mac"), QStringLiteral("laptopcomputer"),
+    m_thisMac = shortcut(QStringLiteral("This Computer"), QStringLiteral("laptopcomputer"),
                          QStringLiteral("open-this-mac"), this);
     for (QWidget* entry :
          {static_cast<QWidget*>(all), static_cast<QWidget*>(team), static_cast<QWidget*>(tools),

@@ -9,7 +9,7 @@ namespace {
 
 QString saveFailure()
 {
-    return QStringLiteral("Keychain could not save these drafts. They will stay in memory until "
+    return QStringLiteral("The keyring could not save these drafts. They will stay in memory until "
                           "you leave the app.");
 }
 
@@ -98,7 +98,7 @@ void Drafts::finishWrite(const Write& write, bool ok)
     if (ok || write.purpose == Write::cleanup || m_queuedWrite)
         return;
     if (write.purpose == Write::removal) {
-        m_alerts.showError(QStringLiteral("Keychain could not remove the saved drafts."));
+        m_alerts.showError(QStringLiteral("The keyring could not remove the saved drafts."));
         return;
     }
     setKeepsText(false);

@@ -45,7 +45,7 @@ void Channel::lost(quint64 epoch, std::optional<int> code, const std::optional<H
 
     if (code == int(Wire::Close::revoked) || hasCode(error, QLatin1String("device_revoked"))) {
         Q_EMIT revoked();
-        stop(QStringLiteral("This Mac was signed out of Velquarin."));
+        stop(QStringLiteral("This computer was signed out of Velquarin."));
         return;
     }
     if (code == int(Wire::Close::updateRequired)) {

@@ -36,7 +36,7 @@ void HomeLock::acquire(const QString& home)
     ::close(descriptor);
     throw HostError(
         QStringLiteral("host_busy"),
-        QStringLiteral("Another Velquarin host (the Mac app, or velquarin-host run or a "
+        QStringLiteral("Another Velquarin host (the desktop app, or velquarin-host run or a "
                        "folder command) is using %1. Quit it, then try again.")
             .arg(home));
 }

@@ -83,7 +83,7 @@ QCoro::Task<void> Keychain::write(SecretStore& store, Secrets secrets, QString s
     } catch (const SecretStoreError& error) {
         throw HostError(
             QStringLiteral("keychain"),
-            QStringLiteral("The Keychain refused the sign-in (%1).").arg(error.status()));
+            QStringLiteral("The keyring refused the sign-in (%1).").arg(error.status()));
     }
 }
 
@@ -93,7 +93,7 @@ QCoro::Task<void> Keychain::remove(SecretStore& store, QString slot)
         co_await store.remove(service(), account(slot));
     } catch (const SecretStoreError& error) {
         throw HostError(QStringLiteral("keychain_failed"),
-                        QStringLiteral("Could not delete the sign-in from the Keychain (%1).")
+                        QStringLiteral("Could not delete the sign-in from the keyring (%1).")
                             .arg(error.status()));
     }
 }

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(AccountSignInTest, ARefusingKeychainLeavesTheSessionUnremembered)
+TEST_F(AccountSignInTest, ARefusingKeyringLeavesTheSessionUnremembered)
 {
     secrets.writeFailure = QKeychain::OtherError;
     Account account(services());
@@ -141,7 +141,7 @@ TEST_F(AccountSignInTest, ARefusingKeychainLeavesTheSessionUnremembered)
 
     Workspace* workspace = account.workspace();
     EXPECT_EQ(workspace->alerts().error(),
-              QStringLiteral("Keychain is unavailable for this build. You can continue, but "
+              QStringLiteral("The keyring is unavailable for this build. You can continue, but "
                              "will need to sign in again on launch."));
     EXPECT_FALSE(workspace->drafts().storesDrafts());
     EXPECT_EQ(storedSignIn(), std::nullopt);

@@ -88,7 +88,7 @@ TEST_F(WorkspaceDraftsTest, FailedWriteStopsKeepingAndDeletesTheStoredCopy)
     EXPECT_FALSE(log->calls[1]) << "no outdated snapshot stays behind";
     EXPECT_FALSE(workspace->drafts().keepsText());
     EXPECT_EQ(workspace->alerts().error(),
-              QStringLiteral("Keychain could not save these drafts. They will "
+              QStringLiteral("The keyring could not save these drafts. They will "
                              "stay in memory until you leave the app."));
     EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("a")).text,
               QStringLiteral("hello"));
@@ -113,7 +113,7 @@ TEST_F(WorkspaceDraftsTest, SwitchingKeepingOnAndOff)
     EXPECT_FALSE(log->calls[0]);
     EXPECT_FALSE(workspace->drafts().dirty());
     EXPECT_EQ(workspace->alerts().error(),
-              QStringLiteral("Keychain could not remove the saved drafts."));
+              QStringLiteral("The keyring could not remove the saved drafts."));
     EXPECT_EQ(workspace->drafts().entries().value(QStringLiteral("a")).text,
               QStringLiteral("hello"));
 

@@ -21,8 +21,9 @@ namespace {
 
 QString busySentence(const QString& home)
 {
-    return QStringLiteral("Another Velquarin host (the Mac app, or velquarin-host run or a folder "
-                          "command) is using ") +
+    return QStringLiteral(
+               "Another Velquarin host (the desktop app, or velquarin-host run or a folder "
+               "command) is using ") +
            home + QStringLiteral(". Quit it, then try again.");
 }
 

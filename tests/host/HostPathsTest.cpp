@@ -302,7 +302,7 @@ TEST(HostPaths, AKeychainRefusalLeavesTheFileAsItWas)
     store.writeFailure = 7;
     EXPECT_EQ(saveFailure(store, changed),
               HostError(QStringLiteral("keychain"),
-                        QStringLiteral("The Keychain refused the sign-in (7).")));
+                        QStringLiteral("The keyring refused the sign-in (7).")));
     EXPECT_EQ(contents(home.file(QStringLiteral("host.json"))), before);
     EXPECT_EQ(store.items, itemsBefore);
 
@@ -310,7 +310,7 @@ TEST(HostPaths, AKeychainRefusalLeavesTheFileAsItWas)
     store.removeFailure = 3;
     EXPECT_EQ(saveFailure(store, HostState(changed.server, InstallationKey())),
               HostError(QStringLiteral("keychain_failed"),
-                        QStringLiteral("Could not delete the sign-in from the Keychain (3).")));
+                        QStringLiteral("Could not delete the sign-in from the keyring (3).")));
     EXPECT_EQ(contents(home.file(QStringLiteral("host.json"))), before);
     EXPECT_EQ(store.items, itemsBefore);
 }

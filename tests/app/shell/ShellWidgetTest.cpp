@@ -302,7 +302,7 @@ TEST_F(ShellWidgetTest, ClosingTheWindowsLeavesTheApplicationAndThisMac)
     QWidget* thisMac = app.window(QStringLiteral("this-mac"));
     ASSERT_NE(thisMac, nullptr);
     EXPECT_TRUE(thisMac->isVisible());
-    EXPECT_EQ(thisMac->windowTitle(), QStringLiteral("This Mac"));
+    EXPECT_EQ(thisMac->windowTitle(), QStringLiteral("This Computer"));
     EXPECT_EQ(thisMac->size(), QSize(620, 640));
     EXPECT_EQ(thisMac->minimumSize(), QSize(520, 480));
     saveScreenshot(*thisMac, QStringLiteral("this-mac"));

@@ -112,10 +112,11 @@ TEST(QuitAlertTest, TheQuestionNamesTheFailureAndItsButtonsAnswerIt)
             return box != nullptr;
         }));
         EXPECT_EQ(box->text(), QStringLiteral("A folder change was not saved"));
-        EXPECT_EQ(box->informativeText(),
-                  QStringLiteral("What you turned off or forgot on this Mac is off now, but could "
-                                 "not be saved, so it may count again when the app starts: "
-                                 "<i>disk</i> full"));
+        EXPECT_EQ(
+            box->informativeText(),
+            QStringLiteral("What you turned off or forgot on this computer is off now, but could "
+                           "not be saved, so it may count again when the app starts: "
+                           "<i>disk</i> full"));
         EXPECT_EQ(
             box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->textFormat(),
             Qt::PlainText);

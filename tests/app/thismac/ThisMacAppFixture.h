@@ -9,8 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-// The whole application over an account session, with This Mac's own services: the device side
-// of the fake server, a folder chooser, a page opener, and real git repositories to host.
+// The whole application over an account session, with the ThisMac controller's own services: the
+// device side of the fake server, a folder chooser, a page opener, and real git repositories to
+// host.
 class ThisMacAppFixture : public AccountFixture
 {
 protected:

@@ -74,7 +74,7 @@ inline void PrintTo(const VodaHostStatus& status, std::ostream* out)
          << status.folders.size() << " folders";
 }
 
-// The This Mac controller over the real host library, against the fake Vudi server's device
+// The ThisMac controller over the real host library, against the fake Vudi server's device
 // routes and channel, with a host home, a configuration folder and secrets of the test's own.
 // The sign-in's polling and the shutdown's time-out run in virtual time.
 class ThisMacFixture : public testing::Test

@@ -147,7 +147,7 @@ TEST_F(ThisMacLaunchTest, ALockHeldElsewhereShowsItsSentenceAndTouchesNothing)
     launch();
 
     EXPECT_EQ(mac->error(),
-              QStringLiteral("Another Velquarin host (the Mac app, or velquarin-host run or a "
+              QStringLiteral("Another Velquarin host (the desktop app, or velquarin-host run or a "
                              "folder command) is using ") +
                   home.path() + QStringLiteral(". Quit it, then try again."));
     EXPECT_TRUE(mac->accepted());

@@ -34,7 +34,7 @@ TEST_F(ThisMacMenuTest, WithoutHostingOneLineAndTheLaptop)
     mac->begin(vudi.originText());
     ASSERT_TRUE(waitUntil([&] { return mac->signIn() && mac->signIn()->grant; }));
 
-    EXPECT_EQ(menu->lines(), QStringList{QStringLiteral("This Mac is not hosting Voda work")});
+    EXPECT_EQ(menu->lines(), QStringList{QStringLiteral("This computer is not hosting Voda work")});
     EXPECT_EQ(menu->icon(), QStringLiteral("laptopcomputer"));
     EXPECT_FALSE(menu->canStopAll());
     menu->stopAll();
@@ -93,7 +93,7 @@ TEST_F(ThisMacMenuTest, TheMenuDrawsItsModel)
         EXPECT_TRUE(opened);
         EXPECT_TRUE(quit);
         EXPECT_EQ(drawn.findChild<QAction*>(QStringLiteral("open-this-mac"))->text(),
-                  QStringLiteral("Open This Mac\u2026"));
+                  QStringLiteral("Open This Computer\u2026"));
         awaitTask(mac->shutdown());
     }
 }

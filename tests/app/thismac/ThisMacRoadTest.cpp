@@ -47,7 +47,7 @@ TEST_F(ThisMacRoadTest, FromSignInToHostingAFolderAndAgainAfterARelaunch)
             QStringLiteral("this-mac-status-%1").arg(line));
         return action ? action->text() : QString();
     };
-    EXPECT_EQ(menuLine(0), QStringLiteral("This Mac is not hosting Voda work"));
+    EXPECT_EQ(menuLine(0), QStringLiteral("This computer is not hosting Voda work"));
 
     // Sign in: the code, the browser page, the approval, the acceptance.
     mac.begin(server.originText());

@@ -349,11 +349,11 @@ TEST_F(ThisMacSignInTest, SigningOutStopsHostingAndSaysWhatCouldNotBeDone)
              vudi.on("POST", u"/api/voda/device/revoke",
                      FakeReply::error(502, QStringLiteral("Bad gateway."), QStringLiteral("")));
          },
-         QStringLiteral("Signed out on this Mac. Velquarin could not be reached: remove this "
+         QStringLiteral("Signed out on this computer. Velquarin could not be reached: remove this "
                         "device there to end its sign-in."),
          true},
         {"not cleared here", [this] { store.removeFailure = 5; },
-         QStringLiteral("Not signed out on this Mac: "), false},
+         QStringLiteral("Not signed out on this computer: "), false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -16,7 +16,7 @@ namespace ThisMacWindowTestLocal {
 
 using namespace std::chrono_literals;
 
-// The "This Mac" window in the application, clicked by object name: from the signed-out form
+// The "This Computer" window in the application, clicked by object name: from the signed-out form
 // through the device sign-in against the fake server to hosting real git folders, with the
 // grant question, the forget confirmation and Quit.
 class ThisMacWindowTest : public ThisMacAppFixture
@@ -86,11 +86,19 @@ TEST_F(ThisMacWindowTest, SignInAcceptHostFoldersWithGrantsForgetOneAndQuit)
 {
     app = std::make_unique<VelquarinVodaApp>(services(), hosting());
     app->start();
-    // Reached from the tray menu.
-    app->trayIcon()->contextMenu()->findChild<QAction*>(QStringLiteral("open-this-mac"))->trigger();
+    // Reached from the tray menu, in the words of a Linux desktop.
+    QAction* open =
+        app->trayIcon()->contextMenu()->findChild<QAction*>(QStringLiteral("open-this-mac"));
+    EXPECT_EQ(open->text(), QStringLiteral("Open This Computer\u2026"));
+    EXPECT_EQ(app->window(QStringLiteral("main"))
+                  ->findChild<QAction*>(QStringLiteral("open-this-mac-window"))
+                  ->text(),
+              QStringLiteral("This Computer"));
+    open->trigger();
     window = app->window(QStringLiteral("this-mac"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("This Computer"));
 
     // The signed-out form.
     auto* address = shown<QLineEdit>(QStringLiteral("this-mac-server"));
@@ -143,6 +151,8 @@ TEST_F(ThisMacWindowTest, SignInAcceptHostFoldersWithGrantsForgetOneAndQuit)
     })) << app->thisMac().error().value_or(QString()).toStdString();
     EXPECT_EQ(shown<QLabel>(QStringLiteral("this-mac-device-value"))->text(),
               QStringLiteral("Ana's desk"));
+    EXPECT_EQ(shown<QPushButton>(QStringLiteral("sign-out-this-mac"))->text(),
+              QStringLiteral("Sign out this computer"));
     EXPECT_NE(shown(QStringLiteral("no-folders")), nullptr);
 
     // A folder; App control asks first and stays off until the host reports it.
@@ -220,7 +230,7 @@ TEST_F(ThisMacWindowTest, TheErrorAlertShowsTheSentenceAndEveryWayOfClosingItCle
         click(QStringLiteral("this-mac-sign-in"));
         ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("this-mac-error")) != nullptr; }));
         auto* alert = shown<QMessageBox>(QStringLiteral("this-mac-error"));
-        EXPECT_EQ(alert->windowTitle(), QStringLiteral("This Mac"));
+        EXPECT_EQ(alert->windowTitle(), QStringLiteral("This Computer"));
         ASSERT_TRUE(mac.error().has_value());
         EXPECT_EQ(alert->informativeText(), *mac.error());
         auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));

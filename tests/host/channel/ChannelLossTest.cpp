@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {}},
         LossRow{"revoked",
                 closesWith(4001),
-                stopped("This Mac was signed out of Velquarin."),
+                stopped("This computer was signed out of Velquarin."),
                 std::nullopt,
                 1,
                 {}},
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshRow{"signInExpired", 400, "sign_in_expired",
                    stopped("The sign-in expired. Sign in again."), std::nullopt, 0},
         RefreshRow{"deviceRevoked", 403, "device_revoked",
-                   stopped("This Mac was signed out of Velquarin."), std::nullopt, 1},
+                   stopped("This computer was signed out of Velquarin."), std::nullopt, 1},
         RefreshRow{"featureDisabled", 503, "feature_disabled", offline("Vudi says no."), 60s, 0},
         // Only a 401 means the token itself was refused.
         RefreshRow{"invalidTokenOtherStatus", 500, "invalid_device_token", offline("Vudi says no."),

@@ -83,9 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     QStringLiteral("invalid_grant")),
                    ChannelState::stopped(QStringLiteral("The sign-in expired. Sign in again.")), 1,
                    0},
-        RefusalRow{"deviceRevoked", 401, "device_revoked", std::nullopt,
-                   ChannelState::stopped(QStringLiteral("This Mac was signed out of Velquarin.")),
-                   0, 1}),
+        RefusalRow{
+            "deviceRevoked", 401, "device_revoked", std::nullopt,
+            ChannelState::stopped(QStringLiteral("This computer was signed out of Velquarin.")), 0,
+            1}),
     [](const testing::TestParamInfo<RefusalRow>& info) { return info.param.name; });
 
 TEST_F(ChannelFixture, AStillRefusedFreshTokenEndsTheSignIn)
@@ -126,7 +127,7 @@ TEST_F(ChannelOverTls, ARefusalIsReadOverTlsToo)
     makeChannel();
     channel->start();
     const ChannelState signedOut =
-        ChannelState::stopped(QStringLiteral("This Mac was signed out of Velquarin."));
+        ChannelState::stopped(QStringLiteral("This computer was signed out of Velquarin."));
     ASSERT_TRUE(waitUntil([&] { return channel->state() == signedOut; }));
     EXPECT_EQ(revoked, 1);
 }
