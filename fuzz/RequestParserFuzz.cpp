@@ -1,18 +1,12 @@
 // Any bytes an agent might send go through the loopback request parser, once whole and once in
 // small receives the way the server reads them. Both must end alike, a finished request must
 // respect the parser's limits, and a parser that is done or has refused never asks for more.
+#include "fuzz/Require.h"
 #include "host/gateway/RequestParser.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void require(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
 
 RequestParser::State settle(RequestParser& parser)
 {
