@@ -86,6 +86,10 @@ inline QJsonArray idArray(const QStringList& ids)
 class WorkspaceFixture : public testing::Test
 {
 protected:
+    // Closed as signing out closes it: a request still running would otherwise keep the API and
+    // its network thread alive past the program's end.
+    ~WorkspaceFixture() override { api->close(); }
+
     WorkspaceFixture()
     {
         SessionConfiguration configuration;

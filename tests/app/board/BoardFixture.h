@@ -67,6 +67,10 @@ inline QCoro::Task<void> noAccountRead(Cancellation)
 class BoardFixture : public testing::Test
 {
 protected:
+    // Closed as signing out closes it: a request still running would otherwise keep the API and
+    // its network thread alive past the program's end.
+    ~BoardFixture() override { api->close(); }
+
     BoardFixture()
     {
         SessionConfiguration configuration;

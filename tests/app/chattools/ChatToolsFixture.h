@@ -45,6 +45,10 @@ inline QCoro::Task<void> note(QStringList* list, QString chat)
 class ChatToolsFixture : public testing::Test
 {
 protected:
+    // Closed as signing out closes it: a request still running would otherwise keep the API and
+    // its network thread alive past the program's end.
+    ~ChatToolsFixture() override { api->close(); }
+
     ChatToolsFixture()
     {
         SessionConfiguration configuration;

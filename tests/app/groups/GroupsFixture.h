@@ -72,6 +72,10 @@ inline QJsonObject page(const QList<QJsonObject>& messages, bool hasBefore = fal
 class GroupsFixture : public testing::Test
 {
 protected:
+    // Closed as signing out closes it: a request still running would otherwise keep the API and
+    // its network thread alive past the program's end.
+    ~GroupsFixture() override { api->close(); }
+
     GroupsFixture()
     {
         SessionConfiguration configuration;

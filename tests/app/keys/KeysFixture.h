@@ -20,6 +20,10 @@ using namespace Qt::StringLiterals;
 class KeysFixture : public testing::Test
 {
 protected:
+    // Closed as signing out closes it: a request still running would otherwise keep the API and
+    // its network thread alive past the program's end.
+    ~KeysFixture() override { api->close(); }
+
     KeysFixture()
     {
         SessionConfiguration configuration;

@@ -41,6 +41,10 @@ inline QJsonArray array(const QList<QJsonObject>& objects)
 class MemoriesFixture : public testing::Test
 {
 protected:
+    // Closed as signing out closes it: a request still running would otherwise keep the API and
+    // its network thread alive past the program's end.
+    ~MemoriesFixture() override { api->close(); }
+
     MemoriesFixture()
     {
         SessionConfiguration configuration;

@@ -21,6 +21,10 @@ using namespace Qt::StringLiterals;
 class ProjectsFixture : public testing::Test
 {
 protected:
+    // Closed as signing out closes it: a request still running would otherwise keep the API and
+    // its network thread alive past the program's end.
+    ~ProjectsFixture() override { api->close(); }
+
     ProjectsFixture()
     {
         SessionConfiguration configuration;

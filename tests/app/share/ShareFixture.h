@@ -24,6 +24,10 @@ class ShareFixture : public testing::Test
 protected:
     static QString client() { return QStringLiteral("client-1"); }
 
+    // Closed as signing out closes it: a request still running would otherwise keep the API and
+    // its network thread alive past the program's end.
+    ~ShareFixture() override { api->close(); }
+
     ShareFixture()
     {
         api = std::make_shared<VudiAPI>(Origin(vudi.originText()), QStringLiteral("cookie"),
