@@ -26,6 +26,14 @@ QString channelTask()
     return QStringLiteral("device channel");
 }
 
+// Vudi refused the handshake's signature, or the time it was signed at: this computer's clock
+// and Vudi's differ more than Vudi allows.
+bool clockRefused(const HostError& error)
+{
+    return error.status() == 401 && (error.code().contains(QLatin1String("signature")) ||
+                                     error.code().contains(QLatin1String("timestamp")));
+}
+
 } // namespace
 
 Channel::Channel(VudiLink& link, QString version, QStringList capabilities, Clock& clock, Draw draw,
@@ -171,6 +179,13 @@ void Channel::open(const QNetworkRequest& request, quint64 epoch)
 void Channel::refused(quint64 epoch, const HostError& error)
 {
     qCInfo(lcChannel).noquote() << "Vudi refused the channel:" << error.code() << error.status();
+    if (clockRefused(error)) {
+        const quint64 next = raiseEpoch();
+        retire(QWebSocketProtocol::CloseCodeGoingAway);
+        timersOff();
+        runDetached(readClockRefused(next, error), channelTask());
+        return;
+    }
     const bool tokenRefused =
         error.code() == QLatin1String("invalid_device_token") && error.status() == 401;
     if (!tokenRefused || m_refreshedRefusedToken) {
@@ -217,6 +232,15 @@ QCoro::Task<void> Channel::refreshRefused(quint64 epoch, QString token, HostErro
         lost(epoch, std::nullopt, error);
     else
         lost(epoch, std::nullopt, failure);
+}
+
+QCoro::Task<void> Channel::readClockRefused(quint64 epoch, HostError error)
+{
+    const QPointer<Channel> self(this);
+    // Cancelled means the link is going away, and the host with it.
+    co_await m_link.readClock();
+    if (self && epoch == m_epoch)
+        lost(epoch, std::nullopt, error);
 }
 
 void Channel::hello(quint64 epoch)

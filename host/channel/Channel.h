@@ -104,6 +104,7 @@ private:
     void flush();
     void refused(quint64 epoch, const HostError& error);
     QCoro::Task<void> refreshRefused(quint64 epoch, QString token, HostError error);
+    QCoro::Task<void> readClockRefused(quint64 epoch, HostError error);
     void lost(quint64 epoch, std::optional<int> code, const std::optional<HostError>& error);
     void retire(int code, const QString& reason = {});
     void timersOff();

@@ -36,6 +36,17 @@ QString timedOut()
     return QStringLiteral("Vudi did not answer in time.");
 }
 
+QString get()
+{
+    return QStringLiteral("GET");
+}
+
+// Any path of Vudi's tells its time; the channel's needs no credential and answers briefly.
+QString clockPath()
+{
+    return QStringLiteral("/api/voda/connect");
+}
+
 QJsonObject objectOf(const QByteArray& body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
@@ -101,7 +112,10 @@ void VudiLink::setState(HostState state)
 
 HostState VudiLink::freshState() const
 {
-    return HostState(m_state.server, InstallationKey());
+    // Vudi's clock is the same whoever signs in.
+    HostState fresh(m_state.server, InstallationKey());
+    fresh.skew = m_state.skew;
+    return fresh;
 }
 
 QCoro::Task<void> VudiLink::update(StateChange change)
@@ -148,7 +162,7 @@ QUrl VudiLink::url(const QString& path, bool socket) const
 VudiLink::Headers VudiLink::signedHeaders(const QString& method, const QString& path,
                                           const QString& bind) const
 {
-    const QDateTime now = m_clock.wallTime().addMSecs(m_skew.count());
+    const QDateTime now = m_clock.wallTime().addMSecs(m_state.skew.count());
     return m_state.key().headers(method, path, bind, now);
 }
 
@@ -169,12 +183,25 @@ QCoro::Task<QJsonObject> VudiLink::call(QString method, QString path,
     const Reply reply =
         co_await send(std::move(request), method.toUtf8(), std::move(payload), cancellation);
 
-    if (const std::optional<QDateTime> date = readHttpDate(reply.date))
-        m_skew = std::chrono::milliseconds(m_clock.wallTime().msecsTo(*date));
+    if (const std::optional<QDateTime> date = readHttpDate(reply.date)) {
+        // Kept with the state, so the next save takes it along.
+        const QMutexLocker locker(&m_stateLock);
+        m_state.skew = std::chrono::milliseconds(m_clock.wallTime().msecsTo(*date));
+    }
     const QJsonObject answer = objectOf(reply.body);
     if (reply.status >= 200 && reply.status <= 299)
         co_return answer;
     throw answerError(reply.status, answer);
+}
+
+QCoro::Task<void> VudiLink::readClock()
+{
+    try {
+        co_await call(get(), clockPath());
+    } catch (const HostError&) {
+        // A refusal still carried the time.
+    } catch (const TransportError&) {
+    }
 }
 
 HostError VudiLink::refusal(int status, const QByteArray& body)

@@ -56,8 +56,9 @@ public:
     HostState state() const;
     // The state is a sign-in not yet accepted here: saves go to the pending file.
     bool pending() const { return m_pending; }
-    // Vudi's clock minus this computer's, from the last answer with a readable Date header.
-    std::chrono::milliseconds skew() const { return m_skew; }
+    // Vudi's clock minus this computer's, from the last answer with a readable Date header; at
+    // first, the one the state kept.
+    std::chrono::milliseconds skew() const { return m_state.skew; }
     const QUrl& origin() const { return m_origin; }
     // The certificates this link trusts; the device channel uses the same.
     QSslConfiguration tls() const { return configurationOf(m_tls); }
@@ -75,6 +76,10 @@ public:
     QCoro::Task<QJsonObject> call(QString method, QString path,
                                   std::optional<QJsonObject> body = std::nullopt,
                                   Headers headers = {}, Cancellation cancellation = {});
+
+    // Learns Vudi's clock from the Date of its answer to a bare request, whatever the status;
+    // when Vudi cannot be reached the skew stays as it was. Throws only Cancelled.
+    QCoro::Task<void> readClock();
 
     // Vudi's answer outside 200 to 299 as a HostError: its "error" and "message" when the body
     // has them, else a code and sentence made of the status.
@@ -142,7 +147,6 @@ private:
     Clock& m_clock;
     bool m_persist;
     bool m_pending;
-    std::chrono::milliseconds m_skew{0};
     std::shared_ptr<Refresh> m_refreshing;
     TlsTrust m_tls;
     QNetworkAccessManager* m_network = nullptr;

@@ -5,13 +5,14 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 class InstallationKey;
 
 // Everything the host remembers between runs: the server, this installation's key, the device
-// sign-in and its tokens, the approving account, the registered folders and the grant
-// withdrawals Vudi has not confirmed yet.
+// sign-in and its tokens, the approving account, the registered folders, the grant
+// withdrawals Vudi has not confirmed yet and how far Vudi's clock is from this computer's.
 struct HostState
 {
     struct Account
@@ -70,6 +71,9 @@ struct HostState
     std::optional<QDateTime> confirmedAt;
     QList<Folder> folders;
     std::optional<QMap<QString, Denial>> denied;
+    // Vudi's clock minus this computer's, as last learned: a link made later, after the
+    // acceptance or at the next launch, signs on Vudi's time from its first request.
+    std::chrono::milliseconds skew{0};
 
     bool signedIn() const { return !deviceId.isEmpty() && !refreshToken.isEmpty(); }
     bool accepted() const { return signedIn() && confirmedAt.has_value(); }

@@ -114,6 +114,8 @@ QByteArray HostStateJson::encode(const HostState& state)
     };
     if (state.confirmedAt)
         json.insert(QStringLiteral("confirmedAt"), millis(*state.confirmedAt));
+    if (state.skew.count() != 0)
+        json.insert(QStringLiteral("skew"), qint64(state.skew.count()));
     if (state.denied) {
         QJsonObject denied;
         for (auto entry = state.denied->cbegin(); entry != state.denied->cend(); ++entry)
@@ -156,6 +158,8 @@ std::optional<HostState> HostStateJson::decode(const QByteArray& json)
                 denials.insert(entry.key(), decodeDenial(object(entry.value())));
             state.denied = denials;
         }
+        if (const auto skew = optional(top, QStringLiteral("skew")))
+            state.skew = std::chrono::milliseconds(integer(*skew));
         return state;
     } catch (const Malformed&) {
         return std::nullopt;

@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <optional>
 
-// The state files' JSON: compact, times as milliseconds since 1970, bytes as standard base64,
-// optional keys written only when present.
+// The state files' JSON: compact, times and the clock skew as milliseconds (since 1970), bytes
+// as standard base64, optional keys written only when present and a skew only when not zero.
 class HostStateJson
 {
 public:

@@ -64,6 +64,7 @@ HostState fullState()
         {QStringLiteral("f-1"), Denial{}},
         {QStringLiteral("f-2"), Denial{1, std::nullopt, -9'000'000'000'000'000'000}},
     };
+    state.skew = std::chrono::milliseconds(-401'250);
     return state;
 }
 
@@ -194,11 +195,12 @@ TEST(HostStateJson, WritesCompactJsonWithOptionalKeysOnlyWhenPresent)
     EXPECT_TRUE(json.contains("\"accessExpiresAt\":-62135596800000"));
 }
 
-TEST(HostStateJson, WritesTimesAsMillisecondsAndBytesAsBase64)
+TEST(HostStateJson, WritesTimesAndTheSkewAsMillisecondsAndBytesAsBase64)
 {
     const QJsonObject json = parse(HostStateJson::encode(fullState()));
     EXPECT_EQ(json.value(QStringLiteral("accessExpiresAt")).toInteger(), 1700000000123);
     EXPECT_EQ(json.value(QStringLiteral("confirmedAt")).toInteger(), 1700000100000);
+    EXPECT_EQ(json.value(QStringLiteral("skew")).toInteger(), -401250);
     const QJsonObject marked = json.value(QStringLiteral("folders")).toArray().at(1).toObject();
     EXPECT_EQ(marked.value(QStringLiteral("bookmark")).toString(),
               QStringLiteral("AP8gYm9va21hcms="));
@@ -227,6 +229,7 @@ TEST(HostStateJson, ReadsAFileWithoutOptionalKeysAndIgnoresUnknownOnes)
     const std::optional<HostState> state = HostStateJson::decode(text(file));
     ASSERT_TRUE(state);
     EXPECT_FALSE(state->confirmedAt);
+    EXPECT_EQ(state->skew.count(), 0);
     EXPECT_FALSE(state->folders[0].bookmark);
     EXPECT_FALSE(state->folders[0].canonicalId);
     EXPECT_TRUE(state->folders[0].appControl);
@@ -300,6 +303,7 @@ TEST(HostStateJson, GivesNoStateForAMissingRequiredKeyOrAValueOfAnotherType)
                   with(minimalFile(), "installationKey", QStringLiteral("not base64!"))});
     cases.append(
         {QStringLiteral("denial a number"), with(minimalFile(), "denied", parse(R"({"f-1":1})"))});
+    cases.append({QStringLiteral("skew with a fraction"), with(minimalFile(), "skew", 1.5)});
     cases.append({QStringLiteral("denial counter with a fraction"),
                   with(minimalFile(), "denied", parse(R"({"f-1":{"app":1.5}})"))});
 

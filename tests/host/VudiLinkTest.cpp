@@ -19,13 +19,6 @@ const QString enterAddress =
     QStringLiteral("Enter the server's address, like https://vudi.example.com.");
 const QString useHttps = QStringLiteral("Use HTTPS for a server that is not on this computer.");
 
-QByteArray httpDate(const QDateTime& moment)
-{
-    return QLocale::c()
-        .toString(moment.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
-        .toLatin1();
-}
-
 struct AddressRow
 {
     const char* address;
@@ -230,7 +223,7 @@ TEST_F(LinkFixture, VudisDateSetsTheSkewOfTheNextSignatures)
 
     vudi.on("GET", path,
             FakeReply::json(200, QJsonObject())
-                .withHeader("Date", httpDate(clock.wallTime().addSecs(90))));
+                .withHeader("Date", FakeReply::httpDate(clock.wallTime().addSecs(90))));
     awaitTask(vudiLink->call(QStringLiteral("GET"), path));
     EXPECT_EQ(vudiLink->skew(), 90s);
     EXPECT_EQ(timestampNow(), local + 90);
@@ -247,12 +240,35 @@ TEST_F(LinkFixture, VudisDateSetsTheSkewOfTheNextSignatures)
     // An error answer still tells the time, before it fails the call.
     vudi.on("GET", path,
             FakeReply::error(503, QStringLiteral("Busy."), QStringLiteral("busy"))
-                .withHeader("Date", httpDate(clock.wallTime().addSecs(-30))));
+                .withHeader("Date", FakeReply::httpDate(clock.wallTime().addSecs(-30))));
     const auto failed = start(vudiLink->call(QStringLiteral("GET"), path));
     ASSERT_TRUE(failed->finish());
     EXPECT_EQ(hostErrorOf(*failed).code(), QStringLiteral("busy"));
     EXPECT_EQ(vudiLink->skew(), -30s);
     EXPECT_EQ(timestampNow(), local - 30);
+}
+
+TEST_F(LinkFixture, TheSkewIsSavedWithTheStateAndSignsTheNextLinksFirstRequest)
+{
+    const auto learning = link(signedIn(), true);
+    const QString path = QStringLiteral("/api/voda/device/workspaces");
+    vudi.on("GET", path,
+            FakeReply::json(200, QJsonObject())
+                .withHeader("Date", FakeReply::httpDate(clock.wallTime().addSecs(400))));
+    awaitTask(learning->call(QStringLiteral("GET"), path));
+    const VudiLink::StateChange rename = [](HostState& state) {
+        state.deviceName = QStringLiteral("Desk 2");
+    };
+    awaitTask(learning->update(rename));
+    const std::optional<HostState> saved = awaitTask(HostPaths::load(store));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->skew, 400s);
+
+    const auto next = link(*saved);
+    const VudiLink::Headers headers = next->signedHeaders(
+        QStringLiteral("GET"), QStringLiteral("/api/voda/connect"), QStringLiteral("access-1"));
+    EXPECT_EQ(headers.value("x-velquarin-timestamp").toLongLong(),
+              clock.wallTime().toSecsSinceEpoch() + 400);
 }
 
 TEST_F(LinkFixture, NoAnswerLeavesTheSkewAndFailsAsUnreachable)

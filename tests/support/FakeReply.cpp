@@ -1,5 +1,7 @@
 #include "tests/support/FakeReply.h"
 
+#include <QLocale>
+
 #include <QJsonDocument>
 
 FakeReply FakeReply::json(int status, const QJsonObject& body)
@@ -26,6 +28,13 @@ FakeReply FakeReply::error(int status, const QString& message, const QString& co
 {
     return json(status,
                 QJsonObject{{QStringLiteral("message"), message}, {QStringLiteral("error"), code}});
+}
+
+QByteArray FakeReply::httpDate(const QDateTime& moment)
+{
+    return QLocale::c()
+        .toString(moment.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+        .toLatin1();
 }
 
 FakeReply FakeReply::withHeader(QByteArray name, QByteArray value) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -28,6 +29,9 @@ struct FakeReply
     static FakeReply json(int status, QByteArray rawJson);
     // The server's error answer: {"message": message, "error": code}.
     static FakeReply error(int status, const QString& message, const QString& code);
+
+    // The value of a Date header telling that moment.
+    static QByteArray httpDate(const QDateTime& moment);
 
     // Copies with one thing changed, so replies read as one expression.
     FakeReply withHeader(QByteArray name, QByteArray value) const;

@@ -4,6 +4,7 @@
 #include "tests/support/FakeSocketClient.h"
 
 #include <QObject>
+#include <functional>
 #include <optional>
 
 // A WebSocket path of the fake server and the clients that connected to it.
@@ -18,7 +19,13 @@ public:
     // Later upgrades get this answer instead of a WebSocket.
     void refuse(FakeReply reply) { m_refusal = std::move(reply); }
     void acceptUpgrades() { m_refusal.reset(); }
-    const std::optional<FakeReply>& refusal() const { return m_refusal; }
+    // Later upgrades are first shown to `gate`, whose answer, when it gives one, refuses them.
+    void setGate(std::function<std::optional<FakeReply>(const FakeRequest&)> gate)
+    {
+        m_gate = std::move(gate);
+    }
+    // How the upgrade is refused; none when it is taken.
+    std::optional<FakeReply> refusal(const FakeRequest& upgrade) const;
 
     // Every client that connected, first first, including those gone since.
     QList<FakeSocketClient*> clients() const { return m_clients; }
@@ -37,5 +44,6 @@ Q_SIGNALS:
 private:
     QString m_path;
     std::optional<FakeReply> m_refusal;
+    std::function<std::optional<FakeReply>(const FakeRequest&)> m_gate;
     QList<FakeSocketClient*> m_clients;
 };

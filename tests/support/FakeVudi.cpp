@@ -189,10 +189,10 @@ void FakeVudi::upgrade(FakeConnection* connection, FakeSocketEndpoint* endpoint,
                        FakeRequest request)
 {
     if (!request.hasHeader("sec-websocket-key")) {
-        connection->answer(FakeReply::error(400, QStringLiteral("Not a WebSocket handshake."),
-                                            QStringLiteral("bad_request")));
-    } else if (endpoint->refusal()) {
-        connection->answer(*endpoint->refusal());
+        connection->answer(dated(FakeReply::error(400, QStringLiteral("Not a WebSocket handshake."),
+                                                  QStringLiteral("bad_request"))));
+    } else if (const std::optional<FakeReply> refused = endpoint->refusal(request)) {
+        connection->answer(dated(*refused));
     } else {
         QByteArray unread;
         QSslSocket* socket = connection->takeSocket(&unread);
@@ -206,8 +206,20 @@ void FakeVudi::schedule(FakeConnection* connection, const QString& path, FakeRep
         m_held.append({connection, path, std::move(reply)});
     } else if (reply.delay.count() > 0) {
         QTimer::singleShot(reply.delay, connection,
-                           [connection, reply] { connection->answer(reply); });
+                           [this, connection, reply] { connection->answer(dated(reply)); });
     } else {
-        connection->answer(reply);
+        connection->answer(dated(reply));
     }
+}
+
+QDateTime FakeVudi::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+FakeReply FakeVudi::dated(FakeReply reply) const
+{
+    if (!m_clock)
+        return reply;
+    return reply.withHeader(QByteArrayLiteral("Date"), FakeReply::httpDate(now()));
 }

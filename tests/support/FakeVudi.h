@@ -5,6 +5,7 @@
 #include "tests/support/FakeSocketEndpoint.h"
 
 #include <QAnyStringView>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -52,6 +53,11 @@ public:
     // A WebSocket path; asking again gives the same endpoint.
     FakeSocketEndpoint* websocket(QAnyStringView path);
 
+    // Vudi's own clock: from now on every answer carries its time in a Date header.
+    void setClock(std::function<QDateTime()> now) { m_clock = std::move(now); }
+    // The time on Vudi's clock; this computer's when none was set.
+    QDateTime now() const;
+
     // While silent, the server accepts connections and never answers them, not even the TLS
     // handshake: a peer that stalls every opening.
     void setSilent(bool silent);
@@ -83,6 +89,8 @@ private:
     void serve(FakeConnection* connection, FakeRequest request);
     void upgrade(FakeConnection* connection, FakeSocketEndpoint* endpoint, FakeRequest request);
     void schedule(FakeConnection* connection, const QString& path, FakeReply reply);
+    // The reply as it goes out: with Vudi's time when it keeps one.
+    FakeReply dated(FakeReply reply) const;
 
     Transport m_transport;
     FakeTlsServer* m_server;
@@ -91,4 +99,5 @@ private:
     std::map<std::pair<QByteArray, QString>, FakeStream*> m_streams;
     QList<Held> m_held;
     QList<FakeRequest> m_requests;
+    std::function<QDateTime()> m_clock;
 };

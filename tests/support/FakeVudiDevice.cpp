@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cstdlib>
 
 namespace {
 
@@ -38,7 +39,9 @@ FakeVudiDevice::FakeVudiDevice(FakeVudi& vudi, QObject* parent)
                              {QStringLiteral("expires_in"), 900},
                              {QStringLiteral("interval"), 5}});
     });
-    vudi.on("POST", u"/api/voda/device/token", [this](const FakeRequest&) {
+    vudi.on("POST", u"/api/voda/device/token", [this](const FakeRequest& request) {
+        if (const std::optional<FakeReply> refused = offClock(request))
+            return *refused;
         ++m_polls;
         if (!m_approved)
             return FakeReply::error(400, QStringLiteral("Not approved yet."),
@@ -53,9 +56,13 @@ FakeVudiDevice::FakeVudiDevice(FakeVudi& vudi, QObject* parent)
                                   {QStringLiteral("name"), QStringLiteral("Ana")}});
         return FakeReply::json(200, answer);
     });
-    vudi.on("POST", u"/api/voda/device/refresh",
-            [this](const FakeRequest&) { return FakeReply::json(200, tokens(++m_tokens)); });
-    vudi.on("POST", u"/api/voda/device/revoke", FakeReply::json(200, QJsonObject()));
+    vudi.on("POST", u"/api/voda/device/refresh", [this](const FakeRequest& request) {
+        return offClock(request).value_or(FakeReply::json(200, tokens(++m_tokens)));
+    });
+    vudi.on("POST", u"/api/voda/device/revoke", [this](const FakeRequest& request) {
+        return offClock(request).value_or(FakeReply::json(200, QJsonObject()));
+    });
+    m_channel->setGate([this](const FakeRequest& request) { return offClock(request); });
     vudi.on("PATCH", u"/api/voda/device", [](const FakeRequest& request) {
         return FakeReply::json(
             200, QJsonObject{{QStringLiteral("device"),
@@ -80,6 +87,26 @@ FakeVudiDevice::FakeVudiDevice(FakeVudi& vudi, QObject* parent)
         return FakeReply::json(200, QJsonObject{{QStringLiteral("workspace"), record}});
     });
     connect(m_channel, &FakeSocketEndpoint::clientConnected, this, &FakeVudiDevice::connected);
+}
+
+void FakeVudiDevice::setClock(std::function<QDateTime()> vudiNow)
+{
+    m_checksClock = true;
+    m_vudi.setClock(std::move(vudiNow));
+}
+
+std::optional<FakeReply> FakeVudiDevice::offClock(const FakeRequest& request)
+{
+    if (!m_checksClock)
+        return std::nullopt;
+    bool number = false;
+    const qint64 signedAt = request.header("x-velquarin-timestamp").toLongLong(&number);
+    const qint64 off = signedAt - m_vudi.now().toSecsSinceEpoch();
+    if (number && std::abs(off) <= signatureWindow.count())
+        return std::nullopt;
+    m_clockRefusals.append(request);
+    return FakeReply::error(401, QStringLiteral("The request's signature has expired."),
+                            QStringLiteral("invalid_signature"));
 }
 
 QString FakeVudiDevice::verificationPage(bool complete) const

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "tests/support/FakeReply.h"
+#include "tests/support/FakeRequest.h"
+
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
 
 class FakeSocketClient;
 class FakeSocketEndpoint;
@@ -13,7 +20,8 @@ class FakeVudi;
 // The device side of a fake Vudi server, for tests that sign a computer in and host on it: the
 // device sign-in (authorize, then token polls answered "authorization_pending" until the test
 // approves), rename, refresh and revoke; the device's folder records with their two grants; and
-// the device channel, whose every hello is acknowledged with the capabilities given.
+// the device channel, whose every hello is acknowledged with the capabilities given. With a
+// clock of its own, Vudi refuses what was signed too far from its time, as the real one does.
 class FakeVudiDevice : public QObject
 {
     Q_OBJECT
@@ -33,6 +41,14 @@ public:
     // How many token polls came so far.
     int polls() const { return m_polls; }
 
+    // How far from Vudi's time a signed request may be.
+    static constexpr std::chrono::seconds signatureWindow{300};
+    // Vudi keeps this time: every answer tells it, and signed requests and channel handshakes
+    // signed outside the window are refused with 401 "invalid_signature".
+    void setClock(std::function<QDateTime()> vudiNow);
+    // The signed requests and handshakes refused so far for their time.
+    const QList<FakeRequest>& clockRefusals() const { return m_clockRefusals; }
+
     // Folder records by id, as Vudi holds them.
     const QMap<QString, QJsonObject>& workspaces() const { return m_workspaces; }
 
@@ -46,6 +62,8 @@ public:
 
 private:
     void connected(FakeSocketClient* client);
+    // Vudi's refusal of a request signed outside the window; none for one on time.
+    std::optional<FakeReply> offClock(const FakeRequest& request);
     void route(const QString& id);
 
     FakeVudi& m_vudi;
@@ -56,4 +74,6 @@ private:
     QMap<QString, QJsonObject> m_workspaces;
     QList<QJsonObject> m_hellos;
     QList<QJsonObject> m_frames;
+    bool m_checksClock = false;
+    QList<FakeRequest> m_clockRefusals;
 };

@@ -27,6 +27,21 @@ protected:
         return app;
     }
 
+    // Signs in to the fake server: the code, the browser page, the approval; then accepts.
+    void signInAndAccept(ThisMac& mac, const QString& name)
+    {
+        mac.begin(server.originText());
+        ASSERT_TRUE(waitUntil([&] { return mac.signIn() && mac.signIn()->grant; }));
+        EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(device.verificationPage(true))});
+        device.approve();
+        signInClock.advance(5s);
+        ASSERT_TRUE(waitUntil([&] { return mac.signIn() && mac.signIn()->account; }))
+            << mac.error().value_or(QString()).toStdString();
+        mac.setSignInName(name);
+        awaitTask(mac.accept());
+        ASSERT_NE(mac.host(), nullptr) << mac.error().value_or(QString()).toStdString();
+    }
+
     // The frames the host sent with this type.
     QList<QJsonObject> framesOf(const QString& type) const
     {
@@ -49,17 +64,7 @@ TEST_F(ThisMacRoadTest, FromSignInToHostingAFolderAndAgainAfterARelaunch)
     };
     EXPECT_EQ(menuLine(0), QStringLiteral("This computer is not hosting Voda work"));
 
-    // Sign in: the code, the browser page, the approval, the acceptance.
-    mac.begin(server.originText());
-    ASSERT_TRUE(waitUntil([&] { return mac.signIn() && mac.signIn()->grant; }));
-    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(device.verificationPage(true))});
-    device.approve();
-    signInClock.advance(5s);
-    ASSERT_TRUE(waitUntil([&] { return mac.signIn() && mac.signIn()->account; }))
-        << mac.error().value_or(QString()).toStdString();
-    mac.setSignInName(QStringLiteral("Ana's desk"));
-    awaitTask(mac.accept());
-    ASSERT_NE(mac.host(), nullptr) << mac.error().value_or(QString()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(signInAndAccept(mac, QStringLiteral("Ana's desk")));
     ASSERT_TRUE(waitUntil([&] { return mac.status().online; }));
     EXPECT_EQ(device.hellos().size(), 1);
     EXPECT_EQ(mac.state()->deviceName, QStringLiteral("Ana's desk"));
@@ -139,6 +144,28 @@ TEST_F(ThisMacRoadTest, FromSignInToHostingAFolderAndAgainAfterARelaunch)
                   .toString(),
               folder.id);
     EXPECT_EQ(again.state()->folders.size(), 1);
+    awaitTask(app->quit());
+}
+
+TEST_F(ThisMacRoadTest, WithVudisClockFarAheadTheHostIsOnlineAtItsFirstHandshakeAndAfterARelaunch)
+{
+    // Beyond the time Vudi allows a signature: only Vudi's clock makes a handshake it accepts.
+    device.setClock([] {
+        return QDateTime::currentDateTimeUtc().addSecs(
+            (FakeVudiDevice::signatureWindow + 100s).count());
+    });
+    std::unique_ptr<VelquarinVodaApp> app = launchApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndAccept(app->thisMac(), QStringLiteral("Ana's desk")));
+    ASSERT_TRUE(waitUntil([&] { return app->thisMac().status().online; }, 10'000));
+    EXPECT_EQ(device.channel()->clients().size(), 1);
+    EXPECT_EQ(device.clockRefusals().size(), 0);
+    awaitTask(app->quit());
+    app.reset();
+
+    app = launchApp();
+    ASSERT_TRUE(waitUntil([&] { return app->thisMac().status().online; }, 10'000));
+    EXPECT_EQ(device.channel()->clients().size(), 2);
+    EXPECT_EQ(device.clockRefusals().size(), 0);
     awaitTask(app->quit());
 }
 

@@ -1,5 +1,6 @@
 #include "tests/host/channel/ChannelFixture.h"
 #include "tests/support/FakeReply.h"
+#include "tests/support/FakeVudiDevice.h"
 
 #include <ostream>
 
@@ -112,6 +113,30 @@ TEST_F(ChannelFixture, AnotherRefusalBacksOffWithVudisMessage)
     EXPECT_EQ(channel->state(), ChannelState::offline(QStringLiteral("Busy.")));
     EXPECT_EQ(clock.pendingDelays(), Delays{1s});
     EXPECT_TRUE(vudi.requestsTo(u"/api/voda/device/refresh").isEmpty());
+}
+
+TEST_F(ChannelFixture, AHandshakeRefusedForItsTimeReadsVudisClockBeforeTheNextTry)
+{
+    FakeVudiDevice device(vudi);
+    const std::chrono::seconds ahead = FakeVudiDevice::signatureWindow + 100s;
+    device.setClock([this, ahead] { return clock.wallTime().addSecs(ahead.count()); });
+    makeChannel();
+    channel->start();
+    ASSERT_TRUE(waitUntil([&] { return draws.size() == 1; }));
+    EXPECT_EQ(channel->state(),
+              ChannelState::offline(QStringLiteral("The request's signature has expired.")));
+    // After the refused handshake, a bare request that carries no credential.
+    const QList<FakeRequest> asked = vudi.requestsTo(u"/api/voda/connect");
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(device.clockRefusals().size(), 1);
+    EXPECT_FALSE(asked[1].hasHeader("upgrade"));
+    EXPECT_FALSE(asked[1].hasHeader("authorization"));
+    EXPECT_FALSE(asked[1].hasHeader("x-velquarin-signature"));
+    EXPECT_EQ(link->skew(), ahead);
+
+    clock.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return channel->state() == ChannelState::online(); }));
+    EXPECT_EQ(device.clockRefusals().size(), 1);
 }
 
 class ChannelOverTls : public ChannelFixture
