@@ -103,6 +103,12 @@ public:
     static constexpr std::chrono::seconds earlySweep{5};
     // A terminated agent that still runs after this is killed.
     static constexpr std::chrono::seconds killDelay{3};
+    // An agent that ends before it became ready is started again after a wait that doubles from
+    // the first to the longest; from this many such ends in a row on, the queued prompts fail
+    // with the agent's reason instead of waiting for another start.
+    static constexpr std::chrono::seconds firstRestartDelay{1};
+    static constexpr std::chrono::seconds longestRestartDelay{30};
+    static constexpr int startAttempts = 4;
     // Resolved questions remembered for repeated answers.
     static constexpr qsizetype resolvedLimit = 256;
     // Key prefixes: letters, digits and "_" only, as the agent reads "$" and "!" in keys itself.
@@ -185,6 +191,10 @@ public:
     std::optional<QString> inFlight() const { return m_inFlight; }
     const QHash<QString, Resolution>& resolved() const { return m_resolved; }
     bool cleaning() const { return m_cleaning; }
+    // Agents in a row that ended before they became ready.
+    int failedStarts() const { return m_failedStarts; }
+    // The wait before the start that follows `failedStarts` such ends.
+    static std::chrono::milliseconds restartDelay(int failedStarts);
     const QSet<QString>& unresolved() const { return m_unresolved; }
     // The loopback keys of the latest launch.
     const Keys& keys() const { return m_keys; }
@@ -233,6 +243,8 @@ private:
     QCoro::Task<void> prepare(qint64 token);
     void launch(const PiRuntime& runtime, const QString& extension);
     void failStart(const QString& message);
+    // After too many agents ended before they became ready: the queued prompts fail with why.
+    void giveUpStarting(const QString& reason);
     // The handshake of the launch with engine number `engine`.
     void handshake(qint64 engine);
     // The agent process of the launch with this generation and marker ended.
@@ -294,6 +306,9 @@ private:
     QSet<QString> m_unresolved;
     // A stop, a shutdown or the host itself asked the current process to end.
     bool m_ending = false;
+    // The handshake ended the current process: its start failed.
+    bool m_handshakeFailed = false;
+    int m_failedStarts = 0;
 
     // Questions resolved lately, and their ids oldest first.
     QHash<QString, Resolution> m_resolved;

@@ -37,6 +37,9 @@ void AgentSession::exited(QProcess* process, qint64 generation, const QString& m
     // After a crash the code is the number of the signal that ended the process.
     const int status = process->exitCode();
     const bool asked = std::exchange(m_ending, false);
+    const bool handshakeFailed = std::exchange(m_handshakeFailed, false);
+    // Never ready, and not ended by a stop, a shutdown or the host: the agent could not start.
+    const bool failedStart = !m_ready && (!asked || handshakeFailed);
     // A warning for the ends that count as failures below; never the agent's error output,
     // which can quote the prompt.
     const char* end = signalled ? "ended by signal" : "exited with code";
@@ -62,10 +65,15 @@ void AgentSession::exited(QProcess* process, qint64 generation, const QString& m
         waiting.answer(gone);
     }
 
+    const QString failure =
+        QStringLiteral("Pi exited (") + QString::number(status) + QStringLiteral("). ") + tail;
+    // Why the agent could not start; the handshake's own text says best why it ended one.
+    std::optional<QString> startFailure;
+    if (failedStart)
+        startFailure = handshakeFailed && m_lastError ? *m_lastError : failure;
     // An end the host asked for is no failure, whatever status the agent gives on its way out.
     if (!m_lastError && !asked && (m_running || status != 0))
-        m_lastError =
-            QStringLiteral("Pi exited (") + QString::number(status) + QStringLiteral("). ") + tail;
+        m_lastError = failure;
     m_running = false;
 
     for (const QString& id : m_questions.keys()) {
@@ -82,25 +90,28 @@ void AgentSession::exited(QProcess* process, qint64 generation, const QString& m
     }
 
     const QString reason = signalled ? QStringLiteral("signal") : QStringLiteral("exit");
-    sweep(marker, std::nullopt, [this, generation, marker, reason, status](bool clean, int killed) {
-        if (!clean)
-            m_unresolved.insert(marker);
-        note(
-            QJsonObject{
-                {QStringLiteral("type"), QStringLiteral("engine_exited")},
-                {QStringLiteral("reason"), reason},
-                {QStringLiteral("voda"), status},
-                {QStringLiteral("cleanup"), QStringLiteral("unconfirmed")},
-                {QStringLiteral("empty"), clean},
-            },
-            generation);
-        m_cleaning = false;
-        for (const SweepDone& action : std::exchange(m_afterExit, {}))
-            action(clean, killed);
-        replicate();
-        m_host.publish();
-        deliver();
-    });
+    sweep(marker, std::nullopt,
+          [this, generation, marker, reason, status, startFailure](bool clean, int killed) {
+              if (!clean)
+                  m_unresolved.insert(marker);
+              note(
+                  QJsonObject{
+                      {QStringLiteral("type"), QStringLiteral("engine_exited")},
+                      {QStringLiteral("reason"), reason},
+                      {QStringLiteral("voda"), status},
+                      {QStringLiteral("cleanup"), QStringLiteral("unconfirmed")},
+                      {QStringLiteral("empty"), clean},
+                  },
+                  generation);
+              m_cleaning = false;
+              for (const SweepDone& action : std::exchange(m_afterExit, {}))
+                  action(clean, killed);
+              if (startFailure && ++m_failedStarts >= startAttempts && !m_prompts.isEmpty())
+                  giveUpStarting(*startFailure);
+              replicate();
+              m_host.publish();
+              deliver();
+          });
 }
 
 void AgentSession::end()

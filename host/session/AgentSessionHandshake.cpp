@@ -43,6 +43,7 @@ void AgentSession::handshake(qint64 engine)
             return;
         if (authCommands(answer) != 1) {
             m_lastError = QStringLiteral("The Velquarin Pi extension did not load.");
+            m_handshakeFailed = true;
             end();
             return;
         }
@@ -57,6 +58,7 @@ void AgentSession::handshake(qint64 engine)
                 const QJsonValue error = answer.value(QStringLiteral("error"));
                 m_lastError = QStringLiteral("The Velquarin Pi extension refused its key: ") +
                               (error.isString() ? error.toString() : QStringLiteral("no answer"));
+                m_handshakeFailed = true;
                 end();
                 return;
             }
@@ -83,6 +85,7 @@ void AgentSession::becomeReady()
 {
     m_ready = true;
     m_starting = false;
+    m_failedStarts = 0;
     m_host.publish();
     deliver();
 }

@@ -1,6 +1,8 @@
 #include "host/session/AgentSession.h"
 
 #include "client/api/VudiError.h"
+#include "client/async/Cancelled.h"
+#include "client/async/Clock.h"
 #include "client/async/TaskSlot.h"
 #include "host/Logging.h"
 #include "host/runtime/PiRuntime.h"
@@ -40,9 +42,28 @@ void AgentSession::startEngine()
     runDetached(prepare(m_launchToken), QStringLiteral("agent start"));
 }
 
+std::chrono::milliseconds AgentSession::restartDelay(int failedStarts)
+{
+    if (failedStarts <= 0)
+        return std::chrono::milliseconds(0);
+    // By the sixth the longest wait is reached anyway.
+    const std::chrono::milliseconds doubled =
+        firstRestartDelay * (1 << (std::min(failedStarts, 6) - 1));
+    return std::min<std::chrono::milliseconds>(doubled, longestRestartDelay);
+}
+
 QCoro::Task<void> AgentSession::prepare(qint64 token)
 {
     const Cancellation life = m_life;
+    if (const std::chrono::milliseconds wait = restartDelay(m_failedStarts); wait.count() > 0) {
+        try {
+            co_await m_host.clock().sleep(wait, life);
+        } catch (const Cancelled&) {
+            co_return;
+        }
+        if (token != m_launchToken)
+            co_return;
+    }
     std::optional<QString> failure;
     PiRuntime runtime;
     QString extension;
@@ -139,6 +160,7 @@ void AgentSession::launch(const PiRuntime& runtime, const QString& extension)
 
     m_buffer.clear();
     m_ending = false;
+    m_handshakeFailed = false;
     process->start();
     if (!process->waitForStarted(-1)) {
         const QString reason = process->errorString();
@@ -169,4 +191,13 @@ void AgentSession::failStart(const QString& message)
     m_lastError = message;
     failQueued(QStringLiteral("engine_failed"), message);
     m_host.publish();
+}
+
+void AgentSession::giveUpStarting(const QString& reason)
+{
+    // Not the reason itself: the agent's error output can quote the prompt.
+    qCWarning(lcSession).noquote() << "agent of chat" << m_meta.chatId << "ended" << m_failedStarts
+                                   << "times in a row before it was ready";
+    m_lastError = reason;
+    failQueued(QStringLiteral("engine_failed"), reason);
 }

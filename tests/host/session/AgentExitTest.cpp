@@ -288,6 +288,98 @@ TEST_F(AgentExitTest, RecheckSweepsMarkersOneAfterAnother)
     EXPECT_EQ(done, std::make_pair(false, 3));
 }
 
+// How an agent that cannot start ends: by itself at once (an older Node than Pi needs, say), or
+// refused by the handshake.
+struct CannotStartRow
+{
+    const char* name;
+    bool refusedByTheHandshake;
+    QString reason;
+};
+
+void PrintTo(const CannotStartRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class AgentCannotStartTest : public AgentExitTest,
+                             public ::testing::WithParamInterface<CannotStartRow>
+{
+protected:
+    void endBeforeReady(FakeAgent& agent)
+    {
+        if (GetParam().refusedByTheHandshake) {
+            agent.answer(agent.next(), true, commands({}));
+            return;
+        }
+        agent.complain("Node.js v18.19.0 is not supported; Pi needs 20.6 or later.\n");
+        agent.exit(1);
+    }
+};
+
+TEST_P(AgentCannotStartTest, StartsAgainAfterLongerWaitsThenFailsThePromptWithTheAgentsReason)
+{
+    using Delays = QList<std::chrono::milliseconds>;
+    admit(QStringLiteral("c-1"));
+    const Delays waits{1s, 2s, 4s};
+    for (int start = 0; start < AgentSession::startAttempts; ++start) {
+        FakeAgent* launched = agent(size_t(start));
+        ASSERT_NE(launched, nullptr) << "start " << start;
+        endBeforeReady(*launched);
+        ASSERT_TRUE(exitDone(start + 1));
+        EXPECT_EQ(session->failedStarts(), start + 1);
+        if (start + 1 == AgentSession::startAttempts)
+            break;
+        EXPECT_TRUE(events(QStringLiteral("prompt_failed")).isEmpty());
+        EXPECT_TRUE(session->starting());
+        // Besides the wait, an agent the handshake ended may have its kill still due.
+        ASSERT_TRUE(host.manualClock.pendingDelays().contains(waits.at(start)));
+        host.manualClock.advance(waits.at(start) - 1ms);
+        EXPECT_FALSE(session->agentPid()) << "started before its wait was over";
+        host.manualClock.advance(1ms);
+        EXPECT_TRUE(session->agentPid());
+    }
+
+    const QList<AgentSession::Entry> failed = events(QStringLiteral("prompt_failed"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.first().event.value(QStringLiteral("voda")).toString(),
+              QStringLiteral("engine_failed"));
+    EXPECT_EQ(failed.first().event.value(QStringLiteral("message")).toString(), GetParam().reason);
+    EXPECT_EQ(session->lastError(), GetParam().reason);
+    EXPECT_EQ(session->queued(), 0);
+    EXPECT_FALSE(session->starting());
+    host.manualClock.advance(AgentSession::longestRestartDelay);
+    EXPECT_FALSE(session->agentPid());
+    EXPECT_EQ(launches(), size_t(AgentSession::startAttempts));
+
+    // The next prompt waits longer still, and an agent that becomes ready ends the series.
+    admit(QStringLiteral("c-2"));
+    ASSERT_EQ(host.manualClock.pendingDelays(), Delays{8s});
+    host.manualClock.advance(8s);
+    FakeAgent* ready = agent(size_t(AgentSession::startAttempts));
+    ASSERT_NE(ready, nullptr);
+    handshake(*ready);
+    EXPECT_EQ(session->failedStarts(), 0);
+    EXPECT_EQ(ready->next().value(QStringLiteral("type")).toString(), QStringLiteral("prompt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, AgentCannotStartTest,
+    ::testing::Values(CannotStartRow{"exitsAtOnce", false,
+                                     QStringLiteral("Pi exited (1). Node.js v18.19.0 is not "
+                                                    "supported; Pi needs 20.6 or later.\n")},
+                      CannotStartRow{"refusedByTheHandshake", true,
+                                     QStringLiteral("The Velquarin Pi extension did not load.")}));
+
+TEST(AgentSession, TheWaitBeforeAStartDoublesUpToTheLongest)
+{
+    using std::chrono::milliseconds;
+    const QList<std::pair<int, milliseconds>> rows{{0, 0s},  {1, 1s},  {2, 2s},  {3, 4s},
+                                                   {5, 16s}, {6, 30s}, {40, 30s}};
+    for (const auto& [failed, wait] : rows)
+        EXPECT_EQ(AgentSession::restartDelay(failed), wait) << failed << " failed starts";
+}
+
 TEST_F(AgentExitTest, RealSweepOfAnUnusedMarkerIsClean)
 {
     std::optional<std::pair<bool, int>> done;

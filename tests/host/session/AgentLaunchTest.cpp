@@ -297,9 +297,12 @@ TEST_F(AgentLaunchTest, StartDoesNothingWhileStartingRunningOrCleaningUp)
     session->startEngine();
     EXPECT_EQ(host.runtimeCalls, 1);
 
-    // Once the exit is swept the queued prompt starts the next agent.
+    // Once the exit is swept the queued prompt starts the next agent, after the wait that
+    // follows an agent that never became ready.
     ASSERT_EQ(session->sweeps.size(), 1);
     session->sweeps.takeFirst().done(true, 0);
+    EXPECT_EQ(host.runtimeCalls, 1);
+    host.manualClock.advance(AgentSession::restartDelay(1));
     EXPECT_EQ(host.runtimeCalls, 2);
     FakeAgent* second = agent(1);
     ASSERT_NE(second, nullptr);
