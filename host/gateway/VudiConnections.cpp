@@ -14,10 +14,20 @@ namespace {
 // before, so that a request never crosses the server's close.
 constexpr std::chrono::seconds closeMargin{1};
 
+// The relay writes HTTP/1.1 itself and reads Vudi only as fast as the agent takes it. Offered
+// HTTP/2, a server or a proxy before it could choose it: it would read none of the request, and
+// HTTP/2's own flow control would not follow the relay's bounded reading.
+QSslConfiguration http11Only(QSslConfiguration tls)
+{
+    tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
+    return tls;
+}
+
 } // namespace
 
 VudiConnections::VudiConnections(QUrl origin, QSslConfiguration tls, Clock& clock, QObject* parent)
-    : QObject(parent), m_origin(std::move(origin)), m_tls(std::move(tls)), m_clock(clock)
+    : QObject(parent), m_origin(std::move(origin)), m_tls(http11Only(std::move(tls))),
+      m_clock(clock)
 {}
 
 VudiConnections::~VudiConnections()

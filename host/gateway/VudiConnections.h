@@ -12,8 +12,9 @@ class QSslSocket;
 
 // The model relay's keep-alive connections to Vudi, on the thread that made it. A connection is
 // opened as the link opens every other: TLS with the link's certificates, the server's name
-// checked, or plain HTTP where the link's address allows it. A connection goes back here after a
-// complete answer and serves the next request while the server is sure to still keep it open.
+// checked, offering HTTP/1.1 only, or plain HTTP where the link's address allows it. A connection
+// goes back here after a complete answer and serves the next request while the server is sure to
+// still keep it open.
 class VudiConnections : public QObject
 {
     Q_OBJECT

@@ -150,6 +150,29 @@ TEST_F(ModelUpstreamTest, AModelCallToAServerWhoseCertificateIsNotTrustedIsRefus
     EXPECT_TRUE(vudi.requests().isEmpty());
 }
 
+TEST_F(ModelUpstreamTest, TheRelaySpeaksHttp11ToAServerThatWouldChooseHttp2)
+{
+    ScriptedVudi server({Act::Answer});
+    server.protocols = {QByteArray(QSslConfiguration::ALPNProtocolHTTP2),
+                        QByteArray(QSslConfiguration::NextProtocolHttp1_1)};
+    HostState state = signedIn();
+    state.server = server.origin();
+    // Trust that offers HTTP/2 as well, as one made for Qt's own requests may.
+    QSslConfiguration offering = vudi.clientTls();
+    offering.setAllowedNextProtocols(server.protocols);
+    VudiLink serverLink(state, store, clock, false, offering);
+    Gateway relay(serverLink, remote, clock);
+    relay.keys().enter(session, QStringLiteral("vmk-http2"), QStringLiteral("vik-http2"));
+    AgentClient agent(relay.port());
+    agent.send(AgentClient::request("POST", "/v1/chat/completions",
+                                    {bearer(QStringLiteral("vmk-http2"))}, "{}"));
+    ASSERT_TRUE(agent.receiveAll());
+
+    EXPECT_EQ(agent.status(), 200);
+    EXPECT_EQ(server.negotiated,
+              QList<QByteArray>{QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
+}
+
 TEST_F(ModelUpstreamTest, AChatIdThatWouldEndAHeaderLineIsNotSent)
 {
     vudi.on("POST", modelPath, FakeReply::json(200, QByteArray("{}")));

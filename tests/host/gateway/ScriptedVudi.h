@@ -35,6 +35,11 @@ public:
     int refused = 0;
     // Added to every answer's head.
     QByteArray extraHeader;
+    // The protocols the server would agree to in its TLS handshake, its choice first, as a TLS
+    // proxy before Vudi may offer them; none: it takes no part in choosing.
+    QList<QByteArray> protocols;
+    // The protocol each connection agreed on, empty where none was chosen.
+    QList<QByteArray> negotiated;
 
     int connections = 0;
     int requests = 0;
@@ -66,7 +71,11 @@ protected:
         tls.setLocalCertificate(TestCertificates::shared().server);
         tls.setPrivateKey(TestCertificates::shared().key);
         tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tls.setAllowedNextProtocols(protocols);
         socket->setSslConfiguration(tls);
+        connect(socket, &QSslSocket::encrypted, this, [this, socket] {
+            negotiated.append(socket->sslConfiguration().nextNegotiatedProtocol());
+        });
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QSslSocket::readyRead, this, [this, socket, buffer] {
             *buffer += socket->readAll();
