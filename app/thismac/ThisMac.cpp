@@ -71,7 +71,12 @@ QCoro::Task<void> ThisMac::launch(HostState saved)
         co_return;
     std::unique_ptr<VudiLink> link;
     try {
-        link = saved.confirmedAt ? makeHostLink(saved) : makeLink(saved);
+        // A link takes a sign-in without acceptance for the pending one and would save there:
+        // this one lives in "host.json", which the withdrawal below clears itself.
+        link = saved.confirmedAt
+                   ? makeHostLink(saved)
+                   : std::make_unique<VudiLink>(saved, m_services.secrets, m_services.clock, false,
+                                                m_services.tls);
     } catch (const std::exception&) {
         // A saved server address that is no longer acceptable: nothing is hosted, silently.
         co_return;
@@ -82,6 +87,13 @@ QCoro::Task<void> ThisMac::launch(HostState saved)
     }
     QPointer<ThisMac> self(this);
     co_await link->signOut();
+    if (!self)
+        co_return;
+    try {
+        co_await HostPaths::save(m_services.secrets, link->state(), false);
+    } catch (const std::exception&) {
+        // Withdrawn at Vudi all the same; the next launch tries to remove it again.
+    }
     if (self)
         co_await reloadState();
 }

@@ -111,8 +111,10 @@ TEST_P(ThisMacLaunchDecisionTest, HostsOnlyAnAcceptedSignInAndWithdrawsOneNeverA
         EXPECT_EQ(revokes.first().json().value(QStringLiteral("refresh_token")).toString(),
                   QStringLiteral("refresh-0"));
     }
-    // As saved, or as reloaded after the withdrawal.
+    // As saved, or as reloaded after the withdrawal, which leaves no file behind.
     EXPECT_EQ(mac->state(), saved());
+    EXPECT_EQ(QFile::exists(home.file(QStringLiteral("host.json"))),
+              state.has_value() && !GetParam().revokes);
     if (!GetParam().hosts) {
         EXPECT_EQ(mac->status(), VodaHostStatus());
     }
