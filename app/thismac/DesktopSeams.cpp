@@ -17,7 +17,7 @@ namespace {
 class DesktopUrlOpener final : public UrlOpener
 {
 public:
-    void open(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    bool open(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
 QString chooserMessage()

@@ -29,13 +29,15 @@ class ThisMac : public QObject
 
 public:
     // A device sign-in in progress: its link, Vudi's codes once received, the approving account
-    // once redeemed, and the device name the person may edit before accepting.
+    // once redeemed, the device name the person may edit before accepting, and the approval
+    // page's address while no browser could open it.
     struct SignIn
     {
         std::shared_ptr<VudiLink> link;
         std::optional<Grant> grant;
         std::optional<HostState::Account> account;
         QString name;
+        QString unopenedPage;
     };
 
     // How long a shutdown waits for the host's agents and channel to end.

@@ -100,8 +100,14 @@ void ThisMac::openSignInPage()
     const QString page = grant.verificationURIComplete.isEmpty() ? grant.verificationURI
                                                                  : grant.verificationURIComplete;
     const QUrl url(page, QUrl::StrictMode);
-    if (openable(url))
-        m_services.urlOpener.open(url);
+    if (!openable(url))
+        return;
+    // Without a browser the person opens the page by its address.
+    const QString unopened = m_services.urlOpener.open(url) ? QString() : url.toString();
+    if (m_signIn && m_signIn->unopenedPage != unopened) {
+        m_signIn->unopenedPage = unopened;
+        Q_EMIT signInChanged();
+    }
 }
 
 void ThisMac::setSignInName(const QString& name)

@@ -7,6 +7,8 @@
 #include "client/async/TaskSlot.h"
 #include "host/channel/VelquarinHostInfo.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,13 +106,23 @@ void ThisMacSignInWidget::code(QVBoxLayout& layout)
     bold.setWeight(QFont::DemiBold);
     m_code->setFont(bold);
     FormSection::row(*section, QStringLiteral("Voda"), m_code);
-    auto* hint = FormSection::plainLabel(
-        QStringLiteral(
-            "Approve this computer in the browser page that opened, after checking it shows "
-            "the same code."),
-        QStringLiteral("this-mac-code-hint"), false, this);
-    Look::makeSecondary(*hint);
-    section->addWidget(hint);
+    m_hint = FormSection::plainLabel(QString(), QStringLiteral("this-mac-code-hint"), false, this);
+    Look::makeSecondary(*m_hint);
+    section->addWidget(m_hint);
+    // A field rather than a label: a long address scrolls within it instead of widening the
+    // window, and all of it can be selected.
+    m_page = new QWidget(this);
+    auto* pageLine = new QHBoxLayout(m_page);
+    pageLine->setContentsMargins(0, 0, 0, 0);
+    m_address = new QLineEdit(m_page);
+    m_address->setObjectName(QStringLiteral("this-mac-page-address"));
+    m_address->setReadOnly(true);
+    auto* copy =
+        new QPushButton(symbol(QStringLiteral("doc.on.doc")), QStringLiteral("Copy"), m_page);
+    copy->setObjectName(QStringLiteral("this-mac-copy-page"));
+    pageLine->addWidget(m_address, 1);
+    pageLine->addWidget(copy);
+    section->addWidget(m_page);
     auto* buttons = new QHBoxLayout;
     auto* cancel =
         button(QStringLiteral("Cancel"), QStringLiteral("this-mac-cancel-sign-in"), this);
@@ -123,6 +135,11 @@ void ThisMacSignInWidget::code(QVBoxLayout& layout)
     connect(cancel, &QPushButton::clicked, this,
             [this] { runDetached(m_view.decline(), QStringLiteral("Cancelling the sign-in")); });
     connect(again, &QPushButton::clicked, &m_view, &ThisMacView::openPageAgain);
+    connect(copy, &QPushButton::clicked, this, [this] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(m_view.unopenedPage());
+    });
 }
 
 void ThisMacSignInWidget::acceptance(QVBoxLayout& layout)
@@ -161,6 +178,12 @@ void ThisMacSignInWidget::refresh()
 {
     if (m_code)
         m_code->setText(m_view.userVoda());
+    if (m_hint)
+        m_hint->setText(m_view.codeHint());
+    if (m_page) {
+        showText(*m_address, m_view.unopenedPage());
+        m_page->setVisible(!m_view.unopenedPage().isEmpty());
+    }
     if (m_approvedBy)
         m_approvedBy->setText(m_view.approvedBy());
     if (m_accept) {

@@ -31,6 +31,10 @@ private:
     ThisMacView& m_view;
     ThisMacView::Face m_face;
     QLabel* m_code = nullptr;
+    QLabel* m_hint = nullptr;
+    // The approval page's address and its copy button, while no browser opened it.
+    QWidget* m_page = nullptr;
+    QLineEdit* m_address = nullptr;
     QLabel* m_approvedBy = nullptr;
     QLineEdit* m_name = nullptr;
     QPushButton* m_accept = nullptr;

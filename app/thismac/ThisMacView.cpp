@@ -70,6 +70,22 @@ QString ThisMacView::userVoda() const
     return signIn && signIn->grant ? signIn->grant->userVoda : QString();
 }
 
+QString ThisMacView::unopenedPage() const
+{
+    const std::optional<ThisMac::SignIn>& signIn = m_mac.signIn();
+    return signIn ? signIn->unopenedPage : QString();
+}
+
+QString ThisMacView::codeHint() const
+{
+    if (unopenedPage().isEmpty())
+        return QStringLiteral(
+            "Approve this computer in the browser page that opened, after checking it "
+            "shows the same code.");
+    return QStringLiteral("No browser page opened. Open this address in a browser and approve "
+                          "this computer there, after checking it shows the same code.");
+}
+
 QString ThisMacView::approvedBy() const
 {
     const std::optional<ThisMac::SignIn>& signIn = m_mac.signIn();

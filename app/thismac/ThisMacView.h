@@ -57,6 +57,10 @@ public:
     bool canAnswer() const;
     // The sign-in's code, its approving account and device name; empty without one.
     QString userVoda() const;
+    // The approval page's address while no browser could open it, else empty; the code step's
+    // line below the code says which.
+    QString unopenedPage() const;
+    QString codeHint() const;
     QString approvedBy() const;
     QString acceptLabel() const;
     QString deviceName() const;

@@ -8,7 +8,8 @@ class UrlOpener
 public:
     virtual ~UrlOpener() = default;
 
-    virtual void open(const QUrl& url) = 0;
+    // False when the desktop could not open it (no browser, say).
+    virtual bool open(const QUrl& url) = 0;
 
     // The desktop's default browser, for production code.
     static UrlOpener& system();

@@ -40,13 +40,19 @@ public:
     int asked = 0;
 };
 
-// Keeps the pages it was asked to open.
+// Keeps the pages it was asked to open; with `opens` false, as a desktop without a browser, it
+// reports that none opened.
 class RecordingUrlOpener final : public UrlOpener
 {
 public:
-    void open(const QUrl& url) override { opened.append(url); }
+    bool open(const QUrl& url) override
+    {
+        opened.append(url);
+        return opens;
+    }
 
     QList<QUrl> opened;
+    bool opens = true;
 };
 
 // Counts the emissions of one signal while it lives.

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -114,6 +116,7 @@ TEST_F(ThisMacWindowTest, SignInAcceptHostFoldersWithGrantsForgetOneAndQuit)
         << app->thisMac().error().value_or(QString()).toStdString();
     EXPECT_EQ(shown<QLabel>(QStringLiteral("this-mac-code"))->text(), FakeVudiDevice::userCode());
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(device.verificationPage(true))});
+    EXPECT_EQ(shown(QStringLiteral("this-mac-page-address")), nullptr);
     screenshot(QStringLiteral("this-mac-waiting-for-approval"));
 
     // Approved in the browser: the acceptance step with the disclosure.
@@ -277,6 +280,47 @@ TEST_F(ThisMacWindowTest, CancellingTheGrantQuestionLeavesTheSwitchOffAndSendsNo
     EXPECT_EQ(server.requestsTo(QStringLiteral("/api/voda/device/workspaces/") + id).size(),
               changes);
 
+    awaitTask(app->quit());
+}
+
+TEST_F(ThisMacWindowTest, WithoutABrowserTheCodeStepShowsThePagesAddressToCopy)
+{
+    opener.opens = false;
+    app = std::make_unique<VelquarinVodaApp>(services(), hosting());
+    app->start();
+    app->openWindow(QStringLiteral("this-mac"));
+    window = app->window(QStringLiteral("this-mac"));
+    ASSERT_NE(window, nullptr);
+    auto* address = shown<QLineEdit>(QStringLiteral("this-mac-server"));
+    ASSERT_NE(address, nullptr);
+    address->selectAll();
+    address->insert(server.originText());
+    click(QStringLiteral("this-mac-sign-in"));
+
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("this-mac-code")) != nullptr; }))
+        << app->thisMac().error().value_or(QString()).toStdString();
+    const QString page = device.verificationPage(true);
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("this-mac-code-hint"))->text(),
+              QStringLiteral("No browser page opened. Open this address in a browser and approve "
+                             "this computer there, after checking it shows the same code."));
+    auto* shownPage = shown<QLineEdit>(QStringLiteral("this-mac-page-address"));
+    ASSERT_NE(shownPage, nullptr);
+    EXPECT_EQ(shownPage->text(), page);
+    EXPECT_TRUE(shownPage->isReadOnly());
+    screenshot(QStringLiteral("this-mac-no-browser"));
+    click(QStringLiteral("this-mac-copy-page"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), page);
+
+    // A browser that opens the page the next time puts the usual step back.
+    opener.opens = true;
+    click(QStringLiteral("this-mac-open-page"));
+    EXPECT_EQ(opener.opened.size(), 2);
+    ASSERT_TRUE(
+        waitUntil([&] { return shown(QStringLiteral("this-mac-page-address")) == nullptr; }));
+    EXPECT_EQ(
+        shown<QLabel>(QStringLiteral("this-mac-code-hint"))->text(),
+        QStringLiteral("Approve this computer in the browser page that opened, after checking it "
+                       "shows the same code."));
     awaitTask(app->quit());
 }
 
