@@ -1,14 +1,18 @@
-// The far side of the large-account start-up benchmark: the tests' fake Vudi server (TLS on
-// 127.0.0.1) holding an account of 1,000 chats, the first of which has 10,000 posts, with the
-// sign-in to it saved in the Secret Service of the session bus this program runs on.
-// Usage: large_account_server <authority folder> <request log>
+// The far side of the large-account benchmarks: the tests' fake Vudi server (TLS on 127.0.0.1)
+// holding an account of 1,000 chats, the first of which has 10,000 posts, and the long lists of
+// LargeLists.h, with the sign-in to it saved in the Secret Service of the session bus this
+// program runs on.
+// Usage: large_account_server [--no-sign-in] [--short-lists] <authority folder> <request log>
 // It writes its test authority into the folder under the name OpenSSL's folder lookup asks for,
 // appends "METHOD path" to the log for every request, prints "ready <link of the long chat>" and
-// serves until its standard input closes.
+// serves until its standard input closes. With --no-sign-in it saves no sign-in and needs no
+// Secret Service; with --short-lists the long lists are as short as the reference's.
 // The long chat's history comes whole in its first page, as if the person had scrolled back
 // through all of it.
 
 #include "LargeAccount.h"
+#include "LargeListRoutes.h"
+#include "LargeLists.h"
 #include "app/account/Credentials.h"
 #include "app/account/Vault.h"
 #include "platform/SecretStore.h"
@@ -51,10 +55,8 @@ bool writeAuthority(const QString& folder)
 
 void serveAccount(FakeVudi& server)
 {
-    const QJsonObject user{{QStringLiteral("id"), QStringLiteral("u-1")},
-                           {QStringLiteral("email"), QStringLiteral("ada@example.com")}};
     server.on("GET", u"/api/auth/me",
-              FakeReply::json(200, QJsonObject{{QStringLiteral("user"), user}}));
+              FakeReply::json(200, QJsonObject{{QStringLiteral("user"), LargeLists::account()}}));
     server.on("GET", u"/api/chats",
               FakeReply::json(
                   200, QJsonObject{{QStringLiteral("chats"), LargeAccount::chats(chatCount)}}));
@@ -74,7 +76,8 @@ void serveAccount(FakeVudi& server)
                                                                                             : chat;
               });
     server.on("GET", u"/api/projects",
-              FakeReply::json(200, QJsonObject{{QStringLiteral("projects"), QJsonArray()}}));
+              FakeReply::json(200, QJsonObject{{QStringLiteral("projects"),
+                                                QJsonArray{LargeLists::project()}}}));
     server.on("GET", u"/api/models",
               FakeReply::json(
                   200, QJsonObject{
@@ -122,22 +125,27 @@ int fail(const char* why)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    if (argc != 3)
-        return fail("usage: large_account_server <authority folder> <request log>");
-    QFile log(QString::fromLocal8Bit(argv[2]));
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool signIn = !arguments.removeAll(QStringLiteral("--no-sign-in"));
+    const bool shortLists = arguments.removeAll(QStringLiteral("--short-lists"));
+    if (arguments.size() != 2)
+        return fail("usage: large_account_server [--no-sign-in] [--short-lists] "
+                    "<authority folder> <request log>");
+    QFile log(arguments.at(1));
     if (!log.open(QIODevice::Append))
         return fail("cannot open the request log");
     FakeVudi server;
     serveAccount(server);
+    serveLargeLists(server, shortLists);
     QObject::connect(&server, &FakeVudi::requestReceived, [&log](const FakeRequest& request) {
         log.write(request.method + ' ' + request.path.toUtf8() + '\n');
         log.flush();
     });
-    if (!writeAuthority(QString::fromLocal8Bit(argv[1])))
+    if (!writeAuthority(arguments.at(0)))
         return fail("cannot write the test authority");
-    if (!secretServiceArrived())
+    if (signIn && !secretServiceArrived())
         return fail("no Secret Service on the session bus");
-    if (!saveSignIn(server.originText()))
+    if (signIn && !saveSignIn(server.originText()))
         return fail("the Secret Service refused the saved sign-in");
 
     // A link in the application's own scheme, as the desktop hands it over.
