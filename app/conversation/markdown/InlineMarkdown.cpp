@@ -514,11 +514,24 @@ QLabel* InlineMarkdown::label(const QString& text, QWidget* parent)
     return label;
 }
 
-void InlineMarkdown::showHtml(QLabel& label, const QString& html)
+QString InlineMarkdown::richText(const QString& html)
 {
     // pre-wrap keeps runs of spaces and tabs as typed while long lines still wrap.
-    label.setText(QLatin1String("<div style=\"white-space: pre-wrap\">") + html +
-                  QLatin1String("</div>"));
+    return QLatin1String("<div style=\"white-space: pre-wrap\">") + html + QLatin1String("</div>");
+}
+
+void InlineMarkdown::showHtml(QLabel& label, const QString& html)
+{
+    label.setText(richText(html));
+}
+
+void InlineMarkdown::follow(const QString& target)
+{
+    // The agent writes these links: the renderer links only what `opens` allows, and a click is
+    // checked again before the desktop sees it.
+    const QUrl url(target);
+    if (opens(url))
+        QDesktopServices::openUrl(url);
 }
 
 void InlineMarkdown::setUpLabel(QLabel& label)
@@ -526,12 +539,6 @@ void InlineMarkdown::setUpLabel(QLabel& label)
     label.setTextFormat(Qt::RichText);
     label.setWordWrap(true);
     label.setTextInteractionFlags(Qt::TextBrowserInteraction);
-    // The agent writes these links: the renderer links only what `opens` allows, and a click is
-    // checked again before the desktop sees it.
     label.setOpenExternalLinks(false);
-    QObject::connect(&label, &QLabel::linkActivated, &label, [](const QString& target) {
-        const QUrl url(target);
-        if (opens(url))
-            QDesktopServices::openUrl(url);
-    });
+    QObject::connect(&label, &QLabel::linkActivated, &label, &follow);
 }

@@ -29,5 +29,9 @@ QLabel* label(const QString& text, QWidget* parent = nullptr);
 void setUpLabel(QLabel& label);
 // Shows HTML made by `html` or `paragraphs` in such a label.
 void showHtml(QLabel& label, const QString& html);
+// The rich text such a label shows for HTML made by `html` or `paragraphs`.
+QString richText(const QString& html);
+// Opens a link of agent text through the desktop when `opens` allows it.
+void follow(const QString& target);
 
 } // namespace InlineMarkdown

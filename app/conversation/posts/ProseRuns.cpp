@@ -1,7 +1,7 @@
 #include "app/conversation/posts/ProseRuns.h"
 
 #include "app/conversation/posts/AddedBlock.h"
-#include "app/conversation/posts/ProseLabel.h"
+#include "app/conversation/posts/ProseText.h"
 
 #include <QEvent>
 #include <algorithm>
@@ -20,16 +20,16 @@ ProseRuns::ProseRuns(const QStringList& runs, QWidget* parent) : QWidget(parent)
 
 void ProseRuns::setRuns(const QStringList& runs)
 {
-    while (m_labels.size() > runs.size())
-        delete m_labels.takeLast();
+    while (m_texts.size() > runs.size())
+        delete m_texts.takeLast();
     for (qsizetype i = 0; i < runs.size(); ++i) {
-        if (i < m_labels.size()) {
+        if (i < m_texts.size()) {
             if (m_runs.at(i) != runs.at(i))
-                m_labels.at(i)->setHtml(runs.at(i));
+                m_texts.at(i)->setHtml(runs.at(i));
             continue;
         }
-        auto* run = new ProseLabel(runs.at(i), this);
-        m_labels.append(run);
+        auto* run = new ProseText(runs.at(i), this);
+        m_texts.append(run);
         showAddedBlock(*run);
     }
     m_runs = runs;
@@ -39,7 +39,7 @@ void ProseRuns::setRuns(const QStringList& runs)
 int ProseRuns::heightForWidth(int width) const
 {
     int height = 0;
-    for (const ProseLabel* run : m_labels)
+    for (const ProseText* run : m_texts)
         height += run->heightForWidth(width);
     return height;
 }
@@ -49,7 +49,7 @@ int ProseRuns::heightForWidth(int width) const
 QSize ProseRuns::sizeHint() const
 {
     QSize hint(0, 0);
-    for (const ProseLabel* run : m_labels) {
+    for (const ProseText* run : m_texts) {
         const QSize runHint = run->sizeHint();
         hint = {std::max(hint.width(), runHint.width()), hint.height() + runHint.height()};
     }
@@ -77,7 +77,7 @@ bool ProseRuns::event(QEvent* event)
 void ProseRuns::stack()
 {
     int top = 0;
-    for (ProseLabel* run : std::as_const(m_labels)) {
+    for (ProseText* run : std::as_const(m_texts)) {
         const int height = run->heightForWidth(width());
         run->setGeometry(0, top, width(), height);
         top += height;

@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <QWidget>
 
-class ProseLabel;
+class ProseText;
 
-// Prose in several runs of paragraphs (see TextPieces), one label each, stacked without a gap
+// Prose in several runs of paragraphs (see TextPieces), one text each, stacked without a gap
 // so that they read as one text. A new text lays out again only the runs that changed.
 // Each run is as high as its text at the runs' width, whatever height the runs are given: a
 // run added below, or one that grows, never squeezes the runs above it, which would repaint
@@ -31,5 +31,5 @@ private:
     void stack();
 
     QStringList m_runs;
-    QList<ProseLabel*> m_labels;
+    QList<ProseText*> m_texts;
 };

@@ -1,5 +1,6 @@
 #include "app/conversation/blocks/VisualBlockWidget.h"
 #include "app/conversation/posts/FormattedTextWidget.h"
+#include "app/conversation/posts/ProseText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,12 +14,10 @@
 
 namespace {
 
-// What the person sees of a label's rich text: the text as laid out, every styled run written
-// as {styles:text} (b bold, i italic, s struck, c code, a=target a link).
-std::string seen(const QLabel& label)
+// What the person sees of a document: the text as laid out, every styled run written as
+// {styles:text} (b bold, i italic, s struck, c code, a=target a link).
+std::string seen(const QTextDocument& document)
 {
-    QTextDocument document;
-    document.setHtml(label.text());
     QStringList blocks;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QString line;
@@ -61,6 +60,13 @@ std::string seen(const QLabel& label)
     return text.toStdString();
 }
 
+std::string seen(const QLabel& label)
+{
+    QTextDocument document;
+    document.setHtml(label.text());
+    return seen(document);
+}
+
 std::string seenInPost(const QString& text)
 {
     const QList<TextPieces::Piece> pieces = TextPieces::pieces(text);
@@ -68,12 +74,10 @@ std::string seenInPost(const QString& text)
     if (pieces.size() != 1)
         return {};
     const std::unique_ptr<QWidget> drawn(FormattedTextWidget::widget(pieces.first(), false));
-    // A short text is one run of prose: one label, the drawn widget or inside it.
-    QList<QLabel*> labels = drawn->findChildren<QLabel*>();
-    if (auto* prose = qobject_cast<QLabel*>(drawn.get()))
-        labels.prepend(prose);
-    EXPECT_EQ(labels.size(), 1);
-    return labels.size() == 1 ? seen(*labels.first()) : std::string();
+    // A short text is one run of prose.
+    const QList<ProseText*> runs = drawn->findChildren<ProseText*>();
+    EXPECT_EQ(runs.size(), 1);
+    return runs.size() == 1 ? seen(runs.first()->document()) : std::string();
 }
 
 // The block's one label of rich text: the text of a text block, callout or step.

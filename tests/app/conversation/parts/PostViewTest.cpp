@@ -2,6 +2,7 @@
 #include "app/conversation/posts/CodeBlock.h"
 #include "app/conversation/posts/ConversationImageWidget.h"
 #include "app/conversation/posts/PostViewWidget.h"
+#include "app/conversation/posts/ProseText.h"
 #include "app/kit/Palette.h"
 #include "client/api/Origin.h"
 #include "client/api/VudiAPI.h"
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -45,26 +47,37 @@ void PrintTo(const RoleCase& row, std::ostream* out)
 class RoleTest : public testing::TestWithParam<RoleCase>
 {};
 
-// What the post shows, in the order it is laid out: each label with the names of the widgets
-// it stands in, and its text.
+// What the post shows, in the order it is laid out: each label or run of prose with the names
+// of the widgets it stands in, and its text.
 struct Shown
 {
     QStringList labels;
-    QList<QLabel*> widgets;
+    QList<QWidget*> widgets;
 };
+
+// A label's text or a run of prose's HTML; none for other widgets.
+std::optional<QString> textOf(QWidget* widget)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* prose = qobject_cast<ProseText*>(widget))
+        return prose->html();
+    return std::nullopt;
+}
 
 void describe(QWidget& widget, Shown& shown, const QString& path = {})
 {
     const QString here = path + QLatin1Char('/') + widget.objectName();
-    const auto add = [&shown, &here](QLabel* label) {
-        shown.labels.append(here + QLatin1Char(':') + label->text());
-        shown.widgets.append(label);
+    const auto add = [&shown, &here](QWidget* shownText) {
+        shown.labels.append(here + QLatin1Char(':') + *textOf(shownText));
+        shown.widgets.append(shownText);
     };
-    if (auto* label = qobject_cast<QLabel*>(&widget)) {
-        add(label);
+    if (textOf(&widget)) {
+        add(&widget);
     } else if (!widget.layout() || qobject_cast<QScrollArea*>(&widget)) {
-        for (QLabel* inner : widget.findChildren<QLabel*>())
-            add(inner);
+        for (QWidget* inner : widget.findChildren<QWidget*>())
+            if (textOf(inner))
+                add(inner);
     } else {
         for (int i = 0; i < widget.layout()->count(); ++i) {
             if (QWidget* item = widget.layout()->itemAt(i)->widget())
@@ -187,11 +200,11 @@ TEST_F(PostViewWidgetTest, TextIsDrawnAsProseAndCodeWithAShareOfTheSource)
     draw(makePost(QStringLiteral("user"), text));
 
     EXPECT_EQ(find<QLabel>(QStringLiteral("post-role")).value(0)->text(), QStringLiteral("You"));
-    const auto prose = find<QLabel>(QStringLiteral("post-prose"));
+    const auto prose = find<ProseText>(QStringLiteral("post-prose"));
     ASSERT_EQ(prose.size(), 2);
-    EXPECT_TRUE(prose.at(0)->text().contains(QStringLiteral("<strong>this</strong>")));
-    EXPECT_TRUE(prose.at(1)->text().contains(QStringLiteral("&lt;b&gt;stop&lt;/b&gt;")));
-    EXPECT_FALSE(prose.at(0)->openExternalLinks());
+    EXPECT_TRUE(prose.at(0)->html().contains(QStringLiteral("<strong>this</strong>")));
+    EXPECT_TRUE(prose.at(1)->html().contains(QStringLiteral("&lt;b&gt;stop&lt;/b&gt;")));
+    EXPECT_EQ(prose.at(1)->plainText(), QStringLiteral("then <b>stop</b>."));
     const auto code = find<QLabel>(QStringLiteral("post-code-text"));
     ASSERT_EQ(code.size(), 1);
     EXPECT_EQ(code.first()->text(), QStringLiteral("ls -la"));
@@ -211,9 +224,11 @@ TEST_F(PostViewWidgetTest, AFailedPostIsRedInProseAndCodeOnly)
     widget->setPost(failed);
 
     const QColor red = Palette::failure();
-    EXPECT_EQ(
-        find<QLabel>(QStringLiteral("post-prose")).value(0)->palette().color(QPalette::WindowText),
-        red);
+    EXPECT_EQ(find<ProseText>(QStringLiteral("post-prose"))
+                  .value(0)
+                  ->palette()
+                  .color(QPalette::WindowText),
+              red);
     EXPECT_EQ(find<QLabel>(QStringLiteral("post-code-text"))
                   .value(0)
                   ->palette()
@@ -240,8 +255,7 @@ TEST_F(PostViewWidgetTest, LongCodeScrollsSidewaysAndLongProseWraps)
     ASSERT_NE(scroller, nullptr);
     EXPECT_GT(scroller->horizontalScrollBar()->maximum(), 0);
     EXPECT_LE(scroller->width(), widget->width());
-    QLabel* prose = find<QLabel>(QStringLiteral("post-prose")).value(0);
-    EXPECT_TRUE(prose->wordWrap());
+    ProseText* prose = find<ProseText>(QStringLiteral("post-prose")).value(0);
     EXPECT_LE(prose->width(), widget->width());
     EXPECT_GT(prose->height(), 3 * prose->fontMetrics().lineSpacing());
 }
@@ -275,7 +289,7 @@ TEST_F(PostViewWidgetTest, ARedrawKeepsPhotosWhoseSourceStays)
     post.text = QStringLiteral("one two");
     widget->setPost(post);
     EXPECT_EQ(find<ConversationImageWidget>(QStringLiteral("post-photo")).value(0), photo);
-    EXPECT_EQ(find<QLabel>(QStringLiteral("post-prose")).size(), 1);
+    EXPECT_EQ(find<ProseText>(QStringLiteral("post-prose")).size(), 1);
 }
 
 // Text streaming into a drawn post is drawn in place: at every frame the post shows what it
@@ -317,7 +331,7 @@ TEST_P(StreamedPostTest, ShowsWhatADrawingAnewShowsAndKeepsTheLabelsBefore)
 }
 
 // As text streams in and the post is given its new height, as the transcript gives it, the
-// prose above what changed is neither squeezed nor stretched on the way: a label resized
+// prose above what changed is neither squeezed nor stretched on the way: a run resized
 // repaints.
 TEST_P(StreamedPostTest, LeavesTheProseAboveWhatChangedAtItsSize)
 {
@@ -332,18 +346,18 @@ TEST_P(StreamedPostTest, LeavesTheProseAboveWhatChangedAtItsSize)
     QApplication::processEvents();
     while (post.text.size() < row.text.size()) {
         EventsSeen resized(QEvent::Resize);
-        QList<std::pair<QPointer<QLabel>, QString>> before;
-        for (QLabel* label : streamed->findChildren<QLabel*>(QStringLiteral("post-prose"))) {
-            label->installEventFilter(&resized);
-            before.append({label, label->text()});
+        QList<std::pair<QPointer<ProseText>, QString>> before;
+        for (ProseText* run : streamed->findChildren<ProseText*>(QStringLiteral("post-prose"))) {
+            run->installEventFilter(&resized);
+            before.append({run, run->html()});
         }
         post.text = row.text.left(post.text.size() + row.step);
         streamed->setPost(post);
         streamed->resize(400, streamed->heightForWidth(400));
         QApplication::processEvents();
-        for (const auto& [label, text] : before) {
-            if (label && label->text() == text)
-                ASSERT_FALSE(resized.seen.contains(label.data()))
+        for (const auto& [run, text] : before) {
+            if (run && run->html() == text)
+                ASSERT_FALSE(resized.seen.contains(run.data()))
                     << text.toStdString() << " at " << post.text.size();
         }
     }

@@ -5,6 +5,7 @@
 #include "app/conversation/TranscriptList.h"
 #include "app/conversation/TranscriptViewWidget.h"
 #include "app/conversation/attachments/AttachmentButtonWidget.h"
+#include "app/conversation/posts/ProseText.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/workspace/Workspace.h"
 #include "tests/support/AwaitTask.h"
@@ -187,8 +188,8 @@ TEST_F(ConversationViewWidgetTest, StreamedWordsRedrawOnlyTheAnswerTheyStreamInt
     QWidget* answer = list().built(streamed);
     ASSERT_TRUE(answer);
     QStringList texts;
-    for (const QLabel* label : answer->findChildren<QLabel*>())
-        texts.append(label->text());
+    for (const ProseText* run : answer->findChildren<ProseText*>())
+        texts.append(run->plainText());
     EXPECT_TRUE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("Deploying now.")))
         << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(list().rows().size(), 2'000 + 2);
