@@ -1,7 +1,8 @@
 #include "app/conversation/posts/CodeBlock.h"
 
+#include "app/conversation/posts/CodeText.h"
+
 #include <QFontDatabase>
-#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -9,24 +10,20 @@
 
 CodeBlock::CodeBlock(const QString& code, QWidget* parent) : RoundedPanel(12, 0.5, parent)
 {
-    m_label = new QLabel(code);
-    m_label->setObjectName(QStringLiteral("post-code-text"));
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setWordWrap(false);
-    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_label->setContentsMargins(12, 12, 12, 12);
-    m_label->setAutoFillBackground(false);
+    m_text = new CodeText(QString());
+    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_text->setContentsMargins(12, 12, 12, 12);
+    m_text->setCode(code);
 
     m_scroller = new QScrollArea;
     m_scroller->setObjectName(QStringLiteral("post-code"));
     m_scroller->setFrameShape(QFrame::NoFrame);
-    m_scroller->setWidget(m_label);
+    m_scroller->setWidget(m_text);
     m_scroller->setWidgetResizable(false);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->viewport()->setAutoFillBackground(false);
-    m_label->adjustSize();
+    m_text->adjustSize();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -36,9 +33,9 @@ CodeBlock::CodeBlock(const QString& code, QWidget* parent) : RoundedPanel(12, 0.
 
 void CodeBlock::setCode(const QString& code)
 {
-    if (m_label->text() == code)
+    if (m_text->code() == code)
         return;
-    m_label->setText(code);
+    m_text->setCode(code);
     // Nothing is resized now: the block takes its new height when its column is laid out, and
     // the text its new size on the next turn of the loop. A block resized at once, as a post
     // streams in, would mark its place for painting before the list moves the view, which could
@@ -49,7 +46,7 @@ void CodeBlock::setCode(const QString& code)
             this,
             [this] {
                 m_fitQueued = false;
-                m_label->adjustSize();
+                m_text->adjustSize();
             },
             Qt::QueuedConnection);
 }
@@ -76,7 +73,7 @@ void CodeBlock::resizeEvent(QResizeEvent* event)
 // wider than the block.
 int CodeBlock::fittedHeight() const
 {
-    const QSize text = m_label->sizeHint();
+    const QSize text = m_text->sizeHint();
     const bool scrolls = text.width() > width();
     const int bar = scrolls ? m_scroller->horizontalScrollBar()->sizeHint().height() : 0;
     return text.height() + bar;

@@ -2,7 +2,7 @@
 
 #include "app/conversation/posts/RoundedPanel.h"
 
-class QLabel;
+class CodeText;
 class QScrollArea;
 
 // One fenced code block of a post: monospaced, selectable, never wrapped; long lines scroll
@@ -17,7 +17,7 @@ public:
     // Shows other code in the same block, as a block streaming in grows.
     void setCode(const QString& code);
 
-    QLabel* label() const { return m_label; }
+    CodeText* text() const { return m_text; }
     QScrollArea* scroller() const { return m_scroller; }
 
     QSize sizeHint() const override;
@@ -30,6 +30,6 @@ private:
     int fittedHeight() const;
 
     QScrollArea* m_scroller;
-    QLabel* m_label;
+    CodeText* m_text;
     bool m_fitQueued = false;
 };

@@ -1,81 +1,64 @@
 #include "app/conversation/posts/ProseText.h"
 
 #include "app/conversation/markdown/InlineMarkdown.h"
-#include "app/conversation/posts/ProseTextAccessible.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QStyle>
-#include <QStyleHintReturnVariant>
-#include <QStyleOption>
 #include <QTextBlock>
-#include <QTextDocumentFragment>
-#include <QTextLayout>
-#include <cmath>
-#include <utility>
+#include <optional>
 
 namespace {
 
-struct Link
+// A stretch of the document drawn one way: a fragment's text in its format, or the end of a
+// block in the block's format.
+struct Span
 {
-    int start = 0;
-    int end = 0;
+    int position = 0;
+    QString text;
+    QTextFormat format;
 };
 
-// The links of the document in order, each a run of characters with one target.
-QList<Link> linksOf(const QTextDocument& document)
+QList<Span> spansOf(const QTextDocument& document)
 {
-    QList<Link> links;
-    QString last;
+    QList<Span> spans;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QTextCharFormat format = fragment.charFormat();
-            const QString target = format.isAnchor() ? format.anchorHref() : QString();
-            if (!target.isEmpty() && target == last && !links.isEmpty() &&
-                links.last().end == fragment.position())
-                links.last().end = fragment.position() + fragment.length();
-            else if (!target.isEmpty())
-                links.append({fragment.position(), fragment.position() + fragment.length()});
-            last = target;
-        }
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            spans.append(
+                {it.fragment().position(), it.fragment().text(), it.fragment().charFormat()});
+        spans.append({block.position() + block.length() - 1, QString(QChar::ParagraphSeparator),
+                      block.blockFormat()});
     }
-    return links;
+    return spans;
 }
 
-QString shortcutText(QKeySequence::StandardKey key)
+// The first position at which the two differ in text or format; none when they are alike.
+std::optional<int> firstDifference(const QList<Span>& before, const QList<Span>& after)
 {
-    const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
-    return keys.isEmpty() ? QString() : QLatin1Char('\t') + keys;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        if (i == before.size())
+            return after.at(i).position;
+        const Span& old = before.at(i);
+        const Span& now = after.at(i);
+        if (old.position != now.position || old.format != now.format)
+            return now.position;
+        if (old.text != now.text) {
+            qsizetype same = 0;
+            while (same < old.text.size() && same < now.text.size() &&
+                   old.text.at(same) == now.text.at(same))
+                ++same;
+            return now.position + int(same);
+        }
+    }
+    if (before.size() > after.size())
+        return after.isEmpty() ? 0 : after.last().position;
+    return std::nullopt;
 }
 
 } // namespace
 
-ProseText::ProseText(const QString& html, QWidget* parent) : QWidget(parent)
+ProseText::ProseText(const QString& html, QWidget* parent) : DocumentText(true, false, parent)
 {
-    ProseTextAccessible::install();
     setObjectName(QStringLiteral("post-prose"));
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     // Links are reached with Tab, as in a rich-text label whose links take the keyboard.
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    setCursor(Qt::IBeamCursor);
-    m_document.setUndoRedoEnabled(false);
-    m_document.setDocumentMargin(0);
-    m_document.setDefaultFont(font());
-    QTextOption option = m_document.defaultTextOption();
-    option.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    option.setWrapMode(QTextOption::WordWrap);
-    m_document.setDefaultTextOption(option);
     connect(this, &ProseText::linkActivated, this, &InlineMarkdown::follow);
     setHtml(html);
 }
@@ -83,370 +66,9 @@ ProseText::ProseText(const QString& html, QWidget* parent) : QWidget(parent)
 void ProseText::setHtml(const QString& html)
 {
     m_html = html;
-    m_selection = QTextCursor();
-    m_linkFocused = false;
-    m_pressedLink.clear();
-    m_dragging = false;
-    // A document without a page size lays nothing out: the text is laid out once, at the width
-    // it is measured or painted at.
-    m_document.setPageSize(QSizeF(0, 0));
-    m_laidOutWidth = -1;
-    m_document.setHtml(InlineMarkdown::richText(html));
-    // A laid-out block otherwise drops its glyphs, and painting shapes the text again.
-    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next())
-        block.layout()->setCacheEnabled(true);
-    forgetMeasures();
-    updateGeometry();
-    update();
-}
-
-QString ProseText::plainText() const
-{
-    return m_document.toPlainText();
-}
-
-QString ProseText::selectedText() const
-{
-    return m_selection.hasSelection() ? QTextDocumentFragment(m_selection).toPlainText()
-                                      : QString();
-}
-
-void ProseText::selectAll()
-{
-    QTextCursor all(&m_document);
-    all.select(QTextCursor::Document);
-    select(all);
-}
-
-QString ProseText::anchorAt(const QPoint& point) const
-{
-    layOut(width());
-    return m_document.documentLayout()->anchorAt(point);
-}
-
-void ProseText::layOut(int width) const
-{
-    if (m_laidOutWidth == width)
-        return;
-    m_laidOutWidth = width;
-    m_document.setTextWidth(width);
-    // Finishes the layout now, rather than a step now and the rest on a timer.
-    m_document.documentLayout()->documentSize();
-}
-
-int ProseText::heightForWidth(int width) const
-{
-    if (m_last.width == width)
-        return m_last.height;
-    if (m_before.width == width) {
-        std::swap(m_last, m_before);
-        return m_last.height;
-    }
-    m_before = m_last;
-    layOut(width);
-    m_last = {width, int(std::ceil(m_document.size().height()))};
-    return m_last.height;
-}
-
-QSize ProseText::sizeHint() const
-{
-    if (m_last.width < 0)
-        return {0, fontMetrics().lineSpacing()};
-    return {m_last.width, m_last.height};
-}
-
-QSize ProseText::minimumSizeHint() const
-{
-    return {0, 0};
-}
-
-void ProseText::forgetMeasures()
-{
-    m_last = {};
-    m_before = {};
-}
-
-bool ProseText::event(QEvent* event)
-{
-    // Copy and Select All are this text's keys while it has the focus, before any shortcut's.
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key == QKeySequence::Copy && m_selection.hasSelection()) ||
-            key == QKeySequence::SelectAll) {
-            event->accept();
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
-void ProseText::paintEvent(QPaintEvent* event)
-{
-    layOut(width());
-    QStyleOption option;
-    option.initFrom(this);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette = option.palette;
-    if (isEnabled())
-        context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
-    context.clip = event->rect();
-    if (m_selection.hasSelection()) {
-        QAbstractTextDocumentLayout::Selection selection;
-        selection.cursor = m_selection;
-        if (m_linkFocused) {
-            QStyleOption focus;
-            focus.palette = context.palette;
-            QStyleHintReturnVariant format;
-            style()->styleHint(QStyle::SH_TextControl_FocusIndicatorTextCharFormat, &focus, this,
-                               &format);
-            selection.format = qvariant_cast<QTextFormat>(format.variant).toCharFormat();
-        } else {
-            const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-            selection.format.setBackground(context.palette.brush(group, QPalette::Highlight));
-            selection.format.setForeground(context.palette.brush(group, QPalette::HighlightedText));
-            if (style()->styleHint(QStyle::SH_RichText_FullWidthSelection, &option, this))
-                selection.format.setProperty(QTextFormat::FullWidthSelection, true);
-        }
-        context.selections.append(selection);
-    }
-    QPainter painter(this);
-    painter.setClipRect(rect());
-    m_document.documentLayout()->draw(&painter, context);
-}
-
-int ProseText::positionAt(const QPoint& point) const
-{
-    layOut(width());
-    return std::max(0, m_document.documentLayout()->hitTest(point, Qt::FuzzyHit));
-}
-
-void ProseText::select(const QTextCursor& selection, bool linkFocused)
-{
-    m_selection = selection;
-    m_linkFocused = linkFocused && selection.hasSelection();
-    update();
-}
-
-void ProseText::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    const QPoint at = event->position().toPoint();
-    const int position = positionAt(at);
-    // A third click soon after a double click selects the paragraph.
-    if (m_doubleClickedAt >= 0 &&
-        qint64(event->timestamp()) - m_doubleClickedAt < QApplication::doubleClickInterval() &&
-        (at - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
-        m_doubleClickedAt = -1;
-        m_dragging = false;
-        m_pressedLink.clear();
-        QTextCursor paragraph(&m_document);
-        paragraph.setPosition(position);
-        paragraph.movePosition(QTextCursor::StartOfBlock);
-        paragraph.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        select(paragraph);
-        return;
-    }
-    m_doubleClickedAt = -1;
-    m_pressedLink = anchorAt(at);
-    m_pressedAt = at;
-    m_dragging = true;
-    m_unit = Unit::character;
-    const bool extending = (event->modifiers() & Qt::ShiftModifier) && !m_selection.isNull();
-    m_dragStart = QTextCursor(&m_document);
-    m_dragStart.setPosition(extending ? m_selection.anchor() : position);
-    extendTo(at);
-}
-
-void ProseText::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    const QPoint at = event->position().toPoint();
-    QTextCursor word(&m_document);
-    word.setPosition(positionAt(at));
-    word.select(QTextCursor::WordUnderCursor);
-    m_dragStart = word;
-    m_unit = Unit::word;
-    m_dragging = true;
-    m_pressedLink.clear();
-    m_doubleClickedAt = qint64(event->timestamp());
-    m_doubleClickPoint = at;
-    select(word);
-}
-
-void ProseText::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint at = event->position().toPoint();
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        extendTo(at);
-    else
-        hover(anchorAt(at));
-}
-
-void ProseText::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_dragging = false;
-    const QString pressed = std::exchange(m_pressedLink, {});
-    if (m_selection.hasSelection()) {
-        copy(QClipboard::Selection);
-        return;
-    }
-    const QString link = anchorAt(event->position().toPoint());
-    if (!link.isEmpty() && link == pressed)
-        Q_EMIT linkActivated(link);
-}
-
-void ProseText::extendTo(const QPoint& point)
-{
-    const int position = positionAt(point);
-    QTextCursor selection(&m_document);
-    if (m_unit == Unit::word) {
-        // Whole words from the word double-clicked to the one under the mouse, either way.
-        QTextCursor word(&m_document);
-        word.setPosition(position);
-        word.select(QTextCursor::WordUnderCursor);
-        if (position >= m_dragStart.selectionStart()) {
-            selection.setPosition(m_dragStart.selectionStart());
-            selection.setPosition(std::max(word.selectionEnd(), m_dragStart.selectionEnd()),
-                                  QTextCursor::KeepAnchor);
-        } else {
-            selection.setPosition(m_dragStart.selectionEnd());
-            selection.setPosition(word.selectionStart(), QTextCursor::KeepAnchor);
-        }
-    } else {
-        selection.setPosition(m_dragStart.position());
-        selection.setPosition(position, QTextCursor::KeepAnchor);
-    }
-    select(selection);
-}
-
-void ProseText::hover(const QString& link)
-{
-    if (link == m_hoveredLink)
-        return;
-    m_hoveredLink = link;
-    setCursor(link.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
-    Q_EMIT linkHovered(link);
-}
-
-void ProseText::copy(QClipboard::Mode mode) const
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!m_selection.hasSelection() ||
-        (mode == QClipboard::Selection && !clipboard->supportsSelection()))
-        return;
-    const QTextDocumentFragment fragment(m_selection);
-    auto* data = new QMimeData;
-    data->setText(fragment.toPlainText());
-    data->setHtml(fragment.toHtml());
-    clipboard->setMimeData(data, mode);
-}
-
-void ProseText::keyPressEvent(QKeyEvent* event)
-{
-    if (event == QKeySequence::Copy) {
-        copy(QClipboard::Clipboard);
-        return;
-    }
-    if (event == QKeySequence::SelectAll) {
-        selectAll();
-        return;
-    }
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && m_linkFocused) {
-        QTextCursor inside = m_selection;
-        inside.setPosition(m_selection.selectionStart());
-        inside.movePosition(QTextCursor::NextCharacter);
-        Q_EMIT linkActivated(inside.charFormat().anchorHref());
-        return;
-    }
-    event->ignore();
-}
-
-bool ProseText::focusNextPrevChild(bool next)
-{
-    // Tab goes through the links before it leaves the text.
-    const QList<Link> links = linksOf(m_document);
-    const int from = m_selection.hasSelection()
-                         ? (next ? m_selection.selectionEnd() : m_selection.selectionStart())
-                         : (next ? 0 : m_document.characterCount());
-    const Link* found = nullptr;
-    for (const Link& link : links) {
-        if (next && link.start >= from) {
-            found = &link;
-            break;
-        }
-        if (!next && link.end <= from)
-            found = &link;
-    }
-    if (!found) {
-        select(QTextCursor());
-        return QWidget::focusNextPrevChild(next);
-    }
-    QTextCursor link(&m_document);
-    link.setPosition(found->start);
-    link.setPosition(found->end, QTextCursor::KeepAnchor);
-    select(link, true);
-    return true;
-}
-
-void ProseText::focusOutEvent(QFocusEvent* event)
-{
-    // A selection ends when the focus moves on, not when a menu or another window takes it.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        select(QTextCursor());
-    QWidget::focusOutEvent(event);
-}
-
-QMenu* ProseText::contextMenu(const QPoint& point)
-{
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("post-prose-menu"));
-    if (const QString link = anchorAt(point); !link.isEmpty()) {
-        QAction* copyLink = menu->addAction(tr("Copy &Link Location"));
-        copyLink->setObjectName(QStringLiteral("copy-link"));
-        connect(copyLink, &QAction::triggered, this, [link] {
-            auto* data = new QMimeData;
-            data->setText(link);
-            QGuiApplication::clipboard()->setMimeData(data);
-        });
-    }
-    QAction* copyText = menu->addAction(tr("&Copy") + shortcutText(QKeySequence::Copy));
-    copyText->setObjectName(QStringLiteral("copy"));
-    copyText->setEnabled(m_selection.hasSelection());
-    connect(copyText, &QAction::triggered, this, [this] { copy(QClipboard::Clipboard); });
-    menu->addSeparator();
-    QAction* all = menu->addAction(tr("Select All") + shortcutText(QKeySequence::SelectAll));
-    all->setObjectName(QStringLiteral("select-all"));
-    connect(all, &QAction::triggered, this, &ProseText::selectAll);
-    return menu;
-}
-
-void ProseText::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu* menu = contextMenu(event->pos());
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-}
-
-void ProseText::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::FontChange) {
-        m_document.setDefaultFont(font());
-        m_laidOutWidth = -1;
-    }
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        forgetMeasures();
-        updateGeometry();
-    }
-    QWidget::changeEvent(event);
+    change([&html](QTextDocument& document) {
+        const QList<Span> before = spansOf(document);
+        document.setHtml(InlineMarkdown::richText(html));
+        return firstDifference(before, spansOf(document));
+    });
 }

@@ -1,5 +1,6 @@
 #include "app/conversation/posts/PostView.h"
 #include "app/conversation/posts/CodeBlock.h"
+#include "app/conversation/posts/CodeText.h"
 #include "app/conversation/posts/ConversationImageWidget.h"
 #include "app/conversation/posts/PostViewWidget.h"
 #include "app/conversation/posts/ProseText.h"
@@ -55,13 +56,15 @@ struct Shown
     QList<QWidget*> widgets;
 };
 
-// A label's text or a run of prose's HTML; none for other widgets.
+// A label's text, a run of prose's HTML or a code block's text; none for other widgets.
 std::optional<QString> textOf(QWidget* widget)
 {
     if (auto* label = qobject_cast<QLabel*>(widget))
         return label->text();
     if (auto* prose = qobject_cast<ProseText*>(widget))
         return prose->html();
+    if (auto* code = qobject_cast<CodeText*>(widget))
+        return code->code();
     return std::nullopt;
 }
 
@@ -205,9 +208,9 @@ TEST_F(PostViewWidgetTest, TextIsDrawnAsProseAndCodeWithAShareOfTheSource)
     EXPECT_TRUE(prose.at(0)->html().contains(QStringLiteral("<strong>this</strong>")));
     EXPECT_TRUE(prose.at(1)->html().contains(QStringLiteral("&lt;b&gt;stop&lt;/b&gt;")));
     EXPECT_EQ(prose.at(1)->plainText(), QStringLiteral("then <b>stop</b>."));
-    const auto code = find<QLabel>(QStringLiteral("post-code-text"));
+    const auto code = find<CodeText>(QStringLiteral("post-code-text"));
     ASSERT_EQ(code.size(), 1);
-    EXPECT_EQ(code.first()->text(), QStringLiteral("ls -la"));
+    EXPECT_EQ(code.first()->code(), QStringLiteral("ls -la"));
 
     QToolButton* share = find<QToolButton>(QStringLiteral("post-share")).value(0);
     ASSERT_NE(share, nullptr);
@@ -229,7 +232,7 @@ TEST_F(PostViewWidgetTest, AFailedPostIsRedInProseAndCodeOnly)
                   ->palette()
                   .color(QPalette::WindowText),
               red);
-    EXPECT_EQ(find<QLabel>(QStringLiteral("post-code-text"))
+    EXPECT_EQ(find<CodeText>(QStringLiteral("post-code-text"))
                   .value(0)
                   ->palette()
                   .color(QPalette::WindowText),

@@ -204,8 +204,34 @@ TEST_F(ConversationViewWidgetTest, TheStreamingAnswerKeepsItsWidgetAndGrowsWithI
     const QString streamed = list().rows().at(list().rows().size() - 2).key;
     QWidget* answer = nullptr;
     int height = 0;
+    // Words, a paragraph's end now and then, marks whose closing restyles text before it, and a
+    // code block line by line.
+    const auto words = [](int frame) {
+        switch (frame % 30) {
+        case 14:
+            return QStringLiteral("\n```sh\n");
+        case 15:
+            return QStringLiteral("ls -la\n");
+        case 16:
+            return QStringLiteral("make all\n");
+        case 17:
+            return QStringLiteral("```\n\n");
+        case 29:
+            return QStringLiteral("end.\n\n");
+        case 10:
+            return QStringLiteral("**half");
+        case 11:
+            return QStringLiteral("way** ");
+        case 20:
+            return QStringLiteral("`co");
+        case 21:
+            return QStringLiteral("de` ");
+        default:
+            return QStringLiteral("word ");
+        }
+    };
     for (int frame = 0; frame < 120; ++frame) {
-        streamWords(frame % 30 == 29 ? QStringLiteral("end.\n\n") : QStringLiteral("word "));
+        streamWords(words(frame));
         settle();
         QWidget* built = list().built(streamed);
         ASSERT_TRUE(built);
@@ -217,14 +243,12 @@ TEST_F(ConversationViewWidgetTest, TheStreamingAnswerKeepsItsWidgetAndGrowsWithI
         height = built->height();
         ASSERT_EQ(bar().value(), bar().maximum()) << frame;
         // Painted change by change, the list is what drawing it anew gives.
-        if (frame % 10 == 9) {
-            const QImage painted = QGuiApplication::primaryScreen()
-                                       ->grabWindow(widget->winId())
-                                       .toImage()
-                                       .convertToFormat(QImage::Format_RGB32);
-            const QImage anew = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            ASSERT_EQ(painted, anew) << frame;
-        }
+        const QImage painted = QGuiApplication::primaryScreen()
+                                   ->grabWindow(widget->winId())
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_RGB32);
+        const QImage anew = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(painted, anew) << frame;
     }
     EXPECT_GT(height, 10 * answer->fontMetrics().lineSpacing());
     EXPECT_EQ(list().rowTop(list().rows().back().key),

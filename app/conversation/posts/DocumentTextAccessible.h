@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+// What assistive tools are told of a post's text: static text whose name is the text as
+// read, as they are told of a text label.
+class DocumentTextAccessible : public QAccessibleWidget
+{
+public:
+    explicit DocumentTextAccessible(QWidget* widget);
+
+    // Makes every DocumentText answer through this; once is enough.
+    static void install();
+
+    QString text(QAccessible::Text kind) const override;
+};
