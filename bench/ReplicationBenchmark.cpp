@@ -78,7 +78,10 @@ public:
     {
         lastMode = memberAfterData(text, "mode").toByteArray();
         lastOffset = memberAfterData(text, "offset").toLongLong();
+        const bool last = memberAfterData(text, "last") == "true";
         socketBytes(std::move(text));
+        if (last)
+            lastFrameAt = std::chrono::steady_clock::now();
     }
     bool replicates() const override { return true; }
     void refuse(const std::optional<QString>&, const QString&, const QString&) override {}
@@ -96,6 +99,8 @@ public:
 
     QByteArray lastMode;
     qint64 lastOffset = -1;
+    // When the last frame of a pass was handed to the channel.
+    std::chrono::steady_clock::time_point lastFrameAt;
 
 private:
     QTemporaryDir m_root;
@@ -131,9 +136,11 @@ Seconds sha256Time(const QByteArray& bytes)
 // Append passes over a journal of range(0) MiB that grows by range(1) KiB of lines before each
 // pass, as the agent writes a turn: only the added lines are read, hashed and sent. The time is
 // the pass, from the agent's event to the last frame handed to the channel; beside it, SHA-256
-// over the same added bytes in the same run, and the acknowledgement that follows each pass
-// (which saves the session's record). The ratio is of the median pass to the median hash; the
-// first passes, which start the pool's threads, weigh in the mean beside it.
+// over the same added bytes in the same run, the pass until the digest of what it sent is made
+// too (which the next pass needs, and which may finish while the frames travel), and the
+// acknowledgement that follows each pass (which saves the session's record). The ratios are of
+// the median hash to the median pass; the first passes, which start the pool's threads, weigh in
+// the mean beside them.
 void appendToAGrowingJournal(benchmark::State& state)
 {
     ensureCoreApplication();
@@ -159,6 +166,7 @@ void appendToAGrowingJournal(benchmark::State& state)
     Seconds passes{};
     Seconds hashing{};
     std::vector<double> passTimes;
+    std::vector<double> digestedTimes;
     std::vector<double> hashTimes;
     std::vector<double> acks;
     qint64 sentBytes = 0;
@@ -169,7 +177,8 @@ void appendToAGrowingJournal(benchmark::State& state)
         const auto begin = std::chrono::steady_clock::now();
         session.event(QStringLiteral("turn_end"), turnEnd);
         settle(session);
-        const Seconds pass = std::chrono::steady_clock::now() - begin;
+        const Seconds digested = std::chrono::steady_clock::now() - begin;
+        const Seconds pass = host.lastFrameAt - begin;
         state.SetIterationTime(pass.count());
         passes += pass;
         if (host.lastMode != "\"append\"" || host.lastOffset != held.offset()) {
@@ -180,6 +189,7 @@ void appendToAGrowingJournal(benchmark::State& state)
         const Seconds hash = sha256Time(growth);
         hashing += hash;
         passTimes.push_back(pass.count());
+        digestedTimes.push_back(digested.count());
         hashTimes.push_back(hash.count());
 
         held.add(growth);
@@ -195,6 +205,7 @@ void appendToAGrowingJournal(benchmark::State& state)
     state.counters["sha256_MBps"] = added / median(hashTimes) / 1e6;
     state.counters["ratio"] = median(hashTimes) / median(passTimes);
     state.counters["mean_ratio"] = hashing.count() / passes.count();
+    state.counters["digested_ratio"] = median(hashTimes) / median(digestedTimes);
     state.counters["ack_ms"] = median(acks);
 }
 BENCHMARK(appendToAGrowingJournal)

@@ -22,26 +22,6 @@ QString journalPath()
     return folder.filePath(QStringLiteral("session.jsonl"));
 }
 
-// Told of a large body as it is read: the buffer ends a line wherever it says so.
-class Follower : public JournalRead::Follower
-{
-public:
-    QByteArray& begin(const JournalRead::Hashed&, qint64 size) override
-    {
-        m_buffer = QByteArray(size, '\0');
-        return m_buffer;
-    }
-    void wholeLines(qint64 bytes) override
-    {
-        require(bytes > m_lines && bytes <= m_buffer.size() && m_buffer.at(bytes - 1) == '\n');
-        m_lines = bytes;
-    }
-
-private:
-    QByteArray m_buffer;
-    qint64 m_lines = 0;
-};
-
 QByteArray wholeLines(const QByteArray& bytes)
 {
     return bytes.left(bytes.lastIndexOf('\n') + 1);
@@ -146,10 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         known.add(journal.left(std::min<qint64>(offset, journal.size()) / 2));
         request.known = JournalRead::Hashed{known, info.st_dev, info.st_ino};
     }
-    Follower follower;
     const qint64 deferFrom = flags & 8 ? 16 : std::numeric_limits<qint64>::max();
-    const JournalRead read =
-        JournalRead::take(request, deferFrom, flags & 16 ? &follower : nullptr);
+    // Sometimes read into memory an earlier pass filled with other bytes.
+    JournalRead::Request taken = request;
+    if (flags & 32)
+        taken.buffer = QByteArray(journal.size() / 2 + 3, 'x');
+    const JournalRead read = JournalRead::take(std::move(taken), deferFrom,
+                                               flags & 16 ? JournalRead::Source::plainFileOnly
+                                                          : JournalRead::Source::any);
     checkRead(read, request, journal);
     if (read.mode != JournalRead::Mode::nothing) {
         checkFrames(read, chatId, max);

@@ -81,7 +81,7 @@ void Channel::write(QByteArray text)
     QTcpSocket* transport = m_task->transport();
     if (!transport || m_task->socket()->state() != QAbstractSocket::ConnectedState)
         return;
-    MaskedTextFrame::write(*transport, std::move(text), maskingKey());
+    MaskedTextFrame::write(*transport, text, maskingKey());
 }
 
 void Channel::flush()

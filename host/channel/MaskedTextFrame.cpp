@@ -1,5 +1,7 @@
 #include "host/channel/MaskedTextFrame.h"
 
+#include <algorithm>
+
 #include <QIODevice>
 #include <QtEndian>
 #include <cstring>
@@ -80,12 +82,17 @@ QByteArray header(qsizetype size, quint32 key)
     return header;
 }
 
-void write(QIODevice& device, QByteArray text, quint32 key)
+void write(QIODevice& device, const QByteArray& text, quint32 key)
 {
-    char* payload = text.data();
-    mask(payload, text.size(), key, payload);
     device.write(header(text.size(), key));
-    device.write(text);
+    // A piece is a whole number of key lengths, so that each piece starts the key anew.
+    constexpr qsizetype pieceBytes = 16 * 1024;
+    char piece[pieceBytes];
+    for (qsizetype at = 0; at < text.size(); at += pieceBytes) {
+        const qsizetype size = std::min(pieceBytes, text.size() - at);
+        mask(text.constData() + at, size, key, piece);
+        device.write(piece, size);
+    }
 }
 
 } // namespace MaskedTextFrame

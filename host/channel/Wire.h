@@ -50,9 +50,10 @@ QList<QJsonObject> chunks(const QByteArray& payload, const QJsonObject& head, qs
 
 // What encode(frame, negotiated) gives for each frame of chunks(payload, head, max), as UTF-8,
 // byte for byte, without a JSON object per frame: each text is written into a buffer of its
-// exact size, the Base64 in place. A text over maxFrameBytes is returned as it is.
+// exact size, the Base64 in place. A text over maxFrameBytes is returned as it is. Texts given
+// back in `reuse` that nothing else holds are filled again instead of fresh memory.
 QList<QByteArray> encodedChunks(const QByteArray& payload, const QJsonObject& head, qsizetype max,
-                                int negotiated);
+                                int negotiated, QList<QByteArray> reuse = {});
 
 // A text that encode() or encodedChunks() gave, back as the frame that was encoded ("v" taken
 // out again).

@@ -70,7 +70,7 @@ Shape shapeOf(const QJsonObject& head, int negotiated)
 } // namespace
 
 QList<QByteArray> encodedChunks(const QByteArray& payload, const QJsonObject& head, qsizetype max,
-                                int negotiated)
+                                int negotiated, QList<QByteArray> reuse)
 {
     Q_ASSERT(max > 0);
     const Shape shape = shapeOf(head, negotiated);
@@ -94,9 +94,12 @@ QList<QByteArray> encodedChunks(const QByteArray& payload, const QJsonObject& he
         const QByteArrayView number(digits.data(), digitsEnd - digits.data());
         const QByteArrayView flag = last ? QByteArrayView("true") : QByteArrayView("false");
 
-        QByteArray text(fixedSize + dataKey.size() + Base64Text::size(slice) + 1 + indexKey.size() +
-                            number.size() + lastKey.size() + flag.size(),
-                        Qt::Uninitialized);
+        const qsizetype size = fixedSize + dataKey.size() + Base64Text::size(slice) + 1 +
+                               indexKey.size() + number.size() + lastKey.size() + flag.size();
+        QByteArray text;
+        if (index < reuse.size() && reuse[index].isDetached())
+            text = std::move(reuse[index]);
+        text.resize(size);
         char* out = text.data();
         for (size_t stretch = 0; stretch < shape.fixed.size(); ++stretch) {
             out = put(out, shape.fixed[stretch]);

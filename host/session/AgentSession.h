@@ -269,6 +269,9 @@ private:
     // The journal's start as hashed by the last pass, for the generation of that pass.
     std::optional<JournalRead::Hashed> m_digest;
     qint64 m_digestGeneration = 0;
+    // The memory the last pass read the journal into and wrote its texts into, for the next one.
+    QByteArray m_journalBuffer;
+    QList<QByteArray> m_frameTexts;
     // Reads of passes before this one never leave their digest: after a resume, the whole
     // journal is hashed again against Vudi's replica.
     quint64 m_wholeFrom = 0;

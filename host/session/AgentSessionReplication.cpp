@@ -7,6 +7,8 @@
 #include "host/session/JournalReading.h"
 #include "host/session/SessionHost.h"
 
+#include <utility>
+
 namespace {
 
 // The head every frame of a pass carries.
@@ -26,6 +28,8 @@ QJsonObject passHead(const QString& chatId, qint64 generation, const JournalRead
 // A body this large is hashed while the host cuts it into frames; a smaller one is hashed before
 // it is handed over, which saves the host a second wake-up.
 constexpr qint64 overlappedHashingFrom = 256 * 1024;
+// The most a session keeps of the memory of its last pass, for the body and for its texts.
+constexpr qsizetype keptBufferBytes = 6 * 1024 * 1024;
 
 } // namespace
 
@@ -91,7 +95,7 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
     const SessionMeta::Replica replica = m_meta.replica;
     const qint64 generation = std::max(replica.generation, m_meta.generation);
     JournalRead::Request request{journalPath(), replica, replica.generation >= m_meta.generation,
-                                 std::nullopt};
+                                 std::nullopt, std::exchange(m_journalBuffer, {})};
     // The digest goes with the read, and comes back with the next one.
     if (m_digest && m_digestGeneration == generation)
         request.known = std::exchange(m_digest, std::nullopt);
@@ -104,15 +108,26 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
     const bool current = pass == m_pass;
     if (current && read && read->mode != JournalRead::Mode::nothing) {
         const QJsonObject head = passHead(m_meta.chatId, generation, *read);
-        // Each text handed over as the only copy, so the channel masks it where it lies.
-        for (QByteArray& text :
-             Wire::encodedChunks(read->body, head, Wire::maxChunkBytes, Wire::protocolVersion))
-            m_host.sendEncoded(std::move(text));
+        // The texts of the pass before are filled again once the channel let go of them.
+        QList<QByteArray> texts =
+            Wire::encodedChunks(read->body, head, Wire::maxChunkBytes, Wire::protocolVersion,
+                                std::exchange(m_frameTexts, {}));
+        qsizetype kept = 0;
+        for (const QByteArray& text : std::as_const(texts)) {
+            m_host.sendEncoded(text);
+            kept += text.capacity();
+        }
+        if (kept <= keptBufferBytes)
+            m_frameTexts = std::move(texts);
     }
     std::optional<JournalRead::Hashed> hashed = co_await reading.hashed();
     if (life.isCancelled())
         co_return;
     --m_journalReads;
+    // The next pass reads into the memory this one read into, unless it is a large snapshot's:
+    // fresh memory costs a page fault for every page it fills, which a busy machine makes slow.
+    if (read && read->body.capacity() <= keptBufferBytes)
+        m_journalBuffer = read->body;
     if (hashed && pass >= m_wholeFrom && (pass == m_pass || !m_digest)) {
         m_digest = std::move(hashed);
         m_digestGeneration = generation;

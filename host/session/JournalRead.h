@@ -40,6 +40,9 @@ struct JournalRead
         // The journal's start as hashed before, for the same generation: what Vudi holds is then
         // not read again.
         std::optional<Hashed> known;
+        // Memory an earlier body was read into, to read an appended body into again: fresh memory
+        // costs a page fault for every page it fills.
+        QByteArray buffer;
     };
 
     Mode mode = Mode::nothing;
@@ -52,25 +55,18 @@ struct JournalRead
     std::optional<Hashed> hashed;
     bool bodyUnhashed = false;
 
-    // Told of a large append body while take() reads it, so that another thread can hash it
-    // meanwhile.
-    class Follower
+    // Which journals take() reads: any, or only a plain file (not a pipe that could keep the
+    // reader waiting).
+    enum class Source
     {
-    public:
-        virtual ~Follower() = default;
-        // The body, `size` bytes after the journal's start as `start` hashes it, is about to be
-        // read into the buffer returned, which is sized to it and not changed after take().
-        virtual QByteArray& begin(const Hashed& start, qint64 size) = 0;
-        // The buffer's first `bytes` are read and end a line.
-        virtual void wholeLines(qint64 bytes) = 0;
+        any,
+        plainFileOnly,
     };
 
     // An append body of `deferFrom` bytes or more is left out of `hashed`, so that the caller can
-    // hash it while it cuts the body into frames; with a `follower`, it is read in pieces that
-    // the follower is told of.
-    static JournalRead take(const Request& request,
-                            qint64 deferFrom = std::numeric_limits<qint64>::max(),
-                            Follower* follower = nullptr);
+    // hash it while it cuts the body into frames.
+    static JournalRead take(Request request, qint64 deferFrom = std::numeric_limits<qint64>::max(),
+                            Source source = Source::any);
     // `hashed` with the body added where take() left it out.
     std::optional<Hashed> hashedWithBody() const;
 };

@@ -5,15 +5,15 @@
 #include <QFuture>
 #include <QPromise>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <qcorotask.h>
 
-// One pass's read of the journal on the shared thread pool. The read is handed over as soon as
-// the body is read. A large body after a prefix hashed before is hashed on a second thread as it
-// is read; another large body is hashed on the reading thread while the host cuts it into frames.
+// One pass's read of the journal. An append after a prefix hashed before, from a plain file,
+// is read on the host's thread and handed over at once, so that its frames wait for no other
+// thread; its digest is made by whichever comes first, a pool thread or the host once the frames
+// are out. Any other read (a snapshot, or a prefix to hash again) is made on the shared thread
+// pool, and a large body it read is hashed there while the host cuts it into frames.
 class JournalReading
 {
 public:
@@ -25,46 +25,23 @@ public:
     QCoro::Task<std::optional<JournalRead::Hashed>> hashed() const;
 
 private:
-    // What the reading thread tells the hashing thread: `start` and `buffer` once `begun`, then
-    // how far the buffer holds whole lines, and that the read is over. Set under `lock`.
-    struct Followed
-    {
-        std::mutex lock;
-        std::condition_variable moved;
-        std::optional<JournalRead::Hashed> start;
-        QByteArray buffer;
-        std::atomic<bool> begun = false;
-        std::atomic<qint64> wholeLines = 0;
-        std::atomic<bool> readOver = false;
-
-        template <typename Value> void set(std::atomic<Value>& field, Value value);
-        // Returns once `ready` holds. The reader is at most a piece ahead, and a thread put to
-        // sleep wakes later than the next piece is read: it looks again for a while first.
-        template <typename Ready> void await(Ready ready);
-    };
-
     struct Shared
     {
         std::optional<JournalRead> read;
         std::optional<JournalRead::Hashed> hashed;
         QPromise<void> readDone;
-        // Finished a little before the hash is, so that the host's wake-up overlaps its end.
-        QPromise<void> hashNearlyDone;
-        std::atomic<bool> hashFinished = false;
         QPromise<void> hashDone;
-        Followed followed;
+        // Taken by the one that hashes the body.
+        std::atomic<bool> hashTaken = false;
 
-        void finishHash();
+        // Hashes what was read, unless the other side took it already; true when this side did.
+        bool hashOnce();
     };
 
-    class Follower;
-
     static void readOn(const std::shared_ptr<Shared>& shared, const JournalRead::Request& request,
-                       qint64 deferFrom, bool followed);
-    static void hashAsRead(const std::shared_ptr<Shared>& shared);
+                       qint64 deferFrom);
 
     std::shared_ptr<Shared> m_shared;
     QFuture<void> m_readDone;
-    QFuture<void> m_hashNearlyDone;
     QFuture<void> m_hashDone;
 };

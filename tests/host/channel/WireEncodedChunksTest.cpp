@@ -126,4 +126,28 @@ TEST(WireEncodedChunksVersionTest, AFrameOverTheLimitKeepsItsWholeText)
     EXPECT_EQ(Wire::unencoded(texts[0]), Wire::chunks(patterned(5), head, max)[0]);
 }
 
+// Texts given back are filled again where nothing else holds them; one still held elsewhere (a
+// frame the channel has not sent yet) is left as it is. Larger or smaller, each text is what
+// encode() gives.
+TEST(WireEncodedChunksReuseTest, FillsOnlyTextsNothingElseHolds)
+{
+    const QJsonObject head{{QStringLiteral("type"), QStringLiteral("replicate")}};
+    QList<QByteArray> before = Wire::encodedChunks(patterned(3 * max), head, max, 1);
+    ASSERT_EQ(before.size(), 3);
+    const QByteArray held = before[1];
+    const char* const free0 = before[0].constData();
+    for (const QByteArray& payload : {patterned(2 * max + 1), patterned(2 * max + max / 2)}) {
+        const QList<QJsonObject> frames = Wire::chunks(payload, head, max);
+        const QList<QByteArray> texts =
+            Wire::encodedChunks(payload, head, max, 1, std::move(before));
+        ASSERT_EQ(texts.size(), frames.size());
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i], Wire::encode(frames[i], 1).toUtf8()) << i;
+        EXPECT_EQ(held, Wire::encodedChunks(patterned(3 * max), head, max, 1)[1]);
+        before = texts;
+    }
+    EXPECT_EQ(before[0].constData(), free0);
+    EXPECT_NE(before[1].constData(), held.constData());
+}
+
 } // namespace WireEncodedChunksTestLocal

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThreadPool>
 #include <cstdio>
 #include <fcntl.h>
 #include <future>
@@ -460,7 +461,49 @@ TEST_F(JournalTest, AnAppendPassHashesOnlyWhatWasAddedSinceThePassBefore)
               sha256Hex("{\"z\":9}\n{\"b\":2}\n"));
 }
 
-// Small and large added bodies (a large one is hashed as it is read, beside its frames): each
+// An append after what an earlier pass hashed is read and sent on the host's thread, and its
+// digest made there too while no pool thread is free: a busy machine delays none of it.
+TEST_F(JournalTest, AnAppendPassWaitsForNoOtherThread)
+{
+    const QByteArray first = "{\"a\":1}\n";
+    writeJournal(first);
+    resumeAt(0, 0, SessionMeta::Replica::empty());
+    session->replicated({{QStringLiteral("generation"), 0},
+                         {QStringLiteral("offset"), first.size()},
+                         {QStringLiteral("sha256"), sha256Hex(first)}});
+    settle();
+    QThreadPool* pool = QThreadPool::globalInstance();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([released] { released.wait(); });
+
+    const QByteArray added =
+        QByteArray("{\"b\":\"" + QByteArray(1000, 'b') + "\"}\n").repeated(300);
+    writeJournal(first + added);
+    host.frames.clear();
+    session->event(QStringLiteral("turn_end"), typed(QStringLiteral("turn_end")));
+    const QList<QJsonObject> sent = host.sent(QStringLiteral("replicate"));
+    EXPECT_FALSE(session->readingJournal());
+    release.set_value();
+    pool->waitForDone();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.first().value(QStringLiteral("mode")).toString(), QStringLiteral("append"));
+    EXPECT_EQ(body(), added);
+
+    // The digest made meanwhile carries the next pass.
+    const QByteArray next = "{\"c\":3}\n";
+    writeJournal(first + added + next);
+    host.frames.clear();
+    session->replicated({{QStringLiteral("generation"), 0},
+                         {QStringLiteral("offset"), first.size() + added.size()},
+                         {QStringLiteral("sha256"), sha256Hex(first + added)}});
+    ASSERT_EQ(passes().size(), 1);
+    EXPECT_EQ(passes().first().value(QStringLiteral("mode")).toString(), QStringLiteral("append"));
+    EXPECT_EQ(body(), next);
+}
+
+// Small and large added bodies (a large one is hashed beside its frames): each
 // pass leaves the digest of what it sent for the next one, which then reads only what was added
 // after it. A line still being written stays for a later pass.
 TEST_F(JournalTest, EveryAppendPassLeavesItsDigestForTheNext)
