@@ -1,5 +1,6 @@
 #include "app/FirstPaintProbe.h"
 #include "app/kit/ImageReaderWarmUp.h"
+#include "app/kit/WindowPainting.h"
 #include "app/share/Handoff.h"
 #include "app/shell/LaunchArguments.h"
 #include "app/shell/QuitSignals.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char* argv[])
 {
+    paintWithoutSharedMemory();
     QApplication application(argc, argv);
     installFirstPaintProbe(application);
     warmUpImageReaders();

@@ -5,6 +5,7 @@
 #include "app/conversation/ConversationViewWidget.h"
 #include "app/conversation/TranscriptViewWidget.h"
 #include "app/kit/ScreenRegistry.h"
+#include "app/kit/WindowPainting.h"
 #include "app/workspace/Workspace.h"
 #include "client/api/Origin.h"
 #include "client/api/VudiAPI.h"
@@ -38,6 +39,8 @@ inline void ensureApplication()
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the application paints.
+    paintWithoutSharedMemory();
     static int argc = 1;
     static char name[] = "transcript-bench";
     static char* argv[] = {name, nullptr};

@@ -1,0 +1,8 @@
+#pragma once
+
+// How the application's windows reach an X server. Painted areas are sent over the connection
+// rather than through shared memory: the shared image may not be painted again until the server
+// has read it, so a window that repaints the same area frame after frame (an answer streaming
+// in) waited for a round trip to the server each time. Called before the application object is
+// made; a choice made in the environment stands.
+void paintWithoutSharedMemory();
