@@ -4,6 +4,7 @@
 #include "app/admin/AdminPage.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
+#include "app/kit/PageHold.h"
 #include "client/async/TaskSlot.h"
 
 #include <QCheckBox>
@@ -79,4 +80,5 @@ AdminNewUserWidget::AdminNewUserWidget(const AdminRequest& request, AdminNewUser
         create->setEnabled(!activity.busy());
     });
     connect(m_form, &AdminNewUser::finished, this, [this] { closeSheet(this); });
+    PageHold::of(this).follow(&m_form->page().activity());
 }

@@ -76,6 +76,9 @@ QString AdminRollouts::pilotCount() const
 
 QCoro::Task<void> AdminRollouts::chooseReach(QString value)
 {
+    // Picking the level already shown changes nothing, so nothing is sent.
+    if (value == reach())
+        co_return;
     const qint64 revision = tavroSettings().number(revisionKey).value_or(1);
     const AdminAction action = AdminAction::tavroReach(value, revision);
     const Change reload = AdminRead::tavro();

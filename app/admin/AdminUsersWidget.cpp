@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 AdminUsersWidget::AdminUsersWidget(AdminRequest request, NavigationStack& stack, QWidget* parent)
     : QWidget(parent), m_request(std::move(request)), m_stack(stack),
@@ -83,14 +84,22 @@ void AdminUsersWidget::openPerson(const Record& user)
         if (stack)
             stack->back();
     };
+    // The page's title follows the person's record, a rename included.
+    auto shown = std::make_shared<QPointer<QWidget>>();
     auto* gate = new AdminOnlyWidget(
         request.account,
-        [request, user, changed, back] {
+        [request, user, changed, back, stack, shown] {
             auto* page = new AdminUserViewWidget(request, user, changed);
-            QObject::connect(&page->view(), &AdminUserView::deleted, page, back);
+            const AdminUserView* view = &page->view();
+            QObject::connect(view, &AdminUserView::deleted, page, back);
+            QObject::connect(view, &AdminUserView::changed, page, [stack, shown, view] {
+                if (stack && *shown)
+                    stack->setTitle(*shown, AdminUsers::name(view->user()));
+            });
             return page;
         },
         back);
+    *shown = gate;
     m_stack.push(gate, AdminUsers::name(user));
 }
 
@@ -111,8 +120,5 @@ void AdminUsersWidget::add()
                 closeSheet(*gated);
         });
     *gated = gate;
-    SheetHost* host = SheetHost::present(gate, QStringLiteral("Add user"), window());
-    // The sheet stays up while the creation it started runs.
-    if (auto* form = qobject_cast<AdminNewUserWidget*>(gate->content()))
-        host->follow(&form->form().page().activity());
+    SheetHost::present(gate, QStringLiteral("Add user"), window());
 }

@@ -133,5 +133,4 @@ void ContinuousViewWidget::openNewRun()
     content->setMinimumSize(480, 460);
     m_sheet = SheetHost::present(content, key("New run"), window());
     m_sheet->setObjectName(key("new-run-sheet"));
-    m_sheet->follow(&form->activity());
 }

@@ -5,6 +5,7 @@
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/PageHold.h"
 #include "client/actions/ContinuousAction.h"
 
 #include <QComboBox>
@@ -91,4 +92,5 @@ NewRunFormWidget::NewRunFormWidget(NewRunForm* form, QWidget* parent)
     connect(shown, &NewRunForm::finished, this, [this] { closeSheet(this); });
     connect(shown, &NewRunForm::changed, fields,
             [shown, fields] { fields->setEnabled(!shown->busy()); });
+    PageHold::of(this).follow(&m_form->activity());
 }

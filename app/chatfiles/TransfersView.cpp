@@ -14,6 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -341,6 +342,14 @@ QCoro::Task<void> TransfersView::browse(QString path)
         const QString id = target.text(chatIdKey());
         if (!id.isEmpty() && id != own)
             m_targets.append(target);
+    }
+    // A chosen chat no longer offered goes with its row: the picker shows what will be sent.
+    const bool offered = std::any_of(m_targets.begin(), m_targets.end(), [this](const Record& t) {
+        return t.text(chatIdKey()) == m_target;
+    });
+    if (!m_target.isEmpty() && !offered) {
+        m_target.clear();
+        m_key = TextRules::newUuid();
     }
     Q_EMIT changed();
     co_await listing(path);

@@ -3,9 +3,9 @@
 #include "app/chatfiles/TransfersView.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
-#include "app/kit/SheetHost.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
 
@@ -127,14 +127,13 @@ TransfersViewWidget::TransfersViewWidget(TransfersRequest request, QWidget* pare
     outer->addWidget(scrolling(m_list), 1);
 
     connect(m_view, &TransfersView::changed, this, &TransfersViewWidget::redraw);
+    PageHold::of(this).follow(m_view);
     redraw();
 }
 
 void TransfersViewWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (auto* host = qobject_cast<SheetHost*>(window()))
-        host->follow(m_view);
     m_view->appear();
 }
 

@@ -5,6 +5,7 @@
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/NavigationStack.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
@@ -157,6 +158,7 @@ ChatToolsViewWidget::ChatToolsViewWidget(ChatToolsRequest request, QWidget* pare
     m_stack->push(scrolling(m_list), QStringLiteral("Chat tools"));
     fillWith(this, m_stack);
     connect(m_view, &ChatToolsView::changed, this, &ChatToolsViewWidget::redraw);
+    PageHold::of(this).follow(m_view);
     redraw();
 }
 
@@ -166,8 +168,6 @@ void ChatToolsViewWidget::showEvent(QShowEvent* event)
     if (m_appeared)
         return;
     m_appeared = true;
-    if (auto* host = qobject_cast<SheetHost*>(window()))
-        host->follow(m_view);
     m_view->startLoad();
 }
 
@@ -176,7 +176,6 @@ void ChatToolsViewWidget::redraw()
     const bool busy = m_view->busy();
     m_stack->toolbar()->setEnabled(!busy);
     m_list->setEnabled(!busy);
-    m_stack->setBackEnabled(!busy);
     m_problem->setText(m_view->problem());
     m_progress->setVisible(busy);
     m_regenerate->setVisible(m_view->showsRegenerate());
@@ -251,8 +250,6 @@ void ChatToolsViewWidget::openWorker(const QString& chatId)
         m_stack->push(page, page->title());
         connect(page, &WorkerReviewWidget::titleChanged, m_stack,
                 [this, page] { m_stack->setTitle(page, page->title()); });
-        connect(page, &WorkerReviewWidget::busyChanged, m_stack,
-                [this](bool busy) { m_stack->setBackEnabled(!busy); });
         return;
     }
 }

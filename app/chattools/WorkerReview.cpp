@@ -52,6 +52,11 @@ QString directionKind()
     return QStringLiteral("direction");
 }
 
+QString infoKind()
+{
+    return QStringLiteral("info");
+}
+
 } // namespace
 
 WorkerReview::WorkerReview(ChatToolsRequest context, Record chat, Record initial, QObject* parent)
@@ -276,6 +281,11 @@ QCoro::Task<void> WorkerReview::load()
     if (!found || found->text(rootKey()) != m_initial.text(rootKey()))
         throw VudiError(unavailable());
     m_current = found;
+    // A type the page no longer offers goes with its option, so what shows is what is sent.
+    if (m_kind == directionKind() && !offersDirection()) {
+        m_kind = infoKind();
+        m_key = TextRules::newUuid();
+    }
     m_checks.clear();
     m_messages.clear();
     m_changes.clear();

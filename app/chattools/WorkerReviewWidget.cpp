@@ -2,7 +2,9 @@
 
 #include "app/chattools/WorkerReview.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/GrowingField.h"
 #include "app/kit/Look.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
@@ -115,7 +117,7 @@ WorkerReviewWidget::WorkerReviewWidget(ChatToolsRequest request, Record chat, Re
     composer->addWidget(m_kind, 0, Qt::AlignLeft);
     m_text->setObjectName(QStringLiteral("worker-message"));
     m_text->setPlaceholderText(QStringLiteral("Message"));
-    m_text->setFixedHeight(m_text->fontMetrics().lineSpacing() * 4 + 12);
+    growWithText(*m_text, 1, 8);
     connect(m_text, &QPlainTextEdit::textChanged, m_review,
             [this] { m_review->setText(m_text->toPlainText()); });
     composer->addWidget(m_text);
@@ -131,6 +133,7 @@ WorkerReviewWidget::WorkerReviewWidget(ChatToolsRequest request, Record chat, Re
 
     fillWith(this, scrolling(m_page));
     connect(m_review, &WorkerReview::changed, this, &WorkerReviewWidget::redraw);
+    PageHold::of(this).follow(m_review);
     redraw();
 }
 
@@ -164,10 +167,6 @@ void WorkerReviewWidget::redraw()
     if (m_title != m_review->title()) {
         m_title = m_review->title();
         Q_EMIT titleChanged();
-    }
-    if (m_busy != busy) {
-        m_busy = busy;
-        Q_EMIT busyChanged(busy);
     }
 }
 

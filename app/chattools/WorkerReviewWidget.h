@@ -33,7 +33,6 @@ public:
 
 Q_SIGNALS:
     void titleChanged();
-    void busyChanged(bool busy);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,7 +66,6 @@ private:
     QPointer<QMessageBox> m_dialog;
     QPointer<SheetHost> m_portal;
     QString m_title;
-    bool m_busy = false;
     // What the lists were last drawn from: redrawn only when it changes, so an opened check
     // stays open while the person types.
     std::optional<Record> m_drawnWorker;

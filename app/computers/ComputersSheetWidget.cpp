@@ -4,7 +4,6 @@
 #include "app/computers/ComputersViewWidget.h"
 #include "app/computers/StartVodaViewWidget.h"
 #include "app/kit/NavigationStack.h"
-#include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -50,9 +49,4 @@ void ComputersSheetWidget::openStart(const Record& folder)
 {
     auto* form = new StartVodaViewWidget(m_request, folder);
     m_stack->push(form, QStringLiteral("New Pi session"));
-    StartVodaView* view = &form->view();
-    connect(view, &StartVodaView::changed, m_stack,
-            [this, view] { m_stack->setBackEnabled(!view->sending()); });
-    if (auto* host = qobject_cast<SheetHost*>(window()))
-        host->follow(view);
 }

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 DevicesViewWidget::DevicesViewWidget(std::shared_ptr<VudiAPI> api, Open open,
@@ -44,7 +45,15 @@ DevicesViewWidget::DevicesViewWidget(std::shared_ptr<VudiAPI> api, Open open,
     fillWith(this, scrolling(page));
     connect(m_view, &DevicesView::changed, this, &DevicesViewWidget::redraw);
     redraw();
-    m_view->reload();
+}
+
+void DevicesViewWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Fresh each time the page comes to the top of its stack, not when the desktop shows the
+    // window again.
+    if (!event->spontaneous())
+        m_view->reload();
 }
 
 void DevicesViewWidget::redraw()

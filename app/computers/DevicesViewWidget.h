@@ -22,6 +22,9 @@ public:
 
     DevicesView& view() const { return *m_view; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void redraw();
 

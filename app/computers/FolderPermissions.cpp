@@ -29,6 +29,15 @@ FolderPermissions::FolderPermissions(std::shared_ptr<VudiAPI> api, ChatList& lis
       m_computer(std::move(computer)), m_changed(std::move(changed))
 {}
 
+void FolderPermissions::setFolder(Record folder, QString computer)
+{
+    if (folder == m_folder && computer == m_computer)
+        return;
+    m_folder = std::move(folder);
+    m_computer = std::move(computer);
+    Q_EMIT changed();
+}
+
 QString FolderPermissions::header() const
 {
     return m_computer + QStringLiteral(" / ") + nameOf(m_folder);

@@ -28,6 +28,9 @@ public:
                       Changed changed, QObject* parent = nullptr);
 
     const Record& folder() const { return m_folder; }
+    // The same folder as the page's newest load describes it; the rows and the section's
+    // problem line stay.
+    void setFolder(Record folder, QString computer);
     // The computer's name, " / ", and the folder's name.
     QString header() const;
     const std::optional<QList<Record>>& projects() const { return m_projects; }

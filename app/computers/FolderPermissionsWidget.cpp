@@ -17,29 +17,25 @@
 #include <QVBoxLayout>
 
 FolderPermissionsWidget::FolderPermissionsWidget(FolderPermissions* permissions, QWidget* parent)
-    : QWidget(parent), m_permissions(permissions), m_body(new QWidget), m_problem(new Problem),
+    : QWidget(parent), m_permissions(permissions), m_group(new QGroupBox), m_body(new QWidget),
+      m_problem(new Problem), m_path(RowLook::secondary(QString())), m_grants(new QVBoxLayout),
       m_rows(new QVBoxLayout)
 {
     m_permissions->setParent(this);
-    const Record& folder = m_permissions->folder();
-    setObjectName(QStringLiteral("folder-permissions-") + folder.text(QStringLiteral("id")));
-    auto* group = new QGroupBox(m_permissions->header());
+    setObjectName(QStringLiteral("folder-permissions-") +
+                  m_permissions->folder().text(QStringLiteral("id")));
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_problem);
-    column->addWidget(RowLook::secondary(folder.text(QStringLiteral("displayPath"))));
-    column->addWidget(grantRow(QStringLiteral("App control"),
-                               folder.flag(QStringLiteral("appControl")),
-                               FolderAction::turnOffAppControl()));
-    column->addWidget(grantRow(QStringLiteral("Tavro"),
-                               folder.flag(QStringLiteral("tavroDelegation")),
-                               FolderAction::turnOffTavro()));
+    column->addWidget(m_path);
+    m_grants->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_grants);
     column->addLayout(m_rows);
-    auto* inGroup = new QVBoxLayout(group);
+    auto* inGroup = new QVBoxLayout(m_group);
     inGroup->addWidget(m_body);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(group);
+    outer->addWidget(m_group);
     connect(m_permissions, &FolderPermissions::changed, this, &FolderPermissionsWidget::redraw);
     redraw();
     m_permissions->reload();
@@ -68,6 +64,16 @@ QWidget* FolderPermissionsWidget::grantRow(const QString& title, bool on,
 
 void FolderPermissionsWidget::redraw()
 {
+    const Record& folder = m_permissions->folder();
+    m_group->setTitle(m_permissions->header());
+    m_path->setText(folder.text(QStringLiteral("displayPath")));
+    FormLook::clear(m_grants);
+    m_grants->addWidget(grantRow(QStringLiteral("App control"),
+                                 folder.flag(QStringLiteral("appControl")),
+                                 FolderAction::turnOffAppControl()));
+    m_grants->addWidget(grantRow(QStringLiteral("Tavro"),
+                                 folder.flag(QStringLiteral("tavroDelegation")),
+                                 FolderAction::turnOffTavro()));
     m_body->setEnabled(!m_permissions->busy());
     m_problem->setText(m_permissions->problem());
     FormLook::clear(m_rows);

@@ -6,6 +6,8 @@
 
 class Problem;
 class QBoxLayout;
+class QGroupBox;
+class QLabel;
 
 // One folder's section of "Project permissions".
 class FolderPermissionsWidget : public QWidget
@@ -15,6 +17,8 @@ class FolderPermissionsWidget : public QWidget
 public:
     explicit FolderPermissionsWidget(FolderPermissions* permissions, QWidget* parent = nullptr);
 
+    FolderPermissions& permissions() const { return *m_permissions; }
+
 private:
     void redraw();
     QWidget* grantRow(const QString& title, bool on, const FolderAction& action);
@@ -22,7 +26,10 @@ private:
     void confirmAllow(const Record& row);
 
     FolderPermissions* m_permissions;
+    QGroupBox* m_group;
     QWidget* m_body;
     Problem* m_problem;
+    QLabel* m_path;
+    QBoxLayout* m_grants;
     QBoxLayout* m_rows;
 };

@@ -78,14 +78,35 @@ void PermissionsViewWidget::redraw()
     m_problem->setText(m_view->problem());
     m_loading->setVisible(m_view->loading());
     m_empty->setVisible(m_view->folders() && m_view->folders()->isEmpty());
-    FormLook::clear(m_sections);
+    while (QLayoutItem* item = m_sections->takeAt(0))
+        delete item;
+    QHash<QString, FolderPermissionsWidget*> kept;
     const QPointer<PermissionsView> view = m_view;
     for (const Record& folder : m_view->folders().value_or(QList<Record>())) {
-        auto* permissions = new FolderPermissions(
-            m_view->api(), m_list, folder, m_view->computer(folder), [view]() -> QCoro::Task<void> {
-                if (view)
-                    co_await view->load();
-            });
-        m_sections->addWidget(new FolderPermissionsWidget(permissions));
+        const QString id = folder.text(QStringLiteral("id"));
+        // Sections are told apart by their folder's id; a repeated id shows once.
+        if (kept.contains(id))
+            continue;
+        FolderPermissionsWidget* section = m_shown.take(id);
+        if (section) {
+            section->permissions().setFolder(folder, m_view->computer(folder));
+        } else {
+            auto* permissions =
+                new FolderPermissions(m_view->api(), m_list, folder, m_view->computer(folder),
+                                      [view]() -> QCoro::Task<void> {
+                                          if (view)
+                                              co_await view->load();
+                                      });
+            section = new FolderPermissionsWidget(permissions);
+        }
+        m_sections->addWidget(section);
+        kept.insert(id, section);
     }
+    // A folder gone from the list takes its section along.
+    for (FolderPermissionsWidget* gone : std::as_const(m_shown)) {
+        gone->hide();
+        gone->setParent(nullptr);
+        gone->deleteLater();
+    }
+    m_shown = kept;
 }

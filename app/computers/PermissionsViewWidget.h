@@ -2,9 +2,11 @@
 
 #include "app/computers/PermissionsView.h"
 
+#include <QHash>
 #include <QWidget>
 
 class ChatList;
+class FolderPermissionsWidget;
 class Problem;
 class QBoxLayout;
 class QLabel;
@@ -29,4 +31,7 @@ private:
     QLabel* m_loading;
     QWidget* m_empty;
     QBoxLayout* m_sections;
+    // The sections by folder id: a reload updates them in place, keeping each one's rows and
+    // problem line.
+    QHash<QString, FolderPermissionsWidget*> m_shown;
 };

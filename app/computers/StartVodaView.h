@@ -15,7 +15,7 @@
 class StartVodaView : public QObject
 {
     Q_OBJECT
-    // The sheet host follows it: no dismissing while a start is in flight.
+    // Its page is held by it: no leaving while a start is in flight.
     Q_PROPERTY(bool busy READ sending NOTIFY changed)
 
 public:

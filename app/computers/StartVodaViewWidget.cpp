@@ -2,6 +2,7 @@
 
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 
@@ -82,6 +83,8 @@ StartVodaViewWidget::StartVodaViewWidget(ComputersRequest request, Record folder
 
     fillWith(this, scrolling(m_form));
     connect(m_view, &StartVodaView::changed, this, &StartVodaViewWidget::redraw);
+    // Leaving while the session starts would lose the chat it opens.
+    PageHold::of(this).follow(m_view);
     redraw();
 }
 

@@ -4,8 +4,8 @@
 #include "app/keys/SecretViewWidget.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/ScrollingPage.h"
-#include "app/kit/SheetHost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,8 +91,7 @@ void ApiKeyFormWidget::redraw()
     m_cancel->setEnabled(!sending);
     m_create->setEnabled(!sending);
     // Not closed by accident while a creation runs, nor while the secret shows (Done only).
-    if (auto* host = qobject_cast<SheetHost*>(window()))
-        host->setBusy(sending || m_secretShown);
+    PageHold::of(this).setBusy(sending || m_secretShown);
     {
         const QSignalBlocker block(m_all);
         m_all->setChecked(m_form->allModels());

@@ -5,6 +5,7 @@
 #include "app/keys/SecretViewWidget.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormPage.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -132,8 +133,8 @@ void ApiKeySettingsWidget::showSecret()
         if (self && self->m_secretSheet)
             self->m_secretSheet->dismiss();
     });
-    m_secretSheet = SheetHost::present(view, QStringLiteral("Your new key"), this);
     // Left only through Done.
-    m_secretSheet->setBusy(true);
+    PageHold::of(view).setBusy(true);
+    m_secretSheet = SheetHost::present(view, QStringLiteral("Your new key"), this);
     connect(m_secretSheet, &QObject::destroyed, m_settings, &ApiKeySettings::closeSecret);
 }

@@ -7,6 +7,7 @@
 #include "client/text/TextRules.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +43,16 @@ void GitKeySettings::setName(QString name)
         return;
     m_name = std::move(name);
     Q_EMIT changed();
+}
+
+QString GitKeySettings::project() const
+{
+    // A project no longer offered (gone, or no longer the person's) goes with its row.
+    const QList<Record> offered = owned();
+    const bool listed = std::any_of(offered.begin(), offered.end(), [this](const Record& project) {
+        return project.text(QStringLiteral("id")) == m_project;
+    });
+    return listed ? m_project : QString();
 }
 
 void GitKeySettings::setProject(QString project)
@@ -105,7 +116,7 @@ QCoro::Task<void> GitKeySettings::create()
 
 QCoro::Task<void> GitKeySettings::send()
 {
-    const std::optional<QString> project = m_project;
+    const std::optional<QString> project = this->project();
     const Change request = GitKeyAction::create(m_name, project).change(Record());
     const std::shared_ptr<VudiAPI> api = m_context.api;
     QPointer<GitKeySettings> self(this);

@@ -31,7 +31,7 @@ public:
     const QString& name() const { return m_name; }
     void setName(QString name);
     // Empty for personal, else a project's id.
-    const QString& project() const { return m_project; }
+    QString project() const;
     void setProject(QString project);
     // The projects a new key may be bound to: those the person owns, in the workspace's order.
     QList<Record> owned() const;

@@ -100,7 +100,7 @@ void GitKeyView::takeConnections(const Record& answer)
 
 QCoro::Task<void> GitKeyView::remove()
 {
-    if (busy())
+    if (busy() || m_gone)
         co_return;
     QPointer<GitKeyView> self(this);
     const std::optional<QString> noDoneLine;
@@ -111,6 +111,9 @@ QCoro::Task<void> GitKeyView::remove()
         co_await m_activity.run(ScreenActivity::Keep::nothing, noDoneLine, work);
     if (!self || outcome.failure || m_activity.problem())
         co_return;
+    // Gone on the server: a second press before the page closes has nothing to send.
+    m_gone = true;
+    Q_EMIT changed();
     const Callback changedCallback = m_changed;
     const std::function<void()> leave = m_leave;
     co_await changedCallback();

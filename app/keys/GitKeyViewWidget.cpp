@@ -75,7 +75,7 @@ GitKeyViewWidget::GitKeyViewWidget(KeysRequest context, Record key, GitKeyView::
 
 void GitKeyViewWidget::redraw()
 {
-    m_form->setEnabled(!m_view->busy());
+    m_form->setEnabled(!m_view->busy() && !m_view->gone());
     KeysLook::clear(m_connections);
     if (m_view->connections().isEmpty())
         m_connections->addWidget(KeysLook::secondary(QStringLiteral("No SSH connections.")));
@@ -98,8 +98,7 @@ void GitKeyViewWidget::openForm(std::optional<Record> connection)
                                        if (view)
                                            co_await view->load();
                                    });
-    SheetHost* host = SheetHost::present(form, form->form().title(), this);
-    host->follow(&form->form().activity());
+    SheetHost::present(form, form->form().title(), this);
 }
 
 void GitKeyViewWidget::askDelete()

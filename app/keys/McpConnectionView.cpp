@@ -258,7 +258,7 @@ void McpConnectionView::takeReloaded(const Record& answer)
 
 QCoro::Task<void> McpConnectionView::remove()
 {
-    if (busy())
+    if (busy() || m_gone)
         co_return;
     QPointer<McpConnectionView> self(this);
     const std::optional<QString> noDoneLine;
@@ -269,6 +269,9 @@ QCoro::Task<void> McpConnectionView::remove()
         co_await m_activity.run(ScreenActivity::Keep::nothing, noDoneLine, work);
     if (!self || outcome.failure)
         co_return;
+    // Gone on the server: a second press before the page closes has nothing to send.
+    m_gone = true;
+    Q_EMIT changed();
     const Callback changedCallback = m_changed;
     const std::function<void()> leave = m_leave;
     co_await changedCallback();

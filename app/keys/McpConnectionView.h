@@ -31,6 +31,8 @@ public:
     const KeysRequest& context() const { return m_context; }
     ScreenActivity& activity() { return m_activity; }
     bool busy() const { return m_activity.busy(); }
+    // The record was removed on the server; the page only waits to close.
+    bool gone() const { return m_gone; }
     const std::optional<QString>& problem() const { return m_activity.problem(); }
     const std::optional<QString>& done() const { return m_activity.done(); }
 
@@ -78,6 +80,7 @@ private:
     Callback m_changed;
     std::function<void()> m_leave;
     ScreenActivity m_activity;
+    bool m_gone = false;
     NewestLoad m_loads;
     std::optional<SignInPage> m_signIn;
 };

@@ -32,7 +32,7 @@ McpConnectionViewWidget::McpConnectionViewWidget(KeysRequest context, Record con
 
 void McpConnectionViewWidget::redraw()
 {
-    m_form->setEnabled(!m_view->busy());
+    m_form->setEnabled(!m_view->busy() && !m_view->gone());
     KeysLook::clear(m_content);
     const Record& connection = m_view->connection();
     const QString message = connection.text(QStringLiteral("message"));
@@ -116,8 +116,7 @@ void McpConnectionViewWidget::openEdit()
                                        if (view)
                                            co_await view->saved(note);
                                    });
-    SheetHost* host = SheetHost::present(form, form->form().title(), this);
-    host->follow(&form->form().activity());
+    SheetHost::present(form, form->form().title(), this);
 }
 
 void McpConnectionViewWidget::askRemove()

@@ -4,6 +4,8 @@
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Look.h"
+#include "app/kit/PageHold.h"
+#include "app/kit/ShowChoice.h"
 #include "app/kit/ShowText.h"
 
 #include <QCheckBox>
@@ -138,6 +140,7 @@ McpFormWidget::McpFormWidget(KeysRequest context, std::optional<Record> editing,
             [this](bool on) { m_form->edit([&](McpDraft& draft) { draft.allowLan = on; }); });
     connect(m_form, &McpForm::changed, this, &McpFormWidget::redraw);
     redraw();
+    PageHold::of(this).follow(&m_form->activity());
 }
 
 void McpFormWidget::redraw()
@@ -151,12 +154,9 @@ void McpFormWidget::redraw()
     showText(*m_clientSecret, draft.clientSecret);
     showText(*m_scope, draft.scope);
     showText(*m_headers, draft.headers);
-    {
-        const QSignalBlocker blockTransport(m_transport);
-        m_transport->setCurrentIndex(std::max(0, m_transport->findData(draft.transport)));
-        const QSignalBlocker blockAuth(m_auth);
-        m_auth->setCurrentIndex(std::max(0, m_auth->findData(draft.auth)));
-    }
+    // A stored kind this version does not offer shows as it is; saving then asks for another.
+    showChoice(*m_transport, draft.transport);
+    showChoice(*m_auth, draft.auth);
     const bool token = draft.auth == QLatin1String("token");
     m_token->setVisible(token);
     m_token->setPlaceholderText(m_form->tokenTitle());

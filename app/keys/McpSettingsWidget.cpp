@@ -106,6 +106,5 @@ void McpSettingsWidget::openAdd()
                                        if (settings)
                                            co_await settings->saved(note);
                                    });
-    SheetHost* host = SheetHost::present(form, form->form().title(), this);
-    host->follow(&form->form().activity());
+    SheetHost::present(form, form->form().title(), this);
 }

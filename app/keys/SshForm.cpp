@@ -6,6 +6,7 @@
 #include "client/text/TextRules.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +25,12 @@ SshForm::SshForm(KeysRequest context, Record key, std::optional<Record> editing,
 {
     if (m_editing)
         m_draft = SshDraft(*m_editing);
+    // A jump host that is no longer among the key's connections is not offered, so it is not
+    // sent either: the picker shows "None".
+    const QList<std::pair<QString, QString>> offered = jumpHosts();
+    if (std::none_of(offered.begin(), offered.end(),
+                     [this](const auto& host) { return host.second == m_draft.jumpID; }))
+        m_draft.jumpID.clear();
     connect(&m_activity, &ScreenActivity::busyChanged, this, &SshForm::changed);
     connect(&m_activity, &ScreenActivity::problemChanged, this, &SshForm::changed);
     connect(&m_activity, &ScreenActivity::doneChanged, this, &SshForm::changed);

@@ -5,6 +5,7 @@
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/Look.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/ShowText.h"
 
 #include <QCheckBox>
@@ -127,6 +128,7 @@ SshFormWidget::SshFormWidget(KeysRequest context, Record key, std::optional<Reco
             [this](bool on) { m_form->edit([&](SshDraft& d) { d.trustFirst = on; }); });
     connect(m_form, &SshForm::changed, this, &SshFormWidget::redraw);
     redraw();
+    PageHold::of(this).follow(&m_form->activity());
 }
 
 void SshFormWidget::redraw()

@@ -1,6 +1,7 @@
 #include "app/kit/NavigationStack.h"
 
 #include "app/kit/Look.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ NavigationStack::NavigationStack(QWidget* parent)
     m_back->setText(QStringLiteral("Back"));
     m_back->setIcon(symbol(QStringLiteral("chevron.left")));
     Look::makeBorderless(*m_back);
-    connect(m_back, &QPushButton::clicked, this, &NavigationStack::back);
+    connect(m_back, &QPushButton::clicked, this, &NavigationStack::leave);
     m_title->setObjectName(QStringLiteral("navigation-title"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Look::scaled(m_title->font(), 1.15, QFont::DemiBold));
@@ -63,15 +64,30 @@ void NavigationStack::setTitle(QWidget* page, const QString& title)
     redraw();
 }
 
-void NavigationStack::setBackEnabled(bool enabled)
+QWidget* NavigationStack::top() const
 {
-    m_back->setEnabled(enabled);
+    return m_pages->currentWidget();
+}
+
+bool NavigationStack::event(QEvent* event)
+{
+    if (event->type() == PageHold::changedEvent()) {
+        redraw();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void NavigationStack::leave()
+{
+    if (!PageHold::holds(top()))
+        back();
 }
 
 void NavigationStack::redraw()
 {
     m_back->setVisible(m_titles.size() > 1);
-    m_back->setEnabled(true);
+    m_back->setEnabled(!PageHold::holds(top()));
     m_toolbar->setVisible(m_titles.size() <= 1);
     m_title->setText(m_titles.isEmpty() ? QString() : m_titles.last());
 }

@@ -9,7 +9,8 @@ class QPushButton;
 class QStackedWidget;
 
 // A sheet's own navigation: a title bar with "Back" above the page on top. A page
-// pushed is owned by the stack; going back deletes it.
+// pushed is owned by the stack; going back deletes it. "Back" is off while the page on top is
+// held (PageHold).
 class NavigationStack : public QWidget
 {
     Q_OBJECT
@@ -18,16 +19,21 @@ public:
     explicit NavigationStack(QWidget* parent = nullptr);
 
     void push(QWidget* page, const QString& title);
+    // Leaves the page on top, held or not: the screen has decided.
     void back();
     // Retitles `page` (a name may change while it is shown).
     void setTitle(QWidget* page, const QString& title);
-    // Off while the page on top must not be left.
-    void setBackEnabled(bool enabled);
     int depth() const { return int(m_titles.size()); }
+    QWidget* top() const;
     // Room in the title bar, right of the title, for the root page's buttons.
     QWidget* toolbar() const { return m_toolbar; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // The person's "Back": refused while the page on top is held.
+    void leave();
     void redraw();
 
     QStackedWidget* m_pages;

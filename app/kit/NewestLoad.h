@@ -11,7 +11,9 @@
 class VudiAPI;
 
 // Numbers the loads a screen starts, so that only the newest-started one writes what it
-// fetched: an older load that ends later, failed or not, leaves the screen alone.
+// fetched: an older load that ends later, failed or not, leaves the screen alone. A load asked
+// for while a runner that drops calls is busy (a write, another load) runs once that run ends,
+// so a refresh is never lost; of several waiting, only the newest runs.
 class NewestLoad
 {
 public:

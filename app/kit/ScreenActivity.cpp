@@ -50,6 +50,7 @@ QCoro::Task<ScreenActivity::Outcome> ScreenActivity::run(Keep keep, std::optiona
         co_return Outcome{};
     // The screen holding this runner may close while the work runs.
     const QPointer<ScreenActivity> self(this);
+    ++m_running;
     setBusy(true);
     if (keep == Keep::nothing) {
         setProblem(std::nullopt);
@@ -69,6 +70,8 @@ QCoro::Task<ScreenActivity::Outcome> ScreenActivity::run(Keep keep, std::optiona
     } else if (keep != Keep::oldProblem || !m_problem) {
         setProblem(errorText(failure));
     }
-    setBusy(false);
+    // Another run may still be under way.
+    if (--m_running == 0)
+        setBusy(false);
     co_return Outcome{failure};
 }

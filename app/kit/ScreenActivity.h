@@ -24,7 +24,7 @@ public:
     {
         // It is dropped, not queued: its work never runs.
         drop,
-        // It starts a run of its own; whichever run ends first clears `busy`.
+        // It starts a run of its own; `busy` stays until the last run under way ends.
         overlap,
     };
 
@@ -51,6 +51,7 @@ public:
 
     bool busy() const { return m_busy; }
     void setBusy(bool busy);
+    WhileBusy whileBusy() const { return m_whileBusy; }
     const std::optional<QString>& problem() const { return m_problem; }
     void setProblem(std::optional<QString> problem);
     const std::optional<QString>& done() const { return m_done; }
@@ -71,6 +72,7 @@ Q_SIGNALS:
 private:
     WhileBusy m_whileBusy = WhileBusy::drop;
     bool m_busy = false;
+    int m_running = 0;
     std::optional<QString> m_problem;
     std::optional<QString> m_done;
 };

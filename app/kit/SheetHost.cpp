@@ -1,7 +1,8 @@
 #include "app/kit/SheetHost.h"
 
+#include "app/kit/PageHold.h"
+
 #include <QCloseEvent>
-#include <QMetaProperty>
 #include <QVBoxLayout>
 
 SheetHost::SheetHost(QWidget* content, const QString& title, QWidget* parent)
@@ -23,26 +24,9 @@ SheetHost* SheetHost::present(QWidget* content, const QString& title, QWidget* p
     return host;
 }
 
-void SheetHost::setBusy(bool busy)
+bool SheetHost::held() const
 {
-    m_busy = busy;
-}
-
-void SheetHost::follow(QObject* runner)
-{
-    const QMetaObject* meta = runner->metaObject();
-    const int index = meta->indexOfProperty("busy");
-    Q_ASSERT(index >= 0 && meta->property(index).hasNotifySignal());
-    m_runner = runner;
-    const QMetaMethod notify = meta->property(index).notifySignal();
-    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("readBusy()"));
-    connect(runner, notify, this, slot);
-    readBusy();
-}
-
-void SheetHost::readBusy()
-{
-    m_busy = m_runner && m_runner->property("busy").toBool();
+    return PageHold::holds(m_content);
 }
 
 void SheetHost::dismiss()
@@ -59,16 +43,22 @@ void SheetHost::closeForScreen()
         dismiss();
 }
 
+void SheetHost::leave()
+{
+    if (!held())
+        closeForScreen();
+}
+
 void SheetHost::reject()
 {
-    if (m_busy && !m_dismissing)
+    if (held() && !m_dismissing)
         return;
     QDialog::reject();
 }
 
 void SheetHost::closeEvent(QCloseEvent* event)
 {
-    if (m_busy && !m_dismissing) {
+    if (held() && !m_dismissing) {
         event->ignore();
         return;
     }

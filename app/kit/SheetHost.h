@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <functional>
 
-// The modal dialog a sheet is shown in. While the screen inside is busy the person cannot
-// dismiss it (Escape, the window's close button), so no request is left without its screen;
-// the screen itself closes it through closeSheet() at any time.
+// The modal dialog a sheet is shown in. While a page inside holds it (PageHold: a request under
+// way, unsaved text) the person cannot dismiss it (Escape, the window's close button, "Done"),
+// so no request is left without its screen and no typing is lost; the screen itself closes it
+// through closeSheet() at any time.
 class SheetHost : public QDialog
 {
     Q_OBJECT
@@ -20,11 +20,8 @@ public:
 
     QWidget* content() const { return m_content; }
 
-    bool busy() const { return m_busy; }
-    void setBusy(bool busy);
-    // Follows the "busy" property of a runner (a ScreenActivity or any object with a
-    // notifying "busy" property) for as long as both exist.
-    void follow(QObject* runner);
+    // Whether a page inside holds the sheet.
+    bool held() const;
 
     // Closes the sheet, busy or not: the screen has decided.
     void dismiss();
@@ -32,20 +29,17 @@ public:
     // one the sheet is dismissed.
     void setCloser(std::function<void()> closer) { m_closer = std::move(closer); }
     void closeForScreen();
+    // The person's "Done": closes as the screen would, unless a page holds the sheet.
+    void leave();
 
-    // Refused while busy.
+    // Refused while held.
     void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
-private Q_SLOTS:
-    void readBusy();
-
 private:
     QWidget* m_content;
-    bool m_busy = false;
-    QPointer<QObject> m_runner;
     bool m_dismissing = false;
     std::function<void()> m_closer;
 };

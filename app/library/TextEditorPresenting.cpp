@@ -1,7 +1,6 @@
 #include "app/library/TextEditorPresenting.h"
 
 #include "app/kit/NavigationStack.h"
-#include "app/kit/ScreenActivity.h"
 #include "app/kit/SheetHost.h"
 #include "app/library/TextFileEditor.h"
 #include "app/library/TextFileEditorWidget.h"
@@ -10,15 +9,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <memory>
-
-namespace {
-
-bool holdsOpen(const TextFileEditor& editor)
-{
-    return editor.dirty() || editor.activity().busy();
-}
-
-} // namespace
 
 void copyPlainText(const QString& text)
 {
@@ -39,10 +29,7 @@ void presentTextEditor(QWidget* over, TextEditorRequest request)
     *host = SheetHost::present(page, page->editor().title(), over ? over->window() : nullptr);
     SheetHost* shown = *host;
     shown->setMinimumSize(560, 480);
-    const TextFileEditor* editor = &page->editor();
     QObject::connect(page, &TextFileEditorWidget::titleChanged, shown, &QWidget::setWindowTitle);
-    QObject::connect(editor, &TextFileEditor::changed, shown,
-                     [shown, editor] { shown->setBusy(holdsOpen(*editor)); });
 }
 
 void pushTextEditor(NavigationStack& stack, TextEditorRequest request)
@@ -57,11 +44,6 @@ void pushTextEditor(NavigationStack& stack, TextEditorRequest request)
     auto* editor = new TextFileEditorWidget(std::move(request));
     *page = editor;
     stack.push(editor, editor->editor().title());
-    const TextFileEditor* behaviour = &editor->editor();
-    // Retitling enables "Back" again, so the hold is set after it.
-    const auto follow = [shown, editor, behaviour] {
-        shown->setTitle(editor, behaviour->title());
-        shown->setBackEnabled(!holdsOpen(*behaviour));
-    };
-    QObject::connect(behaviour, &TextFileEditor::changed, editor, follow);
+    QObject::connect(editor, &TextFileEditorWidget::titleChanged, &stack,
+                     [&stack, editor](const QString& title) { stack.setTitle(editor, title); });
 }

@@ -2,6 +2,7 @@
 
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScreenActivity.h"
@@ -105,6 +106,8 @@ TextFileEditorWidget::TextFileEditorWidget(TextEditorRequest request, QWidget* p
             m_editor->save();
     });
     connect(m_editor, &TextFileEditor::changed, this, &TextFileEditorWidget::redraw);
+    // Unsaved text or a save in flight keeps the editor in front.
+    PageHold::of(this).follow(&m_editor->activity());
     redraw();
 }
 
@@ -135,10 +138,7 @@ void TextFileEditorWidget::redraw()
         m_title = title;
         Q_EMIT titleChanged(title);
     }
-    if (m_editor->dirty() != m_holdsOpen) {
-        m_holdsOpen = m_editor->dirty();
-        Q_EMIT holdsOpenChanged(m_holdsOpen);
-    }
+    PageHold::of(this).setUnsaved(m_editor->dirty());
     if (m_editor->conflict() && !m_conflictBox)
         showConflict();
     if (m_editor->leaving() && !m_discardBox)

@@ -27,8 +27,6 @@ public:
 Q_SIGNALS:
     // The navigation title; it carries a bullet while the text is unsaved.
     void titleChanged(const QString& title);
-    // Unsaved text holds the editor open: leaving goes through "Discard…".
-    void holdsOpenChanged(bool holdsOpen);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,5 +48,4 @@ private:
     QPointer<QMessageBox> m_conflictBox;
     QPointer<QMessageBox> m_discardBox;
     QString m_title;
-    bool m_holdsOpen = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/kit/ActivityRows.h"
 #include "app/kit/Look.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/ShowText.h"
 #include "app/memories/MemoriesLook.h"
 #include "app/memories/MemoriesView.h"
@@ -49,6 +50,7 @@ MemoryEditWidget::MemoryEditWidget(MemoriesView& view, QWidget* parent)
     connect(m_save, &QPushButton::clicked, &m_view, &MemoriesView::saveEdit);
     connect(&m_view, &MemoriesView::changed, this, &MemoryEditWidget::redraw);
     redraw();
+    PageHold::of(this).follow(&m_view.activity());
 }
 
 void MemoryEditWidget::redraw()

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -60,7 +61,15 @@ GroupsViewWidget::GroupsViewWidget(ProjectsRequest request, Record project, Navi
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, m_view, &GroupsView::reload);
     redraw();
-    m_view->reload();
+}
+
+void GroupsViewWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Fresh each time the page comes to the top of its stack, not when the desktop shows the
+    // window again.
+    if (!event->spontaneous())
+        m_view->reload();
 }
 
 void GroupsViewWidget::redraw()

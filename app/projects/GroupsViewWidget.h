@@ -22,6 +22,9 @@ public:
 
     GroupsView& view() { return *m_view; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void redraw();
     QWidget* roomRow(const Record& room);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -82,7 +83,9 @@ ResearchOptionsWidget::ResearchOptionsWidget(const ChatList& chatList,
 void ResearchOptionsWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_options->fill(m_connection());
+    // A window restored by the desktop (a spontaneous showing) keeps what the person typed.
+    if (!event->spontaneous())
+        m_options->fill(m_connection());
 }
 
 void ResearchOptionsWidget::redraw()

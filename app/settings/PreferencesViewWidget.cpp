@@ -2,8 +2,8 @@
 
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Look.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/ScrollingPage.h"
-#include "app/kit/SheetHost.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Stepper.h"
 #include "app/settings/SettingsLook.h"
@@ -99,17 +99,8 @@ PreferencesViewWidget::PreferencesViewWidget(SettingsRequest context, QList<QWid
     connect(m_view, &PreferencesView::changed, this, &PreferencesViewWidget::redraw);
     connect(&m_view->context().alerts, &Alerts::changed, this, &PreferencesViewWidget::redraw);
     connect(&m_view->context().drafts, &Drafts::changed, this, &PreferencesViewWidget::redraw);
+    PageHold::of(this).follow(m_view);
     redraw();
-}
-
-void PreferencesViewWidget::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget())
-        if (auto* host = qobject_cast<SheetHost*>(widget)) {
-            host->follow(m_view);
-            return;
-        }
 }
 
 QWidget* PreferencesViewWidget::accountSection()

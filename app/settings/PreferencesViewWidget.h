@@ -25,9 +25,6 @@ public:
 
     PreferencesView& view() const { return *m_view; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QWidget* accountSection();
     QWidget* draftsSection();

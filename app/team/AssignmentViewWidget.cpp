@@ -2,10 +2,10 @@
 
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
-#include "app/kit/NavigationStack.h"
+#include "app/kit/GrowingField.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
-#include "app/kit/SheetHost.h"
 #include "app/team/AssignmentView.h"
 #include "app/team/WorkRow.h"
 #include "app/workspace/ChatList.h"
@@ -19,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -32,15 +31,7 @@ QPlainTextEdit* growing(const QString& placeholder, const QString& name, int lea
     field->setObjectName(name);
     field->setPlaceholderText(placeholder);
     field->setTabChangesFocus(true);
-    const auto fit = [field, least, most] {
-        const int lines = std::clamp(field->document()->lineCount(), least, most);
-        // The frame, the document margins and a little room so no scroll bar shows.
-        const int margins =
-            int(field->document()->documentMargin() * 2) + field->frameWidth() * 2 + 6;
-        field->setFixedHeight(field->fontMetrics().lineSpacing() * lines + margins);
-    };
-    QObject::connect(field, &QPlainTextEdit::textChanged, field, fit);
-    fit();
+    growWithText(*field, least, most);
     return field;
 }
 
@@ -110,6 +101,8 @@ AssignmentViewWidget::AssignmentViewWidget(TeamRequest request, Record agent, Pu
     connect(m_review, &QPushButton::clicked, this, &AssignmentViewWidget::review);
     connect(m_view, &AssignmentView::changed, this, &AssignmentViewWidget::redraw);
     connect(&m_view->request().chatList, &ChatList::changed, this, &AssignmentViewWidget::redraw);
+    // While sending, neither the sheet nor "Back" leaves the form.
+    PageHold::of(this).follow(&m_view->activity());
     redraw();
 }
 
@@ -137,14 +130,7 @@ void AssignmentViewWidget::redraw()
     }
     m_done->hide();
     const Assignment& draft = m_view->draft();
-    const bool busy = m_view->activity().busy();
-    m_form->setEnabled(!busy);
-    // While sending, neither the sheet nor "Back" leaves the form.
-    if (SheetHost* host = qobject_cast<SheetHost*>(window()))
-        host->setBusy(busy);
-    for (QWidget* above = parentWidget(); above; above = above->parentWidget())
-        if (auto* stack = qobject_cast<NavigationStack*>(above))
-            stack->setBackEnabled(!busy);
+    m_form->setEnabled(!m_view->activity().busy());
     m_problem->setText(m_view->activity().problem());
     m_place->setVisible(m_view->lead());
     {

@@ -2,6 +2,7 @@
 
 #include "app/kit/CloseSheet.h"
 #include "app/kit/EngineScreens.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 
@@ -24,7 +25,10 @@ PageSheetWidget::PageSheetWidget(Workspace& workspace, const ScreenRegistry& scr
     setMinimumSize(560, 540);
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("page-sheet-done"));
-    connect(done, &QPushButton::clicked, m_sheet, &PageSheet::done);
+    connect(done, &QPushButton::clicked, this, [this] {
+        if (!PageHold::holdsWindowOf(this))
+            m_sheet->done();
+    });
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
     bar->addWidget(done);

@@ -21,10 +21,16 @@ WebFallbackWidget::WebFallbackWidget(Workspace& workspace, ServerPage page, QWid
     });
 }
 
+WebFallbackWidget::~WebFallbackWidget()
+{
+    if (m_sheet)
+        m_sheet->dismiss();
+}
+
 void WebFallbackWidget::present()
 {
     QWidget* panel = EngineScreens::webPanel(m_fallback->workspace(), m_fallback->page());
-    SheetHost* host = SheetHost::present(panel, QStringLiteral("Open on web"), window());
-    connect(host, &QDialog::finished, m_fallback,
+    m_sheet = SheetHost::present(panel, QStringLiteral("Open on web"), window());
+    connect(m_sheet, &QDialog::finished, m_fallback,
             [fallback = m_fallback] { fallback->setOpen(false); });
 }

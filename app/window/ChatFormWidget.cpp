@@ -1,5 +1,6 @@
 #include "app/window/ChatFormWidget.h"
 
+#include "app/kit/PageHold.h"
 #include "app/kit/Problem.h"
 #include "app/kit/SheetHost.h"
 #include "app/workspace/Workspace.h"
@@ -154,6 +155,7 @@ ChatFormWidget::ChatFormWidget(Workspace& workspace, std::optional<QString> proj
     connect(m_cancel, &QPushButton::clicked, m_form, &ChatForm::cancel);
     connect(m_confirm, &QPushButton::clicked, m_form, &ChatForm::confirm);
     connect(m_form, &ChatForm::changed, this, &ChatFormWidget::redraw);
+    PageHold::of(this).follow(m_form);
     redraw();
 }
 
@@ -170,7 +172,6 @@ SheetHost* ChatFormWidget::present(Workspace& workspace, std::optional<QString> 
                                    (*host)->dismiss();
                            });
     *host = SheetHost::present(content, content->form().title(), parent);
-    (*host)->follow(&content->form());
     (*host)->setFixedSize(size);
     return *host;
 }

@@ -330,8 +330,6 @@ void ClientViewWidget::showSheet()
         if (view)
             view->closeSheet();
     });
-    if (auto* form = qobject_cast<ChatFormWidget*>(content))
-        m_host->follow(&form->form());
     SheetHost* host = m_host;
     connect(host, &QDialog::finished, m_view, [this, host] {
         if (m_host == host) {

@@ -2,6 +2,7 @@
 
 #include "app/kit/AccountRefresh.h"
 #include "app/kit/CloseSheet.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -41,7 +42,7 @@ ToolsViewWidget::ToolsViewWidget(Workspace& workspace, const ScreenRegistry& scr
     title->setFont(heading);
     auto* done = new QPushButton(QStringLiteral("Done"));
     done->setObjectName(QStringLiteral("tools-done"));
-    connect(done, &QPushButton::clicked, this, [this] { closeSheet(this); });
+    connect(done, &QPushButton::clicked, this, [this] { leaveSheet(this); });
     auto* bar = new QHBoxLayout;
     bar->addWidget(title);
     bar->addStretch(1);
@@ -148,7 +149,10 @@ void ToolsViewWidget::push(QWidget* screen, const QString& title)
     back->setIcon(symbol(QStringLiteral("chevron.left")));
     back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, &ToolsViewWidget::pop);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (!PageHold::holds(current()))
+            pop();
+    });
     auto* heading = new QLabel(title);
     heading->setTextFormat(Qt::PlainText);
     auto* bar = new QHBoxLayout;
@@ -161,6 +165,16 @@ void ToolsViewWidget::push(QWidget* screen, const QString& title)
     column->addWidget(screen, 1);
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
+}
+
+bool ToolsViewWidget::event(QEvent* event)
+{
+    if (event->type() != PageHold::changedEvent())
+        return QWidget::event(event);
+    // "Tools" waits, as a stack's "Back" does, while the page it would leave is held.
+    for (auto* back : findChildren<QToolButton*>(QStringLiteral("tools-back")))
+        back->setEnabled(!PageHold::holds(back->parentWidget()));
+    return true;
 }
 
 void ToolsViewWidget::pop()

@@ -22,6 +22,9 @@ public:
     // The screen on top of the stack; the list when nothing is pushed.
     QWidget* current() const;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void rebuild();
     QWidget* rowWidget(const ToolsView::Row& row);

@@ -121,4 +121,36 @@ TEST_F(AdminPeopleWidgetTest, OwnAccountHasNoDeleteAndForbiddenClosesPageListAnd
     }));
 }
 
+TEST_F(AdminPeopleWidgetTest, ARenamedPersonsPageTakesTheNewNameAsItsTitle)
+{
+    auto* list = openPage<AdminUsersWidget>(u"Users"_s);
+    ASSERT_TRUE(list);
+    shown<QPushButton>(list, u"admin-user-ada@example.com"_s)->click();
+    AdminUserViewWidget* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = window->findChild<AdminUserViewWidget*>();
+        return page && page->isVisible();
+    }));
+    const QList<QLabel*> titles = window->sheetHost()->findChildren<QLabel*>(u"navigation-title"_s);
+    const auto shownTitle = [&] {
+        for (const QLabel* label : titles)
+            if (label->isVisible())
+                return label->text();
+        return QString();
+    };
+    EXPECT_EQ(shownTitle(), u"Ada Admin"_s);
+
+    vudi.on("PATCH", usersPath + u"/"_s + meId, [this](const FakeRequest& sent) {
+        QJsonObject changed = people[0].toObject();
+        changed.insert(u"name"_s, sent.json().value(u"name"_s));
+        people[0] = changed;
+        return FakeReply::json(200, QJsonObject{{u"user"_s, changed}});
+    });
+    auto* name = page->findChild<QLineEdit*>(u"admin-user-name"_s);
+    name->selectAll();
+    name->insert(u"Ada Lovelace"_s);
+    page->findChild<QPushButton*>(u"admin-user-save"_s)->click();
+    EXPECT_TRUE(waitUntil([&] { return shownTitle() == u"Ada Lovelace"_s; }));
+}
+
 } // namespace AdminPeopleWidgetTestLocal

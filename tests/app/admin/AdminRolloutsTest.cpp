@@ -156,6 +156,12 @@ TEST_F(AdminRolloutsWidgetTest, RolloutsChooseAReachAndSaveTheCaps)
     ASSERT_TRUE(waitUntil([&] { return writes().contains(u"PATCH /api/admin/tavro"_s); }));
     EXPECT_EQ(vudi.requestsTo(u"/api/admin/tavro"_s).value(1).json(),
               (QJsonObject{{u"reach"_s, u"chats"_s}, {u"expectedRevision"_s, 3}}));
+    ASSERT_TRUE(idle(page->rollouts().tavro()));
+    EXPECT_EQ(reach->currentText(), u"Pilot"_s);
+    // Picking the level already shown sends nothing.
+    Q_EMIT reach->activated(reach->currentIndex());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(writes().count(u"PATCH /api/admin/tavro"_s), 1);
 
     auto* save = page->findChild<QPushButton*>(u"admin-voda-save"_s);
     EXPECT_FALSE(save->isEnabled());

@@ -60,6 +60,27 @@ protected:
         return conversation->findChild<Widget*>(name);
     }
 
+    // "Files and transfers" from the chat's menu, once its first listing is in.
+    TransfersViewWidget* openFiles()
+    {
+        QMenu* menu = conversation->actionsMenu();
+        Q_EMIT menu->aboutToShow();
+        QAction* files = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == u"Files and transfers"_s)
+                files = action;
+        if (!files)
+            return nullptr;
+        files->trigger();
+        QCoreApplication::processEvents();
+        auto* screen = find<TransfersViewWidget>(u"transfers"_s);
+        if (!screen)
+            return nullptr;
+        screen->window()->resize(560, 760);
+        waitUntil([&] { return find(u"entry-release.md"_s) && !screen->view().busy(); });
+        return screen;
+    }
+
     ScreenRegistry screens;
     ChatSheets sheets{*workspace};
     std::unique_ptr<ConversationViewWidget> conversation;
@@ -67,19 +88,8 @@ protected:
 
 TEST_F(TransfersWidgetTest, APersonPreviewsAFileAndApprovesAnIncomingOne)
 {
-    QMenu* menu = conversation->actionsMenu();
-    Q_EMIT menu->aboutToShow();
-    QAction* files = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->text() == u"Files and transfers"_s)
-            files = action;
-    ASSERT_TRUE(files);
-    files->trigger();
-    QCoreApplication::processEvents();
-    auto* screen = find<TransfersViewWidget>(u"transfers"_s);
+    TransfersViewWidget* screen = openFiles();
     ASSERT_TRUE(screen);
-    screen->window()->resize(560, 760);
-    ASSERT_TRUE(waitUntil([&] { return find(u"entry-release.md"_s) && !screen->view().busy(); }));
     EXPECT_FALSE(find(u"entry-build"_s)->isEnabled());
     EXPECT_EQ(find<QLabel>(u"transfers-more"_s)->text(), u"2 more entries outside this listing."_s);
 
@@ -106,6 +116,28 @@ TEST_F(TransfersWidgetTest, APersonPreviewsAFileAndApprovesAnIncomingOne)
     const FakeRequest approval =
         vudi.requestsTo(u"/api/file-transfers/"_s + transferId + u"/approve"_s).first();
     EXPECT_EQ(approval.json(), QJsonObject({{u"sha256"_s, sha}}));
+}
+
+TEST_F(TransfersWidgetTest, AChatThatARefreshDropsIsNoLongerTheOneSentTo)
+{
+    TransfersViewWidget* screen = openFiles();
+    ASSERT_TRUE(screen);
+    find(u"entry-release.md"_s)->click();
+    auto* destination = find<QComboBox>(u"transfers-destination"_s);
+    destination->setCurrentIndex(1);
+    Q_EMIT destination->activated(1);
+    ASSERT_EQ(find(u"transfers-request"_s)->text(), u"Request transfer"_s);
+
+    vudi.on("GET", u"/api/file-transfer-targets"_s,
+            FakeReply::json(200, QJsonObject{{u"targets"_s, QJsonArray()}}));
+    find(u"transfers-refresh"_s)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return !vudi.requestsTo(u"/api/file-transfer-targets"_s).isEmpty() &&
+               !screen->view().busy() && destination->count() == 1;
+    }));
+    EXPECT_EQ(destination->currentText(), u"Export to this device"_s);
+    EXPECT_EQ(find(u"transfers-request"_s)->text(), u"Prepare export"_s);
+    EXPECT_TRUE(screen->view().target().isEmpty());
 }
 
 } // namespace TransfersWidgetTestLocal

@@ -164,7 +164,7 @@ TEST_F(ChatToolsWidgetTest, APersonGivesTheChatAGoalAndReviewsAWorker)
     ASSERT_TRUE(confirm(u"chat-tools-confirmed"_s));
     // While the command is out, the sheet stays up and its list takes no second command.
     ASSERT_TRUE(waitUntil([this] { return vudi.heldCount() == 1; }));
-    EXPECT_TRUE(host->busy());
+    EXPECT_TRUE(host->held());
     host->reject();
     EXPECT_TRUE(host->isVisible());
     EXPECT_FALSE(find(u"chat-tools-start"_s)->isEnabled());

@@ -318,6 +318,28 @@ TEST_F(WorkerReviewTest, ANewDirectionIsConfirmedFirst)
     EXPECT_EQ(posted[1].json().value(u"kind"_s).toString(), u"direction"_s);
 }
 
+TEST_F(WorkerReviewTest, ADirectionAReloadNoLongerOffersIsSentAsInformation)
+{
+    const auto page = loaded(worker({{u"taskRevision"_s, 7}}));
+    page->setKind(u"direction"_s);
+    list({worker()});
+    awaitTask(page->reload());
+    ASSERT_FALSE(page->offersDirection());
+    EXPECT_EQ(page->kind(), u"info"_s);
+
+    page->setText(u"Focus on the parser"_s);
+    page->send();
+    EXPECT_FALSE(page->pending());
+    ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
+    const QList<FakeRequest> posted = vudi.requestsTo(base + u"/agent-messages"_s);
+    const auto sent = std::find_if(posted.begin(), posted.end(), [](const FakeRequest& request) {
+        return request.method == "POST";
+    });
+    ASSERT_NE(sent, posted.end());
+    EXPECT_EQ(sent->json().value(u"kind"_s).toString(), u"info"_s);
+    EXPECT_FALSE(sent->json().contains(u"expectedRevision"_s));
+}
+
 TEST_F(WorkerReviewTest, ShowsTheWorkersRecordInWords)
 {
     const auto page = review(fields(R"({"chatId": "w", "turns": 12, "tokensUsed": 3400,

@@ -1,6 +1,7 @@
 #include "app/computers/ComputerSettingsWidget.h"
 #include "app/computers/ComputerScreens.h"
 #include "app/kit/NavigationStack.h"
+#include "app/kit/Problem.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/window/ClientViewWidget.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace ComputerSettingsWidgetTestLocal {
@@ -123,6 +126,88 @@ TEST_F(ComputerSettingsWidgetTest, APersonBlocksAProjectInAFolder)
     ASSERT_TRUE(waitUntil([&] { return !vudi.requestsTo(path).isEmpty(); }));
     EXPECT_EQ(vudi.requestsTo(path).first().json(),
               (QJsonObject{{u"policy"_s, u"deny"_s}, {u"expectedRevision"_s, 3}}));
+}
+
+TEST_F(ComputerSettingsWidgetTest, BackFromAComputerTheListIsReadAgain)
+{
+    openFromTools(u"tools-computer-settings"_s);
+    ASSERT_TRUE(waitUntil([&] { return find(u"device-"_s + deviceId) != nullptr; }));
+    find(u"device-"_s + deviceId)->click();
+    ASSERT_TRUE(find<QLineEdit>(u"device-name"_s));
+
+    // Renamed meanwhile (here or elsewhere): the list shows the server's name on the way back.
+    vudi.on("GET", u"/api/voda/devices"_s,
+            FakeReply::json(
+                200, QJsonObject{{u"devices"_s, QJsonArray{QJsonObject{{u"id"_s, deviceId},
+                                                                       {u"name"_s, u"Desk"_s},
+                                                                       {u"online"_s, true}}}}}));
+    const qsizetype reads = vudi.requestsTo(u"/api/voda/devices"_s).size();
+    find(u"navigation-back"_s)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        QPushButton* row = find(u"device-"_s + deviceId);
+        if (!row)
+            return false;
+        for (const QLabel* label : row->findChildren<QLabel*>())
+            if (label->text() == u"Desk"_s)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(vudi.requestsTo(u"/api/voda/devices"_s).size(), reads + 1);
+}
+
+TEST_F(ComputerSettingsWidgetTest, AnotherFoldersChangeKeepsThisFoldersRefusal)
+{
+    const QString otherFolder = u"3e2d1c0b-9a8f-4e7d-8c6b-5a4f3e2d1c0b"_s;
+    const auto folders = [&](bool tavro) {
+        return QJsonArray{QJsonObject{{u"id"_s, folderId},
+                                      {u"deviceId"_s, deviceId},
+                                      {u"name"_s, u"app"_s},
+                                      {u"appControl"_s, true},
+                                      {u"tavroDelegation"_s, false}},
+                          QJsonObject{{u"id"_s, otherFolder},
+                                      {u"deviceId"_s, deviceId},
+                                      {u"name"_s, u"notes"_s},
+                                      {u"appControl"_s, true},
+                                      {u"tavroDelegation"_s, tavro}}};
+    };
+    vudi.on("GET", u"/api/voda/workspaces"_s,
+            FakeReply::json(200, QJsonObject{{u"workspaces"_s, folders(true)}}));
+    vudi.on("GET", u"/api/voda/workspaces/"_s + otherFolder + u"/projects"_s,
+            FakeReply::json(200, QJsonObject{{u"projects"_s, QJsonArray()}}));
+    openFromTools(u"tools-voda-permissions"_s);
+    ASSERT_TRUE(waitUntil([&] { return find<QComboBox>(u"policy-0"_s) != nullptr; }));
+    const QPointer<QWidget> section = find<QWidget>(u"folder-permissions-"_s + folderId);
+    const QPointer<QWidget> other = find<QWidget>(u"folder-permissions-"_s + otherFolder);
+    ASSERT_TRUE(section && other);
+
+    vudi.on("PUT", u"/api/voda/workspaces/"_s + folderId + u"/projects/"_s + projectId,
+            FakeReply::error(409, u"Someone changed this choice."_s, u"conflict"_s));
+    QComboBox* picker = section->findChild<QComboBox*>(u"policy-0"_s);
+    picker->activated(picker->findData(u"deny"_s));
+    const QPointer<Problem> refusal = section->findChild<Problem*>();
+    ASSERT_TRUE(waitUntil([&] { return refusal->text() == u"Someone changed this choice."_s; }));
+
+    vudi.on("PATCH", u"/api/voda/workspaces/"_s + otherFolder, FakeReply::json(200, QJsonObject{}));
+    vudi.on("GET", u"/api/voda/workspaces"_s,
+            FakeReply::json(200, QJsonObject{{u"workspaces"_s, folders(false)}}));
+    other->findChild<QPushButton*>(u"turn-off-Tavro"_s)->click();
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = other->findChild<QMessageBox*>(u"turn-off-confirm"_s);
+        return question && question->isVisible();
+    }));
+    const qsizetype reads = vudi.requestsTo(u"/api/voda/workspaces"_s).size();
+    question->findChild<QPushButton*>(u"turn-off-confirmed"_s)->click();
+    // The page reads its folders again; the other folder's grant now shows off.
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* shown = find<QWidget>(u"folder-permissions-"_s + otherFolder);
+        return vudi.requestsTo(u"/api/voda/workspaces"_s).size() > reads && shown &&
+               !shown->findChild<QPushButton*>(u"turn-off-Tavro"_s);
+    }));
+    EXPECT_EQ(find<QWidget>(u"folder-permissions-"_s + folderId), section.data());
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->text(), u"Someone changed this choice."_s);
+    EXPECT_FALSE(refusal->isHidden());
 }
 
 } // namespace ComputerSettingsWidgetTestLocal

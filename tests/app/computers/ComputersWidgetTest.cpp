@@ -95,7 +95,11 @@ TEST_F(ComputersWidgetTest, APersonStartsAPiSessionFromTheSidebar)
     find(u"start-voda-start"_s)->click();
     // While the start is in flight the sheet stays up and the form cannot be left.
     ASSERT_TRUE(waitUntil([&] { return !vudi.requestsTo(u"/api/voda/sessions"_s).isEmpty(); }));
-    EXPECT_TRUE(window->sheetHost()->busy());
+    EXPECT_TRUE(window->sheetHost()->held());
+    EXPECT_FALSE(find(u"navigation-back"_s)->isEnabled());
+    // An update that retitles the computer's page underneath does not let the person leave.
+    PartWrites::setDevices(*workspace, {computer(R"({"id": "d1", "name": "Studio 2", "online": true,
+                                         "appleControl": true, "version": "2.4.1"})")});
     EXPECT_FALSE(find(u"navigation-back"_s)->isEnabled());
     vudi.release(u"/api/voda/sessions"_s);
     ASSERT_TRUE(waitUntil([&] { return !window->view().sheet(); }));

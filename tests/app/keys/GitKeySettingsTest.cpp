@@ -43,6 +43,41 @@ TEST_F(GitKeySettingsTest, LoadsTheKeysAndShowsTheEmptyTextOnlyWhenIdle)
     EXPECT_TRUE(page.showsEmpty());
 }
 
+TEST_F(GitKeySettingsTest, ARefreshAskedWhileBusyRunsOnceTheRunEnds)
+{
+    vudi.on("GET", u"/api/git-keys",
+            FakeReply::json(200, QJsonObject{{u"keys"_s, QJsonArray()}}).held());
+    page.reload();
+    ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
+    // The key the person just made elsewhere is in the second answer, not the first.
+    answerKeys({keyFields(keyId, u"Laptop"_s)});
+    page.reload();
+    vudi.releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return vudi.requestsTo(u"/api/git-keys"_s).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
+    ASSERT_EQ(page.keys().size(), 1);
+    EXPECT_EQ(page.keys().first().text(u"name"_s), u"Laptop"_s);
+}
+
+TEST_F(GitKeySettingsTest, AProjectNoLongerOwnedIsNotTheOneANewKeyIsFor)
+{
+    const QString project = u"7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d"_s;
+    projects = {Record(QJsonObject{{u"id"_s, project}, {u"role"_s, u"owner"_s}})};
+    page.setProject(project);
+    EXPECT_EQ(page.project(), project);
+    // The person handed the project over; the reloaded list no longer offers it.
+    projects = {Record(QJsonObject{{u"id"_s, project}, {u"role"_s, u"member"_s}})};
+    EXPECT_TRUE(page.project().isEmpty());
+    page.setName(u"Deploy"_s);
+    awaitTask(page.create());
+    const QList<FakeRequest> posted = vudi.requestsTo(u"/api/git-keys"_s);
+    const auto post = std::find_if(posted.begin(), posted.end(), [](const FakeRequest& request) {
+        return request.method == "POST";
+    });
+    ASSERT_NE(post, posted.end());
+    EXPECT_TRUE(post->json().value(u"projectId"_s).isNull());
+}
+
 TEST_F(GitKeySettingsTest, RowsJoinPlaceAndFingerprintWhateverIsMissing)
 {
     EXPECT_EQ(GitKeySettings::detail(Record(keyFields(keyId, u"A"_s))), u"Personal · SHA256:abc"_s);

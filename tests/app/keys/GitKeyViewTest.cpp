@@ -1,5 +1,6 @@
 #include "app/keys/GitKeyView.h"
 #include "app/kit/Words.h"
+#include "client/async/Wakeup.h"
 #include "tests/app/keys/KeysFixture.h"
 
 namespace GitKeyViewTestLocal {
@@ -37,12 +38,15 @@ protected:
             context(), Record(key),
             [this]() -> QCoro::Task<void> {
                 steps.append(u"changed"_s);
-                co_return;
+                // The list's reload, which the page waits for before it leaves.
+                if (const std::shared_ptr<Wakeup> reloading = heldReload)
+                    co_await reloading->wait();
             },
             [this] { steps.append(u"leave"_s); });
     }
 
     QStringList steps;
+    std::shared_ptr<Wakeup> heldReload;
 };
 
 TEST_F(GitKeyViewTest, ShowsItsOwnKeyWithTheConnectionsOfTheReloadedOne)
@@ -123,6 +127,19 @@ TEST_F(GitKeyViewTest, ARefusedOrFailedDeletionStaysWithoutReloading)
     awaitTask(failed->remove());
     EXPECT_EQ(failed->problem(), u"In use"_s);
     EXPECT_TRUE(steps.isEmpty());
+}
+
+TEST_F(GitKeyViewTest, ASecondPressWhileTheListReloadsSendsNoSecondDelete)
+{
+    heldReload = std::make_shared<Wakeup>();
+    const auto page = view();
+    page->startDelete();
+    ASSERT_TRUE(waitUntil([&] { return steps == QStringList{u"changed"_s}; }));
+    EXPECT_TRUE(page->gone());
+    page->startDelete();
+    heldReload->fire();
+    EXPECT_EQ(steps, (QStringList{u"changed"_s, u"leave"_s}));
+    EXPECT_EQ(writes(), QStringList{u"DELETE /api/git-keys/"_s + keyId});
 }
 
 } // namespace GitKeyViewTestLocal

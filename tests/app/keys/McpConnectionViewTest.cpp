@@ -1,4 +1,5 @@
 #include "app/keys/McpConnectionView.h"
+#include "client/async/Wakeup.h"
 #include "tests/app/keys/KeysFixture.h"
 
 namespace McpConnectionViewTestLocal {
@@ -29,7 +30,9 @@ protected:
             context(), Record(record),
             [this]() -> QCoro::Task<void> {
                 steps.append(u"changed"_s);
-                co_return;
+                // The list's reload, which the page waits for before it leaves.
+                if (const std::shared_ptr<Wakeup> reloading = heldReload)
+                    co_await reloading->wait();
             },
             [this] { steps.append(u"leave"_s); });
     }
@@ -40,6 +43,7 @@ protected:
     }
 
     QStringList steps;
+    std::shared_ptr<Wakeup> heldReload;
 };
 
 TEST_F(McpConnectionViewTest, ButtonsAndLabelsFollowTheAuthentication)
@@ -180,6 +184,20 @@ TEST_F(McpConnectionViewTest, RemovingLeavesOnlyAfterTheServerAgreed)
     answer("DELETE", QString(), FakeReply::json(200, QJsonObject()));
     awaitTask(page->remove());
     EXPECT_EQ(steps, (QStringList{u"changed"_s, u"leave"_s}));
+}
+
+TEST_F(McpConnectionViewTest, ASecondPressWhileTheListReloadsSendsNoSecondDelete)
+{
+    answer("DELETE", QString(), FakeReply::json(200, QJsonObject()));
+    heldReload = std::make_shared<Wakeup>();
+    const auto page = view(connection(u"none"_s));
+    page->startRemove();
+    ASSERT_TRUE(waitUntil([&] { return steps == QStringList{u"changed"_s}; }));
+    EXPECT_TRUE(page->gone());
+    page->startRemove();
+    heldReload->fire();
+    EXPECT_EQ(steps, (QStringList{u"changed"_s, u"leave"_s}));
+    EXPECT_EQ(vudi.requestsTo(u"/api/mcps/"_s + connectionId).size(), 1);
 }
 
 TEST_F(McpConnectionViewTest, TheEditSheetsNoteStaysOverTheReload)

@@ -1,6 +1,9 @@
 #include "app/keys/McpForm.h"
+#include "app/keys/McpFormWidget.h"
 #include "client/async/Wakeup.h"
 #include "tests/app/keys/KeysFixture.h"
+
+#include <QComboBox>
 
 namespace McpFormTestLocal {
 
@@ -62,6 +65,30 @@ protected:
     int closes = 0;
     std::shared_ptr<Wakeup> hold;
 };
+
+TEST_F(McpFormTest, AStoredKindThisVersionDoesNotOfferShowsAsItIs)
+{
+    QJsonObject record = stored();
+    record.insert(u"transport"_s, u"websocket"_s);
+    record.insert(u"auth"_s, u"basic"_s);
+    McpFormWidget widget(context(), Record(record),
+                         [](std::optional<QString>) -> QCoro::Task<void> { co_return; });
+    widget.show();
+    auto* transport = widget.findChild<QComboBox*>(u"mcp-transport"_s);
+    auto* auth = widget.findChild<QComboBox*>(u"mcp-auth"_s);
+    EXPECT_EQ(transport->currentText(), u"websocket"_s);
+    EXPECT_EQ(auth->currentText(), u"basic"_s);
+    EXPECT_EQ(widget.form().draft().transport, u"websocket"_s);
+
+    // Once the person picks an offered transport, the stray one goes.
+    const int sse = transport->findData(u"sse"_s);
+    transport->setCurrentIndex(sse);
+    Q_EMIT transport->activated(sse);
+    EXPECT_EQ(widget.form().draft().transport, u"sse"_s);
+    EXPECT_EQ(transport->currentText(), u"SSE"_s);
+    EXPECT_EQ(transport->findData(u"websocket"_s), -1);
+    EXPECT_EQ(auth->currentText(), u"basic"_s);
+}
 
 TEST_F(McpFormTest, ASavedConnectionIsTestedAndTheOutcomeBecomesTheNote)
 {

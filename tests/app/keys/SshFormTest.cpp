@@ -73,6 +73,20 @@ TEST_F(SshFormTest, ANewFormStartsFromTheDefaultsAndOffersEveryJumpHost)
         u"Agents can no longer run ssh prod with Laptop. Chats that use it fail until you add it again."_s);
 }
 
+TEST_F(SshFormTest, AJumpHostNoLongerAmongTheConnectionsIsNeitherShownNorSent)
+{
+    Record gone = stored(connectionId, u"prod"_s);
+    gone = gone.merging({{u"jumpId"_s, u"7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d"_s}});
+    const auto edited = form(gone);
+    EXPECT_TRUE(edited->draft().jumpID.isEmpty());
+    awaitTask(edited->save());
+    EXPECT_TRUE(vudi.requests().at(0).json().value(u"jumpId"_s).isNull());
+
+    Record kept = stored(connectionId, u"prod"_s);
+    kept = kept.merging({{u"jumpId"_s, otherConnectionId}});
+    EXPECT_EQ(form(kept)->draft().jumpID, otherConnectionId);
+}
+
 TEST_F(SshFormTest, TheCheckTakesThePortAsTypedWhileTheSaveTrimsIt)
 {
     const auto added = form();

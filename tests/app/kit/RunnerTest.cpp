@@ -1,3 +1,4 @@
+#include "app/kit/NewestLoad.h"
 #include "app/kit/ScreenActivity.h"
 #include "client/api/VudiError.h"
 #include "client/async/Cancelled.h"
@@ -49,6 +50,11 @@ std::function<QCoro::Task<void>()> failingWith(std::exception_ptr error)
     return [error] {
         return throwing(error);
     };
+}
+
+QCoro::Task<Record> answering(QString value)
+{
+    co_return Record(QJsonObject{{QStringLiteral("value"), value}});
 }
 
 } // namespace
@@ -181,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                     saved, false, old, saved, old, std::nullopt}),
     [](const testing::TestParamInfo<ActivityRow>& info) { return std::string(info.param.name); });
 
-TEST(ActivityTest, HasNoBusyGuardAndTheFirstRunToEndClearsBusy)
+TEST(ActivityTest, HasNoBusyGuardAndStaysBusyUntilTheLastRunEnds)
 {
     ScreenActivity activity(ScreenActivity::WhileBusy::overlap);
     HeldWork first;
@@ -193,9 +199,10 @@ TEST(ActivityTest, HasNoBusyGuardAndTheFirstRunToEndClearsBusy)
     EXPECT_EQ(*second.runs, 1);
     second.release->fire();
     awaitTask(std::move(two));
-    EXPECT_FALSE(activity.busy());
+    EXPECT_TRUE(activity.busy());
     first.release->fire();
     awaitTask(std::move(one));
+    EXPECT_FALSE(activity.busy());
 }
 
 TEST(ActivityTest, ACancellationBecomesTheProblem)
@@ -225,5 +232,31 @@ TEST(ScreenActivityTest, AnAwaitedRunGivesItsFailureAndADroppedCallGivesNone)
     first.release->fire();
     EXPECT_EQ(awaitTask(std::move(one)).failure, refusal);
     EXPECT_EQ(activity.problem(), fresh);
+    EXPECT_FALSE(activity.busy());
+}
+
+TEST(NewestLoadTest, ALoadAskedWhileTheRunnerIsBusyRunsOnceTheRunEndsAndOnlyTheNewest)
+{
+    QObject owner;
+    ScreenActivity activity;
+    NewestLoad loads;
+    QStringList taken;
+    const auto load = [&](const QString& value) {
+        return loads.gather(
+            &owner, activity, Keep::nothing, [value] { return answering(value); },
+            [&taken](const Record& answer) { taken.append(answer.text(QStringLiteral("value"))); });
+    };
+    HeldWork write;
+    QCoro::Task<ScreenActivity::Outcome> writing =
+        activity.run(Keep::nothing, std::nullopt, write.work());
+    QCoro::Task<void> first = load(QStringLiteral("first"));
+    QCoro::Task<void> second = load(QStringLiteral("second"));
+    EXPECT_TRUE(taken.isEmpty());
+
+    write.release->fire();
+    awaitTask(std::move(writing));
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    EXPECT_EQ(taken, QStringList{QStringLiteral("second")});
     EXPECT_FALSE(activity.busy());
 }

@@ -1,6 +1,7 @@
 #include "app/kit/SheetHost.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScreenActivity.h"
 #include "client/async/Wakeup.h"
@@ -21,13 +22,14 @@ QCoro::Task<void> waitFor(std::shared_ptr<Wakeup> release)
 
 } // namespace
 
-TEST(SheetHostTest, RefusesToCloseWhileTheScreenIsBusy)
+TEST(SheetHostTest, RefusesToCloseWhileAPageInsideIsHeld)
 {
     QWidget window;
     ScreenActivity activity;
     auto* content = new QWidget;
+    auto* page = new QWidget(new QWidget(content));
+    PageHold::of(page).follow(&activity);
     SheetHost host(content, QStringLiteral("Sheet"), &window);
-    host.follow(&activity);
     host.show();
 
     auto release = std::make_shared<Wakeup>();
@@ -35,6 +37,7 @@ TEST(SheetHostTest, RefusesToCloseWhileTheScreenIsBusy)
     host.reject();
     EXPECT_TRUE(host.isVisible());
     EXPECT_FALSE(host.close());
+    leaveSheet(page);
     EXPECT_TRUE(host.isVisible());
 
     release->fire();
@@ -42,13 +45,31 @@ TEST(SheetHostTest, RefusesToCloseWhileTheScreenIsBusy)
     EXPECT_FALSE(host.isVisible());
 }
 
-TEST(SheetHostTest, TheScreenClosesItsOwnSheetEvenWhileBusy)
+TEST(SheetHostTest, DoneWaitsForUnsavedTextAndThenClosesAsTheScreenWould)
+{
+    QWidget window;
+    auto* content = new QWidget;
+    auto* editor = new QWidget(content);
+    SheetHost host(content, QStringLiteral("Sheet"), &window);
+    int closings = 0;
+    host.setCloser([&closings] { ++closings; });
+    host.show();
+
+    PageHold::of(editor).setUnsaved(true);
+    leaveSheet(editor);
+    EXPECT_EQ(closings, 0);
+    PageHold::of(editor).setUnsaved(false);
+    leaveSheet(editor);
+    EXPECT_EQ(closings, 1);
+}
+
+TEST(SheetHostTest, TheScreenClosesItsOwnSheetEvenWhileHeld)
 {
     QWidget window;
     auto* content = new QWidget;
     auto* inner = new QLabel(content);
+    PageHold::of(inner).setBusy(true);
     SheetHost host(content, QStringLiteral("Sheet"), &window);
-    host.setBusy(true);
     host.show();
     closeSheet(inner);
     EXPECT_FALSE(host.isVisible());

@@ -14,9 +14,11 @@
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -132,6 +134,12 @@ TEST_F(LibraryWidgetTest, APersonOpensAFileFromMyFilesAndEditsIt)
     text->setPlainText(u"hello, world"_s);
     EXPECT_EQ(find<QLabel>(u"navigation-title"_s)->text(), u"• notes.md"_s);
     EXPECT_FALSE(find(u"navigation-back"_s)->isEnabled());
+    // Neither Escape nor the window's close button throws the typing away.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window->sheetHost(), &escape);
+    EXPECT_FALSE(window->sheetHost()->close());
+    ASSERT_TRUE(sheet() && sheet()->isVisible());
+    EXPECT_EQ(text->toPlainText(), u"hello, world"_s);
     saveScreenshot(*sheet(), u"library-editor"_s);
 
     QJsonObject saved = fileEntry();

@@ -1,5 +1,9 @@
 #include "app/research/ResearchOptions.h"
+#include "app/research/ResearchOptionsWidget.h"
 #include "tests/app/research/ResearchFixture.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace ResearchOptionsTestLocal {
 
@@ -87,6 +91,33 @@ TEST_F(ResearchOptionsTest, AStoredCountOutsideTheStepperIsShownUntilTheStepperI
     EXPECT_EQ(shown->concurrency(), 6);
     shown->fill(Record(QJsonObject{{u"concurrency"_s, 2.5}}));
     EXPECT_EQ(shown->concurrency(), 1);
+}
+
+TEST_F(ResearchOptionsTest, RestoringTheWindowKeepsTypedHoursAndShowingThePageAgainRefills)
+{
+    const Record connection(QJsonObject{{u"timeZone"_s, u"Europe/Oslo"_s}});
+    QWidget window;
+    auto* page = new QWidget(&window);
+    auto* layout = new QVBoxLayout(page);
+    auto* options = new ResearchOptionsWidget(
+        workspace->chatList(), [] { return u"Asia/Tokyo"_s; }, [](const QJsonObject&) {},
+        [connection] { return connection; });
+    layout->addWidget(options);
+    window.show();
+    auto* zone = options->findChild<QLineEdit*>(u"research-zone"_s);
+    ASSERT_EQ(zone->text(), u"Europe/Oslo"_s);
+    zone->selectAll();
+    zone->insert(u"Europe/Paris"_s);
+
+    window.showMinimized();
+    window.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(zone->text(), u"Europe/Paris"_s);
+
+    // The page shown again by the application (its tab, its stack) takes the stored values.
+    page->hide();
+    page->show();
+    EXPECT_EQ(zone->text(), u"Europe/Oslo"_s);
 }
 
 } // namespace ResearchOptionsTestLocal

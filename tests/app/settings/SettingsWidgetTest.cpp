@@ -129,7 +129,7 @@ TEST_F(SettingsWidgetTest, TheSheetStaysWhileItsSaveRuns)
     sheet->findChild<QPushButton*>(u"preferences-save"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return vudi.heldCount() == 1; }));
     SheetHost* host = window->sheetHost();
-    EXPECT_TRUE(host->busy());
+    EXPECT_TRUE(host->held());
     EXPECT_FALSE(sheet->findChild<QPushButton*>(u"preferences-cancel"_s)->isEnabled());
     host->reject();
     settle();

@@ -177,9 +177,14 @@ TEST_F(TeamWidgetTest, APersonDelegatesATaskToTheLeadAgent)
     auto* row = shown<QAbstractButton>(u"assignment-task"_s);
     ASSERT_TRUE(row);
     saveScreenshot(*window->sheetHost(), u"team-delegated"_s);
+    // Once sent, nothing holds the page: "Back" is on and Escape closes the sheet.
+    EXPECT_TRUE(shown(u"navigation-back"_s)->isEnabled());
     row->click();
     EXPECT_TRUE(shown(u"task-page"_s));
     EXPECT_EQ(timesShown(u"Task"_s), 1);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window->sheetHost(), &escape);
+    EXPECT_TRUE(waitUntil([&] { return !window->view().sheet(); }));
 }
 
 TEST_F(TeamWidgetTest, APersonAddsACoworkerFromTheTeamHome)
