@@ -24,14 +24,15 @@ bool hasNativeScreen(const ServerPage& page)
     case Kind::Board:
     case Kind::Continuous:
     case Kind::Coordinator:
-        return true;
-    case Kind::Chat:
-    case Kind::VodaChat:
     case Kind::Project:
     case Kind::Settings:
     case Kind::Admin:
     case Kind::Research:
     case Kind::Files:
+        return true;
+    // A conversation is the main window's, not a sheet's.
+    case Kind::Chat:
+    case Kind::VodaChat:
         return false;
     }
     return false;

@@ -1,8 +1,11 @@
 #include "app/library/LibraryScreens.h"
 
+#include "app/chatfiles/ProjectFilesPage.h"
 #include "app/chatfiles/TransfersRequest.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/library/LibrarySheetWidget.h"
+#include "app/library/LibraryViewWidget.h"
 #include "app/library/TextEditorPresenting.h"
 #include "app/window/SheetRequest.h"
 #include "app/window/ToolsRow.h"
@@ -67,6 +70,14 @@ void registerLibraryScreens(ScreenRegistry& screens)
                 personalRoot(request.workspace, [finish] { finish(std::nullopt); }), parent);
         });
     giveToolsRow(screens);
+    screens.add(ProjectFilesPage::name(),
+                ProjectFilesPage{[](Workspace& workspace, const QString& project,
+                                    const QString& title, NavigationStack& stack) {
+                    LibraryRequest request = personalRoot(workspace, {});
+                    request.place = LibraryLocation{project, std::nullopt, false};
+                    request.title = title;
+                    stack.push(new LibraryViewWidget(std::move(request), &stack), title);
+                }});
     screens.add(
         WorkspaceFileEditor::name(),
         WorkspaceFileEditor{[](std::shared_ptr<VudiAPI> api, TextDocument::Workspace file,

@@ -1,5 +1,6 @@
 #include "app/projects/ProjectEditorWidget.h"
 
+#include "app/kit/AccountRefresh.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,9 +60,11 @@ ProjectEditorWidget::ProjectEditorWidget(ProjectsRequest request, Record project
 
     QBoxLayout* files = nullptr;
     column->addWidget(FormLook::section(QString(), files));
-    // The library's native screens come later; until then the server shows the files.
     connect(link(QStringLiteral("project-files"), QStringLiteral("Project files"), files),
-            &QPushButton::clicked, this, [this] { openPage(ServerPage(ServerPage::Kind::Files)); });
+            &QPushButton::clicked, this, [this] {
+                if (m_request.openFiles)
+                    m_request.openFiles(m_editor->project(), m_stack);
+            });
 
     QBoxLayout* work = nullptr;
     column->addWidget(FormLook::section(QStringLiteral("Collaboration"), work));
@@ -89,8 +93,10 @@ ProjectEditorWidget::ProjectEditorWidget(ProjectsRequest request, Record project
                          QStringLiteral("Overview"));
         });
     connect(link(QStringLiteral("project-web"), QStringLiteral("Open on web"), work),
-            &QPushButton::clicked, this,
-            [this, id] { openPage(ServerPage(ServerPage::Kind::Project, id)); });
+            &QPushButton::clicked, this, [this, id] {
+                if (m_request.openWeb)
+                    m_request.openWeb(ServerPage(ServerPage::Kind::Project, id), this);
+            });
 
     QBoxLayout* people = nullptr;
     column->addWidget(FormLook::section(QStringLiteral("Members"), people));
@@ -124,13 +130,21 @@ ProjectEditorWidget::ProjectEditorWidget(ProjectsRequest request, Record project
     });
     connect(m_editor, &ProjectEditor::changed, this, &ProjectEditorWidget::redraw);
     connect(m_editor, &ProjectEditor::finished, this, [this] { m_close(); });
+    // "Continuous work" follows the administrator right as the server states it now.
+    if (m_request.refreshAccount)
+        refreshesAccount(this, m_request.refreshAccount);
+    if (m_request.watchAccount)
+        m_request.watchAccount(this, [this] { redraw(); });
     redraw();
 }
 
 void ProjectEditorWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_editor->show();
+    // Only the page coming back to the top of its stack refills the form: a window restored
+    // by the desktop (a spontaneous showing) leaves the person's typing alone.
+    if (!event->spontaneous())
+        m_editor->show();
 }
 
 QPushButton* ProjectEditorWidget::link(const QString& objectName, const QString& text,

@@ -1,7 +1,9 @@
 #include "app/projects/ProjectScreens.h"
 
+#include "app/chatfiles/ProjectFilesPage.h"
 #include "app/conversation/ConversationSheetRequest.h"
 #include "app/groups/GroupScreens.h"
+#include "app/kit/EngineScreens.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
@@ -21,6 +23,11 @@
 
 namespace {
 
+QCoro::Task<void> noRead()
+{
+    co_return;
+}
+
 QCoro::Task<void> refreshLists(QPointer<Workspace> workspace)
 {
     if (!workspace)
@@ -36,6 +43,14 @@ ProjectsRequest projectsRequest(Workspace& workspace, const ScreenRegistry& scre
     request.api = workspace.sharedApi();
     request.account = [shown] {
         return shown ? shown->account() : Record();
+    };
+    request.refreshAccount = [shown](Cancellation cancellation) {
+        return shown ? shown->refreshAccount(std::move(cancellation)) : noRead();
+    };
+    request.watchAccount = [shown](QObject* receiver, std::function<void()> changed) {
+        if (shown)
+            QObject::connect(shown.data(), &Workspace::accountChanged, receiver,
+                             [changed] { changed(); });
     };
     request.projects = [shown] {
         return shown ? shown->chatList().projects() : QList<Record>();
@@ -62,6 +77,16 @@ ProjectsRequest projectsRequest(Workspace& workspace, const ScreenRegistry& scre
         if (shown)
             PageSheetWidget::present(
                 *shown, *registry, page, [](std::optional<Record>) {}, parent->window());
+    };
+    request.openWeb = [shown](const ServerPage& page, QWidget* parent) {
+        if (shown)
+            SheetHost::present(EngineScreens::webPanel(*shown, page), QStringLiteral("Open on web"),
+                               parent->window());
+    };
+    request.openFiles = [shown, registry](const Record& project, NavigationStack& stack) {
+        const auto* files = registry->find<ProjectFilesPage>(ProjectFilesPage::name());
+        if (shown && files && files->push)
+            files->push(*shown, project.id(), project.text(QStringLiteral("name")), stack);
     };
     request.webButton = [shown](const ServerPage& page) -> QWidget* {
         if (!shown)
@@ -159,6 +184,20 @@ void registerProjectScreens(ScreenRegistry& screens)
         PageRequest::screen(ServerPage(ServerPage::Kind::Projects)),
         [registry = &screens](const PageRequest& request, QWidget* parent) {
             return projectsPage(request.workspace, *registry, {}, parent);
+        });
+    // Links to a project's page open it natively.
+    screens.addScreen<PageRequest>(
+        PageRequest::screen(ServerPage(ServerPage::Kind::Project, QString())),
+        [registry = &screens](const PageRequest& request, QWidget* parent) {
+            const ProjectsRequest projects = projectsRequest(request.workspace, *registry);
+            const Record project = listedProject(request.workspace, request.page.ids().value(0));
+            const PageRequest::Finish finish = request.finish;
+            return rootPage(
+                [projects, project, finish](NavigationStack& stack) -> QWidget* {
+                    return new ProjectEditorWidget(projects, project, stack,
+                                                   [finish] { finish(std::nullopt); });
+                },
+                project.text(QStringLiteral("name")), {}, parent);
         });
     // Links to a project's coordinator page open its screen natively.
     screens.addScreen<PageRequest>(

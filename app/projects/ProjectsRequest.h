@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/api/Record.h"
+#include "client/async/TaskSlot.h"
 
 #include <QList>
 #include <QString>
@@ -21,6 +22,10 @@ struct ProjectsRequest
 {
     std::shared_ptr<VudiAPI> api;
     std::function<Record()> account;
+    // Reads the account again from the server, so a lost administrator right shows at once.
+    std::function<QCoro::Task<void>(Cancellation)> refreshAccount;
+    // Calls `changed` while `receiver` lives whenever the account record changes; may be empty.
+    std::function<void(QObject* receiver, std::function<void()> changed)> watchAccount;
     std::function<QList<Record>()> projects;
     // Calls `changed` while `receiver` lives whenever the projects change; may be empty.
     std::function<void(QObject* receiver, std::function<void()> changed)> watchProjects;
@@ -29,8 +34,13 @@ struct ProjectsRequest
     // Pushes the conversation of one room of a project onto `stack`.
     std::function<void(const QString& project, const QString& room, NavigationStack& stack)>
         openRoom;
-    // Shows a server page in the web panel over `parent`'s window.
+    // Shows a server page in a page sheet over `parent`'s window.
     std::function<void(const ServerPage& page, QWidget* parent)> openPage;
+    // Shows a server page in the web panel over `parent`'s window, even where a native screen
+    // exists ("Open on web").
+    std::function<void(const ServerPage& page, QWidget* parent)> openWeb;
+    // Pushes the file library at the project's root, titled with its name, onto `stack`.
+    std::function<void(const Record& project, NavigationStack& stack)> openFiles;
     // "Open on web" for a page: always the web panel, even where a native screen exists.
     std::function<QWidget*(const ServerPage& page)> webButton;
     std::function<QList<Record>()> chats;

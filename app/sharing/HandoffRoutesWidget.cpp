@@ -27,7 +27,7 @@ HandoffRoutesWidget::HandoffRoutesWidget(Handoff& handoff, ClientView& view, QWi
         },
         [shown] {
             if (shown)
-                shown->setSheet(Sheet(QStringLiteral("team")));
+                shown->setSheet(Sheet(QStringLiteral("inbox")));
         },
         std::move(front),
         [drawn](const QString& activation) {

@@ -10,14 +10,17 @@
 class Workspace;
 
 // What the native screen of a server page in a page sheet is built from. The area that shows
-// those pages registers its screen for this request under PageRequest::screen(), and the group
-// chats, the projects list, the board, the continuous runs and a project's coordinator theirs
-// under screen(page) of their page.
+// the team's pages registers its screen for this request under PageRequest::screen(); the group
+// chats, the projects list, a project's page, the board, the continuous runs and a project's
+// coordinator theirs under screen(page) of their page; and the pages that are rows of the Tools
+// sheet (the files, research, the settings tabs, the administration) are shown by that row's
+// screen, under toolsRow().
 struct PageRequest
 {
     using Finish = std::function<void(std::optional<Record>)>;
 
     static QString screen() { return QStringLiteral("team-page"); }
+    static QString toolsRow() { return QStringLiteral("tools-row-page"); }
     static QString screen(const ServerPage& page)
     {
         switch (page.kind()) {
@@ -31,6 +34,13 @@ struct PageRequest
             return QStringLiteral("continuous-page");
         case ServerPage::Kind::Coordinator:
             return QStringLiteral("coordinator-page");
+        case ServerPage::Kind::Project:
+            return QStringLiteral("project-page");
+        case ServerPage::Kind::Files:
+        case ServerPage::Kind::Research:
+        case ServerPage::Kind::Settings:
+        case ServerPage::Kind::Admin:
+            return toolsRow();
         default:
             return screen();
         }

@@ -4,6 +4,7 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/window/ChatFormWidget.h"
 #include "app/window/SheetRequest.h"
+#include "app/window/ToolsRowPages.h"
 #include "app/window/ToolsRows.h"
 #include "app/window/ToolsViewWidget.h"
 
@@ -35,4 +36,5 @@ void registerWindowScreens(ScreenRegistry& screens)
             return new ToolsViewWidget(request.workspace, request.screens, parent);
         });
     registerToolsRows(screens);
+    registerToolsRowPages(screens);
 }

@@ -49,14 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         NativeRow{ServerPage(K::Voda), true}, NativeRow{ServerPage(K::Permissions), true},
         NativeRow{ServerPage(K::Chat, taskID), false},
         NativeRow{ServerPage(K::VodaChat, taskID), false},
-        NativeRow{ServerPage(K::Project, taskID), false},
+        NativeRow{ServerPage(K::Project, taskID), true},
         NativeRow{ServerPage(K::Board, taskID), true},
         NativeRow{ServerPage(K::Continuous, taskID), true},
         NativeRow{ServerPage(K::Coordinator, taskID), true},
         NativeRow{ServerPage::group(taskID, taskID), true},
-        NativeRow{ServerPage::settings(ServerPage::Preference::Git), false},
-        NativeRow{ServerPage(K::Admin), false}, NativeRow{ServerPage(K::Research), false},
-        NativeRow{ServerPage(K::Projects), true}, NativeRow{ServerPage(K::Files), false}));
+        NativeRow{ServerPage::settings(ServerPage::Preference::Git), true},
+        NativeRow{ServerPage(K::Admin), true}, NativeRow{ServerPage(K::Research), true},
+        NativeRow{ServerPage(K::Projects), true}, NativeRow{ServerPage(K::Files), true}));
 
 namespace {
 
@@ -134,10 +134,10 @@ TEST_F(PageSheetTest, DoneClosesTheNativeSheetWithoutFinishing)
     EXPECT_TRUE(log.isEmpty());
 }
 
-TEST_F(PageSheetTest, AProjectOverviewPageShowsTheWebPanelOnly)
+TEST_F(PageSheetTest, AConversationPageShowsTheWebPanelOnly)
 {
     ScreenRegistry registry;
-    PageSheetWidget content(*workspace, registry, ServerPage(K::Project, taskID), finish());
+    PageSheetWidget content(*workspace, registry, ServerPage(K::Chat, taskID), finish());
     EXPECT_TRUE(content.findChild<WebPanelWidget*>());
     EXPECT_FALSE(content.findChild<QPushButton*>(QStringLiteral("page-sheet-done")));
     EXPECT_FALSE(content.findChild<QLabel*>(QStringLiteral("screen-placeholder")));

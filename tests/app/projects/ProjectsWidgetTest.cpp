@@ -3,6 +3,7 @@
 #include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
+#include "app/library/LibraryScreens.h"
 #include "app/projects/GroupsViewWidget.h"
 #include "app/projects/ProjectEditorWidget.h"
 #include "app/projects/ProjectScreens.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -225,6 +227,100 @@ TEST_F(ProjectsWidgetTest, LeavingFromTheSidebarsProjectSettingsClosesTheSheet)
     ASSERT_TRUE(waitUntil([&] { return !editor || !editor->isVisible(); }));
     EXPECT_EQ(vudi.requestsTo(u"/api/projects/"_s + projectId + u"/members/"_s + selfId).size(), 1);
     EXPECT_TRUE(workspace->chatList().projects().isEmpty());
+}
+
+// The sidebar's project menu opens an owned project's page in a sheet.
+class ProjectPageWidgetTest : public ProjectsWidgetTest
+{
+protected:
+    ProjectPageWidgetTest()
+    {
+        registerLibraryScreens(screens);
+        projects = {QJsonObject{{u"id"_s, projectId},
+                                {u"name"_s, u"Garden"_s},
+                                {u"role"_s, u"owner"_s},
+                                {u"ownerId"_s, selfId},
+                                {u"instructions"_s, u"Water daily"_s}}};
+        vudi.on("GET", u"/api/library"_s,
+                FakeReply::json(200, QJsonObject{{u"entries"_s, QJsonArray()}}));
+    }
+
+    ProjectEditorWidget* openEditor()
+    {
+        window->view().setSheet(Sheet::manageProject(Record(projects.at(0).toObject())));
+        return usableChild<ProjectEditorWidget>(window->sheetHost(), u"project-editor"_s);
+    }
+};
+
+TEST_F(ProjectPageWidgetTest, RestoringTheWindowKeepsTypedInstructionsAndComingBackRefills)
+{
+    ProjectEditorWidget* editor = openEditor();
+    ASSERT_TRUE(editor);
+    auto* instructions = editor->findChild<QPlainTextEdit*>(u"project-instructions"_s);
+    ASSERT_EQ(instructions->toPlainText(), u"Water daily"_s);
+    instructions->setPlainText(u"Water twice a day"_s);
+
+    SheetHost* sheet = window->sheetHost();
+    sheet->showMinimized();
+    sheet->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(instructions->toPlainText(), u"Water twice a day"_s);
+
+    // Back from one of its links, the page shows the record again, as the page is shown anew.
+    usableChild<QPushButton>(editor, u"project-groups"_s)->click();
+    ASSERT_TRUE(usableChild<GroupsViewWidget>(sheet, u"group-chats"_s));
+    usableChild<QPushButton>(sheet, u"navigation-back"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return instructions->isVisible(); }));
+    EXPECT_EQ(instructions->toPlainText(), u"Water daily"_s);
+}
+
+TEST_F(ProjectPageWidgetTest, ProjectFilesOpenTheLibraryAtTheProjectsRoot)
+{
+    ProjectEditorWidget* editor = openEditor();
+    ASSERT_TRUE(editor);
+    usableChild<QPushButton>(editor, u"project-files"_s)->click();
+    SheetHost* sheet = window->sheetHost();
+    ASSERT_TRUE(waitUntil([&] { return !vudi.requestsTo(u"/api/library"_s).isEmpty(); }));
+    EXPECT_EQ(vudi.requestsTo(u"/api/library"_s).first().query.value(u"projectId"_s), projectId);
+    EXPECT_EQ(usableChild<QLabel>(sheet, u"navigation-title"_s)->text(), u"Garden"_s);
+    EXPECT_EQ(sheet->findChildren<QDialog*>().size(), 0);
+}
+
+TEST_F(ProjectPageWidgetTest, ContinuousWorkFollowsTheAdministratorRightTheServerStates)
+{
+    workspace->setAccount(workspace->account().merging({{u"isAdmin"_s, true}}));
+    vudi.on("GET", u"/api/auth/me"_s,
+            FakeReply::json(200, QJsonObject{{u"user"_s, QJsonObject{{u"id"_s, selfId},
+                                                                     {u"isAdmin"_s, false}}}}));
+    ProjectEditorWidget* editor = openEditor();
+    ASSERT_TRUE(editor);
+    QApplication::setActiveWindow(window->sheetHost());
+    ASSERT_TRUE(waitUntil([&] { return !vudi.requestsTo(u"/api/auth/me"_s).isEmpty(); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return editor->findChild<QPushButton*>(u"project-continuous"_s)->isHidden(); }));
+}
+
+TEST_F(ProjectPageWidgetTest, BackFromARoomTheGroupChatsAreReadAgain)
+{
+    ProjectEditorWidget* editor = openEditor();
+    ASSERT_TRUE(editor);
+    SheetHost* sheet = window->sheetHost();
+    usableChild<QPushButton>(editor, u"project-groups"_s)->click();
+    auto* groups = usableChild<GroupsViewWidget>(sheet, u"group-chats"_s);
+    ASSERT_TRUE(groups);
+    ASSERT_TRUE(usableChild<QLabel>(groups, u"group-unread-badge"_s));
+    usableChild<QPushButton>(groups, u"group-"_s + roomId)->click();
+    ASSERT_TRUE(usableChild<GroupConversationWidget>(sheet, u"group-conversation"_s));
+
+    // Reading the room cleared its unread count on the server.
+    rooms = {QJsonObject{{u"id"_s, roomId}, {u"title"_s, u"General"_s}, {u"unread"_s, 0}}};
+    usableChild<QPushButton>(sheet, u"navigation-back"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return groups->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<QLabel*> badges = groups->findChildren<QLabel*>(u"group-unread-badge"_s);
+        return std::none_of(badges.begin(), badges.end(),
+                            [](const QLabel* badge) { return badge->isVisible(); });
+    }));
 }
 
 } // namespace ProjectsWidgetTestLocal

@@ -136,6 +136,23 @@ TEST_F(HandoffWidgetTest, ANotificationTappedUnderASheetOpensItsChatWhenTheSheet
         waitUntil([&] { return workspace->openChat().selected() == QStringLiteral("c-1"); }));
 }
 
+TEST_F(HandoffWidgetTest, ATapWithoutAChatOpensTheInboxSheet)
+{
+    openWindow();
+    for (const QString& target : {QStringLiteral("inbox"), QStringLiteral("not a chat id")}) {
+        SCOPED_TRACE(target.toStdString());
+        const QVariantMap info = target == QLatin1String("inbox")
+                                     ? QVariantMap{{QStringLiteral("owner"), signIn().key()}}
+                                     : QVariantMap{{QStringLiteral("owner"), signIn().key()},
+                                                   {QStringLiteral("chat"), target}};
+        notifications.tap(info);
+        ASSERT_TRUE(waitUntil([&] { return window->view().sheet().has_value(); }));
+        EXPECT_EQ(window->view().sheet()->kind(), QStringLiteral("inbox"));
+        window->view().setSheet(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return !window->sheetHost(); }));
+    }
+}
+
 TEST_F(HandoffWidgetTest, AFileFromASecondLaunchBecomesADraftOfTheSignedInAccount)
 {
     serveNewChat(QStringLiteral("new-1"), QStringLiteral("agent"));
