@@ -62,4 +62,9 @@ QLabel* valueLabel(const QString& text, const QString& name, QWidget* parent)
     return label;
 }
 
+void makeRed(QLabel& label)
+{
+    label.setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(Look::red().name()));
+}
+
 } // namespace FormSection

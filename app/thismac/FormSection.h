@@ -18,5 +18,7 @@ QHBoxLayout* row(QVBoxLayout& section, const QString& label, QWidget* value);
 // value beside its label stays on one line; other text wraps.
 QLabel* plainLabel(const QString& text, const QString& name, bool selectable, QWidget* parent);
 QLabel* valueLabel(const QString& text, const QString& name, QWidget* parent);
+// Draws the label's text in red: a failure the host reported.
+void makeRed(QLabel& label);
 
 } // namespace FormSection

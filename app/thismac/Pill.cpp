@@ -6,6 +6,12 @@ Pill::Pill(const QString& text, const QColor& color, QWidget* parent) : QLabel(t
 {
     setTextFormat(Qt::PlainText);
     setFont(Look::scaled(font(), 0.85, QFont::DemiBold));
+    setColor(color);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Pill::setColor(const QColor& color)
+{
     const int radius = (fontMetrics().height() + 4) / 2;
     QColor fill = color;
     fill.setAlphaF(0.18);
@@ -13,7 +19,6 @@ Pill::Pill(const QString& text, const QColor& color, QWidget* parent) : QLabel(t
                                  " padding: 2px 8px; }")
                       .arg(color.name(QColor::HexArgb), fill.name(QColor::HexArgb))
                       .arg(radius));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QColor Pill::orange()

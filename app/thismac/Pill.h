@@ -11,6 +11,8 @@ class Pill : public QLabel
 public:
     Pill(const QString& text, const QColor& color, QWidget* parent = nullptr);
 
+    void setColor(const QColor& color);
+
     static QColor orange();
     static QColor blue();
 };

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
+class Pill;
+class QCheckBox;
+class QLabel;
+class QPushButton;
 class QVBoxLayout;
+class ThisMacFolderRow;
 class ThisMacView;
-struct VodaHostFolderStatus;
-struct VodaHostSessionStatus;
 
 // The hosting face of the "This Computer" window: the sections "This Computer", "Folders" and
-// "Active work", drawn from the controller's state and the host's status. Switches show the host's
+// "Active work", drawn from the controller's state and the host's status. Each status is shown in
+// place, so the control the person is on keeps the keyboard focus. Switches show the host's
 // values only; the person's turn goes to the view and the switch springs back until the host
 // reports the change.
 class ThisMacHostingWidget : public QWidget
@@ -18,16 +23,30 @@ class ThisMacHostingWidget : public QWidget
 public:
     explicit ThisMacHostingWidget(ThisMacView& view, QWidget* parent = nullptr);
 
-    // Draws the sections again from what the controller holds now.
+    // Shows what the controller holds now.
     void refresh();
 
 private:
     void device(QVBoxLayout& layout);
     void folders(QVBoxLayout& layout);
-    void folder(QVBoxLayout& section, const VodaHostFolderStatus& row);
     void work(QVBoxLayout& layout);
-    void session(QVBoxLayout& section, const VodaHostSessionStatus& row);
+    void refreshFolders();
+    void refreshSessions();
 
     ThisMacView& m_view;
-    QWidget* m_content = nullptr;
+    QLabel* m_account = nullptr;
+    QLabel* m_device = nullptr;
+    QLabel* m_server = nullptr;
+    Pill* m_connection = nullptr;
+    QLabel* m_lastErrorName = nullptr;
+    QLabel* m_lastError = nullptr;
+    QCheckBox* m_startAtLogin = nullptr;
+    QLabel* m_noFolders = nullptr;
+    QVBoxLayout* m_folderRows = nullptr;
+    // By folder id, in the host's order.
+    QHash<QString, ThisMacFolderRow*> m_folders;
+    QLabel* m_noSessions = nullptr;
+    QWidget* m_sessions = nullptr;
+    QVBoxLayout* m_sessionLines = nullptr;
+    QPushButton* m_stopAll = nullptr;
 };

@@ -2,8 +2,10 @@
 #include "app/thismac/ThisMacView.h"
 #include "tests/app/thismac/ThisMacFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace ThisMacHostingWidgetTestLocal {
@@ -114,6 +116,32 @@ TEST_F(ThisMacHostingWidgetTest, StartAtLoginShowsWhatTheDesktopHolds)
     shown<QCheckBox>(QStringLiteral("start-at-login"))->click();
     EXPECT_FALSE(mac->startsAtLogin());
     EXPECT_FALSE(shown<QCheckBox>(QStringLiteral("start-at-login"))->isChecked());
+    awaitTask(mac->shutdown());
+}
+
+TEST_F(ThisMacHostingWidgetTest, AStatusChangeKeepsTheControlThePersonIsOn)
+{
+    host();
+    chooser.next = makeFolder(QStringLiteral("site"));
+    awaitTask(mac->addFolder());
+    ASSERT_EQ(mac->state()->folders.size(), 1) << mac->error().value_or(QString()).toStdString();
+    draw();
+    QApplication::setActiveWindow(widget.get());
+    const QPointer<QCheckBox> tabbedTo = shown<QCheckBox>(QStringLiteral("folder-app-control"));
+    ASSERT_TRUE(tabbedTo);
+    tabbedTo->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabbedTo->hasFocus());
+
+    // The host reports: the folder's App control comes on.
+    awaitTask(mac->set(mac->state()->folders.first(), true, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] {
+        return !mac->status().folders.isEmpty() && mac->status().folders.first().folder.appControl;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown<QCheckBox>(QStringLiteral("folder-app-control")), tabbedTo.data());
+    ASSERT_TRUE(tabbedTo);
+    EXPECT_TRUE(tabbedTo->isChecked());
+    EXPECT_TRUE(tabbedTo->hasFocus());
     awaitTask(mac->shutdown());
 }
 
