@@ -36,6 +36,14 @@ QString refused()
     return QStringLiteral("The notification could not be shown.");
 }
 
+// The body as written, for a service that reads markup in it.
+QString escapedMarkup(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+}
+
 } // namespace
 
 NotificationCenter::NotificationCenter(QObject* parent) : UserNotifications(parent)
@@ -75,11 +83,28 @@ QCoro::Task<bool> NotificationCenter::requestAuthorization()
     co_return answer.type() == QDBusMessage::ReplyMessage;
 }
 
+QCoro::Task<bool> NotificationCenter::readsMarkup()
+{
+    if (!m_readsMarkup) {
+        const QDBusMessage question = method(QLatin1String("GetCapabilities"));
+        const QDBusPendingCall call = bus().asyncCall(question);
+        const QDBusMessage answer = co_await call;
+        const QStringList capabilities = answer.type() == QDBusMessage::ReplyMessage
+                                             ? answer.arguments().value(0).toStringList()
+                                             : QStringList();
+        m_readsMarkup = capabilities.contains(QLatin1String("body-markup"));
+    }
+    co_return *m_readsMarkup;
+}
+
 QCoro::Task<void> NotificationCenter::add(QString id, QString title, QString body,
                                           QVariantMap userInfo)
 {
+    // Server text (a title, a reason) is shown as written, never as markup.
+    const bool markup = co_await readsMarkup();
+    const QString shown = markup ? escapedMarkup(body) : body;
     const uint replaces = m_numbers.value(id, 0);
-    const QDBusMessage message = notify(replaces, title, body);
+    const QDBusMessage message = notify(replaces, title, shown);
     const QDBusPendingCall call = bus().asyncCall(message);
     const QDBusMessage answer = co_await call;
     const QVariantList arguments = answer.arguments();

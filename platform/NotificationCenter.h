@@ -34,9 +34,12 @@ private:
     void close(uint number);
     // The bus, listening to the service's signals from the first call on.
     QDBusConnection& bus();
+    // Whether the service reads markup in a body, asked once.
+    QCoro::Task<bool> readsMarkup();
 
     std::optional<QDBusConnection> m_bus;
     bool m_listening = false;
+    std::optional<bool> m_readsMarkup;
     QHash<QString, uint> m_numbers;
     QHash<uint, QVariantMap> m_userInfo;
     // Sent by the service just before the click it belongs to.

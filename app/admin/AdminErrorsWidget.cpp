@@ -5,6 +5,7 @@
 #include "app/admin/AdminPage.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SelectableText.h"
 #include "client/async/TaskSlot.h"
 
 #include <QGroupBox>
@@ -17,7 +18,7 @@
 AdminErrorsWidget::AdminErrorsWidget(const AdminRequest& request, QWidget* parent)
     : QWidget(parent), m_errors(new AdminErrors(request.api, request.account, this)),
       m_lookup(new QPushButton(QStringLiteral("Look up"))), m_report(nullptr),
-      m_rows(new QVBoxLayout), m_seen(nullptr), m_response(FormLook::plain(QString()))
+      m_rows(new QVBoxLayout), m_seen(nullptr), m_response(FormLook::selectable(QString()))
 {
     setObjectName(QStringLiteral("admin-errors"));
     auto* bar = new QHBoxLayout;
@@ -31,7 +32,6 @@ AdminErrorsWidget::AdminErrorsWidget(const AdminRequest& request, QWidget* paren
     m_lookup->setObjectName(QStringLiteral("admin-error-lookup"));
     m_lookup->setEnabled(false);
     m_response->setObjectName(QStringLiteral("admin-error-public"));
-    m_response->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);

@@ -9,6 +9,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class SelectableText;
 
 // The error look-up as drawn: the reference field with "Look up", then the report and what the
 // person saw, when there is a report.
@@ -29,5 +30,5 @@ private:
     QGroupBox* m_report;
     QVBoxLayout* m_rows;
     QGroupBox* m_seen;
-    QLabel* m_response;
+    SelectableText* m_response;
 };

@@ -1,6 +1,9 @@
 #include "app/admin/AdminLook.h"
 
+#include "app/kit/FormLook.h"
+#include "app/kit/Look.h"
 #include "app/kit/RowLook.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -17,9 +20,8 @@ QWidget* labeled(const QString& label, const QString& value, const QString& valu
     line->setContentsMargins(0, 2, 0, 2);
     line->addWidget(FormLook::plain(label));
     line->addStretch(1);
-    QLabel* shown = FormLook::secondary(value);
-    shown->setWordWrap(false);
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SelectableText* shown = FormLook::selectable(value);
+    Look::makeSecondary(*shown);
     if (!valueName.isEmpty())
         shown->setObjectName(valueName);
     line->addWidget(shown);

@@ -4,6 +4,7 @@
 #include "app/admin/AdminPage.h"
 #include "app/admin/AdminRollouts.h"
 #include "app/kit/ActivityRows.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 #include "client/actions/AdminAction.h"
@@ -47,7 +48,7 @@ void showValue(QSpinBox* stepper, int value, int lowest, int highest)
 
 AdminRolloutsWidget::AdminRolloutsWidget(const AdminRequest& request, QWidget* parent)
     : QWidget(parent), m_rollouts(new AdminRollouts(request.api, request.account, this)),
-      m_tavro(nullptr), m_reach(new QComboBox), m_pilot(FormLook::secondary(QString())),
+      m_tavro(nullptr), m_reach(FormLook::picker()), m_pilot(FormLook::secondary(QString())),
       m_voda(nullptr), m_perAccountLabel(FormLook::plain(QString())), m_perAccount(new QSpinBox),
       m_serverLabel(FormLook::plain(QString())), m_server(new QSpinBox),
       m_save(new QPushButton(QStringLiteral("Save"))), m_now(FormLook::secondary(QString()))

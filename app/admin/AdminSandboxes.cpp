@@ -1,6 +1,7 @@
 #include "app/admin/AdminSandboxes.h"
 
 #include "app/admin/AdminPage.h"
+#include "app/kit/Composed.h"
 #include "app/kit/Words.h"
 #include "client/actions/AdminAction.h"
 #include "client/actions/AdminRead.h"
@@ -144,11 +145,11 @@ QString AdminSandboxes::detail(const Record& sandbox)
     QString node = sandbox.text(QStringLiteral("node"));
     if (node.isEmpty())
         node = QStringLiteral("local");
-    const QString dot = QStringLiteral(" \u00b7 ");
-    return TextRules::capitalizedWords(sandbox.text(QStringLiteral("state"))) + dot +
-           sandbox.text(QStringLiteral("userEmail")) + dot + node +
-           QStringLiteral(" \u00b7 active ") +
-           Words::date(sandbox.text(QStringLiteral("lastActiveAt")));
+    return joined(
+        {TextRules::capitalizedWords(sandbox.text(QStringLiteral("state"))),
+         sandbox.text(QStringLiteral("userEmail")), node,
+         QStringLiteral("active ") + Words::date(sandbox.text(QStringLiteral("lastActiveAt")))},
+        QStringLiteral(" \u00b7 "));
 }
 
 QString AdminSandboxes::nodeLabel(const Record& node)

@@ -1,6 +1,7 @@
 #include "app/admin/AdminUsers.h"
 
 #include "app/admin/AdminPage.h"
+#include "app/kit/Composed.h"
 #include "app/kit/Words.h"
 #include "client/actions/AdminRead.h"
 
@@ -29,13 +30,10 @@ QString AdminUsers::name(const Record& user)
 
 QString AdminUsers::line(const Record& user)
 {
-    QString line;
-    if (user.flag(QStringLiteral("disabled")))
-        line += QStringLiteral("Disabled \u00b7 ");
-    line += user.text(QStringLiteral("email"));
-    line += QStringLiteral(" \u00b7 ");
-    line += QString::number(user.number(QStringLiteral("chatCount")).value_or(0));
-    line += QStringLiteral(" chats \u00b7 joined ");
-    line += Words::date(user.text(QStringLiteral("createdAt")));
-    return line;
+    const QString chats = QString::number(user.number(QStringLiteral("chatCount")).value_or(0)) +
+                          QStringLiteral(" chats");
+    return joined({user.flag(QStringLiteral("disabled")) ? QStringLiteral("Disabled") : QString(),
+                   user.text(QStringLiteral("email")), chats,
+                   QStringLiteral("joined ") + Words::date(user.text(QStringLiteral("createdAt")))},
+                  QStringLiteral(" \u00b7 "));
 }

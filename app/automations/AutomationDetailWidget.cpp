@@ -1,9 +1,11 @@
 #include "app/automations/AutomationDetailWidget.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
+#include "app/kit/SelectableText.h"
 #include "client/actions/ActionKit.h"
 
 #include <QCheckBox>
@@ -39,14 +41,12 @@ QWidget* labelled(const QString& label, const QString& value, const QString& nam
 }
 
 // The address and the token are copied by hand: monospaced and selectable.
-QLabel* copyable(const QString& value, const QString& name)
+SelectableText* copyable(const QString& value, const QString& name)
 {
-    QLabel* label = FormLook::plain(value);
-    label->setObjectName(name);
-    label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setWordWrap(true);
-    return label;
+    SelectableText* shown = FormLook::selectable(value);
+    shown->setObjectName(name);
+    shown->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    return shown;
 }
 
 // "queued" reads "Queued", "needs_input" reads "Needs Input".
@@ -271,8 +271,8 @@ void AutomationDetailWidget::confirmNewToken(const Record& automation)
 {
     const Confirmation asked = confirmation(
         QStringLiteral("automation-token-confirm"),
-        QStringLiteral("Replace the token of \u201c") + text(automation, "name") +
-            QStringLiteral("\u201d?"),
+        composed(QStringLiteral("Replace the token of \u201c%1\u201d?"),
+                 {text(automation, "name")}),
         QStringLiteral("The current token stops working at once. Apps that call this webhook "
                        "fail until you give them the new one, shown once."),
         QStringLiteral("Replace token"), QStringLiteral("automation-token-confirmed"), this);

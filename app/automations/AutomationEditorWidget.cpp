@@ -4,6 +4,7 @@
 #include "app/kit/Look.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SelectableText.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -88,10 +89,8 @@ AutomationEditorWidget::AutomationEditorWidget(std::shared_ptr<VudiAPI> api,
     m_credentials->setObjectName(QStringLiteral("automation-editor-credentials"));
     tokenRows->addWidget(
         FormLook::caption(QStringLiteral("Copy the token now. It is shown once.")));
-    m_token = FormLook::plain(QString());
+    m_token = FormLook::monospaced(QString(), 0.85);
     m_token->setObjectName(QStringLiteral("automation-editor-token"));
-    m_token->setFont(Look::monospace(m_token->font(), 0.85));
-    m_token->setTextInteractionFlags(Qt::TextSelectableByMouse);
     tokenRows->addWidget(m_token);
     auto* done = new QPushButton(QStringLiteral("Done"));
     done->setObjectName(QStringLiteral("automation-editor-done"));
@@ -107,13 +106,13 @@ AutomationEditorWidget::AutomationEditorWidget(std::shared_ptr<VudiAPI> api,
     rows->addWidget(m_name);
     // The chat and trigger of a saved automation stay as saved.
     if (m_editor->creating()) {
-        m_chat = new QComboBox;
+        m_chat = FormLook::picker();
         m_chat->setObjectName(QStringLiteral("automation-chat"));
         m_chat->addItem(QStringLiteral("Choose a chat"), QString());
         for (const Record& chat : m_editor->chats())
             m_chat->addItem(AutomationEditor::chatLabel(chat), chat.text(QStringLiteral("id")));
         rows->addWidget(labelled(QStringLiteral("Destination chat"), m_chat));
-        m_trigger = new QComboBox;
+        m_trigger = FormLook::picker();
         m_trigger->setObjectName(QStringLiteral("automation-trigger"));
         m_trigger->addItem(QStringLiteral("Repeat"), QStringLiteral("cron"));
         m_trigger->addItem(QStringLiteral("Once"), QStringLiteral("once"));
@@ -163,7 +162,7 @@ QWidget* AutomationEditorWidget::repeatSection()
     QBoxLayout* rows = nullptr;
     QGroupBox* section = FormLook::section(QStringLiteral("Repeat"), rows);
     section->setObjectName(QStringLiteral("automation-repeat-section"));
-    m_repeatPicker = new QComboBox;
+    m_repeatPicker = FormLook::picker();
     m_repeatPicker->setObjectName(QStringLiteral("automation-repeat"));
     for (const AutomationEditor::RepeatChoice& choice : AutomationEditor::repeatChoices())
         m_repeatPicker->addItem(choice.label, choice.key);
@@ -180,7 +179,7 @@ QWidget* AutomationEditorWidget::repeatSection()
     hourly->addWidget(m_minute);
     rows->addWidget(m_hourly);
 
-    m_day = new QComboBox;
+    m_day = FormLook::picker();
     m_day->setObjectName(QStringLiteral("automation-day"));
     const QStringList days = weekdays();
     for (int day = 0; day < days.size(); ++day)

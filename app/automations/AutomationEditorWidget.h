@@ -13,6 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTimeEdit;
+class SelectableText;
 
 // The automation editor as drawn: the problem line, the token once a webhook has one, the name,
 // destination and trigger, the prompt, the schedule of the trigger and "Save automation".
@@ -40,7 +41,7 @@ private:
     QWidget* m_form;
     Problem* m_problem;
     QWidget* m_credentials;
-    QLabel* m_token;
+    SelectableText* m_token;
     QLineEdit* m_name;
     // Only for a new automation.
     QComboBox* m_chat = nullptr;

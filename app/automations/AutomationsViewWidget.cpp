@@ -1,6 +1,7 @@
 #include "app/automations/AutomationsViewWidget.h"
 
 #include "app/automations/AutomationDetail.h"
+#include "app/kit/Composed.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
@@ -26,12 +27,7 @@ QString symbolName(const Record& automation)
     return QStringLiteral("clock");
 }
 
-// Labels inside a row button leave its clicks to the button.
-QLabel* passive(QLabel* label)
-{
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
+using RowLook::passive;
 
 } // namespace
 
@@ -127,9 +123,9 @@ QWidget* AutomationsViewWidget::row(const Record& automation)
     texts->setSpacing(2);
     const QString name = automation.text(QStringLiteral("name"));
     texts->addWidget(passive(FormLook::plain(name)));
-    texts->addWidget(
-        passive(RowLook::secondary(m_view->chatTitle(automation) + QStringLiteral(" · ") +
-                                   AutomationDetail::schedule(automation))));
+    texts->addWidget(passive(RowLook::secondary(
+        joined({m_view->chatTitle(automation), AutomationDetail::schedule(automation)},
+               QStringLiteral(" · ")))));
     line->addLayout(texts, 1);
     if (ActionKit::isTrue(automation, QStringLiteral("canManage"))) {
         auto* on = new QCheckBox;

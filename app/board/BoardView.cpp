@@ -1,6 +1,7 @@
 #include "app/board/BoardView.h"
 
 #include "app/board/BoardKey.h"
+#include "app/kit/Composed.h"
 #include "client/actions/ActionKit.h"
 #include "client/api/Change.h"
 #include "client/api/VudiAPI.h"
@@ -164,11 +165,11 @@ QString BoardView::details(const Record& item) const
         parts.append(u'#' + *title);
     const QString requester = item.text(key("requesterName"));
     if (!requester.isEmpty())
-        parts.append(key("asked by ") +
-                     (mine(item.text(key("requesterId"))) ? key("you") : requester));
+        parts.append(composed(key("asked by %1"),
+                              {mine(item.text(key("requesterId"))) ? key("you") : requester}));
     parts.append(item.text(key("profileName"), key("Project agent")));
     parts.append(item.text(key("mode")) == key("write") ? key("changes files") : key("read only"));
-    return parts.join(QStringLiteral(" · "));
+    return joined(parts, QStringLiteral(" · "));
 }
 
 std::optional<qint64> BoardView::front(const Record& item) const

@@ -5,7 +5,9 @@
 #include "app/board/WorkItemView.h"
 #include "app/board/WorkItemViewWidget.h"
 #include "app/kit/ActivityRows.h"
+#include "app/kit/ClampedLabel.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -32,15 +34,20 @@ QWidget* emptyState(const QString& name, const QString& title, const QString& te
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    column->addWidget(heading, 0, Qt::AlignHCenter);
-    column->addWidget(FormLook::secondary(text), 0, Qt::AlignHCenter);
+    heading->setAlignment(Qt::AlignHCenter);
+    column->addWidget(heading);
+    // Centred within the full width: a laid-out width of its own would leave its wrapped lines
+    // taller than the layout measured.
+    QLabel* said = FormLook::secondary(text);
+    said->setAlignment(Qt::AlignHCenter);
+    column->addWidget(said);
     return panel;
 }
 
 QComboBox* picker(const QString& name, const QString& first, const QList<BoardView::Choice>& rest,
                   const QString& selected)
 {
-    auto* box = new QComboBox;
+    auto* box = FormLook::picker();
     box->setObjectName(name);
     box->addItem(first, QString());
     for (const BoardView::Choice& choice : rest)
@@ -199,22 +206,20 @@ QWidget* BoardViewWidget::card(const Record& item, bool inQueue)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
 
-    auto* button = new QPushButton;
-    button->setObjectName(key("work-") + item.text(key("id")));
-    button->setFlat(true);
-    auto* lines = new QVBoxLayout(button);
-    auto* title = FormLook::plain(item.text(key("title"), key("Task")));
+    QBoxLayout* lines = nullptr;
+    QPushButton* button = RowLook::rowButton(key("work-") + item.text(key("id")), lines);
+    // A card shows two lines of its title at most, whole.
+    auto* title = new ClampedLabel(2);
+    title->setText(item.text(key("title"), key("Task")));
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
-    title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
-    lines->addWidget(title);
+    lines->addWidget(RowLook::passive(title));
     const QString status = Board::status(item);
-    lines->addWidget(item.text(key("state")) == key("needs_input") ? FormLook::orange(status)
-                                                                   : FormLook::secondary(status));
-    lines->addWidget(FormLook::caption(m_view->details(item)));
-    button->setMinimumHeight(lines->sizeHint().height());
+    lines->addWidget(RowLook::passive(item.text(key("state")) == key("needs_input")
+                                          ? FormLook::orange(status)
+                                          : FormLook::secondary(status)));
+    lines->addWidget(RowLook::passive(FormLook::caption(m_view->details(item))));
     line->addWidget(button, 1);
     connect(button, &QPushButton::clicked, this, [this, item] { openItem(item); });
 
@@ -244,8 +249,7 @@ void BoardViewWidget::openItem(const Record& item)
         m_view->request(), item, m_view->roomTitle(item.text(key("roomId"))),
         [board] { return reloadBoard(board); }, m_view);
     auto* content = new WorkItemViewWidget(*itemView);
-    content->setMinimumSize(460, 440);
-    m_sheet = SheetHost::present(content, itemView->heading(), window());
+    m_sheet = SheetHost::present(content, itemView->heading(), window(), QSize(460, 440));
     m_sheet->setObjectName(key("work-item-sheet"));
     // A closed sheet leaves its action running to the end, which reloads this board.
     connect(m_sheet, &QObject::destroyed, itemView, [itemView] {

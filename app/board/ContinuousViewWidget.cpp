@@ -9,8 +9,10 @@
 #include "app/board/NewRunFormWidget.h"
 #include "app/board/RunState.h"
 #include "app/kit/ActivityRows.h"
+#include "app/kit/ClampedLabel.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/NavigationStack.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "client/documents/ServerPage.h"
@@ -85,17 +87,13 @@ void ContinuousViewWidget::redraw()
         runs->addWidget(none);
     }
     for (const Record& run : m_view->runs()) {
-        auto* row = new QPushButton;
-        row->setObjectName(key("run-") + run.text(key("id")));
-        row->setFlat(true);
-        auto* lines = new QVBoxLayout(row);
-        lines->setSpacing(3);
-        auto* title = FormLook::plain(ContinuousView::rowTitle(run));
-        title->setWordWrap(true);
-        title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
-        lines->addWidget(title);
-        lines->addWidget(FormLook::caption(runState(run)));
-        row->setMinimumHeight(lines->sizeHint().height());
+        QBoxLayout* lines = nullptr;
+        QPushButton* row = RowLook::rowButton(key("run-") + run.text(key("id")), lines);
+        // Two whole lines of a run's title at most.
+        auto* title = new ClampedLabel(2);
+        title->setText(ContinuousView::rowTitle(run));
+        lines->addWidget(RowLook::passive(title));
+        lines->addWidget(RowLook::passive(FormLook::caption(runState(run))));
         runs->addWidget(row);
         connect(row, &QPushButton::clicked, this, [this, run] { openRun(run); });
     }
@@ -130,7 +128,6 @@ void ContinuousViewWidget::openNewRun()
     const QPointer<ContinuousView> list(m_view);
     auto* form = new NewRunForm(m_view->request(), [list] { return reloadList(list); });
     auto* content = new NewRunFormWidget(form);
-    content->setMinimumSize(480, 460);
-    m_sheet = SheetHost::present(content, key("New run"), window());
+    m_sheet = SheetHost::present(content, key("New run"), window(), QSize(480, 460));
     m_sheet->setObjectName(key("new-run-sheet"));
 }

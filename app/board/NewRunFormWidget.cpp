@@ -46,7 +46,7 @@ NewRunFormWidget::NewRunFormWidget(NewRunForm* form, QWidget* parent)
     title->setObjectName(key("new-run-title"));
     title->setPlaceholderText(key("Title (optional)"));
     formLayout->addRow(key("Title (optional)"), title);
-    auto* model = new QComboBox;
+    auto* model = FormLook::picker();
     model->setObjectName(key("new-run-model"));
     for (const Record& entry : m_form->models()) {
         const QString id = entry.text(key("id"));
@@ -55,7 +55,7 @@ NewRunFormWidget::NewRunFormWidget(NewRunForm* form, QWidget* parent)
     }
     model->setCurrentIndex(model->findData(m_form->model));
     formLayout->addRow(key("Model"), model);
-    auto* minutes = new QComboBox;
+    auto* minutes = FormLook::picker();
     minutes->setObjectName(key("new-run-minutes"));
     for (const ContinuousAction::Duration& duration : ContinuousAction::durations())
         minutes->addItem(duration.label, duration.minutes);

@@ -138,8 +138,8 @@ void WorkItemViewWidget::addDecision()
     if (m_view.answers()) {
         const QStringList choices = item.strings(key("questionChoices"));
         for (int index = 0; index < choices.size(); ++index) {
-            auto* choice = FormLook::button(key("work-item-choice-") + QString::number(index),
-                                            FormLook::asWritten(choices[index]));
+            auto* choice =
+                FormLook::button(key("work-item-choice-") + QString::number(index), choices[index]);
             rows->addWidget(choice, 0, Qt::AlignLeft);
             const QString text = choices[index];
             connect(choice, &QPushButton::clicked, &m_view,
@@ -153,7 +153,7 @@ void WorkItemViewWidget::addDecision()
         answer->setMinimumHeight(line * 2 + 12);
         answer->setMaximumHeight(line * 6 + 12);
         rows->addWidget(answer);
-        auto* reply = FormLook::button(key("work-item-reply"), key("Reply && continue"));
+        auto* reply = FormLook::button(key("work-item-reply"), key("Reply & continue"));
         reply->setEnabled(m_view.canReply());
         rows->addWidget(reply, 0, Qt::AlignLeft);
         rows->addWidget(FormLook::caption(key("Only you see this question and your answer.")));

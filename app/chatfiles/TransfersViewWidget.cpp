@@ -6,6 +6,7 @@
 #include "app/kit/PageHold.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SectionBox.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
 
@@ -35,7 +36,7 @@ TransfersViewWidget::TransfersViewWidget(TransfersRequest request, QWidget* pare
       m_previewText(monospaced(QString(), 0.85)),
       m_edit(button(QStringLiteral("workspace-edit"), QStringLiteral("Edit as text"),
                     QStringLiteral("pencil"))),
-      m_destination(new QComboBox), m_path(new QLineEdit),
+      m_destination(FormLook::picker()), m_path(new QLineEdit),
       m_request(button(QStringLiteral("transfers-request"), QString())),
       m_up(button(QStringLiteral("transfers-up"), QStringLiteral("Up one folder"),
                   QStringLiteral("arrow.up"))),
@@ -194,7 +195,7 @@ void TransfersViewWidget::redrawSelection()
 
 void TransfersViewWidget::redrawEntries()
 {
-    m_folder->setTitle(m_view->header());
+    m_folder->setHeader(m_view->header());
     m_up->setVisible(!m_view->directory().isEmpty());
     m_upload->setVisible(m_view->uploadAllowed());
     m_noFiles->setVisible(m_view->showsNoFiles());

@@ -8,6 +8,8 @@
 
 class Problem;
 class QBoxLayout;
+class SectionBox;
+class SelectableText;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -44,14 +46,14 @@ private:
     Problem* m_problem;
     QProgressBar* m_progress;
     QGroupBox* m_selection;
-    QLabel* m_file;
+    SelectableText* m_file;
     QPushButton* m_preview;
-    QLabel* m_previewText;
+    SelectableText* m_previewText;
     QPushButton* m_edit;
     QComboBox* m_destination;
     QLineEdit* m_path;
     QPushButton* m_request;
-    QGroupBox* m_folder;
+    SectionBox* m_folder;
     QPushButton* m_up;
     QWidget* m_upload;
     QLabel* m_noFiles;

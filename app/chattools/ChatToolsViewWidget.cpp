@@ -64,7 +64,6 @@ ChatToolsViewWidget::ChatToolsViewWidget(ChatToolsRequest request, QWidget* pare
       m_workers(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("chat-tools"));
-    setMinimumSize(520, 480);
     auto* column = new QVBoxLayout(m_list);
     m_problem->setObjectName(QStringLiteral("chat-tools-problem"));
     column->addWidget(m_problem);

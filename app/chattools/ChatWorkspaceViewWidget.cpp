@@ -42,7 +42,6 @@ ChatWorkspaceViewWidget::ChatWorkspaceViewWidget(ChatWorkspaceRequest request, Q
       m_view(new ChatWorkspaceView(m_request.tools.chat, this)), m_stack(new NavigationStack)
 {
     setObjectName(QStringLiteral("chat-workspace"));
-    setMinimumSize(520, 480);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
 
@@ -125,7 +124,7 @@ void ChatWorkspaceViewWidget::followTools()
                 (*host)->dismiss();
         };
         *host = SheetHost::present(new ChatToolsViewWidget(std::move(tools)),
-                                   QStringLiteral("Chat tools"), window());
+                                   QStringLiteral("Chat tools"), window(), QSize(520, 480));
         m_tools = *host;
         connect(m_tools, &QDialog::finished, m_view, [this] {
             m_tools = nullptr;

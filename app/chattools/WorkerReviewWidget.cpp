@@ -1,6 +1,7 @@
 #include "app/chattools/WorkerReviewWidget.h"
 
 #include "app/chattools/WorkerReview.h"
+#include "app/kit/DisclosureButton.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/GrowingField.h"
 #include "app/kit/Look.h"
@@ -37,20 +38,12 @@ QWidget* checkRow(const Record& check)
     row->setObjectName(QStringLiteral("worker-check-") + check.text(QStringLiteral("id")));
     auto* lines = new QVBoxLayout(row);
     lines->setContentsMargins(0, 0, 0, 0);
-    auto* toggle = new QToolButton;
-    toggle->setText(WorkerReview::checkTitle(check));
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setCheckable(true);
-    toggle->setAutoRaise(true);
+    auto* toggle = new DisclosureButton(QString(), WorkerReview::checkTitle(check), false);
     lines->addWidget(toggle);
-    QLabel* output = monospaced(WorkerReview::checkOutput(check), 0.85);
+    SelectableText* output = monospaced(WorkerReview::checkOutput(check), 0.85);
     output->setVisible(false);
     lines->addWidget(output);
-    QObject::connect(toggle, &QToolButton::toggled, output, [toggle, output](bool open) {
-        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        output->setVisible(open);
-    });
+    QObject::connect(toggle, &QToolButton::toggled, output, &QWidget::setVisible);
     return row;
 }
 
@@ -64,7 +57,7 @@ WorkerReviewWidget::WorkerReviewWidget(ChatToolsRequest request, Record chat, Re
       m_refresh(
           new QPushButton(symbol(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"))),
       m_task(new QVBoxLayout), m_control(new QPushButton), m_verification(new QVBoxLayout),
-      m_changes(new QVBoxLayout), m_kind(new QComboBox), m_text(new QPlainTextEdit),
+      m_changes(new QVBoxLayout), m_kind(FormLook::picker()), m_text(new QPlainTextEdit),
       m_send(new QPushButton(QStringLiteral("Send message"))), m_messages(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("worker-review"));
@@ -210,8 +203,9 @@ void WorkerReviewWidget::redrawVerification()
         m_verification->addWidget(passed);
         const QStringList evidence = m_review->snapshotEvidence();
         for (qsizetype index = 0; index < evidence.size(); ++index)
-            m_verification->addWidget(index == 0 ? FormLook::caption(evidence[index])
-                                                 : selectable(evidence[index]));
+            m_verification->addWidget(
+                index == 0 ? static_cast<QWidget*>(FormLook::caption(evidence[index]))
+                           : selectable(evidence[index]));
     }
     if (m_review->showsNoChecks())
         m_verification->addWidget(FormLook::secondary(QStringLiteral("No recorded checks yet")));

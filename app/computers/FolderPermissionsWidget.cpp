@@ -2,13 +2,11 @@
 
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
-#include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
+#include "app/kit/SectionBox.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,9 +15,9 @@
 #include <QVBoxLayout>
 
 FolderPermissionsWidget::FolderPermissionsWidget(FolderPermissions* permissions, QWidget* parent)
-    : QWidget(parent), m_permissions(permissions), m_group(new QGroupBox), m_body(new QWidget),
-      m_problem(new Problem), m_path(RowLook::secondary(QString())), m_grants(new QVBoxLayout),
-      m_rows(new QVBoxLayout)
+    : QWidget(parent), m_permissions(permissions), m_group(new SectionBox(QString())),
+      m_body(new QWidget), m_problem(new Problem), m_path(RowLook::secondary(QString())),
+      m_grants(new QVBoxLayout), m_rows(new QVBoxLayout)
 {
     m_permissions->setParent(this);
     setObjectName(QStringLiteral("folder-permissions-") +
@@ -65,7 +63,7 @@ QWidget* FolderPermissionsWidget::grantRow(const QString& title, bool on,
 void FolderPermissionsWidget::redraw()
 {
     const Record& folder = m_permissions->folder();
-    m_group->setTitle(m_permissions->header());
+    m_group->setHeader(m_permissions->header());
     m_path->setText(folder.text(QStringLiteral("displayPath")));
     FormLook::clear(m_grants);
     m_grants->addWidget(grantRow(QStringLiteral("App control"),
@@ -86,12 +84,13 @@ void FolderPermissionsWidget::redraw()
     if (projects->isEmpty())
         m_rows->addWidget(
             RowLook::secondary(QStringLiteral("No projects you can choose for."), 1.0));
+    // Rows of their own rather than a form: a project's name wraps to as many lines as it needs.
     auto* pickers = new QWidget;
-    auto* form = new QFormLayout(pickers);
+    auto* form = new QVBoxLayout(pickers);
     form->setContentsMargins(0, 0, 0, 0);
     for (qsizetype index = 0; index < projects->size(); ++index) {
         const Record row = projects->at(index);
-        auto* picker = new QComboBox;
+        auto* picker = FormLook::picker();
         picker->setObjectName(QStringLiteral("policy-") + QString::number(index));
         {
             const QSignalBlocker quiet(picker);
@@ -105,7 +104,10 @@ void FolderPermissionsWidget::redraw()
             if (m_permissions->allow())
                 confirmAllow(*m_permissions->allow());
         });
-        form->addRow(FormLook::plain(row.text(QStringLiteral("name"))), picker);
+        auto* line = new QHBoxLayout;
+        line->addWidget(FormLook::plain(row.text(QStringLiteral("name"))), 1);
+        line->addWidget(picker);
+        form->addLayout(line);
     }
     m_rows->addWidget(pickers);
 }
@@ -133,16 +135,12 @@ void FolderPermissionsWidget::confirmTurnOff(const FolderAction& action)
 
 void FolderPermissionsWidget::confirmAllow(const Record& row)
 {
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("allow-confirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(m_permissions->allowTitle());
-    box->setText(m_permissions->allowTitle());
-    box->setInformativeText(
+    QMessageBox* box = questionBox(
+        QStringLiteral("allow-confirm"), m_permissions->allowTitle(),
         QStringLiteral("Tavro may send this project\u2019s instructions, answers and files to this "
                        "folder for future tasks without asking each time. You can change it back "
-                       "to Ask or Block here."));
-    makePlain(*box);
+                       "to Ask or Block here."),
+        this);
     QPushButton* allow = box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
     allow->setObjectName(QStringLiteral("allow-confirmed"));
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);

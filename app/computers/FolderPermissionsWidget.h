@@ -6,8 +6,8 @@
 
 class Problem;
 class QBoxLayout;
-class QGroupBox;
 class QLabel;
+class SectionBox;
 
 // One folder's section of "Project permissions".
 class FolderPermissionsWidget : public QWidget
@@ -26,7 +26,7 @@ private:
     void confirmAllow(const Record& row);
 
     FolderPermissions* m_permissions;
-    QGroupBox* m_group;
+    SectionBox* m_group;
     QWidget* m_body;
     Problem* m_problem;
     QLabel* m_path;

@@ -41,7 +41,7 @@ StartVodaViewWidget::StartVodaViewWidget(ComputersRequest request, Record folder
     }
 
     auto* fields = new QFormLayout;
-    auto* model = new QComboBox;
+    auto* model = FormLook::picker();
     model->setObjectName(QStringLiteral("start-voda-model"));
     for (const auto& [label, value] : m_view->models())
         model->addItem(label, value);

@@ -3,6 +3,7 @@
 #include "app/conversation/ConversationView.h"
 #include "app/conversation/attachments/AttachmentButtonWidget.h"
 #include "app/conversation/attachments/ImagePreview.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
 
@@ -282,7 +283,7 @@ void ComposerWidget::showFiles()
         auto* remove = new QToolButton(entry);
         remove->setObjectName(QStringLiteral("remove-attachment"));
         remove->setAccessibleName(tr("Remove ") + file.name());
-        remove->setToolTip(tr("Remove ") + file.name());
+        remove->setToolTip(FormLook::tip(tr("Remove ") + file.name()));
         remove->setIcon(symbol(QStringLiteral("xmark.circle.fill")));
         if (remove->icon().isNull())
             remove->setText(QStringLiteral("\u00d7"));

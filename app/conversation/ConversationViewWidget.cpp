@@ -288,7 +288,6 @@ void ConversationViewWidget::showWorkspaceSheets()
     if (sheets.transfersOpen() == m_view.chatId() && !m_transfersSheet) {
         m_transfersSheet = present(ConversationSheetRequest::transfers(), tr("Files and transfers"),
                                    [this] { m_view.closeTransfers(); });
-        m_transfersSheet->setMinimumSize(540, 520);
     }
 }
 
@@ -301,9 +300,10 @@ SheetHost* ConversationViewWidget::present(const QString& screen, const QString&
                                                    (*host)->dismiss();
                                            }};
     QWidget* content = m_screens.make(screen, request, nullptr);
-    *host = SheetHost::present(content, title, this);
-    if (screen == ConversationSheetRequest::fileInspector())
-        (*host)->setMinimumSize(540, 520);
+    // The files of a session and the transfers open large enough for a file's lines.
+    const bool files = screen == ConversationSheetRequest::fileInspector() ||
+                       screen == ConversationSheetRequest::transfers();
+    *host = SheetHost::present(content, title, this, files ? QSize(540, 520) : QSize(520, 480));
     if (closed)
         connect(*host, &QDialog::finished, this, std::move(closed));
     return *host;

@@ -1,6 +1,7 @@
 #include "app/groups/GroupComposerWidget.h"
 
 #include "app/groups/GroupConversation.h"
+#include "app/kit/Composed.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
@@ -105,14 +106,13 @@ void GroupComposerWidget::redraw()
     m_caption->setText(QStringLiteral("Shared with project members · Agent mode ") + mode);
     m_reply->setVisible(draft.reply().has_value());
     if (draft.reply())
-        m_reply->setText(
-            QStringLiteral("Reply to ") +
-            draft.reply()->text(QStringLiteral("senderName"), QStringLiteral("member")) +
-            QStringLiteral(" · Remove"));
+        m_reply->setText(FormLook::asWritten(composed(
+            QStringLiteral("Reply to %1 · Remove"),
+            {draft.reply()->text(QStringLiteral("senderName"), QStringLiteral("member"))})));
     m_staged->setVisible(draft.staged().has_value());
     if (draft.staged())
-        m_staged->setText(draft.staged()->text(QStringLiteral("name")) +
-                          QStringLiteral(" · Remove"));
+        m_staged->setText(FormLook::asWritten(composed(
+            QStringLiteral("%1 · Remove"), {draft.staged()->text(QStringLiteral("name"))})));
     showText(*m_text, draft.text());
     setEnabled(!m_conversation.busy());
     m_attach->setEnabled(!draft.staged().has_value());

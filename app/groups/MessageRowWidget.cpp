@@ -5,6 +5,7 @@
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/Symbol.h"
 
 #include <QClipboard>
@@ -75,9 +76,8 @@ void MessageRowWidget::buildPost()
 
     const QString body = m_message.text(QStringLiteral("body"));
     if (!body.isEmpty()) {
-        auto* text = FormLook::plain(body, this);
+        SelectableText* text = FormLook::selectable(body);
         text->setObjectName(QStringLiteral("message-body"));
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(text);
     }
 

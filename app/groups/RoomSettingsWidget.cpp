@@ -108,7 +108,7 @@ void RoomSettingsWidget::build(QVBoxLayout* rows)
 
     m_notifications = FormLook::section(QStringLiteral("Your notifications"), section);
     auto* notify = new QFormLayout;
-    m_level = new QComboBox;
+    m_level = FormLook::picker();
     m_level->setObjectName(QStringLiteral("room-level"));
     for (const auto& level : levels)
         m_level->addItem(QString::fromLatin1(level[1]), QString::fromLatin1(level[0]));
@@ -127,7 +127,7 @@ void RoomSettingsWidget::build(QVBoxLayout* rows)
 
     m_agent = FormLook::section(QStringLiteral("Agent"), section);
     auto* agent = new QFormLayout;
-    m_mode = new QComboBox;
+    m_mode = FormLook::picker();
     m_mode->setObjectName(QStringLiteral("room-mode"));
     connect(m_mode, &QComboBox::activated, m_settings,
             [this](int index) { m_settings->chooseMode(m_mode->itemData(index).toString()); });

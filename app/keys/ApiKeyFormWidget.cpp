@@ -5,6 +5,7 @@
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/PageHold.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/ScrollingPage.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ ApiKeyFormWidget::ApiKeyFormWidget(KeysRequest context, QList<Record> models,
     : QWidget(parent), m_context(context),
       m_form(new ApiKeyForm(std::move(context), std::move(models), std::move(finished), this)),
       m_stack(new QStackedWidget), m_fields(new QWidget), m_name(new QLineEdit),
-      m_cap(new QLineEdit), m_expiry(new QComboBox),
+      m_cap(new QLineEdit), m_expiry(FormLook::picker()),
       m_all(new QCheckBox(QStringLiteral("Every current and future model"))),
       m_cancel(new QPushButton(QStringLiteral("Cancel"))),
       m_create(new QPushButton(QStringLiteral("Create")))
@@ -100,8 +101,7 @@ void ApiKeyFormWidget::redraw()
     if (m_form->allModels())
         return;
     for (const auto& [id, label] : m_form->offered()) {
-        auto* model = new QCheckBox(label);
-        model->setObjectName(QStringLiteral("api-key-model-") + id);
+        QCheckBox* model = FormLook::checkBox(QStringLiteral("api-key-model-") + id, label);
         model->setChecked(m_form->chosen(id));
         connect(model, &QCheckBox::toggled, m_form,
                 [this, id](bool on) { m_form->choose(id, on); });

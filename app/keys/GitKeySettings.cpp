@@ -1,5 +1,6 @@
 #include "app/keys/GitKeySettings.h"
 
+#include "app/kit/Composed.h"
 #include "client/actions/GitKeyAction.h"
 #include "client/actions/KeyListRequest.h"
 #include "client/api/VudiAPI.h"
@@ -33,8 +34,9 @@ GitKeySettings::GitKeySettings(KeysRequest context, QObject* parent)
 
 QString GitKeySettings::detail(const Record& key)
 {
-    return key.text(QStringLiteral("projectName"), QStringLiteral("Personal")) +
-           QStringLiteral(" · ") + key.text(QStringLiteral("fingerprint"));
+    return joined({key.text(QStringLiteral("projectName"), QStringLiteral("Personal")),
+                   key.text(QStringLiteral("fingerprint"))},
+                  QStringLiteral(" · "));
 }
 
 void GitKeySettings::setName(QString name)

@@ -2,7 +2,9 @@
 
 #include "app/keys/GitKeyViewWidget.h"
 #include "app/keys/KeysLook.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
@@ -22,7 +24,7 @@
 GitKeySettingsWidget::GitKeySettingsWidget(KeysRequest context, QWidget* parent)
     : QWidget(parent), m_settings(new GitKeySettings(std::move(context), this)),
       m_stack(new QStackedWidget(this)), m_form(new QWidget), m_name(new QLineEdit),
-      m_project(new QComboBox),
+      m_project(FormLook::picker()),
       m_create(new QPushButton(symbol(QStringLiteral("plus")), QStringLiteral("Create key")))
 {
     setObjectName(QStringLiteral("git-keys"));
@@ -70,11 +72,11 @@ void GitKeySettingsWidget::redraw()
     if (m_settings->showsEmpty())
         m_rows->addWidget(KeysLook::secondary(QStringLiteral("No Git keys yet.")));
     for (const Record& key : m_settings->keys()) {
-        auto* row = new QPushButton(key.text(QStringLiteral("name")) + QLatin1Char('\n') +
-                                    GitKeySettings::detail(key));
-        row->setObjectName(QStringLiteral("git-key-") + key.text(QStringLiteral("id")));
-        row->setFlat(true);
-        row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 10px;"));
+        QBoxLayout* lines = nullptr;
+        QPushButton* row =
+            RowLook::rowButton(QStringLiteral("git-key-") + key.text(QStringLiteral("id")), lines);
+        lines->addWidget(RowLook::passive(FormLook::plain(key.text(QStringLiteral("name")))));
+        lines->addWidget(RowLook::passive(RowLook::secondary(GitKeySettings::detail(key))));
         connect(row, &QPushButton::clicked, this, [this, key] { open(key); });
         m_rows->addWidget(row);
     }

@@ -3,9 +3,12 @@
 #include "app/keys/KeysLook.h"
 #include "app/keys/SshFormWidget.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/Look.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
 
@@ -29,10 +32,8 @@ GitKeyViewWidget::GitKeyViewWidget(KeysRequest context, Record key, GitKeyView::
 
     QBoxLayout* publicRows = nullptr;
     formColumn->addWidget(KeysLook::section(QStringLiteral("Public key"), publicRows));
-    QLabel* publicKey = KeysLook::plain(shown.text(QStringLiteral("publicKey")));
+    SelectableText* publicKey = FormLook::monospaced(shown.text(QStringLiteral("publicKey")), 0.85);
     publicKey->setObjectName(QStringLiteral("git-key-public"));
-    publicKey->setFont(Look::monospace(publicKey->font(), 0.85));
-    publicKey->setTextInteractionFlags(Qt::TextSelectableByMouse);
     publicRows->addWidget(publicKey);
     auto* copy =
         new QPushButton(symbol(QStringLiteral("doc.on.doc")), QStringLiteral("Copy public key"));
@@ -80,11 +81,12 @@ void GitKeyViewWidget::redraw()
     if (m_view->connections().isEmpty())
         m_connections->addWidget(KeysLook::secondary(QStringLiteral("No SSH connections.")));
     for (const Record& connection : m_view->connections()) {
-        auto* row = new QPushButton(connection.text(QStringLiteral("alias")) +
-                                    QStringLiteral("    ") + GitKeyView::address(connection));
-        row->setObjectName(QStringLiteral("ssh-") + connection.text(QStringLiteral("id")));
-        row->setFlat(true);
-        row->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 8px;"));
+        QBoxLayout* lines = nullptr;
+        QPushButton* row = RowLook::rowButton(
+            QStringLiteral("ssh-") + connection.text(QStringLiteral("id")), lines);
+        lines->addWidget(
+            RowLook::passive(FormLook::plain(connection.text(QStringLiteral("alias")))));
+        lines->addWidget(RowLook::passive(RowLook::secondary(GitKeyView::address(connection))));
         connect(row, &QPushButton::clicked, this, [this, connection] { openForm(connection); });
         m_connections->addWidget(row);
     }

@@ -2,6 +2,7 @@
 
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -25,9 +26,8 @@ QWidget* labeled(const QString& label, const QString& value)
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(FormLook::plain(label));
     line->addStretch(1);
-    QLabel* shown = FormLook::secondary(value);
-    shown->setWordWrap(false);
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SelectableText* shown = FormLook::selectable(value);
+    Look::makeSecondary(*shown);
     line->addWidget(shown);
     return row;
 }

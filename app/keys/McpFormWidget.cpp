@@ -3,9 +3,11 @@
 #include "app/keys/KeysLook.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/ShowChoice.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/ShowText.h"
 
 #include <QCheckBox>
@@ -24,7 +26,7 @@
 McpFormWidget::McpFormWidget(KeysRequest context, std::optional<Record> editing,
                              McpForm::Saved saved, QWidget* parent)
     : QWidget(parent), m_fields(new QWidget), m_name(new QLineEdit), m_url(new QLineEdit),
-      m_transport(new QComboBox), m_auth(new QComboBox), m_token(new QLineEdit),
+      m_transport(FormLook::picker()), m_auth(FormLook::picker()), m_token(new QLineEdit),
       m_oauth(new QGroupBox(QStringLiteral("OAuth client (optional)"))), m_clientId(new QLineEdit),
       m_clientSecret(new QLineEdit), m_scope(new QLineEdit), m_callback(nullptr),
       m_headers(new QPlainTextEdit), m_warning(nullptr),
@@ -83,8 +85,10 @@ McpFormWidget::McpFormWidget(KeysRequest context, std::optional<Record> editing,
     oauthRows->addWidget(m_clientId);
     oauthRows->addWidget(m_clientSecret);
     oauthRows->addWidget(m_scope);
-    m_callback = KeysLook::caption(m_form->callbackFooter());
-    m_callback->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The address to register with the server's owner, copied by hand.
+    m_callback = FormLook::selectable(m_form->callbackFooter());
+    m_callback->setFont(Look::scaled(m_callback->font(), 0.85));
+    Look::makeSecondary(*m_callback);
     oauthRows->addWidget(m_callback);
     fieldsColumn->addWidget(m_oauth);
 

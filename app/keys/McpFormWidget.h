@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class SelectableText;
 
 // The MCP connection form as drawn, inside its sheet.
 class McpFormWidget : public QWidget
@@ -37,7 +38,7 @@ private:
     QLineEdit* m_clientId;
     QLineEdit* m_clientSecret;
     QLineEdit* m_scope;
-    QLabel* m_callback;
+    SelectableText* m_callback;
     QPlainTextEdit* m_headers;
     QLabel* m_warning;
     QCheckBox* m_allowLan;

@@ -1,7 +1,9 @@
 #include "app/keys/SecretViewWidget.h"
 
 #include "app/keys/KeysLook.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -11,13 +13,11 @@
 
 SecretViewWidget::SecretViewWidget(const QString& secret, std::function<void(const QString&)> copy,
                                    std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_secret(KeysLook::plain(secret))
+    : QWidget(parent), m_secret(FormLook::monospaced(secret, 1.0))
 {
     setObjectName(QStringLiteral("api-key-secret-view"));
     setMinimumWidth(460);
     m_secret->setObjectName(QStringLiteral("api-key-secret"));
-    m_secret->setFont(Look::monospace(m_secret->font()));
-    m_secret->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* copyButton =
         new QPushButton(symbol(QStringLiteral("doc.on.doc")), QStringLiteral("Copy"));
     copyButton->setObjectName(QStringLiteral("api-key-copy"));

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QLabel;
+class SelectableText;
 
 // A key secret shown once: selectable, with a copy button and "Done", the only way out. The
 // text is dropped from the label when Done is pressed.
@@ -16,5 +17,5 @@ public:
                      std::function<void()> close, QWidget* parent = nullptr);
 
 private:
-    QLabel* m_secret;
+    SelectableText* m_secret;
 };

@@ -4,6 +4,7 @@
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/ShowText.h"
@@ -25,8 +26,9 @@
 SshFormWidget::SshFormWidget(KeysRequest context, Record key, std::optional<Record> editing,
                              QList<Record> others, SshForm::Callback saved, QWidget* parent)
     : QWidget(parent), m_fields(new QWidget), m_alias(new QLineEdit), m_host(new QLineEdit),
-      m_port(new QLineEdit), m_user(new QLineEdit), m_jump(new QComboBox), m_note(new QLineEdit),
-      m_hostKeys(new QPlainTextEdit), m_check(new QPushButton(QStringLiteral("Check host keys"))),
+      m_port(new QLineEdit), m_user(new QLineEdit), m_jump(FormLook::picker()),
+      m_note(new QLineEdit), m_hostKeys(new QPlainTextEdit),
+      m_check(new QPushButton(QStringLiteral("Check host keys"))),
       m_trust(new QPushButton(QStringLiteral("Trust these keys"))),
       m_trustFirst(new QCheckBox(QStringLiteral("Trust the first key it sees")))
 {

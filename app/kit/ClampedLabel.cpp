@@ -15,10 +15,23 @@ QString oneLine(const QString& text)
     return joined.replace(breaks, QStringLiteral(" ")).trimmed();
 }
 
+// A text layout breaks lines only at the Unicode line separator.
+QString withLineSeparators(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2029}]"));
+    QString separated = text;
+    return separated.replace(breaks, QString(QChar::LineSeparator));
+}
+
+Qt::LayoutDirection directionOf(const QString& text)
+{
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 } // namespace
 
 ClampedLabel::ClampedLabel(int maxLines, bool fixedLines, QWidget* parent)
-    : QLabel(parent), m_maxLines(std::max(1, maxLines)), m_fixedLines(fixedLines)
+    : QLabel(parent), m_maxLines(std::max(0, maxLines)), m_fixedLines(fixedLines && maxLines > 0)
 {
     setTextFormat(Qt::PlainText);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -26,20 +39,36 @@ ClampedLabel::ClampedLabel(int maxLines, bool fixedLines, QWidget* parent)
     setSizePolicy(policy);
 }
 
+int ClampedLabel::lineLimit() const
+{
+    if (m_maxLines > 0)
+        return m_maxLines;
+    return wordWrap() ? unlimited : 1;
+}
+
+QString ClampedLabel::shownText() const
+{
+    return lineLimit() == unlimited ? withLineSeparators(text()) : oneLine(text());
+}
+
 QStringList ClampedLabel::linesFor(int width) const
 {
-    const QString text = oneLine(this->text());
+    const QString text = shownText();
+    const int limit = lineLimit();
     if (text.isEmpty() || width <= 0)
         return text.isEmpty() ? QStringList() : QStringList{text};
+    if (m_laidWidth == width && m_laidLimit == limit && m_laidText == text && m_laidFont == font())
+        return m_laidLines;
     QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(directionOf(text));
     layout.setTextOption(option);
     QStringList lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
+        if (limit != unlimited && lines.size() == limit - 1) {
             // The last line takes the rest of the text, elided.
             lines.append(
                 fontMetrics().elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
@@ -48,6 +77,11 @@ QStringList ClampedLabel::linesFor(int width) const
         lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
+    m_laidText = text;
+    m_laidFont = font();
+    m_laidWidth = width;
+    m_laidLimit = limit;
+    m_laidLines = lines;
     return lines;
 }
 
@@ -59,8 +93,12 @@ int ClampedLabel::heightOf(int lines) const
 
 QSize ClampedLabel::sizeHint() const
 {
-    const int width = std::min(fontMetrics().horizontalAdvance(oneLine(text())),
-                               fontMetrics().averageCharWidth() * 40);
+    int natural = 0;
+    for (const QString& paragraph : shownText().split(QChar::LineSeparator))
+        natural = std::max(natural, fontMetrics().horizontalAdvance(paragraph));
+    const QMargins margins = contentsMargins();
+    const int width =
+        std::min(natural, fontMetrics().averageCharWidth() * 60) + margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }
 
@@ -85,10 +123,21 @@ int ClampedLabel::heightForWidth(int width) const
 void ClampedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // Alignment follows the painter's direction: "left" is where the text begins.
+    painter.setLayoutDirection(directionOf(shownText()));
     const QRect area = contentsRect();
     const int spacing = fontMetrics().lineSpacing();
-    QRect line(area.left(), area.top(), area.width(), spacing);
-    for (const QString& text : linesFor(area.width())) {
+    const QStringList lines = linesFor(area.width());
+    int top = area.top();
+    if (!m_fixedLines) {
+        const int free = area.height() - spacing * int(lines.size());
+        if (alignment() & Qt::AlignVCenter)
+            top += std::max(0, free / 2);
+        else if (alignment() & Qt::AlignBottom)
+            top += std::max(0, free);
+    }
+    QRect line(area.left(), top, area.width(), spacing);
+    for (const QString& text : lines) {
         style()->drawItemText(&painter, line,
                               int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
                               palette(), isEnabled(), text, foregroundRole());

@@ -3,14 +3,20 @@
 #include <QLabel>
 #include <QStringList>
 
-// Plain text in at most `maxLines` lines, the last one elided with "…" when the text goes on.
-// Line breaks in the text read as spaces. With `fixedLines`, the label always takes the height of
-// `maxLines` lines, so that rows of one kind have one height.
+// Plain text wrapped to its width, at words and, for a word longer than a line, anywhere, so that
+// no text ever widens its page. With `maxLines` the text takes at most that many lines, the last
+// one elided with "…" when the text goes on, and line breaks in it read as spaces; with
+// `unlimited` every line is shown, line breaks kept, unless word wrap is turned off, which
+// keeps the text to one elided line. With `fixedLines`, the label always takes the height of
+// `maxLines` lines, so that rows of one kind have one height. The text is laid out and aligned
+// in its own direction: a name in a right-to-left script reads from the right.
 class ClampedLabel : public QLabel
 {
     Q_OBJECT
 
 public:
+    static constexpr int unlimited = 0;
+
     explicit ClampedLabel(int maxLines, bool fixedLines = false, QWidget* parent = nullptr);
 
     // The lines drawn at `width`.
@@ -25,8 +31,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int lineLimit() const;
+    QString shownText() const;
     int heightOf(int lines) const;
 
     int m_maxLines;
     bool m_fixedLines;
+    // The last lines laid out, since layouts ask for the height at one width many times.
+    mutable QString m_laidText;
+    mutable QFont m_laidFont;
+    mutable int m_laidWidth = -1;
+    mutable int m_laidLimit = -1;
+    mutable QStringList m_laidLines;
 };

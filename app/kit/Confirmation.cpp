@@ -1,5 +1,6 @@
 #include "app/kit/Confirmation.h"
 
+#include "app/kit/FormLook.h"
 #include "app/kit/PlainMessageBox.h"
 
 #include <QFontMetrics>
@@ -26,25 +27,35 @@ void widenFor(QMessageBox& box, const QString& message)
 
 } // namespace
 
-Confirmation confirmation(const QString& name, const QString& title, const QString& message,
-                          const QString& action, const QString& actionName, QWidget* parent,
-                          Consequence consequence)
+QMessageBox* questionBox(const QString& name, const QString& title, const QString& message,
+                         QWidget* parent, QMessageBox::Icon icon)
 {
     auto* box = new QMessageBox(parent);
+    // Before the width is set: a new icon lays the box out again.
+    box->setIcon(icon);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Velquarin"));
     box->setText(title);
     box->setInformativeText(message);
     makePlain(*box);
+    // Last: the box lays itself out anew for each text, dropping what was added to it.
+    widenFor(*box, message);
+    return box;
+}
+
+Confirmation confirmation(const QString& name, const QString& title, const QString& message,
+                          const QString& action, const QString& actionName, QWidget* parent,
+                          Consequence consequence)
+{
+    QMessageBox* box = questionBox(name, title, message, parent);
     const QMessageBox::ButtonRole role = consequence == Consequence::destroys
                                              ? QMessageBox::DestructiveRole
                                              : QMessageBox::AcceptRole;
-    QPushButton* confirm = box->addButton(action, role);
+    QPushButton* confirm = box->addButton(FormLook::asWritten(action), role);
     confirm->setObjectName(actionName);
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    widenFor(*box, message);
     return {box, confirm};
 }

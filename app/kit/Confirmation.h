@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
-class QMessageBox;
 class QPushButton;
 class QWidget;
 
@@ -22,8 +22,14 @@ enum class Consequence
     proceeds
 };
 
-// Deleted when closed; wide enough that `message` reads in at most two lines and the title is
-// never cut. `name` is the box's objectName, `actionName` the action button's.
+// A question with its buttons still to add: deleted when closed, its texts plain (a name in
+// them is never markup or a link), wide enough that `message` reads in at most two lines and
+// the title is never cut. `name` is the box's objectName. Every question of the application is
+// asked in one.
+QMessageBox* questionBox(const QString& name, const QString& title, const QString& message,
+                         QWidget* parent, QMessageBox::Icon icon = QMessageBox::NoIcon);
+
+// `questionBox` with the action and Cancel; `actionName` is the action button's objectName.
 Confirmation confirmation(const QString& name, const QString& title, const QString& message,
                           const QString& action, const QString& actionName, QWidget* parent,
                           Consequence consequence = Consequence::destroys);

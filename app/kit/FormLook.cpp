@@ -1,13 +1,19 @@
 #include "app/kit/FormLook.h"
 
+#include "app/kit/ClampedLabel.h"
 #include "app/kit/Look.h"
 #include "app/kit/Palette.h"
+#include "app/kit/Picker.h"
+#include "app/kit/PlainButton.h"
+#include "app/kit/PlainCheckBox.h"
+#include "app/kit/SectionBox.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/Symbol.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace FormLook {
@@ -23,17 +29,16 @@ QLabel* coloured(const QString& text, const QColor& colour)
 
 } // namespace
 
-QGroupBox* section(const QString& header, QBoxLayout*& rows)
+SectionBox* section(const QString& header, QBoxLayout*& rows)
 {
-    auto* box = new QGroupBox(header);
+    auto* box = new SectionBox(header);
     rows = new QVBoxLayout(box);
     return box;
 }
 
 QLabel* plain(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new ClampedLabel(ClampedLabel::unlimited, false, parent);
     label->setWordWrap(true);
     label->setText(text);
     return label;
@@ -63,18 +68,16 @@ QLabel* red(const QString& text)
     return coloured(text, Look::red());
 }
 
-QLabel* selectable(const QString& text)
+SelectableText* selectable(const QString& text)
 {
-    QLabel* label = plain(text);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
+    return new SelectableText(text);
 }
 
-QLabel* monospaced(const QString& text, qreal scale)
+SelectableText* monospaced(const QString& text, qreal scale)
 {
-    QLabel* label = selectable(text);
-    label->setFont(Look::monospace(label->font(), scale));
-    return label;
+    SelectableText* shown = selectable(text);
+    shown->setFont(Look::monospace(shown->font(), scale));
+    return shown;
 }
 
 QString asWritten(QString text)
@@ -82,13 +85,32 @@ QString asWritten(QString text)
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+QString tip(const QString& text)
+{
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
 QPushButton* button(const QString& objectName, const QString& text, const QString& symbolName)
 {
-    auto* made = new QPushButton(text);
+    auto* made = new PlainButton(text);
     made->setObjectName(objectName);
     if (!symbolName.isEmpty())
         made->setIcon(symbol(symbolName));
     return made;
+}
+
+QCheckBox* checkBox(const QString& objectName, const QString& text)
+{
+    auto* box = new PlainCheckBox(text);
+    box->setObjectName(objectName);
+    return box;
+}
+
+QComboBox* picker(const QString& objectName)
+{
+    auto* box = new Picker;
+    box->setObjectName(objectName);
+    return box;
 }
 
 void clear(QLayout* layout)

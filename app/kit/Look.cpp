@@ -44,9 +44,9 @@ QFont monospace(const QFont& base, qreal factor)
     return font;
 }
 
-void makeSecondary(QLabel& label)
+void makeSecondary(QWidget& widget)
 {
-    label.setPalette(Palette::tinted(label.palette(), secondary(label)));
+    widget.setPalette(Palette::tinted(widget.palette(), secondary(widget)));
 }
 
 void makeProminent(QPushButton& button)

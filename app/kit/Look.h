@@ -21,7 +21,7 @@ QColor secondary(const QWidget& widget);
 QFont scaled(const QFont& base, qreal factor, QFont::Weight weight = QFont::Normal);
 QFont monospace(const QFont& base, qreal factor = 1.0);
 
-void makeSecondary(QLabel& label);
+void makeSecondary(QWidget& widget);
 void makeProminent(QPushButton& button);
 void makeBorderless(QPushButton& button);
 // Red text while enabled, as for an action that cannot be taken back.

@@ -1,5 +1,6 @@
 #include "app/kit/NavigationStack.h"
 
+#include "app/kit/ClampedLabel.h"
 #include "app/kit/Look.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/Symbol.h"
@@ -11,8 +12,9 @@
 #include <QVBoxLayout>
 
 NavigationStack::NavigationStack(QWidget* parent)
-    : QWidget(parent), m_pages(new QStackedWidget), m_back(new QPushButton), m_title(new QLabel),
-      m_toolbar(new QWidget)
+    : QWidget(parent), m_pages(new QStackedWidget), m_back(new QPushButton),
+      // A page's title may be a name from the server: one line, cut with "…".
+      m_title(new ClampedLabel(1)), m_toolbar(new QWidget)
 {
     m_back->setObjectName(QStringLiteral("navigation-back"));
     m_back->setText(QStringLiteral("Back"));
@@ -20,7 +22,6 @@ NavigationStack::NavigationStack(QWidget* parent)
     Look::makeBorderless(*m_back);
     connect(m_back, &QPushButton::clicked, this, &NavigationStack::leave);
     m_title->setObjectName(QStringLiteral("navigation-title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Look::scaled(m_title->font(), 1.15, QFont::DemiBold));
     auto* toolbarRow = new QHBoxLayout(m_toolbar);
     toolbarRow->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,12 @@
 
 #include "app/kit/Palette.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <algorithm>
+
 Problem::Problem(QWidget* parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("problem"));
@@ -14,6 +20,33 @@ Problem::Problem(QWidget* parent) : QLabel(parent)
 
 void Problem::setText(const std::optional<QString>& text)
 {
+    const bool appears = text && (isHidden() || *text != QLabel::text());
     QLabel::setText(text.value_or(QString()));
     setVisible(text.has_value());
+    if (appears)
+        reveal();
+}
+
+QSize Problem::minimumSizeHint() const
+{
+    // A sentence holding a very long word is cut rather than widening the page.
+    QSize least = QLabel::minimumSizeHint();
+    least.setWidth(std::min(least.width(), fontMetrics().averageCharWidth() * 20));
+    return least;
+}
+
+void Problem::reveal()
+{
+    // Once the page has laid out the line that just appeared.
+    QTimer::singleShot(0, this, [shown = QPointer<Problem>(this)] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!shown || !shown->isVisible())
+            return;
+        for (QWidget* up = shown->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                area->ensureWidgetVisible(shown);
+                return;
+            }
+        }
+    });
 }

@@ -4,7 +4,8 @@
 #include <optional>
 
 // The one-line red error text under a screen: the text as it stands, plain, never rich text.
-// With no text it is hidden and takes no space; an empty text is still an (empty) line.
+// With no text it is hidden and takes no space; an empty text is still an (empty) line. A new
+// problem is scrolled into view, so the person sees it wherever on the page they acted.
 class Problem : public QLabel
 {
     Q_OBJECT
@@ -13,4 +14,9 @@ public:
     explicit Problem(QWidget* parent = nullptr);
 
     void setText(const std::optional<QString>& text);
+
+    QSize minimumSizeHint() const override;
+
+private:
+    void reveal();
 };

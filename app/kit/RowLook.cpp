@@ -40,10 +40,18 @@ QPushButton* rowButton(const QString& objectName, QBoxLayout*& rows)
     button->setObjectName(objectName);
     button->setFlat(true);
     button->setMinimumHeight(48);
+    // Its height comes from its rows at its width, not from a button's one line of text.
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     rows = new QVBoxLayout(button);
     rows->setContentsMargins(8, 4, 8, 4);
     rows->setSpacing(4);
     return button;
+}
+
+QLabel* passive(QLabel* label)
+{
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
 }
 
 } // namespace RowLook

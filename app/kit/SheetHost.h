@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <functional>
 
 // The modal dialog a sheet is shown in. While a page inside holds it (PageHold: a request under
 // way, unsaved text) the person cannot dismiss it (Escape, the window's close button, "Done"),
 // so no request is left without its screen and no typing is lost; the screen itself closes it
-// through closeSheet() at any time.
+// through closeSheet() at any time. A sheet opens within the available area of its screen and
+// the person can make it as small as smallest(); its content scrolls rather than pushing the
+// sheet's edges.
 class SheetHost : public QDialog
 {
     Q_OBJECT
@@ -15,8 +18,18 @@ public:
     // Takes the content; the host is window-modal to `parent`.
     SheetHost(QWidget* content, const QString& title, QWidget* parent);
 
-    // Creates a host that deletes itself when closed and opens it without a nested event loop.
-    static SheetHost* present(QWidget* content, const QString& title, QWidget* parent);
+    // Creates a host that deletes itself when closed and opens it without a nested event loop,
+    // at `size` (without one, at the standard size or its content's preferred size if larger),
+    // within the screen.
+    static SheetHost* present(QWidget* content, const QString& title, QWidget* parent,
+                              QSize size = {});
+
+    // The least size of every sheet, and the size a sheet opens at unless it asks for another.
+    static QSize smallest();
+    static QSize standard();
+    // `size` made to fit the available area of the screen `over` is on, and no smaller than a
+    // sheet may be.
+    static QSize fitted(QSize size, const QWidget* over);
 
     QWidget* content() const { return m_content; }
 

@@ -1,6 +1,7 @@
 #include "app/library/LibraryFileView.h"
 
 #include "app/chatfiles/FileImport.h"
+#include "app/kit/Composed.h"
 #include "app/kit/ErrorText.h"
 #include "app/kit/ScreenActivity.h"
 #include "client/api/Change.h"
@@ -41,7 +42,7 @@ QString LibraryFileView::versionLabel(const Record& version)
     QString label = QStringLiteral("v") + QString::number(numberOf(version)) + separator +
                     version.text(QStringLiteral("createdAt")).left(10);
     if (const QString author = version.text(QStringLiteral("authorName")); !author.isEmpty())
-        label += separator + author;
+        label += separator + isolated(author);
     return label;
 }
 

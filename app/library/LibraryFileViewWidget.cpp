@@ -6,6 +6,7 @@
 #include "app/kit/Problem.h"
 #include "app/kit/ScreenActivity.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/Symbol.h"
 #include "app/library/LibraryFileView.h"
 #include "app/library/TextEditorPresenting.h"
@@ -28,14 +29,11 @@ QPushButton* button(const QString& name, const QString& text, const QString& sym
     return made;
 }
 
-QLabel* monospacedCaption(const QString& name)
+SelectableText* monospacedCaption(const QString& name)
 {
-    QLabel* label = FormLook::plain(QString());
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setFont(Look::monospace(label->font(), 0.85));
-    return label;
+    SelectableText* shown = FormLook::monospaced(QString(), 0.85);
+    shown->setObjectName(name);
+    return shown;
 }
 
 QString firstLines(const QString& text, int count)
@@ -54,7 +52,7 @@ QString firstLines(const QString& text, int count)
 LibraryFileViewWidget::LibraryFileViewWidget(LibraryFileRequest request, NavigationStack* stack,
                                              QWidget* parent)
     : QWidget(parent), m_view(new LibraryFileView(std::move(request), this)), m_stack(stack),
-      m_list(new QWidget), m_problem(new Problem), m_version(new QComboBox),
+      m_list(new QWidget), m_problem(new Problem), m_version(FormLook::picker()),
       m_copy(button(QStringLiteral("file-copy-reference"), QStringLiteral("Copy reference"),
                     QStringLiteral("doc.on.doc"))),
       m_edit(button(QStringLiteral("file-edit"), QStringLiteral("Edit as text"),

@@ -14,6 +14,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class SelectableText;
 
 // The page of one library file as drawn: the version picker with its actions, the preview, the
 // chats using the file and its identifiers. The text editor is pushed on `stack`.
@@ -46,11 +47,11 @@ private:
     QPushButton* m_edit;
     QLabel* m_indexError;
     QGroupBox* m_previewSection;
-    QLabel* m_preview;
+    SelectableText* m_preview;
     QLabel* m_unused;
     QBoxLayout* m_uses;
-    QLabel* m_fileId;
-    QLabel* m_versionId;
+    SelectableText* m_fileId;
+    SelectableText* m_versionId;
     std::optional<QList<Record>> m_drawnVersions;
     std::optional<QList<Record>> m_drawnUses;
     QString m_title;

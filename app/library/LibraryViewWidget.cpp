@@ -1,5 +1,6 @@
 #include "app/library/LibraryViewWidget.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
@@ -7,6 +8,7 @@
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SectionBox.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
 #include "app/library/LibraryFileViewWidget.h"
@@ -26,14 +28,7 @@
 
 namespace {
 
-QPushButton* button(const QString& name, const QString& text, const QString& symbolName = {})
-{
-    auto* made = new QPushButton(text);
-    made->setObjectName(name);
-    if (!symbolName.isEmpty())
-        made->setIcon(symbol(symbolName));
-    return made;
-}
+using FormLook::button;
 
 QPushButton* linkButton(const QString& name, const QString& text, const QString& symbolName)
 {
@@ -155,7 +150,7 @@ void LibraryViewWidget::redraw()
     m_searchSection->setVisible(m_view->showsSearch());
     m_adding->setVisible(m_view->showsAdding());
     m_progress->setVisible(m_view->loading() || m_view->busy());
-    m_entriesSection->setTitle(m_view->header());
+    m_entriesSection->setHeader(m_view->header());
     m_empty->setVisible(m_view->showsEmpty());
     m_list->setEnabled(!m_view->busy());
     redrawEntries();
@@ -276,8 +271,8 @@ void LibraryViewWidget::askName()
 
 void LibraryViewWidget::askTrash(const Record& entry)
 {
-    const QString title = QStringLiteral("Move “") + entry.text(QStringLiteral("name")) +
-                          QStringLiteral("” to trash?");
+    const QString title =
+        composed(QStringLiteral("Move “%1” to trash?"), {entry.text(QStringLiteral("name"))});
     const Confirmation asked = confirmation(QStringLiteral("library-trash-confirmation"), title,
                                             QString(), QStringLiteral("Move to trash"),
                                             QStringLiteral("library-trash-confirm"), this);

@@ -10,7 +10,7 @@ class LibraryView;
 class NavigationStack;
 class Problem;
 class QBoxLayout;
-class QGroupBox;
+class SectionBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -51,7 +51,7 @@ private:
     QLineEdit* m_search;
     QWidget* m_adding;
     QProgressBar* m_progress;
-    QGroupBox* m_entriesSection;
+    SectionBox* m_entriesSection;
     QLabel* m_empty;
     QBoxLayout* m_entries;
     QWidget* m_list;

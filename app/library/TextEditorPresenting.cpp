@@ -26,9 +26,9 @@ void presentTextEditor(QWidget* over, TextEditorRequest request)
     };
     request.copy = copyPlainText;
     auto* page = new TextFileEditorWidget(std::move(request));
-    *host = SheetHost::present(page, page->editor().title(), over ? over->window() : nullptr);
+    *host = SheetHost::present(page, page->editor().title(), over ? over->window() : nullptr,
+                               QSize(560, 480));
     SheetHost* shown = *host;
-    shown->setMinimumSize(560, 480);
     QObject::connect(page, &TextFileEditorWidget::titleChanged, shown, &QWidget::setWindowTitle);
 }
 

@@ -146,8 +146,7 @@ void MemoriesViewWidget::followEditing()
 {
     if (m_view->editing() && !m_sheet) {
         m_sheet = SheetHost::present(new MemoryEditWidget(*m_view), QStringLiteral("Edit memory"),
-                                     window());
-        m_sheet->resize(460, 360);
+                                     window(), QSize(460, 360));
         MemoriesView* view = m_view;
         connect(m_sheet, &QDialog::finished, m_view, [view] { view->cancelEdit(); });
     } else if (!m_view->editing() && m_sheet) {

@@ -20,9 +20,9 @@ CoordinatorViewWidget::CoordinatorViewWidget(ProjectsRequest request, Record pro
     : QWidget(parent), m_request(request),
       m_view(new CoordinatorView(std::move(request), std::move(project), this)),
       m_form(new QWidget), m_present(new QWidget), m_title(FormLook::plain(QString())),
-      m_status(FormLook::secondary(QString())), m_absent(new QWidget), m_harness(new QComboBox),
-      m_setUp(FormLook::button(QStringLiteral("coordinator-set-up"),
-                               QStringLiteral("Set up coordinator")))
+      m_status(FormLook::secondary(QString())), m_absent(new QWidget),
+      m_harness(FormLook::picker()), m_setUp(FormLook::button(QStringLiteral("coordinator-set-up"),
+                                                              QStringLiteral("Set up coordinator")))
 {
     setObjectName(QStringLiteral("coordinator"));
     QBoxLayout* column = nullptr;

@@ -1,5 +1,6 @@
 #include "app/projects/GroupsView.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/ErrorText.h"
 #include "client/actions/ActionKit.h"
 #include "client/actions/ProjectRequest.h"
@@ -95,8 +96,7 @@ bool GroupsView::canCreate() const
 
 QString GroupsView::question() const
 {
-    return QStringLiteral("Create “") + m_title + QStringLiteral("” for members of ") + name() +
-           QLatin1Char('?');
+    return composed(QStringLiteral("Create “%1” for members of %2?"), {m_title, name()});
 }
 
 void GroupsView::reload()

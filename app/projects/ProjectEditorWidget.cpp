@@ -192,8 +192,8 @@ void ProjectEditorWidget::redraw()
     FormLook::clear(m_skills);
     m_skillsSection->setVisible(!m_editor->skills().isEmpty());
     for (const Record& skill : m_editor->skills()) {
-        auto* toggle = new QCheckBox(skill.text(QStringLiteral("name")));
-        toggle->setObjectName(QStringLiteral("project-skill-") + skill.id());
+        QCheckBox* toggle = FormLook::checkBox(QStringLiteral("project-skill-") + skill.id(),
+                                               skill.text(QStringLiteral("name")));
         toggle->setChecked(skill.flag(QStringLiteral("enabled")));
         toggle->setEnabled(owner);
         connect(toggle, &QCheckBox::toggled, m_editor, [editor = m_editor, skill](bool on) {

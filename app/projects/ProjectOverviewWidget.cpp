@@ -2,6 +2,7 @@
 
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/CloseSheet.h"
+#include "app/kit/Composed.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
@@ -130,8 +131,8 @@ QWidget* ProjectOverviewWidget::storageRow(const Record& entry)
     auto* remove = new QToolButton;
     remove->setObjectName(QStringLiteral("storage-delete"));
     remove->setIcon(symbol(QStringLiteral("trash")));
-    const QString label = QStringLiteral("Delete ") + name;
-    remove->setToolTip(label);
+    const QString label = composed(QStringLiteral("Delete %1"), {name});
+    remove->setToolTip(FormLook::tip(label));
     remove->setAccessibleName(label);
     remove->setAutoRaise(true);
     connect(remove, &QToolButton::clicked, this, [this, entry] { askRemoval(entry); });

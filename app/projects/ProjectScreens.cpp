@@ -125,8 +125,8 @@ ProjectsRequest projectsRequest(Workspace& workspace, const ScreenRegistry& scre
                                                      (*host)->dismiss();
                                              }};
         QWidget* content = registry->make(ConversationSheetRequest::chatTools(), tools, nullptr);
-        *host =
-            SheetHost::present(content, QStringLiteral("Chat tools and workers"), parent->window());
+        *host = SheetHost::present(content, QStringLiteral("Chat tools and workers"),
+                                   parent->window(), QSize(520, 480));
     };
     return request;
 }

@@ -1,5 +1,6 @@
 #include "app/research/ResearchConnectionSettings.h"
 
+#include "app/kit/Composed.h"
 #include "app/research/ResearchLinks.h"
 #include "client/actions/ResearchRead.h"
 #include "client/api/VudiAPI.h"
@@ -105,7 +106,8 @@ QString ResearchConnectionSettings::status(const Record& connection)
     if (!connection.flag(QStringLiteral("enabled")))
         return QStringLiteral("Research is off");
     const QString key = connection.text(QStringLiteral("keyName"));
-    return key.isEmpty() ? QStringLiteral("Connected") : QStringLiteral("Connected \u00b7 ") + key;
+    return key.isEmpty() ? QStringLiteral("Connected")
+                         : composed(QStringLiteral("Connected \u00b7 %1"), {key});
 }
 
 std::optional<QUrl> ResearchConnectionSettings::notebookLink() const

@@ -1,6 +1,7 @@
 #include "app/research/ResearchConnectionSettingsWidget.h"
 
 #include "app/kit/Confirmation.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
@@ -190,7 +191,7 @@ QWidget* ResearchConnectionSettingsWidget::connectedView(const ResearchRequest& 
     m_slug->setObjectName(QStringLiteral("vantry-slug"));
     m_slug->setPlaceholderText(QStringLiteral("Vantry project slug"));
     projects->addWidget(m_slug);
-    m_project = new QComboBox;
+    m_project = FormLook::picker();
     m_project->setObjectName(QStringLiteral("vantry-project"));
     projects->addWidget(row(QStringLiteral("Your project"), m_project));
     m_link = new QPushButton(QStringLiteral("Link project"));

@@ -1,5 +1,6 @@
 #include "app/research/ResearchOptionsWidget.h"
 
+#include "app/kit/FormLook.h"
 #include "app/research/ResearchLook.h"
 
 #include <QComboBox>
@@ -30,8 +31,9 @@ ResearchOptionsWidget::ResearchOptionsWidget(const ChatList& chatList,
                                              std::function<Record()> connection, QWidget* parent)
     : QWidget(parent),
       m_options(new ResearchOptions(chatList, std::move(timeZone), std::move(save), this)),
-      m_connection(std::move(connection)), m_harness(new QComboBox), m_model(new QComboBox),
-      m_runs(ResearchLook::plain(QString())), m_fewer(new QPushButton(QStringLiteral("\u2212"))),
+      m_connection(std::move(connection)), m_harness(FormLook::picker()),
+      m_model(FormLook::picker()), m_runs(ResearchLook::plain(QString())),
+      m_fewer(new QPushButton(QStringLiteral("\u2212"))),
       m_more(new QPushButton(QStringLiteral("+"))),
       m_start(field(QStringLiteral("From (HH:MM, empty for any time)"),
                     QStringLiteral("research-from"))),

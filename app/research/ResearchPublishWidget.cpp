@@ -1,9 +1,11 @@
 #include "app/research/ResearchPublishWidget.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SectionBox.h"
 #include "app/kit/Symbol.h"
 #include "app/research/ResearchLook.h"
 
@@ -16,11 +18,7 @@
 
 namespace {
 
-QLabel* passive(QLabel* label)
-{
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
+using RowLook::passive;
 
 QLabel* icon(const QString& name)
 {
@@ -70,7 +68,7 @@ void ResearchPublishWidget::redraw()
     m_form->setEnabled(!m_page->busy());
     // A group box reads "&" as a shortcut mark; folder names are text.
     QString header = m_page->header();
-    m_folder->setTitle(FormLook::asWritten(header));
+    m_folder->setHeader(header);
     ResearchLook::clear(m_entries);
     if (!m_page->folder().isEmpty()) {
         QPushButton* up =
@@ -128,8 +126,8 @@ QWidget* ResearchPublishWidget::entryRow(const Record& entry)
     line->addWidget(
         icon(chosen ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle")));
     const qint64 size = entry.number(QStringLiteral("size")).value_or(0);
-    line->addWidget(passive(ResearchLook::plain(name + QStringLiteral(" \u00b7 ") +
-                                                QLocale().formattedDataSize(size))),
+    line->addWidget(passive(ResearchLook::plain(joined({name, QLocale().formattedDataSize(size)},
+                                                       QStringLiteral(" \u00b7 ")))),
                     1);
     rows->addLayout(line);
     button->setEnabled(m_page->canToggle(entry));

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class QBoxLayout;
-class QGroupBox;
+class SectionBox;
 class QLabel;
 
 // "Publish files" as drawn: the folder shown with its entries, then the files chosen and
@@ -30,7 +30,7 @@ private:
 
     ResearchPublish* m_page;
     QWidget* m_form;
-    QGroupBox* m_folder;
+    SectionBox* m_folder;
     QLabel* m_footer;
     QBoxLayout* m_entries;
     QBoxLayout* m_selected;

@@ -1,5 +1,6 @@
 #include "app/settings/AccessSettings.h"
 
+#include "app/kit/Composed.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
 #include "client/async/TaskSlot.h"
@@ -94,9 +95,8 @@ QString AccessSettings::summary(const Record& coworker)
 
 QString AccessSettings::coworkerValue(const Record& coworker)
 {
-    QStringList parts{coworker.text(QStringLiteral("projectName")), summary(coworker)};
-    parts.removeAll(QString());
-    return parts.join(QStringLiteral(" · "));
+    return joined({coworker.text(QStringLiteral("projectName")), summary(coworker)},
+                  QStringLiteral(" · "));
 }
 
 QList<Record> AccessSettings::lines(const Group& group) const
@@ -152,9 +152,9 @@ QList<Record> AccessSettings::computers() const
 
 QString AccessSettings::computerLabel(const Record& computer)
 {
-    return computer.text(QStringLiteral("name")) + (computer.flag(QStringLiteral("online"))
-                                                        ? QStringLiteral(" · Online")
-                                                        : QStringLiteral(" · Offline"));
+    return composed(computer.flag(QStringLiteral("online")) ? QStringLiteral("%1 · Online")
+                                                            : QStringLiteral("%1 · Offline"),
+                    {computer.text(QStringLiteral("name"))});
 }
 
 qint64 AccessSettings::placesWithOwnRules() const

@@ -1,6 +1,8 @@
 #include "app/settings/AccessSettingsWidget.h"
 
+#include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
+#include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/settings/SettingsLook.h"
 
@@ -77,16 +79,16 @@ void AccessSettingsWidget::content(QBoxLayout& rows)
         QBoxLayout* list = nullptr;
         rows.addWidget(SettingsLook::section(QStringLiteral("Your coworkers"), list));
         for (const Record& coworker : coworkers) {
-            auto* button = new QPushButton;
-            button->setObjectName(QStringLiteral("access-coworker-") +
-                                  coworker.text(QStringLiteral("profileId")));
-            button->setFlat(true);
-            auto* line = new QHBoxLayout(button);
-            line->setContentsMargins(8, 0, 8, 0);
-            line->addWidget(SettingsLook::plain(coworker.text(QStringLiteral("name"))));
-            line->addStretch(1);
-            line->addWidget(SettingsLook::secondary(AccessSettings::coworkerValue(coworker)));
-            button->setMinimumHeight(28);
+            QBoxLayout* lines = nullptr;
+            QPushButton* button = RowLook::rowButton(QStringLiteral("access-coworker-") +
+                                                         coworker.text(QStringLiteral("profileId")),
+                                                     lines);
+            auto* line = new QHBoxLayout;
+            line->addWidget(
+                RowLook::passive(SettingsLook::plain(coworker.text(QStringLiteral("name")))), 1);
+            line->addWidget(
+                RowLook::passive(SettingsLook::secondary(AccessSettings::coworkerValue(coworker))));
+            lines->addLayout(line);
             connect(button, &QPushButton::clicked, settings, [this, coworker] {
                 const std::optional<ServerPage> page = m_settings->coworkerPage(coworker);
                 if (!page || !m_openWeb)
@@ -113,7 +115,7 @@ void AccessSettingsWidget::content(QBoxLayout& rows)
 
     QBoxLayout* files = nullptr;
     rows.addWidget(SettingsLook::section(QStringLiteral("Files agents save"), files));
-    auto* retention = new QComboBox;
+    auto* retention = FormLook::picker();
     retention->setObjectName(QStringLiteral("access-retention"));
     SettingsLook::fill(*retention, retentions(), QString::number(settings->retentionDays()));
     connect(retention, &QComboBox::activated, settings, [settings, retention] {
@@ -151,7 +153,7 @@ QWidget* AccessSettingsWidget::ruleRow(const Record& line)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
     const QString permission = line.text(QStringLiteral("permission"));
-    auto* picker = new QComboBox;
+    auto* picker = FormLook::picker();
     picker->setObjectName(QStringLiteral("access-") + permission);
     SettingsLook::fill(*picker, AccessSettings::items(line), AccessAction::option(line));
     AccessSettings* settings = m_settings;

@@ -3,6 +3,7 @@
 #include "app/kit/FormPage.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Stepper.h"
+#include "app/kit/SelectableText.h"
 #include "app/settings/SettingsLook.h"
 #include "client/async/TaskSlot.h"
 
@@ -93,7 +94,7 @@ ChatDefaultsSettingsWidget::ChatDefaultsSettingsWidget(SettingsRequest context, 
     QGroupBox* schedulesBox = SettingsLook::section(QStringLiteral("Schedules"), schedules);
     QWidget* zone = SettingsLook::labeled(QStringLiteral("Time zone"), QString(),
                                           QStringLiteral("defaults-time-zone"));
-    m_timeZone = zone->findChild<QLabel*>(QStringLiteral("defaults-time-zone"));
+    m_timeZone = zone->findChild<SelectableText*>(QStringLiteral("defaults-time-zone"));
     schedules->addWidget(zone);
     m_useZone = new QPushButton;
     m_useZone->setObjectName(QStringLiteral("defaults-use-zone"));

@@ -8,6 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class SelectableText;
 class Stepper;
 
 // The "Chat defaults" page as drawn: each control shows the account's value and writes only
@@ -36,6 +37,6 @@ private:
     QLabel* m_helpersTitle = nullptr;
     Stepper* m_helpers = nullptr;
     QComboBox* m_visuals = nullptr;
-    QLabel* m_timeZone = nullptr;
+    SelectableText* m_timeZone = nullptr;
     QPushButton* m_useZone = nullptr;
 };

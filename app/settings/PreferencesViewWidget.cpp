@@ -4,6 +4,7 @@
 #include "app/kit/Look.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Stepper.h"
 #include "app/settings/SettingsLook.h"
@@ -116,7 +117,7 @@ QWidget* PreferencesViewWidget::accountSection()
     rows->addWidget(SettingsLook::titled(QStringLiteral("Display name"), m_name));
     QWidget* zone = SettingsLook::labeled(QStringLiteral("Time zone"), QString(),
                                           QStringLiteral("preferences-time-zone"));
-    m_timeZone = zone->findChild<QLabel*>(QStringLiteral("preferences-time-zone"));
+    m_timeZone = zone->findChild<SelectableText*>(QStringLiteral("preferences-time-zone"));
     rows->addWidget(zone);
     auto* useZone = new QPushButton(QStringLiteral("Use this device’s time zone"));
     useZone->setObjectName(QStringLiteral("preferences-device-time-zone"));

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+class SelectableText;
 class Stepper;
 
 // The "Account settings" sheet as drawn: the form, Cancel and Save. It closes its sheet when
@@ -35,7 +36,7 @@ private:
 
     PreferencesView* m_view;
     QLineEdit* m_name = nullptr;
-    QLabel* m_timeZone = nullptr;
+    SelectableText* m_timeZone = nullptr;
     QCheckBox* m_drafts = nullptr;
     QCheckBox* m_alerts = nullptr;
     QComboBox* m_mode = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/kit/FormPage.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/ShowText.h"
 #include "app/settings/SettingsLook.h"
 #include "client/async/TaskSlot.h"
@@ -48,7 +49,7 @@ QWidget* ProfileSettingsWidget::accountSection()
     rows->addWidget(SettingsLook::titled(QStringLiteral("Name"), m_name));
     QWidget* email =
         SettingsLook::labeled(QStringLiteral("Email"), QString(), QStringLiteral("profile-email"));
-    m_email = email->findChild<QLabel*>(QStringLiteral("profile-email"));
+    m_email = email->findChild<SelectableText*>(QStringLiteral("profile-email"));
     rows->addWidget(email);
     m_saveName = new QPushButton(QStringLiteral("Save name"));
     m_saveName->setObjectName(QStringLiteral("profile-save-name"));

@@ -9,6 +9,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class SelectableText;
 
 // The "Profile and usage" page as drawn; it refills and reloads each time it is shown.
 class ProfileSettingsWidget : public QWidget
@@ -32,7 +33,7 @@ private:
     ProfileSettings* m_settings;
     QWidget* m_form = nullptr;
     QLineEdit* m_name = nullptr;
-    QLabel* m_email = nullptr;
+    SelectableText* m_email = nullptr;
     QPushButton* m_saveName = nullptr;
     QLineEdit* m_current = nullptr;
     QLineEdit* m_password = nullptr;

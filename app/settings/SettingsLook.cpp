@@ -1,6 +1,8 @@
 #include "app/settings/SettingsLook.h"
 
 #include "app/kit/FormLook.h"
+#include "app/kit/Look.h"
+#include "app/kit/SelectableText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,9 +18,8 @@ QWidget* labeled(const QString& label, const QString& value, const QString& valu
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(FormLook::plain(label), 1);
-    QLabel* shown = FormLook::secondary(value);
-    shown->setWordWrap(false);
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SelectableText* shown = FormLook::selectable(value);
+    Look::makeSecondary(*shown);
     if (!valueName.isEmpty())
         shown->setObjectName(valueName);
     line->addWidget(shown);
@@ -37,10 +38,7 @@ QWidget* titled(const QString& title, QWidget* control)
 
 QComboBox* picker(const QString& name)
 {
-    auto* box = new QComboBox;
-    box->setObjectName(name);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return box;
+    return FormLook::picker(name);
 }
 
 QLineEdit* secure(const QString& placeholder, const QString& name)

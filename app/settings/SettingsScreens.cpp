@@ -65,8 +65,7 @@ void presentTab(Workspace& workspace, ServerPage::Preference tab, QWidget* from,
     if (!page)
         page = ScreenRegistry::placeholder(nullptr);
     auto* screen = new SettingsScreenWidget(workspace, tab, page);
-    SheetHost* host = SheetHost::present(screen, ServerPage::title(tab), from->window());
-    host->resize(540, 600);
+    SheetHost::present(screen, ServerPage::title(tab), from->window(), QSize(540, 600));
 }
 
 QWidget* notifications(Workspace& workspace, const Apply& applyAppearance,

@@ -1,5 +1,6 @@
 #include "app/skills/RoutineView.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/ErrorText.h"
 #include "client/actions/RoutineRead.h"
 #include "client/api/VudiAPI.h"
@@ -91,7 +92,7 @@ QString RoutineView::summary(const Record& routine)
         schedule = routine.text(QStringLiteral("kind"));
     const QString state = routine.flag(QStringLiteral("enabled")) ? QStringLiteral("Enabled")
                                                                   : QStringLiteral("Paused");
-    return state + separator + schedule + separator + routine.text(QStringLiteral("timeZone"));
+    return joined({state, schedule, routine.text(QStringLiteral("timeZone"))}, separator);
 }
 
 bool RoutineView::startable(const Record& routine)
@@ -109,8 +110,9 @@ void RoutineView::prepare(const RoutineAction& action, const Record& routine, co
         m_activity.setProblem(errorText(std::current_exception()));
         return;
     }
-    m_details = label + separator + routine.text(QStringLiteral("name")) + QLatin1Char('\n') +
-                summary(routine) + QLatin1Char('\n') + routine.text(QStringLiteral("prompt"));
+    m_details = joined({label, routine.text(QStringLiteral("name"))}, separator) +
+                QLatin1Char('\n') + summary(routine) + QLatin1Char('\n') +
+                routine.text(QStringLiteral("prompt"));
     Q_EMIT confirmationAsked();
 }
 
@@ -161,6 +163,7 @@ QCoro::Task<void> RoutineView::load()
     const Change request = RoutineRead::of(m_agent.id());
     const std::function<void(const Record&)> take = [this](const Record& answer) {
         m_routines = answer.records(routinesKey());
+        m_loaded = true;
         m_activity.setProblem(std::nullopt);
         Q_EMIT changed();
     };

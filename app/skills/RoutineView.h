@@ -28,6 +28,8 @@ public:
     ScreenActivity& activity() { return m_activity; }
     bool busy() const { return m_activity.busy(); }
     const QList<Record>& routines() const { return m_routines; }
+    // Whether a load has answered: until then no list is shown, not even an empty one.
+    bool loaded() const { return m_loaded; }
 
     const QString& name() const { return m_name; }
     void setName(const QString& name);
@@ -81,6 +83,7 @@ private:
     ScreenActivity m_activity{ScreenActivity::WhileBusy::overlap};
     NewestLoad m_loads;
     QList<Record> m_routines;
+    bool m_loaded = false;
     QString m_name;
     QString m_prompt;
     bool m_repeating = false;

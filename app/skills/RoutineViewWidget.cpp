@@ -1,9 +1,10 @@
 #include "app/skills/RoutineViewWidget.h"
 
+#include "app/kit/Confirmation.h"
+#include "app/kit/DisclosureButton.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/Look.h"
-#include "app/kit/PlainMessageBox.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/skills/RoutineView.h"
 #include "client/async/Clock.h"
@@ -63,10 +64,8 @@ RoutineViewWidget::RoutineViewWidget(SkillsRequest request, Record agent, QWidge
     column->addWidget(saved);
 
     QBoxLayout* fresh = nullptr;
-    QGroupBox* create =
-        FormLook::section(FormLook::asWritten(QStringLiteral("New task for ") +
-                                              m_view->agent().text(QStringLiteral("name"))),
-                          fresh);
+    QGroupBox* create = FormLook::section(
+        QStringLiteral("New task for ") + m_view->agent().text(QStringLiteral("name")), fresh);
     create->setObjectName(QStringLiteral("routine-new"));
     auto* fields = new QFormLayout;
     m_name->setObjectName(QStringLiteral("routine-name"));
@@ -143,7 +142,7 @@ void RoutineViewWidget::redraw()
     m_dateRow->setVisible(!view.repeating());
     m_zone->setText(view.zone());
     m_save->setEnabled(view.canSave());
-    if (view.routines() != m_drawn)
+    if (view.loaded() && view.routines() != m_drawn)
         redrawRoutines();
 }
 
@@ -151,9 +150,12 @@ void RoutineViewWidget::redrawRoutines()
 {
     m_drawn = m_view->routines();
     FormLook::clear(m_saved);
-    if (m_drawn.isEmpty())
-        m_saved->addWidget(FormLook::secondary(QStringLiteral("No routines yet.")));
-    for (const Record& routine : m_drawn)
+    if (m_drawn->isEmpty()) {
+        QLabel* none = FormLook::secondary(QStringLiteral("No routines yet."));
+        none->setObjectName(QStringLiteral("routines-none"));
+        m_saved->addWidget(none);
+    }
+    for (const Record& routine : *m_drawn)
         m_saved->addWidget(routineGroup(routine));
 }
 
@@ -164,15 +166,9 @@ QWidget* RoutineViewWidget::routineGroup(const Record& routine)
     group->setObjectName(QStringLiteral("routine-") + id);
     auto* rows = new QVBoxLayout(group);
     rows->setContentsMargins(0, 0, 0, 0);
-    auto* toggle = new QToolButton;
-    toggle->setObjectName(QStringLiteral("routine-toggle"));
-    toggle->setText(FormLook::asWritten(routine.text(QStringLiteral("name"))));
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setAutoRaise(true);
-    toggle->setCheckable(true);
     const bool open = m_open.contains(id);
-    toggle->setChecked(open);
-    toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    auto* toggle = new DisclosureButton(QStringLiteral("routine-toggle"),
+                                        routine.text(QStringLiteral("name")), open);
     rows->addWidget(toggle, 0, Qt::AlignLeft);
 
     auto* details = new QWidget;
@@ -229,12 +225,11 @@ QWidget* RoutineViewWidget::routineGroup(const Record& routine)
     lines->addLayout(buttons);
     rows->addWidget(details);
 
-    connect(toggle, &QToolButton::toggled, this, [this, id, toggle, details](bool opened) {
+    connect(toggle, &QToolButton::toggled, this, [this, id, details](bool opened) {
         if (opened)
             m_open.insert(id);
         else
             m_open.remove(id);
-        toggle->setArrowType(opened ? Qt::DownArrow : Qt::RightArrow);
         details->setVisible(opened);
     });
     return group;
@@ -251,13 +246,9 @@ void RoutineViewWidget::resetFields()
 
 void RoutineViewWidget::askConfirmation()
 {
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("routine-confirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Velquarin"));
-    box->setText(QStringLiteral("Confirm routine change"));
-    box->setInformativeText(m_view->details());
-    makePlain(*box);
+    QMessageBox* box =
+        questionBox(QStringLiteral("routine-confirmation"),
+                    QStringLiteral("Confirm routine change"), m_view->details(), this);
     QPushButton* confirm = box->addButton(QStringLiteral("Confirm"), QMessageBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("routine-confirm"));
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QWidget>
+#include <optional>
 
 class QBoxLayout;
 class QCheckBox;
@@ -50,6 +51,7 @@ private:
     QDateTimeEdit* m_date;
     QPushButton* m_save;
     QSet<QString> m_open;
-    QList<Record> m_drawn;
+    // None until the first answer is drawn.
+    std::optional<QList<Record>> m_drawn;
     bool m_shown = false;
 };

@@ -57,8 +57,8 @@ SkillReviewWidget::SkillReviewWidget(std::shared_ptr<VudiAPI> api, QString id, Q
                        "Skills add guidance, not permissions.")));
 
     QBoxLayout* instructions = nullptr;
-    loaded->addWidget(FormLook::section(
-        FormLook::asWritten(QStringLiteral("Skill instructions \u00b7 SKILL.md")), instructions));
+    loaded->addWidget(
+        FormLook::section(QStringLiteral("Skill instructions \u00b7 SKILL.md"), instructions));
     m_body->setObjectName(QStringLiteral("skill-body"));
     m_body->setFont(Look::monospace(m_body->font()));
     m_body->setMinimumHeight(220);

@@ -1,5 +1,6 @@
 #include "app/skills/SkillsView.h"
 
+#include "app/kit/Composed.h"
 #include "app/workspace/ChatList.h"
 #include "client/actions/SkillRead.h"
 #include "client/async/TaskSlot.h"
@@ -72,7 +73,7 @@ QString SkillsView::place(const Record& skill) const
 QString SkillsView::caption(const Record& skill) const
 {
     const QString description = skill.text(QStringLiteral("description"));
-    return description.isEmpty() ? place(skill) : place(skill) + separator + description;
+    return joined({place(skill), description}, separator);
 }
 
 bool SkillsView::awaitsReview(const Record& skill)

@@ -25,7 +25,7 @@
 SkillsViewWidget::SkillsViewWidget(SkillsRequest request, NavigationStack& stack, QWidget* parent)
     : QWidget(parent), m_request(std::move(request)),
       m_view(new SkillsView(m_request.api, m_request.chatList, this)), m_stack(stack),
-      m_scope(new QComboBox),
+      m_scope(FormLook::picker()),
       m_empty(FormLook::secondary(QStringLiteral("No learned skills in this scope yet.")))
 {
     setObjectName(QStringLiteral("skills"));

@@ -1,5 +1,6 @@
 #include "app/skills/TeamManage.h"
 
+#include "app/kit/Composed.h"
 #include "app/workspace/ChatList.h"
 #include "client/actions/ISOTime.h"
 #include "client/actions/RoutineRead.h"
@@ -123,7 +124,8 @@ QString TeamManage::caption(const Scheduled& scheduled)
         schedule = routine.text(QStringLiteral("runAt"));
     if (schedule.isEmpty())
         schedule = routine.text(QStringLiteral("kind"));
-    return scheduled.agent.text(QStringLiteral("name")) + QStringLiteral(" \u00b7 ") + schedule;
+    return joined({scheduled.agent.text(QStringLiteral("name")), schedule},
+                  QStringLiteral(" \u00b7 "));
 }
 
 QString TeamManage::value(const Record& routine)

@@ -105,7 +105,8 @@ void TeamManageWidget::redraw()
 
     FormLook::clear(m_archived);
     const QList<Record> archived = manage.archived();
-    if (archived.isEmpty())
+    // An unanswered load leaves the list out: the problem above says why.
+    if (manage.routines() && archived.isEmpty())
         m_archived->addWidget(FormLook::secondary(QStringLiteral("None.")));
     for (const Record& agent : archived) {
         LinkRow* link =

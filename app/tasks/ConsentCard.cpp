@@ -1,5 +1,6 @@
 #include "app/tasks/ConsentCard.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/ErrorText.h"
 #include "app/tasks/TaskWords.h"
 #include "app/workspace/ChatList.h"
@@ -203,7 +204,7 @@ QString ConsentCard::sourceLine(const Record& source)
                               : QStringLiteral("Project");
     const QString status =
         TaskWords::spelled(source.text(QStringLiteral("status"), QStringLiteral("current")));
-    return title + QStringLiteral(" · ") + scope + QStringLiteral(" · ") + status;
+    return joined({title, scope, status}, QStringLiteral(" · "));
 }
 
 QString ConsentCard::digestLine() const
@@ -214,7 +215,7 @@ QString ConsentCard::digestLine() const
 ConsentCard::Words ConsentCard::words(const Decision& decision, const ConsentPackage& package) const
 {
     if (decision == Decision::decline())
-        return {QStringLiteral("Decline “") + TaskWords::title(m_task) + QStringLiteral("”?"),
+        return {composed(QStringLiteral("Decline “%1”?"), {TaskWords::title(m_task)}),
                 QStringLiteral("Nothing is shared and the task is cancelled. What it already did "
                                "stays.")};
     if (decision == Decision::allowProjects()) {

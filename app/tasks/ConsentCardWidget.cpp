@@ -6,6 +6,7 @@
 #include "app/kit/Look.h"
 #include "app/kit/Palette.h"
 #include "app/kit/Problem.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/SheetHost.h"
 #include "app/tasks/ConsentCard.h"
 
@@ -32,7 +33,7 @@ using Look::makeDestructive;
 } // namespace
 
 ConsentCardWidget::ConsentCardWidget(ConsentCard& card, QWidget* parent)
-    : QGroupBox(parent), m_card(card), m_rows(new QVBoxLayout(this))
+    : SectionBox(QString(), parent), m_card(card), m_rows(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("consent-card"));
     connect(&m_card, &ConsentCard::changed, this, &ConsentCardWidget::redraw);
@@ -48,7 +49,7 @@ ConsentCardWidget::~ConsentCardWidget()
 void ConsentCardWidget::redraw()
 {
     FormLook::clear(m_rows);
-    setTitle(FormLook::asWritten(m_card.header()));
+    setHeader(m_card.header());
     setEnabled(!m_card.busy());
     auto* problem = new Problem;
     problem->setObjectName(QStringLiteral("consent-problem"));
@@ -87,8 +88,9 @@ void ConsentCardWidget::redraw()
         block->addWidget(line);
         const QString excerpt = source.text(QStringLiteral("excerpt"));
         if (!excerpt.isEmpty()) {
-            QLabel* quoted = FormLook::caption(excerpt);
-            quoted->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            SelectableText* quoted = FormLook::selectable(excerpt);
+            quoted->setFont(Look::scaled(quoted->font(), 0.85));
+            Look::makeSecondary(*quoted);
             block->addWidget(quoted);
         }
         m_rows->addLayout(block);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QGroupBox>
+#include "app/kit/SectionBox.h"
 #include <QPointer>
 
 class ConsentCard;
@@ -8,7 +8,7 @@ class QBoxLayout;
 class QMessageBox;
 
 // The consent card as drawn: what would be shared, and the decisions this request allows.
-class ConsentCardWidget : public QGroupBox
+class ConsentCardWidget : public SectionBox
 {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "app/tasks/InboxView.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/ErrorText.h"
 #include "app/kit/Words.h"
 #include "app/tasks/TaskWords.h"
@@ -161,7 +162,7 @@ QString InboxView::label(const Record& item)
 QString InboxView::quoted(const Record& item)
 {
     const QString line = item.object(QStringLiteral("context")).text(QStringLiteral("firstLine"));
-    return line.isEmpty() ? QString() : QStringLiteral("“") + line + QStringLiteral("”");
+    return line.isEmpty() ? QString() : composed(QStringLiteral("“%1”"), {line});
 }
 
 QString InboxView::when(const Record& item)
@@ -215,8 +216,7 @@ QString InboxView::context(const Record& item) const
     if (const std::optional<Record> project =
             firstWithId(m_request.chatList.projects(), text(item, "projectId")))
         parts.append(text(*project, "name"));
-    parts.removeAll(QString());
-    return parts.join(QStringLiteral(" · "));
+    return joined(parts, QStringLiteral(" · "));
 }
 
 QCoro::Task<void> InboxView::load()

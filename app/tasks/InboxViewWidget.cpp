@@ -1,6 +1,7 @@
 #include "app/tasks/InboxViewWidget.h"
 
 #include "app/kit/ClampedLabel.h"
+#include "app/kit/Composed.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
@@ -45,11 +46,9 @@ QLabel* line(const QString& text, QFont font, int maxLines = 0)
     return label;
 }
 
-QString joined(const QStringList& parts)
+QString dot()
 {
-    QStringList kept = parts;
-    kept.removeAll(QString());
-    return kept.join(QStringLiteral(" · "));
+    return QStringLiteral(" · ");
 }
 
 QWidget* emptyState(bool updates)
@@ -176,7 +175,7 @@ QWidget* InboxViewWidget::row(const Record& item)
     if (const QString title = asked.text(QStringLiteral("title")); !title.isEmpty())
         content->addWidget(line(title, base, 3));
     if (item.text(QStringLiteral("kind")) == QLatin1String("command")) {
-        const QString said = joined({InboxView::quoted(item), InboxView::when(item)});
+        const QString said = joined({InboxView::quoted(item), InboxView::when(item)}, dot());
         if (!said.isEmpty())
             content->addWidget(line(said, Look::scaled(base, 0.95), 2));
     }
@@ -264,7 +263,7 @@ void InboxViewWidget::followRetrying()
     }
     if (m_question)
         return;
-    const QString said = joined({InboxView::quoted(*item), InboxView::when(*item)});
+    const QString said = joined({InboxView::quoted(*item), InboxView::when(*item)}, dot());
     const Confirmation asked = confirmation(
         QStringLiteral("inbox-retry-confirmation"), QStringLiteral("Send this message again?"),
         said + QStringLiteral("\n\n") + InboxView::warning(*item), QStringLiteral("Send again"),

@@ -16,6 +16,8 @@ LinkRow::LinkRow(QWidget* parent) : QAbstractButton(parent), m_lines(new QVBoxLa
     setForegroundRole(QPalette::WindowText);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // A button's policy would make its preferred width, long names and all, its least width.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_lines->setSpacing(4);
     m_lines->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "app/tasks/TaskPage.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/ErrorText.h"
 #include "app/tasks/ConsentCard.h"
 #include "app/tasks/TaskWords.h"
@@ -69,7 +70,7 @@ bool finished(const QString& state)
 
 QString quoted(const Record& task)
 {
-    return QStringLiteral("“") + TaskWords::title(task) + QStringLiteral("”?");
+    return composed(QStringLiteral("“%1”?"), {TaskWords::title(task)});
 }
 
 // A free coroutine, so the page pointer lives in its frame rather than in a callback that may

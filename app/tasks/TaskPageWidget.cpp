@@ -4,6 +4,7 @@
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/DisclosureButton.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Palette.h"
@@ -39,7 +40,7 @@ QColor orangeColour()
 
 using FormLook::selectable;
 
-QLabel* small(QLabel* label, bool monospaced = false)
+template <class Text> Text* small(Text* label, bool monospaced = false)
 {
     label->setFont(monospaced ? Look::monospace(label->font(), 0.85)
                               : Look::scaled(label->font(), 0.85));
@@ -48,9 +49,7 @@ QLabel* small(QLabel* label, bool monospaced = false)
 
 QPushButton* button(const QString& symbolName, const QString& text, const QString& name)
 {
-    auto* pushed = new QPushButton(symbolName.isEmpty() ? QIcon() : symbol(symbolName), text);
-    pushed->setObjectName(name);
-    return pushed;
+    return FormLook::button(name, text, symbolName);
 }
 
 // A group that reveals `content` when opened; `open` keeps its state across redraws.
@@ -59,24 +58,13 @@ QWidget* disclosure(const QString& title, QWidget* content, const QString& name,
     auto* group = new QWidget;
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* toggle = new QToolButton;
-    toggle->setObjectName(name);
-    toggle->setText(title);
-    toggle->setCheckable(true);
-    toggle->setAutoRaise(true);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
+    auto* toggle = new DisclosureButton(name, title, open);
     column->addWidget(toggle);
     column->addWidget(content);
-    const auto show = [toggle, content](bool shown) {
-        toggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
-        content->setVisible(shown);
-    };
-    toggle->setChecked(open);
-    show(open);
-    QObject::connect(toggle, &QToolButton::toggled, content, [show, &open](bool shown) {
+    content->setVisible(open);
+    QObject::connect(toggle, &QToolButton::toggled, content, [content, &open](bool shown) {
         open = shown;
-        show(shown);
+        content->setVisible(shown);
     });
     return group;
 }
@@ -363,7 +351,7 @@ void TaskPageWidget::drawStanding()
     const QString text = TaskSections::resultText(task);
     if (text.isEmpty())
         return;
-    auto* result = FormLook::section(FormLook::asWritten(TaskSections::resultTitle(task)), rows);
+    auto* result = FormLook::section(TaskSections::resultTitle(task), rows);
     result->setObjectName(QStringLiteral("task-result"));
     rows->addWidget(selectable(text));
     if (const std::optional<QString> evidence = TaskSections::evidence(task))

@@ -1,5 +1,6 @@
 #include "app/tasks/TaskSections.h"
 
+#include "app/kit/Composed.h"
 #include "app/tasks/TaskWords.h"
 #include "client/actions/ActionKit.h"
 #include "client/actions/ConsentPackage.h"
@@ -104,7 +105,7 @@ QString checkLine(const Record& check)
 {
     const std::optional<qint64> exit = ActionKit::wholeNumber(check, QStringLiteral("exitVoda"));
     const QString dot = QStringLiteral(" · ");
-    return text(check, "command") + dot +
+    return isolated(text(check, "command")) + dot +
            (check.flag(QStringLiteral("passed")) ? QStringLiteral("Passed")
                                                  : QStringLiteral("Failed")) +
            dot +

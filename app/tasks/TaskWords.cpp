@@ -1,5 +1,6 @@
 #include "app/tasks/TaskWords.h"
 
+#include "app/kit/Composed.h"
 #include "client/api/Record.h"
 
 #include <QStringList>
@@ -141,7 +142,7 @@ QString label(const Record& task)
     if (state == QLatin1String("waiting") && !reason.isEmpty())
         return reason;
     if (state == QLatin1String("failed") && !reason.isEmpty())
-        return QStringLiteral("Failed · ") + reason;
+        return composed(QStringLiteral("Failed · %1"), {reason});
     if (const auto word = states().find(state); word != states().end())
         return *word;
     return spelled(state);

@@ -1,5 +1,6 @@
 #include "app/team/AssignmentView.h"
 
+#include "app/kit/Composed.h"
 #include "app/workspace/ChatList.h"
 #include "client/api/VudiAPI.h"
 #include "client/api/VudiError.h"
@@ -116,8 +117,9 @@ QString AssignmentView::location(const Record& folder) const
     const std::optional<Record> computer =
         byId(m_request.chatList.devices(), folder.text(QStringLiteral("deviceId")));
     const QString name = computer ? computer->text(QStringLiteral("name")) : QString();
-    return name + QStringLiteral(" · ") +
-           folder.text(QStringLiteral("displayPath"), folder.text(QStringLiteral("name")));
+    return joined(
+        {name, folder.text(QStringLiteral("displayPath"), folder.text(QStringLiteral("name")))},
+        QStringLiteral(" · "));
 }
 
 QString AssignmentView::target() const

@@ -45,8 +45,8 @@ AssignmentViewWidget::AssignmentViewWidget(TeamRequest request, Record agent, Pu
           growing(QStringLiteral("Objective"), QStringLiteral("assignment-objective"), 3, 8)),
       m_acceptance(growing(QStringLiteral("Success criteria, one per line"),
                            QStringLiteral("assignment-acceptance"), 2, 6)),
-      m_place(new QWidget), m_destination(new QComboBox), m_device(new QWidget),
-      m_folder(new QComboBox),
+      m_place(new QWidget), m_destination(FormLook::picker()), m_device(new QWidget),
+      m_folder(FormLook::picker()),
       m_noFolders(FormLook::caption(
           QStringLiteral("Enable Tavro delegation locally for a folder on a connected computer."))),
       m_worktree(new QCheckBox(QStringLiteral("New Git worktree"))),

@@ -1,5 +1,6 @@
 #include "app/team/CoworkerAccess.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/ErrorText.h"
 #include "app/team/TeamWords.h"
 #include "client/actions/AccessAction.h"
@@ -88,8 +89,9 @@ QString CoworkerAccess::askingWords() const
     const QString permission = m_asking->line.text(QStringLiteral("permission"));
     const QString doing =
         order().contains(permission) ? title(permission).toLower() : QStringLiteral("do this");
-    return name() + QStringLiteral(" can ") + doing +
-           QStringLiteral(" without asking you first. You can change it here at any time.");
+    return composed(
+        QStringLiteral("%1 can %2 without asking you first. You can change it here at any time."),
+        {name(), doing});
 }
 
 QCoro::Task<void> CoworkerAccess::load()

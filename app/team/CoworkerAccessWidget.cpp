@@ -1,5 +1,7 @@
 #include "app/team/CoworkerAccessWidget.h"
 
+#include "app/kit/Composed.h"
+#include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Problem.h"
@@ -76,15 +78,16 @@ void CoworkerAccessWidget::redraw()
             .object(QStringLiteral("effective"))
             .flag(QStringLiteral("on"))) {
         QLabel* autonomous = FormLook::secondary(
-            name + QStringLiteral(" is fully autonomous: these rows don’t ask while it lasts. "
-                                  "Turn it off in Access on the web."));
+            composed(QStringLiteral("%1 is fully autonomous: these rows don’t ask while it lasts. "
+                                    "Turn it off in Access on the web."),
+                     {name}));
         autonomous->setObjectName(QStringLiteral("access-autonomous"));
         head->addWidget(autonomous);
     }
 
     QBoxLayout* rows = nullptr;
     m_content->addWidget(
-        FormLook::section(QStringLiteral("What ") + name + QStringLiteral(" may do"), rows));
+        FormLook::section(composed(QStringLiteral("What %1 may do"), {name}), rows));
     bool unavailable = false;
     for (const Record& line : access.lines()) {
         const QString permission = line.text(QStringLiteral("permission"));
@@ -122,8 +125,8 @@ void CoworkerAccessWidget::redraw()
         note->setObjectName(QStringLiteral("access-note"));
         rows->addWidget(note);
     }
-    QLabel* footer = FormLook::caption(QStringLiteral("What ") + name +
-                                       QStringLiteral(" may do without asking you."));
+    QLabel* footer =
+        FormLook::caption(composed(QStringLiteral("What %1 may do without asking you."), {name}));
     rows->addWidget(footer);
 
     if (access.asking() && !findChild<QMessageBox*>(QStringLiteral("access-confirm")))
@@ -132,13 +135,9 @@ void CoworkerAccessWidget::redraw()
 
 void CoworkerAccessWidget::ask()
 {
-    auto* box =
-        new QMessageBox(QMessageBox::Question, QStringLiteral("Allow without asking?"),
-                        QStringLiteral("Allow without asking?"), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("access-confirm"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(m_access->askingWords());
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* box =
+        questionBox(QStringLiteral("access-confirm"), QStringLiteral("Allow without asking?"),
+                    m_access->askingWords(), this, QMessageBox::Question);
     QPushButton* allow = box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
     allow->setObjectName(QStringLiteral("access-allow"));
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);

@@ -1,5 +1,6 @@
 #include "app/team/CoworkerEditor.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/ErrorText.h"
 #include "app/team/TeamWords.h"
 #include "app/workspace/ChatList.h"
@@ -138,7 +139,7 @@ QString CoworkerEditor::seeWords() const
             seen.append(project.text(QStringLiteral("name")));
     }
     return seen.isEmpty() ? QStringLiteral("Only what a task gives it")
-                          : seen.join(QStringLiteral(" · "));
+                          : joined(seen, QStringLiteral(" · "));
 }
 
 QCoro::Task<void> CoworkerEditor::load()

@@ -1,6 +1,8 @@
 #include "app/team/CoworkerEditorWidget.h"
 
 #include "app/kit/CloseSheet.h"
+#include "app/kit/Composed.h"
+#include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Palette.h"
@@ -63,12 +65,13 @@ CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QS
       m_handle(FormLook::caption({})),
       m_archived(FormLook::secondary(
           QStringLiteral("Archived: it takes no new tasks. Its history stays readable."))),
-      m_sees(FormLook::plain({})), m_notifications(new QCheckBox), m_muted(FormLook::caption({})),
-      m_manage(nullptr), m_archive(new QPushButton), m_delete(new QWidget),
-      m_deleteButton(new QPushButton), m_stale(new QWidget), m_settings(nullptr),
-      m_scope(new QComboBox), m_name(new QLineEdit), m_responsibility(new QLineEdit),
-      m_instructions(new QPlainTextEdit), m_harness(new QComboBox), m_model(new QComboBox),
-      m_thinking(new QComboBox), m_save(new QPushButton)
+      m_sees(FormLook::plain({})), m_notifications(FormLook::checkBox(QString(), QString())),
+      m_muted(FormLook::caption({})), m_manage(nullptr), m_archive(new QPushButton),
+      m_delete(new QWidget), m_deleteButton(new QPushButton), m_stale(new QWidget),
+      m_settings(nullptr), m_scope(FormLook::picker()), m_name(new QLineEdit),
+      m_responsibility(new QLineEdit), m_instructions(new QPlainTextEdit),
+      m_harness(FormLook::picker()), m_model(FormLook::picker()), m_thinking(FormLook::picker()),
+      m_save(new QPushButton)
 {
     setObjectName(QStringLiteral("coworker-editor"));
     auto* page = new QWidget;
@@ -266,14 +269,14 @@ void CoworkerEditorWidget::redraw()
         if (!handle.isEmpty())
             parts.append(QStringLiteral("@") + handle);
         m_handle->setVisible(!parts.isEmpty());
-        m_handle->setText(parts.join(QStringLiteral(" · ")));
+        m_handle->setText(joined(parts, QStringLiteral(" · ")));
         m_archived->setVisible(agent->text(QStringLiteral("state")) == QStringLiteral("archived"));
         m_sees->setText(editor.seeWords());
         const bool muted = agent->flag(QStringLiteral("muted"));
         {
             const QSignalBlocker blocked(m_notifications);
-            m_notifications->setText(QStringLiteral("Notifications from ") +
-                                     agent->text(QStringLiteral("name")));
+            m_notifications->setText(FormLook::asWritten(composed(
+                QStringLiteral("Notifications from %1"), {agent->text(QStringLiteral("name"))})));
             m_notifications->setChecked(!muted);
         }
         m_muted->setText(muted
@@ -342,13 +345,10 @@ void CoworkerEditorWidget::askDeletion()
     const Record preview = m_editor->deletion().value_or(Record());
     const QString name =
         m_editor->agent() ? m_editor->agent()->text(QStringLiteral("name")) : QString();
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Delete ") + name + QStringLiteral("?"),
-        QStringLiteral("Delete ") + name + QStringLiteral("?"), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("coworker-deletion"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(CoworkerEditor::deletionWords(preview));
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* box = questionBox(QStringLiteral("coworker-deletion"),
+                                   composed(QStringLiteral("Delete %1?"), {name}),
+                                   CoworkerEditor::deletionWords(preview), this,
+                                   QMessageBox::Warning);
     const QPointer<CoworkerEditor> editor(m_editor);
     // The box says which button before it finishes, so the preview's revision is still there.
     QHash<QAbstractButton*, std::optional<bool>> keeps;

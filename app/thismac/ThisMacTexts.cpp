@@ -1,5 +1,6 @@
 #include "app/thismac/ThisMacTexts.h"
 
+#include "app/kit/Composed.h"
 #include "host/channel/VelquarinHostInfo.h"
 
 namespace ThisMacTexts {
@@ -8,7 +9,7 @@ QString approvedBy(const HostState::Account& account)
 {
     if (account.name.isEmpty())
         return account.email;
-    return account.name + QStringLiteral(" \u00b7 ") + account.email;
+    return joined({account.name, account.email}, QStringLiteral(" \u00b7 "));
 }
 
 QString consentTitle(bool tavro)

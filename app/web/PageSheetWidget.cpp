@@ -22,7 +22,6 @@ PageSheetWidget::PageSheetWidget(Workspace& workspace, const ScreenRegistry& scr
         column->addWidget(EngineScreens::webPanel(workspace, page, this));
         return;
     }
-    setMinimumSize(560, 540);
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("page-sheet-done"));
     connect(done, &QPushButton::clicked, this, [this] {
@@ -47,7 +46,8 @@ PageSheetWidget::PageSheetWidget(Workspace& workspace, const ScreenRegistry& scr
 SheetHost* PageSheetWidget::present(Workspace& workspace, const ScreenRegistry& screens,
                                     ServerPage page, PageSheet::Finish finish, QWidget* parent)
 {
-    return SheetHost::present(
-        new PageSheetWidget(workspace, screens, std::move(page), std::move(finish)), QString(),
-        parent);
+    auto* content = new PageSheetWidget(workspace, screens, std::move(page), std::move(finish));
+    // The web panel asks for its own least size; a native screen opens at the page sheet's.
+    const QSize size = content->sheet().native() ? QSize(560, 540) : QSize();
+    return SheetHost::present(content, QString(), parent, size);
 }

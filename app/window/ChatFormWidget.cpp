@@ -1,6 +1,7 @@
 #include "app/window/ChatFormWidget.h"
 
 #include "app/kit/PageHold.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Problem.h"
 #include "app/kit/SheetHost.h"
 #include "app/workspace/Workspace.h"
@@ -21,8 +22,8 @@ namespace {
 
 QComboBox* picker(const char* name, QWidget* parent)
 {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
+    QComboBox* box = FormLook::picker(QString::fromLatin1(name));
+    box->setParent(parent);
     return box;
 }
 
@@ -171,8 +172,7 @@ SheetHost* ChatFormWidget::present(Workspace& workspace, std::optional<QString> 
                                if (*host)
                                    (*host)->dismiss();
                            });
-    *host = SheetHost::present(content, content->form().title(), parent);
-    (*host)->setFixedSize(size);
+    *host = SheetHost::present(content, content->form().title(), parent, size);
     return *host;
 }
 

@@ -1,5 +1,6 @@
 #include "app/window/ClientView.h"
 
+#include "app/kit/Composed.h"
 #include "app/workspace/Workspace.h"
 #include "client/api/VudiAPI.h"
 #include "client/links/ChatLink.h"
@@ -244,9 +245,9 @@ void ClientView::setDeletion(std::optional<Record> chat)
 
 QString ClientView::deletionMessage(const Record& chat)
 {
-    return QStringLiteral("Delete \u201C") + chat.title() +
-           QStringLiteral("\u201D and any workspace files owned by this chat? This cannot be "
-                          "undone.");
+    return composed(QStringLiteral("Delete \u201C%1\u201D and any workspace files owned by this "
+                                   "chat? This cannot be undone."),
+                    {chat.title()});
 }
 
 void ClientView::confirmDeletion()

@@ -33,7 +33,6 @@ ToolsViewWidget::ToolsViewWidget(Workspace& workspace, const ScreenRegistry& scr
       m_stack(new QStackedWidget(this)), m_list(new QWidget), m_rows(new QVBoxLayout(m_list))
 {
     setObjectName(QStringLiteral("tools"));
-    setMinimumSize(520, 600);
 
     auto* title = new QLabel(QStringLiteral("Tools"));
     QFont heading = title->font();

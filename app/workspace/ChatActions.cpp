@@ -1,3 +1,4 @@
+#include "app/kit/Composed.h"
 #include "app/workspace/ChatList.h"
 #include "app/workspace/OpenChat.h"
 #include "app/workspace/ReportedChange.h"
@@ -12,7 +13,7 @@ namespace {
 QString stopStatus(const Record& answer)
 {
     const QString stop = answer.text(QStringLiteral("stop"));
-    return stop.isEmpty() ? QString() : QStringLiteral("Stop request · ") + stop;
+    return stop.isEmpty() ? QString() : composed(QStringLiteral("Stop request · %1"), {stop});
 }
 
 std::optional<qint64> controllerRevision(const Record& chat)

@@ -64,6 +64,31 @@ TEST_F(NotificationCenterTest, ShowsTheNotificationWithItsDefaultActionAndSound)
               QStringLiteral("com.velquarin.voda"));
 }
 
+// An inbox alert's body carries a title from the server.
+TEST_F(NotificationCenterTest, ABodyIsShownAsWrittenWhateverTheServiceReads)
+{
+    const QString body = QStringLiteral("R&D <a href=\"http://example.invalid\">x</a> > 2");
+    struct Case
+    {
+        QStringList capabilities;
+        QString sent;
+    };
+    const QList<Case> cases{
+        {{QStringLiteral("actions"), QStringLiteral("body")}, body},
+        {{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")},
+         QStringLiteral("R&amp;D &lt;a href=\"http://example.invalid\"&gt;x&lt;/a&gt; &gt; 2")},
+    };
+    for (const Case& item : cases) {
+        service.setCapabilities(item.capabilities);
+        NotificationCenter fresh;
+        awaitTask(fresh.add(QStringLiteral("inbox-1"), QStringLiteral("Needs you"), body,
+                            chatInfo(QStringLiteral("a"))));
+        ASSERT_FALSE(service.received().isEmpty());
+        EXPECT_EQ(service.received().last().body, item.sent)
+            << item.capabilities.join(u',').toStdString();
+    }
+}
+
 TEST_F(NotificationCenterTest, AddingUnderAShownIdReplacesIt)
 {
     awaitTask(center.add(QStringLiteral("chat-a"), QStringLiteral("First"), QString(),

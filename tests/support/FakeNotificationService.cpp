@@ -58,7 +58,7 @@ void FakeNotificationService::CloseNotification(uint id)
 
 QStringList FakeNotificationService::GetCapabilities()
 {
-    return {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("sound")};
+    return m_capabilities;
 }
 
 QString FakeNotificationService::GetServerInformation(QString& vendor, QString& version,

@@ -31,6 +31,8 @@ public:
 
     // False when the name could not be taken (no session bus, or another owner).
     bool registered() const { return m_registered; }
+    // What GetCapabilities announces; "actions", "body" and "sound" unless set.
+    void setCapabilities(QStringList capabilities) { m_capabilities = std::move(capabilities); }
 
     // What is on screen now, oldest first.
     const QList<Shown>& shown() const { return m_shown; }
@@ -56,6 +58,8 @@ private:
     QDBusConnection m_bus;
     bool m_registered = false;
     uint m_next = 1;
+    QStringList m_capabilities{QStringLiteral("actions"), QStringLiteral("body"),
+                               QStringLiteral("sound")};
     QList<Shown> m_shown;
     QList<Shown> m_received;
     QList<uint> m_closed;

@@ -176,7 +176,7 @@ void FakeVudi::serve(FakeConnection* connection, FakeRequest request)
     } else {
         const auto route = m_routes.find({request.method, request.path});
         // A copy, so a handler may replace its own route while it runs.
-        const FakeHandler handler = route == m_routes.end() ? FakeHandler() : route->second;
+        const FakeHandler handler = route == m_routes.end() ? m_otherwise : route->second;
         schedule(connection, request.path,
                  handler ? handler(request)
                          : FakeReply::error(404, QStringLiteral("No route."),

@@ -48,6 +48,8 @@ public:
     // Answers method and path (without query); a later route for the same pair replaces it.
     void on(const QByteArray& method, QAnyStringView path, FakeReply reply);
     void on(const QByteArray& method, QAnyStringView path, FakeHandler handler);
+    // Answers every request that no route, stream or socket takes; 404 "No route." without one.
+    void otherwise(FakeHandler handler) { m_otherwise = std::move(handler); }
     // A route whose answer the test streams piece by piece; asking again gives the same one.
     FakeStream* stream(const QByteArray& method, QAnyStringView path);
     // A WebSocket path; asking again gives the same endpoint.
@@ -95,6 +97,7 @@ private:
     Transport m_transport;
     FakeTlsServer* m_server;
     std::map<std::pair<QByteArray, QString>, FakeHandler> m_routes;
+    FakeHandler m_otherwise;
     std::map<QString, FakeSocketEndpoint*> m_endpoints;
     std::map<std::pair<QByteArray, QString>, FakeStream*> m_streams;
     QList<Held> m_held;

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             QNetworkReply::ConnectionRefusedError)),
                      QStringLiteral("Connection refused"), QString()},
         ErrorTextRow{"UnreadableAnswer", raising(JsonParseError(unterminated())),
-                     unterminated().errorString(), QString()},
+                     QStringLiteral("The server's answer could not be read."), QString()},
         ErrorTextRow{"AnswerTooLarge", raising(AnswerTooLarge()),
                      QStringLiteral("The answer was larger than allowed."), QString()},
         ErrorTextRow{"Cancelled", raising(Cancelled()),

@@ -279,6 +279,24 @@ TEST_F(SkillsWidgetTest, ManageTeamSaysVodaIsOffAndSendsWebhookRoutinesToReview)
     EXPECT_FALSE(group->findChild<QPushButton*>(u"routine-run"_s));
 }
 
+// An answer that is no JSON says so in words, and the lists it should have filled are not
+// shown as empty.
+TEST_F(SkillsWidgetTest, ManageTeamSaysWhenTheServersAnswerCannotBeRead)
+{
+    vudi.on("GET", u"/api/agent-routines"_s,
+            FakeReply::json(200, QByteArray("{\"routines\": [\"")));
+    openTeam();
+    shown<QPushButton>(u"team-manage"_s)->click();
+    auto* problem = shown<QLabel>(u"activity-problem"_s);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->text(), u"The server's answer could not be read."_s);
+    auto* archived = shown(u"manage-archived"_s);
+    ASSERT_TRUE(archived);
+    for (QLabel* label : archived->findChildren<QLabel*>())
+        EXPECT_NE(label->text(), u"None."_s);
+    EXPECT_FALSE(visible(u"manage-nothing"_s));
+}
+
 TEST_F(SkillsWidgetTest, ACoworkersPageAndProfileLeadToItsRoutines)
 {
     QJsonObject mira = specialistAgent();
@@ -294,6 +312,9 @@ TEST_F(SkillsWidgetTest, ACoworkersPageAndProfileLeadToItsRoutines)
     shown<QAbstractButton>(u"agent-routines"_s)->click();
     ASSERT_TRUE(shown(u"routines"_s));
     ASSERT_TRUE(waitUntil([&] { return vudi.requestsTo(u"/api/agent-routines"_s).size() == 1; }));
+    auto* none = shown<QLabel>(u"routines-none"_s);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->text(), u"No routines yet."_s);
     EXPECT_EQ(vudi.requestsTo(u"/api/agent-routines"_s).first().query.value(u"profileId"_s),
               specialistId);
 

@@ -1,3 +1,4 @@
+#include "app/kit/Composed.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/team/AssignmentViewWidget.h"
@@ -7,7 +8,9 @@
 #include "app/window/WindowScreens.h"
 #include "tests/app/team/TeamFixture.h"
 #include "tests/support/FakeNetworkPath.h"
+#include "tests/support/HostileText.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/SheetFaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -240,7 +243,7 @@ TEST_F(TeamWidgetTest, APersonOpensACoworkersProfileFromItsPage)
     shown<QPushButton>(u"coworker-delete"_s)->click();
     auto* question = shown<QMessageBox>(u"coworker-deletion"_s);
     ASSERT_TRUE(question);
-    EXPECT_EQ(question->text(), u"Delete Mira?"_s);
+    EXPECT_EQ(question->text(), composed(u"Delete %1?"_s, {u"Mira"_s}));
     saveScreenshot(*question, u"team-coworker-delete"_s);
     const QPointer<QWidget> sheet(profileSheet);
     question->findChild<QPushButton*>(u"coworker-delete-all"_s)->click();
@@ -250,17 +253,20 @@ TEST_F(TeamWidgetTest, APersonOpensACoworkersProfileFromItsPage)
     EXPECT_EQ(deleted.query.value(u"homes"_s), u"delete"_s);
 }
 
+// The coworker's name is server text: a name holding a link is no link in the consent question.
 TEST_F(TeamWidgetTest, APersonChangesAnAccessRuleFromACoworkersPage)
 {
+    const QString name = u"Mira "_s + HostileText::link();
     QJsonArray lines{teamObject(R"({"permission": "chat_post", "applies": false,
                                     "because": "Only the lead posts in your chats."})"),
                      teamObject(R"({"permission": "web_content", "setting": "ask",
                                     "confirm": "I trust pages", "revision": 1, "ruleId": "r1"})"),
                      teamObject(R"({"permission": "decide", "setting": "ask"})")};
     vudi.on("GET", u"/api/access/coworkers/"_s + specialistId,
-            FakeReply::json(200, QJsonObject{{u"coworker"_s, teamObject(R"({"name": "Mira",
-                                                 "projectName": "Atlas"})")},
-                                             {u"lines"_s, lines}}));
+            FakeReply::json(
+                200, QJsonObject{{u"coworker"_s,
+                                  QJsonObject{{u"name"_s, name}, {u"projectName"_s, u"Atlas"_s}}},
+                                 {u"lines"_s, lines}}));
     vudi.on("PUT", u"/api/access/rule"_s, FakeReply::json(200, QJsonObject()));
     ASSERT_TRUE(openTeam());
     shown<QAbstractButton>(u"team-agent-"_s + specialistId)->click();
@@ -277,6 +283,15 @@ TEST_F(TeamWidgetTest, APersonChangesAnAccessRuleFromACoworkersPage)
     auto* question = shown<QMessageBox>(u"access-confirm"_s);
     ASSERT_TRUE(question);
     EXPECT_EQ(question->text(), u"Allow without asking?"_s);
+    EXPECT_TRUE(question->informativeText().contains(name));
+    for (QLabel* label : question->findChildren<QLabel*>()) {
+        if (!label->text().contains(name))
+            continue;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(label->openExternalLinks());
+    }
+    EXPECT_TRUE(sheetFaults(*question).isEmpty())
+        << sheetFaults(*question).join(u"\n"_s).toStdString();
     EXPECT_EQ(vudi.requests().size(), before);
     question->findChild<QPushButton*>(u"access-allow"_s)->click();
     ASSERT_TRUE(waitUntil([&] {

@@ -2,15 +2,21 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/web/PageSheetWidget.h"
+#include "app/window/ClientViewWidget.h"
 #include "app/window/ToolsRow.h"
 #include "app/window/ToolsViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "tests/app/WorkspaceFixture.h"
+#include "tests/support/FakeNetworkPath.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 // Compiled with other tests of this folder as one unit: this file's own names stay its own.
@@ -192,6 +198,56 @@ TEST_F(ToolsViewTest, APageRowOpensItsPageSheetAndClosingItReturnsToTheList)
     sheet->findChild<QPushButton*>(QStringLiteral("page-sheet-done"))->click();
     EXPECT_FALSE(content->tools().page());
     EXPECT_TRUE(host.isVisible());
+}
+
+// The sheet as the window opens it, with every section: a person reaches the last row with the
+// mouse, and it opens.
+TEST_F(ToolsViewTest, TheLastRowIsClickableInTheSheetAsTheWindowOpensIt)
+{
+    bool opened = false;
+    ToolsRow admin = *screens.find<ToolsRow>(QStringLiteral("admin"));
+    admin.screen = [&opened](const ToolsRequest&, QWidget* parent) {
+        opened = true;
+        return new QLabel(QStringLiteral("administration"), parent);
+    };
+    screens.add(QStringLiteral("admin"), admin);
+    PartWrites::setVodaEnabled(*workspace, true);
+    workspace->setAccount(ToolsViewTestLocal::admin(true));
+    ClientViewWidget window(*workspace, ClientViewWidget::Root{},
+                            std::make_unique<FakeNetworkPath>(), screens);
+    window.resize(1040, 730);
+    window.show();
+    window.view().setSheet(Sheet(QStringLiteral("tools")));
+    SheetHost* sheet = window.sheetHost();
+    ASSERT_TRUE(sheet);
+    QApplication::processEvents();
+    QPushButton* last = nullptr;
+    for (auto* button : sheet->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Administration"))
+            last = button;
+    ASSERT_TRUE(last);
+    auto* list = sheet->findChild<QScrollArea*>();
+    ASSERT_TRUE(list);
+    const QRect listed(list->mapTo(sheet, QPoint(0, 0)), list->size());
+    EXPECT_TRUE(sheet->rect().contains(listed)) << "the list ends below the sheet";
+
+    // Scrolled to its end, as a person does with the wheel or the scroll bar.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QPoint centre = last->mapTo(sheet, last->rect().center());
+    ASSERT_TRUE(sheet->rect().contains(centre));
+    ASSERT_TRUE(listed.contains(centre));
+    QWidget* under = sheet->childAt(centre);
+    ASSERT_TRUE(under == last || last->isAncestorOf(under));
+    const QPoint at = under->mapFrom(sheet, centre);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, under->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(under, &event);
+    }
+    EXPECT_TRUE(opened);
+    saveScreenshot(*sheet, QStringLiteral("tools-sheet-scrolled-to-the-end"));
 }
 
 TEST_F(ToolsViewTest, Screenshot)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+
+// Server text placed inside a line of our own ("“%1” · %2", "%1 by %2") keeps its place: each
+// value is isolated (U+2068 … U+2069), so a right-to-left name, or one that ends in digits,
+// never reorders the quotes, separators and words around it.
+
+// `text` as one isolated run.
+QString isolated(const QString& text);
+// `pattern` with %1, %2, … replaced by the isolated values, in one pass, so that a value holding
+// "%1" stays as written.
+QString composed(const QString& pattern, std::initializer_list<QString> values);
+// The isolated parts joined by `separator` (" · "), the empty ones left out.
+QString joined(const QStringList& parts, const QString& separator);

@@ -1,0 +1,48 @@
+#include "app/kit/Picker.h"
+
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <algorithm>
+
+namespace {
+
+// The widest a choice makes the drop-down, and the narrowest it may be, in characters.
+constexpr int widest = 28;
+constexpr int narrowest = 8;
+
+} // namespace
+
+Picker::Picker(QWidget* parent) : QComboBox(parent)
+{
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+}
+
+QSize Picker::sizeHint() const
+{
+    QSize hint = QComboBox::sizeHint();
+    hint.setWidth(
+        std::min(hint.width(), minimumSizeHint().width() +
+                                   fontMetrics().averageCharWidth() * (widest - narrowest)));
+    return hint;
+}
+
+QSize Picker::minimumSizeHint() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QSize text(fontMetrics().averageCharWidth() * narrowest, fontMetrics().height());
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+}
+
+void Picker::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect label =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText =
+        fontMetrics().elidedText(option.currentText, Qt::ElideRight, label.width() - 2);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}

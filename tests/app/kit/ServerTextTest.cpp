@@ -1,0 +1,196 @@
+#include "app/kit/ClampedLabel.h"
+#include "app/kit/FormLook.h"
+#include "app/kit/Problem.h"
+#include "app/kit/SectionBox.h"
+#include "app/kit/SelectableText.h"
+#include "app/kit/SheetHost.h"
+#include "tests/support/HostileText.h"
+#include "tests/support/SheetFaults.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+// Compiled with other tests of this folder as one unit: this file's own names stay its own.
+namespace ServerTextTestLocal {
+
+namespace {
+
+// A page of `width` as a sheet shows it: the kit's pieces, each holding `text`, in one column.
+struct Page
+{
+    explicit Page(const QString& text, int width = 400)
+    {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(FormLook::plain(text));
+        column->addWidget(FormLook::secondary(text));
+        column->addWidget(FormLook::selectable(text));
+        column->addWidget(FormLook::monospaced(text, 0.85));
+        column->addWidget(FormLook::checkBox(u"check"_s, text));
+        column->addWidget(FormLook::button(u"button"_s, text));
+        QBoxLayout* rows = nullptr;
+        column->addWidget(FormLook::section(text, rows));
+        rows->addWidget(FormLook::caption(text));
+        QComboBox* picker = FormLook::picker(u"picker"_s);
+        picker->addItem(text);
+        column->addWidget(picker);
+        column->addStretch(1);
+        window.resize(width, 1600);
+        window.show();
+        QApplication::processEvents();
+    }
+
+    QWidget window;
+};
+
+// The horizontal span of what is drawn in `widget`.
+std::pair<int, int> inkedColumns(QWidget& widget)
+{
+    const QImage image = widget.grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
+} // namespace
+
+TEST(ServerTextTest, EveryUntidyNameStaysWithinItsPageAsWrittenAndPlain)
+{
+    for (const QString& text : HostileText::names()) {
+        Page page(text);
+        EXPECT_TRUE(sheetFaults(page.window).isEmpty())
+            << text.left(30).toStdString() << ":\n  "
+            << sheetFaults(page.window).join(u"\n  "_s).toStdString();
+        // It fits the smallest sheet.
+        EXPECT_LE(page.window.minimumSizeHint().width(), SheetHost::smallest().width())
+            << text.left(30).toStdString();
+    }
+}
+
+TEST(ServerTextTest, ALongWordWrapsAnywhereAndTheLabelIsAsTallAsItsLines)
+{
+    ClampedLabel label(ClampedLabel::unlimited);
+    label.setWordWrap(true);
+    label.setText(HostileText::longWord());
+    const QStringList lines = label.linesFor(200);
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_EQ(lines.join(QString()), HostileText::longWord());
+    for (const QString& line : lines)
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(line), 200);
+    EXPECT_EQ(label.heightForWidth(200), label.fontMetrics().lineSpacing() * int(lines.size()) +
+                                             label.contentsMargins().top() +
+                                             label.contentsMargins().bottom());
+    EXPECT_LT(label.minimumSizeHint().width(), 100);
+}
+
+TEST(ServerTextTest, LineBreaksAreKeptUnlessTheLabelIsClampedOrOneLine)
+{
+    const QString text = u"first\nsecond\n\nfourth"_s;
+    ClampedLabel wrapped(ClampedLabel::unlimited);
+    wrapped.setWordWrap(true);
+    wrapped.setText(text);
+    EXPECT_EQ(wrapped.linesFor(400),
+              (QStringList{u"first"_s, u"second"_s, QString(), u"fourth"_s}));
+
+    ClampedLabel oneLine(ClampedLabel::unlimited);
+    oneLine.setText(text + u" "_s + HostileText::longTitle());
+    ASSERT_EQ(oneLine.linesFor(200).size(), 1);
+    EXPECT_TRUE(oneLine.linesFor(200).first().endsWith(QChar(0x2026)));
+
+    ClampedLabel clamped(2);
+    clamped.setText(text);
+    EXPECT_EQ(clamped.linesFor(400), QStringList{u"first second fourth"_s});
+}
+
+// A label holding only a right-to-left name reads from the right, as the name does.
+TEST(ServerTextTest, ALabelTakesTheDirectionOfItsText)
+{
+    for (const auto& [text, fromTheRight] :
+         {std::pair{HostileText::arabic(), true}, std::pair{HostileText::hebrew(), true},
+          std::pair{HostileText::ampersand(), false}}) {
+        QLabel* label = FormLook::plain(text);
+        label->resize(600, 40);
+        const auto [left, right] = inkedColumns(*label);
+        ASSERT_LE(left, right);
+        if (fromTheRight)
+            EXPECT_GT(left, 300) << text.toStdString();
+        else
+            EXPECT_LT(right, 300) << text.toStdString();
+        delete label;
+    }
+}
+
+TEST(ServerTextTest, ControlsShowAnAmpersandAsWritten)
+{
+    Page page(HostileText::ampersand());
+    EXPECT_EQ(page.window.findChild<QCheckBox*>(u"check"_s)->text(), u"R&&D"_s);
+    EXPECT_EQ(page.window.findChild<QPushButton*>(u"button"_s)->text(), u"R&&D"_s);
+    auto* section = page.window.findChild<SectionBox*>();
+    EXPECT_EQ(section->title(), u"R&&D"_s);
+    section->setHeader(u"A&B"_s);
+    EXPECT_EQ(section->title(), u"A&&B"_s);
+    EXPECT_EQ(section->header(), u"A&B"_s);
+}
+
+TEST(ServerTextTest, ATooltipShowsMarkupAsWritten)
+{
+    const QString tip = FormLook::tip(u"Delete "_s + HostileText::link());
+    EXPECT_FALSE(HostileText::holdsMarkup(tip)) << tip.toStdString();
+    QTextDocument shown;
+    shown.setHtml(tip);
+    EXPECT_EQ(shown.toPlainText(), u"Delete "_s + HostileText::link());
+}
+
+TEST(ServerTextTest, SelectableTextIsAsTallAsItsWrappedLines)
+{
+    SelectableText text(HostileText::longWord());
+    EXPECT_EQ(text.text(), HostileText::longWord());
+    EXPECT_GT(text.heightForWidth(200), 3 * text.fontMetrics().lineSpacing());
+    EXPECT_LT(text.minimumSizeHint().width(), 100);
+    text.setText(u"one line"_s);
+    EXPECT_LT(text.heightForWidth(400), 2 * text.fontMetrics().lineSpacing());
+}
+
+// A refusal at the top of a long form is brought into view where the person pressed.
+TEST(ServerTextTest, AProblemThatAppearsIsScrolledIntoView)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* problem = new Problem;
+    column->addWidget(problem);
+    auto* tall = new QWidget;
+    tall->setMinimumHeight(3000);
+    column->addWidget(tall);
+    area.setWidget(page);
+    area.resize(400, 300);
+    area.show();
+    QApplication::processEvents();
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+
+    problem->setText(u"This skill could not be saved."_s);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QRect shown(problem->mapTo(area.viewport(), QPoint(0, 0)), problem->size());
+    EXPECT_TRUE(area.viewport()->rect().contains(shown));
+}
+
+} // namespace ServerTextTestLocal
