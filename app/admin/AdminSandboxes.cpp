@@ -145,11 +145,10 @@ QString AdminSandboxes::detail(const Record& sandbox)
     QString node = sandbox.text(QStringLiteral("node"));
     if (node.isEmpty())
         node = QStringLiteral("local");
-    return joined(
-        {TextRules::capitalizedWords(sandbox.text(QStringLiteral("state"))),
-         sandbox.text(QStringLiteral("userEmail")), node,
-         QStringLiteral("active ") + Words::date(sandbox.text(QStringLiteral("lastActiveAt")))},
-        QStringLiteral(" \u00b7 "));
+    return composed(QStringLiteral("%1 \u00b7 %2 \u00b7 %3 \u00b7 active %4"),
+                    {TextRules::capitalizedWords(sandbox.text(QStringLiteral("state"))),
+                     sandbox.text(QStringLiteral("userEmail")), node,
+                     Words::date(sandbox.text(QStringLiteral("lastActiveAt")))});
 }
 
 QString AdminSandboxes::nodeLabel(const Record& node)

@@ -30,10 +30,10 @@ QString AdminUsers::name(const Record& user)
 
 QString AdminUsers::line(const Record& user)
 {
-    const QString chats = QString::number(user.number(QStringLiteral("chatCount")).value_or(0)) +
-                          QStringLiteral(" chats");
-    return joined({user.flag(QStringLiteral("disabled")) ? QStringLiteral("Disabled") : QString(),
-                   user.text(QStringLiteral("email")), chats,
-                   QStringLiteral("joined ") + Words::date(user.text(QStringLiteral("createdAt")))},
-                  QStringLiteral(" \u00b7 "));
+    const QString line =
+        composed(QStringLiteral("%1 \u00b7 %2 chats \u00b7 joined %3"),
+                 {user.text(QStringLiteral("email")),
+                  QString::number(user.number(QStringLiteral("chatCount")).value_or(0)),
+                  Words::date(user.text(QStringLiteral("createdAt")))});
+    return user.flag(QStringLiteral("disabled")) ? QStringLiteral("Disabled \u00b7 ") + line : line;
 }

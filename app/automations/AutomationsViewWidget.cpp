@@ -124,8 +124,8 @@ QWidget* AutomationsViewWidget::row(const Record& automation)
     const QString name = automation.text(QStringLiteral("name"));
     texts->addWidget(passive(FormLook::plain(name)));
     texts->addWidget(passive(RowLook::secondary(
-        joined({m_view->chatTitle(automation), AutomationDetail::schedule(automation)},
-               QStringLiteral(" · ")))));
+        composed(QStringLiteral("%1 · %2"),
+                 {m_view->chatTitle(automation), AutomationDetail::schedule(automation)}))));
     line->addLayout(texts, 1);
     if (ActionKit::isTrue(automation, QStringLiteral("canManage"))) {
         auto* on = new QCheckBox;

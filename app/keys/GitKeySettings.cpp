@@ -34,9 +34,9 @@ GitKeySettings::GitKeySettings(KeysRequest context, QObject* parent)
 
 QString GitKeySettings::detail(const Record& key)
 {
-    return joined({key.text(QStringLiteral("projectName"), QStringLiteral("Personal")),
-                   key.text(QStringLiteral("fingerprint"))},
-                  QStringLiteral(" · "));
+    return composed(QStringLiteral("%1 · %2"),
+                    {key.text(QStringLiteral("projectName"), QStringLiteral("Personal")),
+                     key.text(QStringLiteral("fingerprint"))});
 }
 
 void GitKeySettings::setName(QString name)

@@ -126,9 +126,10 @@ QWidget* ResearchPublishWidget::entryRow(const Record& entry)
     line->addWidget(
         icon(chosen ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle")));
     const qint64 size = entry.number(QStringLiteral("size")).value_or(0);
-    line->addWidget(passive(ResearchLook::plain(joined({name, QLocale().formattedDataSize(size)},
-                                                       QStringLiteral(" \u00b7 ")))),
-                    1);
+    line->addWidget(
+        passive(ResearchLook::plain(
+            composed(QStringLiteral("%1 \u00b7 %2"), {name, QLocale().formattedDataSize(size)}))),
+        1);
     rows->addLayout(line);
     button->setEnabled(m_page->canToggle(entry));
     connect(button, &QPushButton::clicked, this, [this, entry] { m_page->toggle(entry); });

@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString separator = QStringLiteral(" \u00b7 ");
-
 QString routinesKey()
 {
     return QStringLiteral("routines");
@@ -92,7 +90,8 @@ QString RoutineView::summary(const Record& routine)
         schedule = routine.text(QStringLiteral("kind"));
     const QString state = routine.flag(QStringLiteral("enabled")) ? QStringLiteral("Enabled")
                                                                   : QStringLiteral("Paused");
-    return joined({state, schedule, routine.text(QStringLiteral("timeZone"))}, separator);
+    return composed(QStringLiteral("%1 \u00b7 %2 \u00b7 %3"),
+                    {state, schedule, routine.text(QStringLiteral("timeZone"))});
 }
 
 bool RoutineView::startable(const Record& routine)
@@ -110,9 +109,10 @@ void RoutineView::prepare(const RoutineAction& action, const Record& routine, co
         m_activity.setProblem(errorText(std::current_exception()));
         return;
     }
-    m_details = joined({label, routine.text(QStringLiteral("name"))}, separator) +
-                QLatin1Char('\n') + summary(routine) + QLatin1Char('\n') +
-                routine.text(QStringLiteral("prompt"));
+    m_details =
+        composed(QStringLiteral("%1 \u00b7 %2"), {label, routine.text(QStringLiteral("name"))}) +
+        QLatin1Char('\n') + summary(routine) + QLatin1Char('\n') +
+        routine.text(QStringLiteral("prompt"));
     Q_EMIT confirmationAsked();
 }
 

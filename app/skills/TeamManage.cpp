@@ -124,8 +124,8 @@ QString TeamManage::caption(const Scheduled& scheduled)
         schedule = routine.text(QStringLiteral("runAt"));
     if (schedule.isEmpty())
         schedule = routine.text(QStringLiteral("kind"));
-    return joined({scheduled.agent.text(QStringLiteral("name")), schedule},
-                  QStringLiteral(" \u00b7 "));
+    return composed(QStringLiteral("%1 \u00b7 %2"),
+                    {scheduled.agent.text(QStringLiteral("name")), schedule});
 }
 
 QString TeamManage::value(const Record& routine)

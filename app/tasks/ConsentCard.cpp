@@ -204,7 +204,7 @@ QString ConsentCard::sourceLine(const Record& source)
                               : QStringLiteral("Project");
     const QString status =
         TaskWords::spelled(source.text(QStringLiteral("status"), QStringLiteral("current")));
-    return joined({title, scope, status}, QStringLiteral(" · "));
+    return composed(QStringLiteral("%1 · %2 · %3"), {title, scope, status});
 }
 
 QString ConsentCard::digestLine() const

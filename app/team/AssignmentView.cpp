@@ -117,9 +117,9 @@ QString AssignmentView::location(const Record& folder) const
     const std::optional<Record> computer =
         byId(m_request.chatList.devices(), folder.text(QStringLiteral("deviceId")));
     const QString name = computer ? computer->text(QStringLiteral("name")) : QString();
-    return joined(
-        {name, folder.text(QStringLiteral("displayPath"), folder.text(QStringLiteral("name")))},
-        QStringLiteral(" · "));
+    return composed(
+        QStringLiteral("%1 · %2"),
+        {name, folder.text(QStringLiteral("displayPath"), folder.text(QStringLiteral("name")))});
 }
 
 QString AssignmentView::target() const

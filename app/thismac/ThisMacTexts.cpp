@@ -9,7 +9,7 @@ QString approvedBy(const HostState::Account& account)
 {
     if (account.name.isEmpty())
         return account.email;
-    return joined({account.name, account.email}, QStringLiteral(" \u00b7 "));
+    return composed(QStringLiteral("%1 \u00b7 %2"), {account.name, account.email});
 }
 
 QString consentTitle(bool tavro)

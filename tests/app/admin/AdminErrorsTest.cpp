@@ -1,6 +1,7 @@
 #include "app/admin/AdminErrors.h"
 #include "app/admin/AdminErrorsWidget.h"
 #include "app/admin/AdminPage.h"
+#include "app/kit/SelectableText.h"
 #include "tests/app/admin/AdminWindow.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -145,7 +146,7 @@ TEST_F(AdminErrorsWidgetTest, ErrorsLookUpAReport)
     field->insert(u" VQ-7K2P "_s);
     ASSERT_TRUE(lookup->isEnabled());
     lookup->click();
-    auto* seen = shown<QLabel>(page, u"admin-error-public"_s);
+    auto* seen = shown<SelectableText>(page, u"admin-error-public"_s);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->text(), u"The model did not answer in time."_s);
     EXPECT_EQ(vudi.requestsTo(u"/api/admin/diagnostics/lookup"_s).last().json(),

@@ -3,6 +3,7 @@
 #include "app/admin/AdminSandboxesWidget.h"
 #include "app/kit/Words.h"
 #include "tests/app/admin/AdminWindow.h"
+#include "tests/support/AsRead.h"
 
 #include <QMessageBox>
 #include <QSpinBox>
@@ -60,7 +61,7 @@ TEST_F(AdminSandboxesTest, RowsAndNodesReadWhatTheServerSent)
     };
     for (const auto& entry : sandboxes) {
         EXPECT_EQ(AdminSandboxes::title(Record(entry.sandbox)), entry.title);
-        EXPECT_EQ(AdminSandboxes::detail(Record(entry.sandbox)), entry.detail);
+        EXPECT_EQ(asRead(AdminSandboxes::detail(Record(entry.sandbox))), entry.detail);
     }
     const struct
     {

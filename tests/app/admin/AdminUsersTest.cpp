@@ -3,6 +3,7 @@
 #include "app/admin/AdminPage.h"
 #include "app/kit/Words.h"
 #include "tests/app/admin/AdminFixture.h"
+#include "tests/support/AsRead.h"
 
 namespace AdminUsersTestLocal {
 
@@ -52,7 +53,7 @@ TEST_F(AdminUsersTest, RowsReadTheirNameAndDetailLine)
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(AdminUsers::name(Record(entry.user)), entry.title);
-        EXPECT_EQ(AdminUsers::line(Record(entry.user)), entry.line);
+        EXPECT_EQ(asRead(AdminUsers::line(Record(entry.user))), entry.line);
     }
 }
 

@@ -1,11 +1,13 @@
 #include "app/automations/AutomationScreens.h"
 #include "app/automations/AutomationsSheetWidget.h"
 #include "app/kit/ScreenRegistry.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/SheetHost.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "tests/app/PartWrites.h"
 #include "tests/app/automations/AutomationsFixture.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
 
@@ -120,7 +122,7 @@ TEST_F(AutomationsWidgetTest, APersonTurnsAnAutomationOnFromTheToolsSheet)
     EXPECT_EQ(find<QLabel>(u"automation-state-"_s + hookId)->text(), u"Listening"_s);
     QStringList lines;
     for (QLabel* label : find(u"automation-"_s + hookId)->findChildren<QLabel*>())
-        lines.append(label->text());
+        lines.append(asRead(label->text()));
     EXPECT_TRUE(lines.contains(u"Chat · Webhook"_s)) << lines.join(u'|').toStdString();
 
     QCheckBox* on = find<QCheckBox>(u"automation-switch-"_s + cronId);
@@ -177,7 +179,7 @@ TEST_F(AutomationsWidgetTest, APersonReplacesAWebhookTokenAndSeesItOnce)
     ASSERT_TRUE(waitUntil([&] { return find(u"automation-"_s + hookId) != nullptr; }));
     find(u"automation-"_s + hookId)->click();
     ASSERT_TRUE(waitUntil([&] { return find(u"automation-cancel-"_s + onceId) != nullptr; }));
-    EXPECT_EQ(find<QLabel>(u"automation-url"_s)->text(),
+    EXPECT_EQ(find<SelectableText>(u"automation-url"_s)->text(),
               vudi.originText() + u"/api/webhooks/"_s + hookId);
     EXPECT_EQ(find<QLabel>(u"automation-chat"_s)->text(), u"Team plans"_s);
     EXPECT_FALSE(find<QLabel>(u"automation-schedule"_s));
@@ -186,13 +188,13 @@ TEST_F(AutomationsWidgetTest, APersonReplacesAWebhookTokenAndSeesItOnce)
     find(u"automation-new-token"_s)->click();
     auto* confirm = sheet()->findChild<QMessageBox*>(u"automation-token-confirm"_s);
     ASSERT_TRUE(confirm);
-    EXPECT_EQ(confirm->text(), u"Replace the token of \u201cDeploy notes\u201d?"_s);
+    EXPECT_EQ(asRead(confirm->text()), u"Replace the token of \u201cDeploy notes\u201d?"_s);
     confirm->findChild<QPushButton*>(u"automation-token-confirmed"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return find<QLabel>(u"automation-token"_s) != nullptr; }));
-    EXPECT_EQ(find<QLabel>(u"automation-token"_s)->text(), u"whk_once_only"_s);
+    ASSERT_TRUE(waitUntil([&] { return find<SelectableText>(u"automation-token"_s) != nullptr; }));
+    EXPECT_EQ(find<SelectableText>(u"automation-token"_s)->text(), u"whk_once_only"_s);
     saveScreenshot(*sheet(), u"automation-token"_s);
     find(u"automation-token-done"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return find<QLabel>(u"automation-token"_s) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return find<SelectableText>(u"automation-token"_s) == nullptr; }));
 }
 
 TEST_F(AutomationsWidgetTest, APersonCreatesAWeeklyAutomationFromTheList)

@@ -1,5 +1,6 @@
 #include "app/board/BoardView.h"
 #include "tests/app/board/BoardFixture.h"
+#include "tests/support/AsRead.h"
 
 namespace BoardViewTestLocal {
 
@@ -144,7 +145,7 @@ TEST_P(BoardDetailTest, TheDetailLineJoinsItsParts)
 {
     answerAll({});
     const auto view = loaded();
-    EXPECT_EQ(view->details(Record(GetParam().fields)), GetParam().details);
+    EXPECT_EQ(asRead(view->details(Record(GetParam().fields))), GetParam().details);
 }
 
 INSTANTIATE_TEST_SUITE_P(

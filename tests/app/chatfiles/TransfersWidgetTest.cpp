@@ -4,6 +4,7 @@
 #include "app/conversation/ChatSheets.h"
 #include "app/conversation/ConversationViewWidget.h"
 #include "app/kit/ScreenRegistry.h"
+#include "app/kit/SelectableText.h"
 #include "tests/app/chatfiles/TransfersFixture.h"
 #include "tests/support/Screenshot.h"
 
@@ -95,11 +96,13 @@ TEST_F(TransfersWidgetTest, APersonPreviewsAFileAndApprovesAnIncomingOne)
 
     find(u"entry-release.md"_s)->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(find<QLabel>(u"transfers-file"_s)->text(), u"release.md"_s);
+    EXPECT_EQ(find<SelectableText>(u"transfers-file"_s)->text(), u"release.md"_s);
     EXPECT_EQ(find(u"transfers-request"_s)->text(), u"Prepare export"_s);
     find(u"transfers-preview"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return find<QLabel>(u"transfers-preview-text"_s)->isVisible(); }));
-    EXPECT_EQ(find<QLabel>(u"transfers-preview-text"_s)->text(), u"# Release 4.2\n- Faster sync"_s);
+    ASSERT_TRUE(
+        waitUntil([&] { return find<SelectableText>(u"transfers-preview-text"_s)->isVisible(); }));
+    EXPECT_EQ(find<SelectableText>(u"transfers-preview-text"_s)->text(),
+              u"# Release 4.2\n- Faster sync"_s);
     auto* destination = find<QComboBox>(u"transfers-destination"_s);
     destination->setCurrentIndex(1);
     Q_EMIT destination->activated(1);

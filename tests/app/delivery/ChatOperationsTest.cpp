@@ -1,6 +1,7 @@
 #include "tests/app/delivery/DeliveryFixture.h"
 
 #include "client/api/VudiError.h"
+#include "tests/support/AsRead.h"
 
 #include <ostream>
 
@@ -260,7 +261,7 @@ TEST_P(ActionTest, ReportsTheStopOnlyForTheOpenChat)
 
     ASSERT_EQ(vudi.requestsTo("/api/chats/c1/abort").size(), 1);
     EXPECT_EQ(vudi.requestsTo("/api/chats/c1/abort").first().json(), QJsonObject());
-    EXPECT_EQ(workspace->openChat().status(), row.status);
+    EXPECT_EQ(asRead(workspace->openChat().status()), row.status);
     EXPECT_EQ(clock.pendingDelays(), row.open ? QList<std::chrono::milliseconds>{200ms}
                                               : QList<std::chrono::milliseconds>{});
     EXPECT_FALSE(workspace->openChat().busy());

@@ -1,6 +1,7 @@
 #include "app/keys/ApiKeyFormWidget.h"
 #include "app/keys/ApiKeySettingsWidget.h"
 #include "app/keys/SecretViewWidget.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/SheetHost.h"
 #include "tests/app/keys/KeysFixture.h"
 #include "tests/app/keys/KeysScreenshot.h"
@@ -60,9 +61,9 @@ TEST_F(ApiKeysWidgetTest, CreatesAKeyAndShowsItsSecretOnceUntilDone)
     saveScreenshot(*form->window(), u"api-key-form"_s);
     form->findChild<QPushButton*>(u"api-key-save"_s)->click();
 
-    QLabel* shown = nullptr;
+    SelectableText* shown = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        shown = form->findChild<QLabel*>(u"api-key-secret"_s);
+        shown = form->findChild<SelectableText*>(u"api-key-secret"_s);
         return shown && shown->isVisible() && !form->form().sending();
     }));
     EXPECT_EQ(shown->text(), secret);
@@ -104,7 +105,7 @@ TEST_F(ApiKeysWidgetTest, RotatingAsksFirstAndShowsTheNewSecretInItsOwnSheet)
 
     SecretViewWidget* view = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (view = sheetContent<SecretViewWidget>(page)); }));
-    EXPECT_EQ(view->findChild<QLabel*>(u"api-key-secret"_s)->text(), secret);
+    EXPECT_EQ(view->findChild<SelectableText*>(u"api-key-secret"_s)->text(), secret);
     view->findChild<QPushButton*>(u"api-key-done"_s)->click();
     EXPECT_EQ(page.settings().secret(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !sheetContent<SecretViewWidget>(page); }));

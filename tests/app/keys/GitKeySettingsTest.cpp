@@ -1,5 +1,6 @@
 #include "app/keys/GitKeySettings.h"
 #include "tests/app/keys/KeysFixture.h"
+#include "tests/support/AsRead.h"
 
 namespace GitKeySettingsTestLocal {
 
@@ -80,8 +81,9 @@ TEST_F(GitKeySettingsTest, AProjectNoLongerOwnedIsNotTheOneANewKeyIsFor)
 
 TEST_F(GitKeySettingsTest, RowsJoinPlaceAndFingerprintWhateverIsMissing)
 {
-    EXPECT_EQ(GitKeySettings::detail(Record(keyFields(keyId, u"A"_s))), u"Personal · SHA256:abc"_s);
-    EXPECT_EQ(GitKeySettings::detail(Record(QJsonObject{{u"projectName"_s, u"Trips"_s}})),
+    EXPECT_EQ(asRead(GitKeySettings::detail(Record(keyFields(keyId, u"A"_s)))),
+              u"Personal · SHA256:abc"_s);
+    EXPECT_EQ(asRead(GitKeySettings::detail(Record(QJsonObject{{u"projectName"_s, u"Trips"_s}}))),
               u"Trips · "_s);
 }
 

@@ -1,6 +1,7 @@
 #include "app/library/LibraryFileView.h"
 #include "app/kit/ScreenActivity.h"
 #include "tests/app/library/LibraryFixture.h"
+#include "tests/support/AsRead.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -106,7 +107,7 @@ TEST_F(LibraryFileViewTest, RowsReadAsNumberDateAndAuthor)
         {version(u"a"_s, std::nullopt), u"v0 · "_s},
     };
     for (const auto& [record, label] : versions)
-        EXPECT_EQ(LibraryFileView::versionLabel(Record(record)), label);
+        EXPECT_EQ(asRead(LibraryFileView::versionLabel(Record(record))), label);
     EXPECT_EQ(LibraryFileView::useLabel(Record(object(R"({"version": 1})"))), u"Chat · v1"_s);
     EXPECT_EQ(LibraryFileView::useLabel(Record(object(R"({"title": "", "version": 4})"))),
               u"Chat · v4"_s);

@@ -1,5 +1,6 @@
 #include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/SheetHost.h"
 #include "app/library/LibraryFileView.h"
 #include "app/library/LibraryFileViewWidget.h"
@@ -11,6 +12,7 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "tests/app/library/LibraryFixture.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
 
@@ -110,8 +112,9 @@ TEST_F(LibraryWidgetTest, APersonOpensAFileFromMyFilesAndEditsIt)
     ASSERT_TRUE(waitUntil([&] { return page->view().preview().has_value(); }));
     auto* versions = page->findChild<QComboBox*>(u"file-version"_s);
     ASSERT_EQ(versions->count(), 2);
-    EXPECT_EQ(versions->itemText(0), u"v2 · 2024-01-02 · Bo"_s);
-    EXPECT_EQ(page->findChild<QLabel*>(u"file-preview-text"_s)->text(), u"# Notes\n- ship it"_s);
+    EXPECT_EQ(asRead(versions->itemText(0)), u"v2 · 2024-01-02 · Bo"_s);
+    EXPECT_EQ(page->findChild<SelectableText*>(u"file-preview-text"_s)->text(),
+              u"# Notes\n- ship it"_s);
     EXPECT_TRUE(page->findChild<QPushButton*>(u"file-edit"_s)->isVisible());
     saveScreenshot(*sheet(), u"library-file"_s);
 
@@ -157,7 +160,7 @@ TEST_F(LibraryWidgetTest, APersonOpensAFileFromMyFilesAndEditsIt)
     ASSERT_TRUE(waitUntil([&] { return find(u"navigation-back"_s)->isEnabled(); }));
     EXPECT_EQ(find<QLabel>(u"navigation-title"_s)->text(), u"notes.md"_s);
     find(u"navigation-back"_s)->click();
-    EXPECT_EQ(versions->itemText(0), u"v3 · 2024-01-03 · Me"_s);
+    EXPECT_EQ(asRead(versions->itemText(0)), u"v3 · 2024-01-03 · Me"_s);
 }
 
 // The Tools sheet's row pushes the same library, rooted at the person's own files.
@@ -208,7 +211,7 @@ TEST_F(LibraryWidgetTest, APersonAddsAFolderAndMovesOneToTheTrash)
     trash->trigger();
     auto* confirm = find<QMessageBox>(u"library-trash-confirmation"_s);
     ASSERT_TRUE(confirm);
-    EXPECT_EQ(confirm->text(), u"Move “Plans” to trash?"_s);
+    EXPECT_EQ(asRead(confirm->text()), u"Move “Plans” to trash?"_s);
     confirm->findChild<QPushButton*>(u"library-trash-confirm"_s)->click();
     ASSERT_TRUE(
         waitUntil([&] { return !vudi.requestsTo(u"/api/library/"_s + folderId).isEmpty(); }));

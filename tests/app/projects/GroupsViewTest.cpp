@@ -1,5 +1,6 @@
 #include "app/projects/GroupsView.h"
 #include "tests/app/projects/ProjectsFixture.h"
+#include "tests/support/AsRead.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -173,7 +174,7 @@ TEST_F(GroupsViewTest, CreationNeedsATitleBeyondWhiteSpaceAndAsksWithTheTitleAsT
         view.setTitle(entry.title);
         EXPECT_EQ(view.canCreate(), entry.enabled) << entry.title.toStdString();
     }
-    EXPECT_EQ(view.question(), u"Create “ Trips ” for members of Garden?"_s);
+    EXPECT_EQ(asRead(view.question()), u"Create “ Trips ” for members of Garden?"_s);
 }
 
 TEST_F(GroupsViewTest, EveryEditRenewsTheKeyAndAFailedCreationKeepsFieldsAndKey)

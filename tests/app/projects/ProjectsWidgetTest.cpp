@@ -13,6 +13,7 @@
 #include "app/window/WindowScreens.h"
 #include "tests/app/UsableChild.h"
 #include "tests/app/WorkspaceFixture.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
@@ -174,7 +175,7 @@ TEST_F(ProjectsWidgetTest, AcceptsAnInvitationOpensTheProjectsGroupChatsAndCreat
         question = sheet->findChild<QMessageBox*>(u"new-group-confirm"_s);
         return question && question->isVisible();
     }));
-    EXPECT_EQ(question->text(), u"Create “Trips” for members of Garden?"_s);
+    EXPECT_EQ(asRead(question->text()), u"Create “Trips” for members of Garden?"_s);
     question->findChild<QPushButton*>(u"new-group-go"_s)->click();
 
     GroupConversationWidget* conversation = nullptr;

@@ -1,5 +1,6 @@
 #include "app/research/ResearchConnectionSettings.h"
 #include "tests/app/research/ResearchFixture.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/CapturedLog.h"
 
 namespace ResearchConnectionSettingsTestLocal {
@@ -61,7 +62,7 @@ TEST_F(ResearchConnectionSettingsTest, StatusWordsInOrderOfPrecedence)
               u"Key revoked."_s);
     EXPECT_EQ(status({{u"enabled"_s, false}, {u"keyName"_s, u"voda"_s}}), u"Research is off"_s);
     EXPECT_EQ(status({{u"enabled"_s, true}}), u"Connected"_s);
-    EXPECT_EQ(status({{u"enabled"_s, true}, {u"keyName"_s, u"voda"_s}}),
+    EXPECT_EQ(asRead(status({{u"enabled"_s, true}, {u"keyName"_s, u"voda"_s}})),
               u"Connected \u00b7 voda"_s);
 }
 

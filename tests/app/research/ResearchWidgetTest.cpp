@@ -236,7 +236,7 @@ TEST_F(ResearchWidgetTest, APersonConnectsTheirNotebookFromTheResearchListAndSav
                                                                {u"name"_s, u"Supply chain"_s}}}}}));
     visible(u"vantry-connect"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return visible<QLabel>(u"vantry-status"_s); }));
-    EXPECT_EQ(visible<QLabel>(u"vantry-status"_s)->text(), u"Connected \u00b7 voda"_s);
+    EXPECT_EQ(visible<QLabel>(u"vantry-status"_s)->text(), u"Connected \u00b7 \u2068voda\u2069"_s);
     EXPECT_TRUE(visible<QLineEdit>(u"vantry-key"_s) == nullptr);
     EXPECT_EQ(visible<QLabel>(u"research-runs"_s)->text(), u"Runs at once \u00b7 2"_s);
     saveScreenshot(*sheet(), u"research-connection"_s);

@@ -1,6 +1,7 @@
 #include "app/settings/AccessSettings.h"
 #include "app/settings/AccessSettingsWidget.h"
 #include "tests/app/settings/SettingsFixture.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QPushButton>
@@ -104,7 +105,7 @@ TEST_F(AccessSettingsTest, ACoworkersSummary)
         {{{u"badge"_s, u"other"_s}, {u"rules"_s, 0}}, QString()},
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(AccessSettings::coworkerValue(Record(entry.coworker)), entry.value);
+        EXPECT_EQ(asRead(AccessSettings::coworkerValue(Record(entry.coworker))), entry.value);
     EXPECT_TRUE(page.coworkerPage(Record(QJsonObject{{u"profileId"_s, coworkerId}})));
     EXPECT_FALSE(page.coworkerPage(Record(QJsonObject{{u"profileId"_s, u"../admin"_s}})));
     EXPECT_EQ(page.problem(), u"This item has no valid identifier."_s);

@@ -1,5 +1,6 @@
 #include "app/keys/KeyScreens.h"
 #include "app/kit/ScreenRegistry.h"
+#include "app/kit/SelectableText.h"
 #include "app/kit/SheetHost.h"
 #include "app/settings/AccessSettingsWidget.h"
 #include "app/settings/AppearanceSettingsWidget.h"
@@ -89,7 +90,8 @@ TEST_F(SettingsWidgetTest, TheAccountMenuOpensTheSheetThatSavesAndCloses)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->findChild<QLineEdit*>(u"preferences-name"_s)->text(), u"Ada"_s);
     EXPECT_EQ(sheet->findChild<QComboBox*>(u"preferences-model"_s)->currentText(), u"Model One"_s);
-    EXPECT_EQ(sheet->findChild<QLabel*>(u"preferences-time-zone"_s)->text(), u"Asia/Tokyo"_s);
+    EXPECT_EQ(sheet->findChild<SelectableText*>(u"preferences-time-zone"_s)->text(),
+              u"Asia/Tokyo"_s);
     auto* name = sheet->findChild<QLineEdit*>(u"preferences-name"_s);
     name->selectAll();
     name->insert(u"Grace"_s);
@@ -151,8 +153,8 @@ TEST_F(SettingsWidgetTest, ToolsOpensTheProfilePageWithItsPremiumUse)
     EXPECT_TRUE(screen->findChild<QToolButton*>(u"open-on-web"_s));
     auto* page = dynamic_cast<ProfileSettingsWidget*>(screen->page());
     ASSERT_TRUE(page);
-    ASSERT_TRUE(waitUntil([&] { return page->findChild<QLabel*>(u"profile-used"_s); }));
-    EXPECT_EQ(page->findChild<QLabel*>(u"profile-verified"_s)->text(), u"On"_s);
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<SelectableText*>(u"profile-used"_s); }));
+    EXPECT_EQ(page->findChild<SelectableText*>(u"profile-verified"_s)->text(), u"On"_s);
 
     auto* name = page->findChild<QLineEdit*>(u"profile-name"_s);
     auto* saveName = page->findChild<QPushButton*>(u"profile-save-name"_s);

@@ -1,5 +1,6 @@
 #include "app/skills/RoutineView.h"
 #include "tests/app/skills/SkillsFixture.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/PinnedZone.h"
 
 namespace RoutineViewTestLocal {
@@ -134,8 +135,9 @@ TEST_F(RoutineViewTest, ARunKeepsItsKeyUntilItSucceeds)
     ASSERT_EQ(asked, 1);
     const QString key = view.keys().value(routineId);
     EXPECT_FALSE(key.isEmpty());
-    EXPECT_EQ(view.details(), u"Run now \u00b7 Morning digest\nEnabled \u00b7 0 8 * * * \u00b7 "
-                              u"Europe/Berlin\nSummarise the inbox."_s);
+    EXPECT_EQ(asRead(view.details()),
+              u"Run now \u00b7 Morning digest\nEnabled \u00b7 0 8 * * * \u00b7 "
+              u"Europe/Berlin\nSummarise the inbox."_s);
 
     // Cancelled: nothing is sent, and the next "Run now" is the same run.
     view.prepareRun(shown);
@@ -237,7 +239,7 @@ TEST_F(RoutineViewTest, SummariesJoinStateScheduleAndZoneEvenWhenEmpty)
          u"Enabled \u00b7 webhook \u00b7 "_s},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(RoutineView::summary(Record(routine(row.changes))), row.summary);
+        EXPECT_EQ(asRead(RoutineView::summary(Record(routine(row.changes)))), row.summary);
 }
 
 } // namespace RoutineViewTestLocal

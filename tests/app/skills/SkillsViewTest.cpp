@@ -1,5 +1,6 @@
 #include "app/skills/SkillsView.h"
 #include "tests/app/skills/SkillsFixture.h"
+#include "tests/support/AsRead.h"
 
 namespace SkillsViewTestLocal {
 
@@ -82,7 +83,7 @@ TEST_F(SkillsViewTest, FiltersByScopeInServerOrderWithPlacesAndStateWords)
     };
     for (int index = 0; index < 3; ++index) {
         SCOPED_TRACE(index);
-        EXPECT_EQ(view.caption(all[index]), rows[index].caption);
+        EXPECT_EQ(asRead(view.caption(all[index])), rows[index].caption);
         EXPECT_EQ(SkillsView::stateWord(all[index]), rows[index].state);
     }
     // Changing the scope never reloads.

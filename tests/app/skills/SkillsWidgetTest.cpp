@@ -6,6 +6,7 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "tests/app/team/TeamFixture.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/PinnedZone.h"
 #include "tests/support/Screenshot.h"
@@ -246,7 +247,7 @@ TEST_F(SkillsWidgetTest, APersonRunsACoworkersRoutineFromManageTeam)
     run->click();
     auto* question = shown<QMessageBox>(u"routine-confirmation"_s);
     ASSERT_TRUE(question);
-    EXPECT_EQ(question->informativeText(),
+    EXPECT_EQ(asRead(question->informativeText()),
               u"Run now \u00b7 Morning digest\nEnabled \u00b7 0 8 * * 1-5 \u00b7 Europe/Berlin\n"
               u"Summarise what came in overnight."_s);
     question->findChild<QPushButton*>(u"routine-confirm"_s)->click();

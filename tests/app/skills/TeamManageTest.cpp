@@ -1,5 +1,6 @@
 #include "app/skills/TeamManage.h"
 #include "tests/app/skills/SkillsFixture.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/PinnedZone.h"
 
 namespace TeamManageTestLocal {
@@ -64,7 +65,7 @@ TEST_F(TeamManageTest, OrdersEnabledRoutinesByNextRunAndHidesUnknownCoworkers)
                            u"on, no next run"_s, u"paused early"_s, u"flag missing"_s}));
     const QList<TeamManage::Scheduled> rows = manage.scheduled();
     EXPECT_EQ(TeamManage::value(rows[0].routine), u"Next Sat 9:00 AM"_s);
-    EXPECT_EQ(TeamManage::caption(rows[1]), u"Tavro \u00b7 once"_s);
+    EXPECT_EQ(asRead(TeamManage::caption(rows[1])), u"Tavro \u00b7 once"_s);
     EXPECT_EQ(TeamManage::value(rows[3].routine), u"On"_s);
     EXPECT_EQ(TeamManage::value(rows[4].routine), u"Paused"_s);
     EXPECT_EQ(TeamManage::when(u"next Tuesday"_s), u"next Tuesday"_s);

@@ -1,5 +1,6 @@
 #include "app/tasks/ConsentCard.h"
 #include "tests/app/tasks/TasksFixture.h"
+#include "tests/support/AsRead.h"
 
 namespace ConsentCardTestLocal {
 
@@ -145,7 +146,7 @@ TEST_F(ConsentCardTest, DeclineSendsOnlyFromTheDialog)
     card->askDecline();
     ASSERT_TRUE(card->asking());
     const ConsentCard::Words words = card->words(card->asking()->decision, card->package());
-    EXPECT_EQ(words.title, u"Decline “Tidy the docs”?"_s);
+    EXPECT_EQ(asRead(words.title), u"Decline “Tidy the docs”?"_s);
     EXPECT_EQ(words.message,
               u"Nothing is shared and the task is cancelled. What it already did stays."_s);
     card->dismiss();
@@ -245,7 +246,7 @@ TEST_F(ConsentCardTest, SourceLines)
     };
     for (const auto& [source, line] : cases) {
         SCOPED_TRACE(source);
-        EXPECT_EQ(ConsentCard::sourceLine(Record(object(source))), line);
+        EXPECT_EQ(asRead(ConsentCard::sourceLine(Record(object(source)))), line);
     }
 }
 

@@ -137,7 +137,8 @@ TEST_F(InboxViewTest, RoutesAndTheWordsOfAFailedMessage)
     failed.insert(u"createdAt"_s, u"2026-12-17T01:30:00Z"_s);
     const Record command(failed);
     EXPECT_EQ(InboxView::route(command), InboxView::Route::Commands);
-    EXPECT_EQ(InboxView::quoted(command), u"“Deploy it”"_s);
+    // The title keeps its place between the quotes whatever its direction.
+    EXPECT_EQ(InboxView::quoted(command), u"“\u2068Deploy it\u2069”"_s);
     EXPECT_EQ(InboxView::when(command), u"Dec 17, 2026 10:30 AM"_s);
     EXPECT_EQ(InboxView::warning(command),
               u"The computer was off. It is sent again as a new message."_s);
@@ -169,7 +170,7 @@ TEST_F(InboxViewTest, ReadsBothListsAndNamesEachRowsPlace)
     ASSERT_EQ(sent("GET", u"/api/agent-tasks"_s).size(), 1);
     EXPECT_TRUE(sent("GET", u"/api/agent-tasks"_s).first().query.isEmpty());
     const Record row = view->shown().first();
-    EXPECT_EQ(view->context(row), u"Hi there · Atlas"_s);
+    EXPECT_EQ(view->context(row), u"\u2068Hi there\u2069 · \u2068Atlas\u2069"_s);
     ASSERT_TRUE(view->task(row));
     EXPECT_EQ(view->task(row)->text(u"objective"_s), u"Write the report"_s);
 }

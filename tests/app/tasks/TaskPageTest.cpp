@@ -1,5 +1,6 @@
 #include "app/tasks/TaskPage.h"
 #include "tests/app/tasks/TasksFixture.h"
+#include "tests/support/AsRead.h"
 
 namespace TaskPageTestLocal {
 
@@ -241,7 +242,7 @@ TEST_F(TaskActionTest, AConfirmedStepCarriesTheRevisionHeldWhenAsked)
 {
     page->askStop();
     ASSERT_TRUE(page->pending());
-    EXPECT_EQ(page->pending()->question, u"Stop “Tidy the docs”?"_s);
+    EXPECT_EQ(asRead(page->pending()->question), u"Stop “Tidy the docs”?"_s);
     answerTask(taskFields({{u"state"_s, u"running"_s}, {u"revision"_s, 4}}));
     awaitTask(page->load());
     EXPECT_EQ(page->task().number(u"revision"_s), 4);
@@ -283,7 +284,7 @@ TEST_F(TaskActionTest, TheQuestionsNameTheTaskBetweenCurlyQuotes)
     for (const auto& [ask, question, consequence] : cases) {
         (page.get()->*ask)();
         ASSERT_TRUE(page->pending());
-        EXPECT_EQ(page->pending()->question, question);
+        EXPECT_EQ(asRead(page->pending()->question), question);
         EXPECT_EQ(page->pending()->consequence, consequence);
         page->dismiss();
     }

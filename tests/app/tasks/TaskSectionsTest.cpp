@@ -1,5 +1,6 @@
 #include "app/tasks/TaskSections.h"
 #include "client/api/Record.h"
+#include "tests/support/AsRead.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,7 +125,7 @@ TEST(TaskSectionsTest, CheckLines)
     };
     for (const auto& [check, line] : cases) {
         SCOPED_TRACE(check);
-        EXPECT_EQ(checkLine(record(check)), line);
+        EXPECT_EQ(asRead(checkLine(record(check))), line);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/tasks/TaskWords.h"
 #include "client/api/Record.h"
+#include "tests/support/AsRead.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,7 +48,7 @@ TEST(TaskWordsTest, LabelsFollowStateBlockerAndReason)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(TaskWords::label(task(row.task)), row.expected);
+        EXPECT_EQ(asRead(TaskWords::label(task(row.task))), row.expected);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/team/TeamScreens.h"
 #include "app/web/PageSheetWidget.h"
 #include "tests/app/tasks/TasksFixture.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
@@ -116,7 +117,7 @@ TEST_F(TasksWidgetTest, APersonMessagesAndStopsARunningTask)
     stop->click();
     QMessageBox* box = question(u"task-confirmation"_s);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text(), u"Stop “Tidy the docs”?"_s);
+    EXPECT_EQ(asRead(box->text()), u"Stop “Tidy the docs”?"_s);
     auto* confirm = box->findChild<QPushButton*>(u"task-confirm"_s);
     ASSERT_TRUE(confirm);
     EXPECT_EQ(confirm->text(), u"Stop task"_s);
@@ -196,7 +197,7 @@ TEST_F(TasksWidgetTest, APersonDeclinesAConsentRequestThroughItsDialog)
     QMessageBox* box = question(u"consent-confirmation"_s);
     ASSERT_TRUE(box);
     EXPECT_TRUE(sent("POST", taskPath() + u"/consent"_s).isEmpty());
-    EXPECT_EQ(box->text(), u"Decline “Share the notes”?"_s);
+    EXPECT_EQ(asRead(box->text()), u"Decline “Share the notes”?"_s);
     box->findChild<QPushButton*>(u"consent-confirm"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !sent("POST", taskPath() + u"/consent"_s).isEmpty(); }));
     EXPECT_EQ(sent("POST", taskPath() + u"/consent"_s).first().json().value(u"decision"_s),
@@ -248,9 +249,11 @@ TEST_F(TasksWidgetTest, TheInboxOpensATasksPageAndResendsAFailedMessage)
     QMessageBox* box = question(u"inbox-retry-confirmation"_s);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), u"Send this message again?"_s);
-    EXPECT_EQ(box->informativeText(),
+    EXPECT_EQ(asRead(box->informativeText()),
               u"“Deploy it” · Dec 17, 2026 10:30 AM\n\nThe computer was off. It is sent again "
               "as a new message."_s);
+    // The quoted title keeps its place whatever its direction.
+    EXPECT_TRUE(box->informativeText().contains(u"“\u2068Deploy it\u2069”"_s));
     box->findChild<QPushButton*>(u"inbox-send-again"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !sent("POST", commandPath).isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] {

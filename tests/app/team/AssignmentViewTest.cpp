@@ -1,5 +1,6 @@
 #include "app/team/AssignmentView.h"
 #include "tests/app/team/TeamFixture.h"
+#include "tests/support/AsRead.h"
 
 #include <QJsonDocument>
 
@@ -107,9 +108,9 @@ TEST_F(AssignmentViewTest, ReviewNeedsAnObjectiveAndOnAComputerAnOfferedFolder)
     ASSERT_EQ(view.folders().size(), 1);
     view.setFolder(teamFolderId);
     EXPECT_TRUE(view.canReview());
-    EXPECT_EQ(view.target(), u"Desk · ~/src/app · New worktree"_s);
+    EXPECT_EQ(asRead(view.target()), u"Desk · ~/src/app · New worktree"_s);
     view.setWorktree(false);
-    EXPECT_EQ(view.target(), u"Desk · ~/src/app · Direct edits"_s);
+    EXPECT_EQ(asRead(view.target()), u"Desk · ~/src/app · Direct edits"_s);
 
     PartWrites::setDevices(*workspace, {Record(computer(false))});
     EXPECT_TRUE(view.folders().isEmpty());

@@ -1,5 +1,6 @@
 #include "app/team/CoworkerAccess.h"
 #include "tests/app/team/TeamFixture.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/PinnedZone.h"
 
 #include <QJsonDocument>
@@ -109,8 +110,9 @@ TEST_F(CoworkerAccessTest, AnAllowNeedingConfirmationAsksFirstAndSendsTheConfirm
 
     access.choose(Record(web), AccessChoice(u"allow"_s, u"forever"_s));
     ASSERT_TRUE(access.asking());
-    EXPECT_EQ(access.askingWords(), u"Mira can act after reading web pages without asking you "
-                                    "first. You can change it here at any time."_s);
+    EXPECT_EQ(asRead(access.askingWords()),
+              u"Mira can act after reading web pages without asking you "
+              "first. You can change it here at any time."_s);
     EXPECT_TRUE(received().isEmpty());
     access.closeAsking();
     EXPECT_TRUE(received().isEmpty());

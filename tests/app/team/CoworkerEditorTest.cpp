@@ -1,5 +1,6 @@
 #include "app/team/CoworkerEditor.h"
 #include "tests/app/team/TeamFixture.h"
+#include "tests/support/AsRead.h"
 
 #include <QJsonDocument>
 
@@ -70,7 +71,7 @@ TEST_F(CoworkerEditorTest, LoadsTheCoworkerAndThenWhatItCanSee)
     EXPECT_TRUE(editor.manager());
     EXPECT_FALSE(editor.dirty());
     EXPECT_FALSE(editor.canSave());
-    EXPECT_EQ(editor.seeWords(), u"Personal · Atlas · Beam"_s);
+    EXPECT_EQ(asRead(editor.seeWords()), u"Personal · Atlas · Beam"_s);
 }
 
 TEST_F(CoworkerEditorTest, SaysWhatTheCoworkerCanSee)
@@ -87,7 +88,7 @@ TEST_F(CoworkerEditorTest, SaysWhatTheCoworkerCanSee)
         answerSharing(teamObject(sharing));
         CoworkerEditor editor(request(), specialistId);
         awaitTask(editor.load());
-        EXPECT_EQ(editor.seeWords(), words);
+        EXPECT_EQ(asRead(editor.seeWords()), words);
     }
     vudi.on("POST", u"/api/agents/sharing"_s, FakeReply::error(500, u"No."_s, u"x"_s));
     CoworkerEditor failing(request(), specialistId);

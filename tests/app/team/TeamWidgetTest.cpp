@@ -7,6 +7,7 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "tests/app/team/TeamFixture.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/HostileText.h"
 #include "tests/support/Screenshot.h"
@@ -230,7 +231,7 @@ TEST_F(TeamWidgetTest, APersonOpensACoworkersProfileFromItsPage)
     shown<QAbstractButton>(u"agent-profile"_s)->click();
     auto* sees = shown<QLabel>(u"coworker-sees"_s);
     ASSERT_TRUE(sees);
-    EXPECT_TRUE(waitUntil([&] { return sees->text() == u"Personal"_s; }));
+    EXPECT_TRUE(waitUntil([&] { return asRead(sees->text()) == u"Personal"_s; }));
     EXPECT_EQ(shown<QPushButton>(u"coworker-save"_s)->text(), u"Save"_s);
     saveScreenshot(*sees->window(), u"team-coworker-profile"_s);
 

@@ -1,6 +1,7 @@
 #include "app/thismac/ThisMacTexts.h"
 #include "app/thismac/ThisMacMenuIcon.h"
 #include "host/channel/VelquarinHostInfo.h"
+#include "tests/support/AsRead.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ TEST(ThisMacTextsTest, ApprovedByShowsTheNameOnlyWhenThereIsOne)
         const HostState::Account account{QStringLiteral("account-1"),
                                          QStringLiteral("ana@example.com"),
                                          QString::fromUtf8(row.name)};
-        EXPECT_EQ(ThisMacTexts::approvedBy(account), QString::fromUtf8(row.expected)) << row.name;
+        EXPECT_EQ(asRead(ThisMacTexts::approvedBy(account)), QString::fromUtf8(row.expected))
+            << row.name;
     }
 }
 

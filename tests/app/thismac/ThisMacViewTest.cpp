@@ -1,5 +1,6 @@
 #include "app/thismac/ThisMacView.h"
 #include "tests/app/thismac/ThisMacFixture.h"
+#include "tests/support/AsRead.h"
 
 namespace ThisMacViewTestLocal {
 
@@ -65,10 +66,11 @@ TEST_F(ThisMacViewTest, TheFaceFollowsTheSignInFromTheFormToHosting)
     toAcceptance();
     // The grant is still there: the account wins over the code.
     EXPECT_TRUE(mac->signIn()->grant.has_value());
-    EXPECT_EQ(view->approvedBy(), mac->signIn()->account->name.isEmpty()
-                                      ? FakeVudiDevice::email()
-                                      : mac->signIn()->account->name + QStringLiteral(" \u00b7 ") +
-                                            FakeVudiDevice::email());
+    EXPECT_EQ(asRead(view->approvedBy()), mac->signIn()->account->name.isEmpty()
+                                              ? FakeVudiDevice::email()
+                                              : mac->signIn()->account->name +
+                                                    QStringLiteral(" \u00b7 ") +
+                                                    FakeVudiDevice::email());
     EXPECT_EQ(view->acceptLabel(),
               QStringLiteral("Accept remote work for ") + FakeVudiDevice::email());
     EXPECT_EQ(view->deviceName(), FakeVudiDevice::deviceName());

@@ -2,6 +2,7 @@
 #include "app/thismac/ThisMac.h"
 #include "app/workspace/Workspace.h"
 #include "tests/app/thismac/ThisMacAppFixture.h"
+#include "tests/support/AsRead.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -125,8 +126,7 @@ TEST_F(ThisMacWindowTest, SignInAcceptHostFoldersWithGrantsForgetOneAndQuit)
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("this-mac-accept")) != nullptr; }))
         << app->thisMac().error().value_or(QString()).toStdString();
     EXPECT_EQ(window->findChildren<QLabel*>(QStringLiteral("this-mac-disclosure")).size(), 5);
-    EXPECT_TRUE(shown<QLabel>(QStringLiteral("this-mac-approved-by"))
-                    ->text()
+    EXPECT_TRUE(asRead(shown<QLabel>(QStringLiteral("this-mac-approved-by"))->text())
                     .endsWith(FakeVudiDevice::email()));
     EXPECT_EQ(shown<QPushButton>(QStringLiteral("this-mac-accept"))->text(),
               QStringLiteral("Accept remote work for ") + FakeVudiDevice::email());

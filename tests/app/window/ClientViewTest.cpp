@@ -2,6 +2,7 @@
 
 #include "app/window/NoticeBarWidget.h"
 #include "client/api/VudiAPI.h"
+#include "tests/support/AsRead.h"
 
 #include <QUuid>
 
@@ -312,7 +313,7 @@ TEST_F(ClientViewTest, TheDeleteQuestionNamesTheChat)
          u"undone."_s},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(ClientView::deletionMessage(Record(row.chat)), row.message);
+        EXPECT_EQ(asRead(ClientView::deletionMessage(Record(row.chat))), row.message);
 }
 
 TEST_F(ClientViewTest, DeletingAsksFirstAndThenDeletesOnTheServer)

@@ -9,6 +9,7 @@
 #include "app/workspace/Workspace.h"
 #include "tests/app/AccountFixture.h"
 #include "tests/app/TranscriptRows.h"
+#include "tests/support/AsRead.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
@@ -249,7 +250,7 @@ TEST_F(ClientViewWidgetTest, DeletingAsksWithTheChatsName)
     auto* question = mainWindow().findChild<QMessageBox*>(u"delete-question"_s);
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->text(), u"Delete conversation?"_s);
-    EXPECT_EQ(question->informativeText(),
+    EXPECT_EQ(asRead(question->informativeText()),
               u"Delete \u201CBudget\u201D and any workspace files owned by this chat? This "
               u"cannot be undone."_s);
     expectSafeConfirmation(*question, u"confirm-delete"_s);
