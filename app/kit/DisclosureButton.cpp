@@ -23,10 +23,7 @@ DisclosureButton::DisclosureButton(const QString& objectName, const QString& tit
 
 QSize DisclosureButton::sizeHint() const
 {
-    QSize hint = QToolButton::sizeHint();
-    hint.setWidth(
-        std::min(hint.width(), minimumSizeHint().width() + fontMetrics().averageCharWidth() * 56));
-    return hint;
+    return FormLook::capped(QToolButton::sizeHint(), minimumSizeHint().width(), fontMetrics(), 56);
 }
 
 QSize DisclosureButton::minimumSizeHint() const
@@ -44,10 +41,7 @@ void DisclosureButton::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    // The title as written: the button holds it with each "&" doubled.
-    const QString shown = text().replace(QStringLiteral("&&"), QStringLiteral("&"));
     const int room = width() - iconSize().width() - 16;
-    if (fontMetrics().horizontalAdvance(shown) > room)
-        option.text = FormLook::asWritten(fontMetrics().elidedText(shown, Qt::ElideRight, room));
+    option.text = FormLook::fitted(text(), fontMetrics(), room);
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }

@@ -10,11 +10,13 @@
 #include "app/kit/SelectableText.h"
 #include "app/kit/Symbol.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace FormLook {
 
@@ -83,6 +85,21 @@ SelectableText* monospaced(const QString& text, qreal scale)
 QString asWritten(QString text)
 {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString fitted(const QString& held, const QFontMetrics& metrics, int room)
+{
+    QString written = held;
+    written.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    if (metrics.horizontalAdvance(written) <= room)
+        return held;
+    return asWritten(metrics.elidedText(written, Qt::ElideRight, room));
+}
+
+QSize capped(QSize hint, int least, const QFontMetrics& metrics, int characters)
+{
+    hint.setWidth(std::min(hint.width(), least + metrics.averageCharWidth() * characters));
+    return hint;
 }
 
 QString tip(const QString& text)

@@ -3,11 +3,13 @@
 #include "app/kit/SectionBox.h"
 #include "app/kit/SelectableText.h"
 
+#include <QSize>
 #include <QString>
 
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
+class QFontMetrics;
 class QGroupBox;
 class QLabel;
 class QLayout;
@@ -32,6 +34,11 @@ SelectableText* monospaced(const QString& text, qreal scale);
 // Text for a button, check box, tab, menu item or section title shown as written: a lone "&"
 // there marks a shortcut.
 QString asWritten(QString text);
+// A control's text held as written (asWritten) and cut with "…" to `room` pixels when longer.
+QString fitted(const QString& held, const QFontMetrics& metrics, int room);
+// A control's preferred size no wider than its least width and `characters` more: its text is
+// cut rather than widening its page.
+QSize capped(QSize hint, int least, const QFontMetrics& metrics, int characters);
 // A tooltip showing `text` as written, wrapped: a tooltip that looks like markup is drawn as
 // rich text.
 QString tip(const QString& text);

@@ -4,7 +4,6 @@
 
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <algorithm>
 
 PlainButton::PlainButton(const QString& text, QWidget* parent)
     : QPushButton(FormLook::asWritten(text), parent)
@@ -12,10 +11,7 @@ PlainButton::PlainButton(const QString& text, QWidget* parent)
 
 QSize PlainButton::sizeHint() const
 {
-    QSize hint = QPushButton::sizeHint();
-    hint.setWidth(
-        std::min(hint.width(), minimumSizeHint().width() + fontMetrics().averageCharWidth() * 36));
-    return hint;
+    return FormLook::capped(QPushButton::sizeHint(), minimumSizeHint().width(), fontMetrics(), 36);
 }
 
 QSize PlainButton::minimumSizeHint() const
@@ -34,13 +30,10 @@ void PlainButton::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    // The text as written: the button holds it with each "&" doubled.
-    const QString shown = text().replace(QStringLiteral("&&"), QStringLiteral("&"));
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     int room = contents.width() - 8;
     if (!icon().isNull())
         room -= iconSize().width() + 4;
-    if (fontMetrics().horizontalAdvance(shown) > room)
-        option.text = FormLook::asWritten(fontMetrics().elidedText(shown, Qt::ElideRight, room));
+    option.text = FormLook::fitted(text(), fontMetrics(), room);
     painter.drawControl(QStyle::CE_PushButton, option);
 }

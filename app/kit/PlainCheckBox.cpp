@@ -4,7 +4,6 @@
 
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <algorithm>
 
 PlainCheckBox::PlainCheckBox(const QString& text, QWidget* parent)
     : QCheckBox(FormLook::asWritten(text), parent)
@@ -12,10 +11,7 @@ PlainCheckBox::PlainCheckBox(const QString& text, QWidget* parent)
 
 QSize PlainCheckBox::sizeHint() const
 {
-    QSize hint = QCheckBox::sizeHint();
-    hint.setWidth(
-        std::min(hint.width(), minimumSizeHint().width() + fontMetrics().averageCharWidth() * 36));
-    return hint;
+    return FormLook::capped(QCheckBox::sizeHint(), minimumSizeHint().width(), fontMetrics(), 36);
 }
 
 QSize PlainCheckBox::minimumSizeHint() const
@@ -33,11 +29,7 @@ void PlainCheckBox::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    // The text as written: the box holds it with each "&" doubled.
-    const QString shown = text().replace(QStringLiteral("&&"), QStringLiteral("&"));
     const QRect label = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
-    if (fontMetrics().horizontalAdvance(shown) > label.width())
-        option.text =
-            FormLook::asWritten(fontMetrics().elidedText(shown, Qt::ElideRight, label.width()));
+    option.text = FormLook::fitted(text(), fontMetrics(), label.width());
     painter.drawControl(QStyle::CE_CheckBox, option);
 }

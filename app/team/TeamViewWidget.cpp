@@ -25,13 +25,6 @@
 
 namespace {
 
-QPushButton* plainButton(const QString& text, const QString& name)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    return button;
-}
-
 QLabel* symbolLabel(const QString& name)
 {
     auto* label = new QLabel;
@@ -75,7 +68,7 @@ TeamViewWidget::TeamViewWidget(TeamRequest request, int panel, QWidget* parent)
     const QStringList names{QStringLiteral("team-panel-team"), QStringLiteral("team-panel-inbox"),
                             QStringLiteral("team-panel-tasks")};
     for (int index = 0; index < names.size(); ++index) {
-        auto* option = plainButton(QString(), names[index]);
+        auto* option = FormLook::button(names[index], QString());
         option->setCheckable(true);
         m_panels->addButton(option, index);
         options->addWidget(option);
@@ -89,7 +82,7 @@ TeamViewWidget::TeamViewWidget(TeamRequest request, int panel, QWidget* parent)
     m_refresh->setObjectName(QStringLiteral("team-refresh"));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     Look::makeBorderless(*m_refresh);
-    auto* done = plainButton(QStringLiteral("Done"), QStringLiteral("team-done"));
+    auto* done = FormLook::button(QStringLiteral("team-done"), QStringLiteral("Done"));
     m_stack->toolbar()->layout()->addWidget(m_refresh);
     m_stack->toolbar()->layout()->addWidget(done);
     m_stack->push(scrolling(page), QStringLiteral("Team"));
@@ -186,11 +179,11 @@ void TeamViewWidget::drawRoster()
     connect(add, &QPushButton::clicked, m_view,
             [this] { m_view->showPage(ServerPage(ServerPage::Kind::Coworker)); });
     m_content->addWidget(add);
-    auto* manage = plainButton(QStringLiteral("Manage team"), QStringLiteral("team-manage"));
+    auto* manage = FormLook::button(QStringLiteral("team-manage"), QStringLiteral("Manage team"));
     connect(manage, &QPushButton::clicked, m_view,
             [this] { m_view->showPage(ServerPage(ServerPage::Kind::Manage)); });
     m_content->addWidget(manage);
-    auto* skills = plainButton(QStringLiteral("Skills"), QStringLiteral("team-skills"));
+    auto* skills = FormLook::button(QStringLiteral("team-skills"), QStringLiteral("Skills"));
     connect(skills, &QPushButton::clicked, m_view,
             [this] { m_view->showPage(ServerPage(ServerPage::Kind::Skills)); });
     m_content->addWidget(skills);
@@ -218,14 +211,14 @@ void TeamViewWidget::drawAttention()
         connect(row, &LinkRow::clicked, m_view, [this, item] { m_view->openItem(item); });
         rows->addWidget(row);
     }
-    auto* review = plainButton(QStringLiteral("Review decisions and approvals"),
-                               QStringLiteral("team-review"));
+    auto* review = FormLook::button(QStringLiteral("team-review"),
+                                    QStringLiteral("Review decisions and approvals"));
     connect(review, &QPushButton::clicked, m_view, &TeamView::review);
     rows->addWidget(review);
     if (!m_view->team())
         return;
     auto* updates =
-        plainButton(QStringLiteral("Updates and threads"), QStringLiteral("team-updates"));
+        FormLook::button(QStringLiteral("team-updates"), QStringLiteral("Updates and threads"));
     connect(updates, &QPushButton::clicked, m_view,
             [this] { m_view->showPage(ServerPage(ServerPage::Kind::Updates)); });
     rows->addWidget(updates);
