@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -205,30 +206,16 @@ TEST_F(ConversationViewWidgetTest, TheStreamingAnswerKeepsItsWidgetAndGrowsWithI
     QWidget* answer = nullptr;
     int height = 0;
     // Words, a paragraph's end now and then, marks whose closing restyles text before it, and a
-    // code block line by line.
-    const auto words = [](int frame) {
-        switch (frame % 30) {
-        case 14:
-            return QStringLiteral("\n```sh\n");
-        case 15:
-            return QStringLiteral("ls -la\n");
-        case 16:
-            return QStringLiteral("make all\n");
-        case 17:
-            return QStringLiteral("```\n\n");
-        case 29:
-            return QStringLiteral("end.\n\n");
-        case 10:
-            return QStringLiteral("**half");
-        case 11:
-            return QStringLiteral("way** ");
-        case 20:
-            return QStringLiteral("`co");
-        case 21:
-            return QStringLiteral("de` ");
-        default:
-            return QStringLiteral("word ");
-        }
+    // code block line by line, by the frame's place in each round of 30.
+    const QHash<int, QString> marked{
+        {10, QStringLiteral("**half")},     {11, QStringLiteral("way** ")},
+        {14, QStringLiteral("\n```sh\n")},  {15, QStringLiteral("ls -la\n")},
+        {16, QStringLiteral("make all\n")}, {17, QStringLiteral("```\n\n")},
+        {20, QStringLiteral("`co")},        {21, QStringLiteral("de` ")},
+        {29, QStringLiteral("end.\n\n")},
+    };
+    const auto words = [&marked](int frame) {
+        return marked.value(frame % 30, QStringLiteral("word "));
     };
     for (int frame = 0; frame < 120; ++frame) {
         streamWords(words(frame));
