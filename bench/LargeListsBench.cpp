@@ -322,6 +322,8 @@ Opening openAndScroll(Account& account, const ListScreen& screen)
             const double start = clockMs();
             bar->setValue(bar->value() + (down ? step : -step));
             QCoreApplication::processEvents();
+            // As the event loop does on each pass: what was let go during the frame goes.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             opening.frameMs.push_back(clockMs() - start);
         }
         opening.addedMb = residentMb() - before;

@@ -9,6 +9,7 @@
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/NavigationStack.h"
+#include "app/kit/RowsInSight.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -23,7 +24,7 @@
 
 AdminUsersWidget::AdminUsersWidget(AdminRequest request, NavigationStack& stack, QWidget* parent)
     : QWidget(parent), m_request(std::move(request)), m_stack(stack),
-      m_users(new AdminUsers(m_request.api, m_request.account, this)), m_rows(new QVBoxLayout)
+      m_users(new AdminUsers(m_request.api, m_request.account, this)), m_rows(new RowsInSight(0))
 {
     setObjectName(QStringLiteral("admin-users"));
     auto* reload =
@@ -43,8 +44,7 @@ AdminUsersWidget::AdminUsersWidget(AdminRequest request, NavigationStack& stack,
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     column->addWidget(new ActivityRows(m_users->page().activity()));
-    m_rows->setSpacing(0);
-    column->addLayout(m_rows);
+    column->addWidget(m_rows);
     column->addStretch(1);
 
     auto* whole = new QVBoxLayout(this);
@@ -58,16 +58,17 @@ AdminUsersWidget::AdminUsersWidget(AdminRequest request, NavigationStack& stack,
 
 void AdminUsersWidget::redraw()
 {
-    FormLook::clear(m_rows);
-    for (const Record& user : m_users->users()) {
+    const QList<Record> users = m_users->users();
+    m_rows->setRows(int(users.size()), [this, users](int index) {
+        const Record& user = users[index];
         const QString note =
             user.flag(QStringLiteral("isAdmin")) ? QStringLiteral("  Admin") : QString();
         QPushButton* row =
             AdminLook::rowButton(QStringLiteral("admin-user-") + user.text(QStringLiteral("email")),
                                  AdminUsers::name(user), AdminUsers::line(user), {}, note);
         connect(row, &QPushButton::clicked, this, [this, user] { openPerson(user); });
-        m_rows->addWidget(row);
-    }
+        return row;
+    });
 }
 
 void AdminUsersWidget::openPerson(const Record& user)

@@ -7,7 +7,7 @@
 
 class AdminUsers;
 class NavigationStack;
-class QVBoxLayout;
+class RowsInSight;
 
 // The people list as drawn: "Reload" and "Add user" above the activity rows and one row per
 // person; a row puts the person's page on the stack, "Add user" opens the form in a sheet.
@@ -28,5 +28,5 @@ private:
     AdminRequest m_request;
     NavigationStack& m_stack;
     AdminUsers* m_users;
-    QVBoxLayout* m_rows;
+    RowsInSight* m_rows;
 };

@@ -10,6 +10,7 @@
 #include "app/kit/NavigationStack.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
+#include "app/kit/RowsInSight.h"
 #include "app/kit/Symbol.h"
 #include "client/documents/ServerPage.h"
 
@@ -77,8 +78,13 @@ GroupConversationWidget::GroupConversationWidget(GroupsRequest request, Navigati
 
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("group-history"));
-    m_rows = new QVBoxLayout(list);
-    m_rows->setContentsMargins(16, 8, 16, 8);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(16, 8, 16, 8);
+    m_head = new QVBoxLayout;
+    rows->addLayout(m_head);
+    m_messages = new RowsInSight;
+    rows->addWidget(m_messages);
+    rows->addStretch(1);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -145,22 +151,23 @@ void GroupConversationWidget::redrawFeed()
     }
     const GroupConversation& conversation = *m_conversation;
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    FormLook::clear(m_rows);
+    FormLook::clear(m_head);
     const QString topic = conversation.room().text(QStringLiteral("topic"));
     if (!topic.isEmpty()) {
         auto* label = FormLook::secondary(topic);
         label->setObjectName(QStringLiteral("group-topic"));
-        m_rows->addWidget(label);
+        m_head->addWidget(label);
     }
     if (conversation.feed().hasBefore()) {
         auto* earlier = new QPushButton(QStringLiteral("Earlier messages"));
         earlier->setObjectName(QStringLiteral("group-earlier"));
         connect(earlier, &QPushButton::clicked, m_conversation, &GroupConversation::loadEarlier);
-        m_rows->addWidget(earlier, 0, Qt::AlignHCenter);
+        m_head->addWidget(earlier, 0, Qt::AlignHCenter);
     }
-    for (const Record& message : conversation.feed().messages())
-        m_rows->addWidget(new MessageRowWidget(*m_conversation, message));
-    m_rows->addStretch(1);
+    const QList<Record> messages = conversation.feed().messages();
+    m_messages->setRows(int(messages.size()), [this, messages](int index) {
+        return new MessageRowWidget(*m_conversation, messages[index]);
+    });
     if (m_conversation->follow())
         scrollToLatest();
     else

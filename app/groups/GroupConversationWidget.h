@@ -13,6 +13,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class RowsInSight;
 
 // The screen of one group chat or thread: the problem line, the messages (following the newest
 // one), "Earlier messages", the composer or "Read-only group", and the menu "Group options".
@@ -50,7 +51,9 @@ private:
     QProgressBar* m_progress;
     QToolButton* m_options;
     QScrollArea* m_scroll;
-    QVBoxLayout* m_rows;
+    // The topic and the way to earlier messages, above the messages.
+    QVBoxLayout* m_head;
+    RowsInSight* m_messages;
     QWidget* m_composer;
     QLabel* m_readOnly;
 };

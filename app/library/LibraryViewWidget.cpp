@@ -7,6 +7,7 @@
 #include "app/kit/NavigationStack.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
+#include "app/kit/RowsInSight.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SectionBox.h"
 #include "app/kit/ShowText.h"
@@ -46,7 +47,7 @@ LibraryViewWidget::LibraryViewWidget(LibraryRequest request, NavigationStack* st
       m_problem(new Problem), m_places(new QWidget), m_projects(new QToolButton),
       m_searchSection(new QWidget), m_search(new QLineEdit), m_adding(new QWidget),
       m_progress(new QProgressBar), m_empty(FormLook::secondary(QStringLiteral("No files here."))),
-      m_entries(new QVBoxLayout), m_list(new QWidget)
+      m_entries(new RowsInSight), m_list(new QWidget)
 {
     setObjectName(QStringLiteral("library"));
     auto* outer = new QVBoxLayout(this);
@@ -127,7 +128,7 @@ LibraryViewWidget::LibraryViewWidget(LibraryRequest request, NavigationStack* st
     m_entriesSection->setObjectName(QStringLiteral("library-entries"));
     m_empty->setObjectName(QStringLiteral("library-empty"));
     entries->addWidget(m_empty);
-    entries->addLayout(m_entries);
+    entries->addWidget(m_entries);
     column->addWidget(m_entriesSection);
     column->addStretch(1);
     outer->addWidget(scrolling(m_list), 1);
@@ -163,9 +164,8 @@ void LibraryViewWidget::redrawEntries()
     if (m_drawn == m_view->entries())
         return;
     m_drawn = m_view->entries();
-    FormLook::clear(m_entries);
-    for (const Record& entry : m_view->entries())
-        m_entries->addWidget(entryRow(entry));
+    m_entries->setRows(int(m_drawn->size()),
+                       [this, entries = *m_drawn](int index) { return entryRow(entries[index]); });
 }
 
 QWidget* LibraryViewWidget::entryRow(const Record& entry)

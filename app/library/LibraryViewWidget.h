@@ -9,7 +9,7 @@
 class LibraryView;
 class NavigationStack;
 class Problem;
-class QBoxLayout;
+class RowsInSight;
 class SectionBox;
 class QLabel;
 class QLineEdit;
@@ -53,7 +53,7 @@ private:
     QProgressBar* m_progress;
     SectionBox* m_entriesSection;
     QLabel* m_empty;
-    QBoxLayout* m_entries;
+    RowsInSight* m_entries;
     QWidget* m_list;
     std::optional<QList<Record>> m_drawn;
     bool m_saving = false;

@@ -1,0 +1,250 @@
+#include "app/kit/RowsInSight.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+
+namespace {
+
+// A list this short makes every row at once, as a column of widgets would.
+constexpr int allMadeUpTo = 100;
+constexpr int unmeasured = -1;
+
+} // namespace
+
+RowsInSight::RowsInSight(int spacing, QWidget* parent)
+    : QWidget(parent),
+      m_spacing(spacing >= 0 ? spacing : style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing))
+{}
+
+void RowsInSight::setRows(int count, MakeRow make)
+{
+    for (int index = 0; index < int(m_made.size()); ++index)
+        drop(index);
+    m_make = std::move(make);
+    m_heights.assign(size_t(std::max(0, count)), unmeasured);
+    m_made.assign(m_heights.size(), nullptr);
+    m_leastWidth = 0;
+    m_hintWidth = 0;
+    m_anchor = -1;
+    // An empty column takes no room, and no spacing, in its page.
+    if (parentWidget())
+        setHidden(m_heights.empty());
+    place(Cause::resized);
+    updateGeometry();
+}
+
+int RowsInSight::heightForWidth(int) const
+{
+    return total();
+}
+
+QSize RowsInSight::sizeHint() const
+{
+    return {m_hintWidth, total()};
+}
+
+QSize RowsInSight::minimumSizeHint() const
+{
+    return {m_leastWidth, 0};
+}
+
+bool RowsInSight::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::ParentChange:
+        follow();
+        place(Cause::resized);
+        break;
+    case QEvent::LayoutRequest:
+        // A row made may have changed its height.
+        for (size_t index = 0; index < m_made.size(); ++index)
+            if (m_made[index])
+                m_heights[index] = measure(*m_made[index]);
+        place(Cause::resized);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void RowsInSight::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place(Cause::resized);
+}
+
+void RowsInSight::follow()
+{
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* up = parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(up);
+    if (area == m_area)
+        return;
+    if (m_area)
+        disconnect(m_area->verticalScrollBar(), nullptr, this, nullptr);
+    m_area = area;
+    if (!area)
+        return;
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { place(Cause::scrolled); });
+    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { place(Cause::resized); });
+}
+
+QRect RowsInSight::sight() const
+{
+    if (!m_area || !m_area->viewport()->isAncestorOf(this))
+        return rect();
+    const QWidget* viewport = m_area->viewport();
+    return {mapFrom(viewport, QPoint(0, 0)), viewport->size()};
+}
+
+int RowsInSight::guess() const
+{
+    int sum = 0;
+    int measured = 0;
+    for (const int height : m_heights)
+        if (height != unmeasured) {
+            sum += height;
+            ++measured;
+        }
+    return measured ? sum / measured : 2 * fontMetrics().lineSpacing();
+}
+
+std::vector<int> RowsInSight::tops() const
+{
+    const int guessed = guess();
+    std::vector<int> at(m_heights.size() + 1, 0);
+    int y = 0;
+    for (size_t index = 0; index < m_heights.size(); ++index) {
+        at[index] = y;
+        y += (m_heights[index] == unmeasured ? guessed : m_heights[index]) + m_spacing;
+    }
+    at.back() = m_heights.empty() ? 0 : y - m_spacing;
+    return at;
+}
+
+int RowsInSight::total() const
+{
+    return tops().back();
+}
+
+int RowsInSight::measure(QWidget& row) const
+{
+    const int height =
+        row.hasHeightForWidth() ? row.heightForWidth(width()) : row.sizeHint().height();
+    return std::clamp(height, row.minimumHeight(), row.maximumHeight());
+}
+
+void RowsInSight::noteAnchor(const std::vector<int>& at, const QRect& seen)
+{
+    const QScrollBar* bar = m_area ? m_area->verticalScrollBar() : nullptr;
+    m_atEnd = bar && bar->maximum() > 0 && bar->value() >= bar->maximum();
+    const auto below = std::upper_bound(at.begin() + 1, at.end(), seen.top());
+    m_anchor = below == at.end() ? -1 : int(below - at.begin()) - 1;
+    m_anchorOffset = m_anchor < 0 ? 0 : at[size_t(m_anchor)] - seen.top();
+}
+
+void RowsInSight::keepAnchor()
+{
+    QScrollBar* bar = m_area ? m_area->verticalScrollBar() : nullptr;
+    if (!bar)
+        return;
+    if (m_atEnd) {
+        bar->setValue(bar->maximum());
+        return;
+    }
+    if (m_anchor < 0 || m_anchor >= count())
+        return;
+    const int shift = tops()[size_t(m_anchor)] - sight().top() - m_anchorOffset;
+    if (shift)
+        bar->setValue(bar->value() + shift);
+}
+
+void RowsInSight::place(Cause cause)
+{
+    if (m_placing || !m_make)
+        return;
+    const QScopedValueRollback placing(m_placing, true);
+    const int before = total();
+    if (width() != m_measuredWidth) {
+        // Heights at another width no longer hold.
+        m_measuredWidth = width();
+        for (size_t index = 0; index < m_made.size(); ++index)
+            m_heights[index] = m_made[index] ? measure(*m_made[index]) : unmeasured;
+    }
+    if (cause == Cause::scrolled)
+        noteAnchor(tops(), sight());
+    else
+        keepAnchor();
+
+    // A long list makes rows only once it is in sight of a scroll area.
+    const bool all = count() <= allMadeUpTo;
+    std::vector<int> at = tops();
+    int from = 0;
+    int to = all || m_area ? count() : 0;
+    for (bool made = true; made;) {
+        made = false;
+        if (!all && m_area) {
+            // A sight's height above and below the sight, so that a page's scroll finds its
+            // rows made.
+            const QRect seen = sight();
+            const int top = seen.top() - seen.height();
+            const int bottom = seen.bottom() + seen.height();
+            from = int(std::upper_bound(at.begin() + 1, at.end(), top) - at.begin()) - 1;
+            to = int(std::upper_bound(at.begin(), at.end() - 1, bottom) - at.begin());
+        }
+        for (int index = std::max(0, from); index < to; ++index) {
+            if (m_made[size_t(index)])
+                continue;
+            QWidget* row = m_make(index);
+            row->setParent(this);
+            row->ensurePolished();
+            m_made[size_t(index)] = row;
+            m_heights[size_t(index)] = measure(*row);
+            m_leastWidth = std::max(m_leastWidth, row->minimumSizeHint().width());
+            m_hintWidth = std::max(m_hintWidth, row->sizeHint().width());
+            made = true;
+        }
+        if (made) {
+            keepAnchor();
+            at = tops();
+        }
+    }
+
+    const QWidget* focused = QApplication::focusWidget();
+    for (int index = 0; index < count(); ++index) {
+        QWidget* row = m_made[size_t(index)];
+        if (!row)
+            continue;
+        // A row the keyboard is in stays, however far it scrolls.
+        if ((index < from || index >= to) && !(focused && row->isAncestorOf(focused))) {
+            drop(index);
+            continue;
+        }
+        row->setGeometry(0, at[size_t(index)], width(), m_heights[size_t(index)]);
+        if (row->isHidden())
+            row->show();
+    }
+    if (total() != before)
+        updateGeometry();
+}
+
+void RowsInSight::drop(int index)
+{
+    QWidget* row = m_made[size_t(index)];
+    m_made[size_t(index)] = nullptr;
+    if (!row)
+        return;
+    // A row may be the sender of the click that led here: it goes once the click is over.
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
+}

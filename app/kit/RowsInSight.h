@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QAbstractScrollArea;
+
+// A column of rows in a scrolling page of which only the rows in or near sight exist: a row is
+// made as it scrolls near and goes once it is far out of sight, its height kept. A list of
+// thousands thus opens and scrolls at the cost of a screenful. A short list makes all its rows.
+// The heights of rows not yet made are guessed from those made; as guesses become heights the
+// rows in sight stay where they are, and a page scrolled to its end stays there.
+class RowsInSight : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using MakeRow = std::function<QWidget*(int index)>;
+
+    // `spacing` between rows; the style's spacing of a layout when negative.
+    explicit RowsInSight(int spacing = -1, QWidget* parent = nullptr);
+
+    // Replaces every row: `make` builds the row at an index, each time it comes near sight.
+    void setRows(int count, MakeRow make);
+    int count() const { return int(m_heights.size()); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Why the rows are placed again: the person scrolled, or heights or the width changed.
+    enum class Cause
+    {
+        scrolled,
+        resized,
+    };
+
+    void follow();
+    void place(Cause cause);
+    // The part of the column in sight of the scroll area, in the column's own coordinates.
+    QRect sight() const;
+    std::vector<int> tops() const;
+    int guess() const;
+    int total() const;
+    int measure(QWidget& row) const;
+    // Notes the row in sight at the top and how far below the top of the sight it starts.
+    void noteAnchor(const std::vector<int>& tops, const QRect& seen);
+    void keepAnchor();
+    void drop(int index);
+
+    MakeRow m_make;
+    std::vector<int> m_heights;
+    std::vector<QPointer<QWidget>> m_made;
+    int m_spacing;
+    int m_measuredWidth = -1;
+    int m_leastWidth = 0;
+    int m_hintWidth = 0;
+    QPointer<QAbstractScrollArea> m_area;
+    int m_anchor = -1;
+    int m_anchorOffset = 0;
+    bool m_atEnd = false;
+    bool m_placing = false;
+};
