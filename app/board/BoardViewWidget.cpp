@@ -8,6 +8,7 @@
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/RowLook.h"
+#include "app/kit/RowsInSight.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -175,8 +176,10 @@ void BoardViewWidget::redraw()
         const bool inQueue = section.id == key("queued");
         const QList<Record> shown =
             done ? section.items.mid(0, BoardView::doneShown) : section.items;
-        for (const Record& item : shown)
-            items->addWidget(card(item, inQueue));
+        auto* cards = new RowsInSight;
+        items->addWidget(cards);
+        cards->setRows(int(shown.size()),
+                       [this, shown, inQueue](int index) { return card(shown[index], inQueue); });
     }
 }
 

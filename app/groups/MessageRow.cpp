@@ -25,16 +25,14 @@ QString sender(const Record& message)
     return message.text(QStringLiteral("senderName"), QStringLiteral("Member"));
 }
 
-std::optional<QString> quote(const Record& message, const QList<Record>& loaded)
+std::optional<QString> quote(const Record& message, const GroupFeed& loaded)
 {
     const QString answered = message.text(QStringLiteral("replyToId"));
     if (answered.isEmpty())
         return std::nullopt;
     const QString earlier = QStringLiteral("Earlier post");
-    for (const Record& candidate : loaded)
-        if (candidate.id() == answered)
-            return candidate.text(QStringLiteral("body"), earlier);
-    return earlier;
+    const std::optional<Record> quoted = loaded.message(answered);
+    return quoted ? quoted->text(QStringLiteral("body"), earlier) : earlier;
 }
 
 QString fileLabel(const Record& file)

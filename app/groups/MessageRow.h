@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/actions/GroupFeed.h"
 #include "client/api/Record.h"
 
 #include <QList>
@@ -23,7 +24,7 @@ QString serviceText(const Record& message);
 QString sender(const Record& message);
 // The quoted line of a reply: the loaded message's body, else "Earlier post". None when the
 // message answers nothing.
-std::optional<QString> quote(const Record& message, const QList<Record>& loaded);
+std::optional<QString> quote(const Record& message, const GroupFeed& loaded);
 QString fileLabel(const Record& file);
 // The name the save dialog proposes: the last path component of the file's name.
 QString saveName(const Record& file);

@@ -59,8 +59,7 @@ void MessageRowWidget::buildPost()
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->addWidget(header());
 
-    if (const std::optional<QString> quoted =
-            MessageRow::quote(m_message, m_conversation.feed().messages())) {
+    if (const std::optional<QString> quoted = MessageRow::quote(m_message, m_conversation.feed())) {
         auto* line = new QHBoxLayout;
         auto* arrow = new QLabel(this);
         arrow->setPixmap(symbol(QStringLiteral("arrowshape.turn.up.left")).pixmap(12, 12));

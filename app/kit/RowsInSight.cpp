@@ -27,6 +27,7 @@ void RowsInSight::setRows(int count, MakeRow make)
         drop(index);
     m_make = std::move(make);
     m_heights.assign(size_t(std::max(0, count)), unmeasured);
+    m_topsKnown = false;
     m_made.assign(m_heights.size(), nullptr);
     m_leastWidth = 0;
     m_hintWidth = 0;
@@ -65,7 +66,7 @@ bool RowsInSight::event(QEvent* event)
         // A row made may have changed its height.
         for (size_t index = 0; index < m_made.size(); ++index)
             if (m_made[index])
-                m_heights[index] = measure(*m_made[index]);
+                setHeight(index, measure(*m_made[index]));
         place(Cause::resized);
         break;
     default:
@@ -118,17 +119,28 @@ int RowsInSight::guess() const
     return measured ? sum / measured : 2 * fontMetrics().lineSpacing();
 }
 
-std::vector<int> RowsInSight::tops() const
+const std::vector<int>& RowsInSight::tops() const
 {
+    if (m_topsKnown)
+        return m_tops;
     const int guessed = guess();
-    std::vector<int> at(m_heights.size() + 1, 0);
+    m_tops.assign(m_heights.size() + 1, 0);
     int y = 0;
     for (size_t index = 0; index < m_heights.size(); ++index) {
-        at[index] = y;
+        m_tops[index] = y;
         y += (m_heights[index] == unmeasured ? guessed : m_heights[index]) + m_spacing;
     }
-    at.back() = m_heights.empty() ? 0 : y - m_spacing;
-    return at;
+    m_tops.back() = m_heights.empty() ? 0 : y - m_spacing;
+    m_topsKnown = true;
+    return m_tops;
+}
+
+void RowsInSight::setHeight(size_t index, int height)
+{
+    if (m_heights[index] == height)
+        return;
+    m_heights[index] = height;
+    m_topsKnown = false;
 }
 
 int RowsInSight::total() const
@@ -178,7 +190,7 @@ void RowsInSight::place(Cause cause)
         // Heights at another width no longer hold.
         m_measuredWidth = width();
         for (size_t index = 0; index < m_made.size(); ++index)
-            m_heights[index] = m_made[index] ? measure(*m_made[index]) : unmeasured;
+            setHeight(index, m_made[index] ? measure(*m_made[index]) : unmeasured);
     }
     if (cause == Cause::scrolled)
         noteAnchor(tops(), sight());
@@ -208,7 +220,7 @@ void RowsInSight::place(Cause cause)
             row->setParent(this);
             row->ensurePolished();
             m_made[size_t(index)] = row;
-            m_heights[size_t(index)] = measure(*row);
+            setHeight(size_t(index), measure(*row));
             m_leastWidth = std::max(m_leastWidth, row->minimumSizeHint().width());
             m_hintWidth = std::max(m_hintWidth, row->sizeHint().width());
             made = true;

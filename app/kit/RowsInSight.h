@@ -47,10 +47,12 @@ private:
     void place(Cause cause);
     // The part of the column in sight of the scroll area, in the column's own coordinates.
     QRect sight() const;
-    std::vector<int> tops() const;
+    // Where each row starts, and last where the column ends.
+    const std::vector<int>& tops() const;
     int guess() const;
     int total() const;
     int measure(QWidget& row) const;
+    void setHeight(size_t index, int height);
     // Notes the row in sight at the top and how far below the top of the sight it starts.
     void noteAnchor(const std::vector<int>& tops, const QRect& seen);
     void keepAnchor();
@@ -58,6 +60,8 @@ private:
 
     MakeRow m_make;
     std::vector<int> m_heights;
+    mutable std::vector<int> m_tops;
+    mutable bool m_topsKnown = false;
     std::vector<QPointer<QWidget>> m_made;
     int m_spacing;
     int m_measuredWidth = -1;

@@ -7,6 +7,7 @@
 #include "app/kit/Look.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/Problem.h"
+#include "app/kit/RowsInSight.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 #include "app/tasks/InboxView.h"
@@ -107,9 +108,8 @@ InboxViewWidget::InboxViewWidget(TasksRequest request, bool updates, QWidget* pa
     m_progress->setObjectName(QStringLiteral("inbox-progress"));
     column->addWidget(m_progress);
     column->addWidget(m_empty);
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(2);
-    column->addLayout(m_rows);
+    m_rows = new RowsInSight(2);
+    column->addWidget(m_rows);
     column->addStretch(1);
 
     auto* refresh = new QPushButton(symbol(QStringLiteral("arrow.clockwise")), QString());
@@ -151,9 +151,8 @@ void InboxViewWidget::redraw()
     m_empty->setVisible(m_view->empty());
     for (QAbstractButton* choice : m_filters->buttons())
         choice->setChecked(choice->text() == m_view->filter());
-    FormLook::clear(m_rows);
-    for (const Record& item : m_view->shown())
-        m_rows->addWidget(row(item));
+    const QList<Record> shown = m_view->shown();
+    m_rows->setRows(int(shown.size()), [this, shown](int index) { return row(shown[index]); });
     followRetrying();
 }
 

@@ -8,7 +8,7 @@
 class InboxView;
 class NavigationStack;
 class Problem;
-class QBoxLayout;
+class RowsInSight;
 class QButtonGroup;
 class QLabel;
 class QMessageBox;
@@ -42,6 +42,6 @@ private:
     QButtonGroup* m_filters;
     QLabel* m_progress;
     QWidget* m_empty;
-    QBoxLayout* m_rows;
+    RowsInSight* m_rows;
     QPointer<QMessageBox> m_question;
 };

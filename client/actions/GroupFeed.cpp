@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <vector>
 
 using ActionKit::require;
 
@@ -46,14 +47,47 @@ void GroupFeed::receive(const Record& page, const QString& roomId, bool older)
             m_hasBefore = pageHasBefore;
     }
 
-    QHash<QString, Record> byId;
+    // Each message's id and place are read once: a feed may hold thousands.
+    struct Placed
+    {
+        qint64 seq;
+        QString id;
+        Record message;
+    };
+    std::vector<Placed> merged;
+    merged.reserve(size_t(m_messages.size() + incoming.size()));
+    QHash<QString, size_t> byId;
+    const auto merge = [&](const Record& message) {
+        Placed placed{seq(message), message.id(), message};
+        if (const auto known = byId.constFind(placed.id); known != byId.constEnd()) {
+            merged[*known] = std::move(placed);
+            return;
+        }
+        byId.insert(placed.id, merged.size());
+        merged.push_back(std::move(placed));
+    };
     for (const Record& message : std::as_const(m_messages))
-        byId.insert(message.id(), message);
+        merge(message);
     for (const Record& message : incoming)
-        byId.insert(message.id(), message);
-    m_messages = byId.values();
-    std::sort(m_messages.begin(), m_messages.end(),
-              [](const Record& a, const Record& b) { return seq(a) < seq(b); });
+        merge(message);
+    std::sort(merged.begin(), merged.end(),
+              [](const Placed& a, const Placed& b) { return a.seq < b.seq; });
+    m_messages.clear();
+    m_messages.reserve(qsizetype(merged.size()));
+    m_at.clear();
+    m_at.reserve(qsizetype(merged.size()));
+    for (Placed& placed : merged) {
+        m_at.insert(placed.id, m_messages.size());
+        m_messages.append(std::move(placed.message));
+    }
 
     m_read = std::max(m_read, ActionKit::wholeNumber(page, QStringLiteral("read")).value_or(0));
+}
+
+std::optional<Record> GroupFeed::message(const QString& id) const
+{
+    const auto found = m_at.constFind(id);
+    if (found == m_at.constEnd())
+        return std::nullopt;
+    return m_messages[*found];
 }

@@ -64,10 +64,18 @@ TEST(MessageRowTest, NamesServiceEventsAndSenders)
 
 TEST(MessageRowTest, QuotesOnlyLoadedMessages)
 {
-    const QList<Record> loaded{
-        message({{u"id"_s, u"m1"_s}, {u"body"_s, u"The first idea"_s}}),
-        message({{u"id"_s, u"m2"_s}}),
-    };
+    const QString room = u"00000000-0000-4000-8000-000000000001"_s;
+    const QString first = u"00000000-0000-4000-8000-000000000011"_s;
+    const QString second = u"00000000-0000-4000-8000-000000000012"_s;
+    GroupFeed loaded;
+    loaded.receive(
+        message({{u"messages"_s,
+                  QJsonArray{QJsonObject{{u"id"_s, first},
+                                         {u"roomId"_s, room},
+                                         {u"seq"_s, 1},
+                                         {u"body"_s, u"The first idea"_s}},
+                             QJsonObject{{u"id"_s, second}, {u"roomId"_s, room}, {u"seq"_s, 2}}}}}),
+        room, false);
     const struct
     {
         const char* name;
@@ -75,9 +83,10 @@ TEST(MessageRowTest, QuotesOnlyLoadedMessages)
         std::optional<QString> quote;
     } cases[] = {
         {"no reply", u""_s, std::nullopt},
-        {"loaded message", u"m1"_s, u"The first idea"_s},
-        {"loaded message without body", u"m2"_s, u"Earlier post"_s},
-        {"older than the loaded page", u"m0"_s, u"Earlier post"_s},
+        {"loaded message", first, u"The first idea"_s},
+        {"loaded message without body", second, u"Earlier post"_s},
+        {"older than the loaded page", u"00000000-0000-4000-8000-000000000010"_s,
+         u"Earlier post"_s},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
