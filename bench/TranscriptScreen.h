@@ -45,6 +45,7 @@ inline void ensureApplication()
     static char name[] = "transcript-bench";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    keepPaintingChoiceToThisProcess();
 }
 
 inline QJsonObject piFrame(const QJsonObject& event)

@@ -159,8 +159,10 @@ void RowsInSight::noteAnchor(const std::vector<int>& at, const QRect& seen)
 {
     const QScrollBar* bar = m_area ? m_area->verticalScrollBar() : nullptr;
     m_atEnd = bar && bar->maximum() > 0 && bar->value() >= bar->maximum();
+    // Only a column that the top of the sight falls in holds what is in sight there; others on
+    // the same page leave it be.
     const auto below = std::upper_bound(at.begin() + 1, at.end(), seen.top());
-    m_anchor = below == at.end() ? -1 : int(below - at.begin()) - 1;
+    m_anchor = seen.top() < 0 || below == at.end() ? -1 : int(below - at.begin()) - 1;
     m_anchorOffset = m_anchor < 0 ? 0 : at[size_t(m_anchor)] - seen.top();
 }
 

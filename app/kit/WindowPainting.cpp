@@ -2,8 +2,24 @@
 
 #include <QtGlobal>
 
+namespace {
+
+constexpr char choice[] = "QT_XCB_NO_MITSHM";
+bool chosenHere = false;
+
+} // namespace
+
 void paintWithoutSharedMemory()
 {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+    if (qEnvironmentVariableIsSet(choice))
+        return;
+    qputenv(choice, "1");
+    chosenHere = true;
+}
+
+void keepPaintingChoiceToThisProcess()
+{
+    if (chosenHere)
+        qunsetenv(choice);
+    chosenHere = false;
 }

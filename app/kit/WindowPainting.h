@@ -6,3 +6,6 @@
 // in) waited for a round trip to the server each time. Called before the application object is
 // made; a choice made in the environment stands.
 void paintWithoutSharedMemory();
+// Called once the application object is made, which has read the choice: the programs the
+// application starts (the agent, git, a browser) inherit the environment as it was given.
+void keepPaintingChoiceToThisProcess();
