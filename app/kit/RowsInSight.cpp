@@ -199,6 +199,11 @@ void RowsInSight::place(Cause cause)
     else
         keepAnchor();
 
+    // The guess of a column none of whose rows is made yet: its first row.
+    if (m_area && count() > 0 && std::all_of(m_heights.begin(), m_heights.end(), [](int height) {
+            return height == unmeasured;
+        }))
+        make(0);
     // A long list makes rows only once it is in sight of a scroll area.
     const bool all = count() <= allMadeUpTo;
     std::vector<int> at = tops();
@@ -207,24 +212,18 @@ void RowsInSight::place(Cause cause)
     for (bool made = true; made;) {
         made = false;
         if (!all && m_area) {
-            // A sight's height above and below the sight, so that a page's scroll finds its
-            // rows made.
+            // Half a sight's height above and below the sight, so that a scroll of half a page
+            // finds its rows made.
             const QRect seen = sight();
-            const int top = seen.top() - seen.height();
-            const int bottom = seen.bottom() + seen.height();
+            const int top = seen.top() - seen.height() / 2;
+            const int bottom = seen.bottom() + seen.height() / 2;
             from = int(std::upper_bound(at.begin() + 1, at.end(), top) - at.begin()) - 1;
             to = int(std::upper_bound(at.begin(), at.end() - 1, bottom) - at.begin());
         }
         for (int index = std::max(0, from); index < to; ++index) {
             if (m_made[size_t(index)])
                 continue;
-            QWidget* row = m_make(index);
-            row->setParent(this);
-            row->ensurePolished();
-            m_made[size_t(index)] = row;
-            setHeight(size_t(index), measure(*row));
-            m_leastWidth = std::max(m_leastWidth, row->minimumSizeHint().width());
-            m_hintWidth = std::max(m_hintWidth, row->sizeHint().width());
+            make(index);
             made = true;
         }
         if (made) {
@@ -249,6 +248,17 @@ void RowsInSight::place(Cause cause)
     }
     if (total() != before)
         updateGeometry();
+}
+
+void RowsInSight::make(int index)
+{
+    QWidget* row = m_make(index);
+    row->setParent(this);
+    row->ensurePolished();
+    m_made[size_t(index)] = row;
+    setHeight(size_t(index), measure(*row));
+    m_leastWidth = std::max(m_leastWidth, row->minimumSizeHint().width());
+    m_hintWidth = std::max(m_hintWidth, row->sizeHint().width());
 }
 
 void RowsInSight::drop(int index)

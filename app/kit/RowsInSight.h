@@ -56,6 +56,7 @@ private:
     // Notes the row in sight at the top and how far below the top of the sight it starts.
     void noteAnchor(const std::vector<int>& tops, const QRect& seen);
     void keepAnchor();
+    void make(int index);
     void drop(int index);
 
     MakeRow m_make;
