@@ -4,7 +4,9 @@
 #include <QThreadPool>
 #include <exception>
 #include <qcorofuture.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +16,17 @@ bool plainFile(const QString& path)
     struct stat info = {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+// The digests of appended bodies are made on threads of their own, which yield a core the host
+// wants: on a busy machine the host sends its frames first and then hashes what is left, while
+// these still get a share and are never held back for long.
+QThreadPool& hashingPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+constexpr int yieldingNice = 10;
 
 } // namespace
 
@@ -54,7 +67,10 @@ JournalReading::JournalReading(JournalRead::Request request, qint64 deferFrom)
     }
     m_shared->readDone.finish();
     if (m_shared->read && m_shared->read->bodyUnhashed)
-        QThreadPool::globalInstance()->start([shared = m_shared] { shared->hashOnce(); });
+        hashingPool().start([shared = m_shared] {
+            setpriority(PRIO_PROCESS, id_t(gettid()), yieldingNice);
+            shared->hashOnce();
+        });
     else
         m_shared->hashOnce();
 }
