@@ -28,6 +28,7 @@ void RowsInSight::setRows(int count, MakeRow make)
     m_make = std::move(make);
     m_heights.assign(size_t(std::max(0, count)), unmeasured);
     m_topsKnown = false;
+    m_guess = 0;
     m_made.assign(m_heights.size(), nullptr);
     m_leastWidth = 0;
     m_hintWidth = 0;
@@ -109,14 +110,7 @@ QRect RowsInSight::sight() const
 
 int RowsInSight::guess() const
 {
-    int sum = 0;
-    int measured = 0;
-    for (const int height : m_heights)
-        if (height != unmeasured) {
-            sum += height;
-            ++measured;
-        }
-    return measured ? sum / measured : 2 * fontMetrics().lineSpacing();
+    return m_guess > 0 ? m_guess : 2 * fontMetrics().lineSpacing();
 }
 
 const std::vector<int>& RowsInSight::tops() const
@@ -141,6 +135,10 @@ void RowsInSight::setHeight(size_t index, int height)
         return;
     m_heights[index] = height;
     m_topsKnown = false;
+    // One guess for all the rows not made: an average would move with every row made, and
+    // with it the length of the whole column.
+    if (m_guess <= 0 && height > 0)
+        m_guess = height;
 }
 
 int RowsInSight::total() const
@@ -191,6 +189,7 @@ void RowsInSight::place(Cause cause)
     if (width() != m_measuredWidth) {
         // Heights at another width no longer hold.
         m_measuredWidth = width();
+        m_guess = 0;
         for (size_t index = 0; index < m_made.size(); ++index)
             setHeight(index, m_made[index] ? measure(*m_made[index]) : unmeasured);
     }
@@ -200,9 +199,7 @@ void RowsInSight::place(Cause cause)
         keepAnchor();
 
     // The guess of a column none of whose rows is made yet: its first row.
-    if (m_area && count() > 0 && std::all_of(m_heights.begin(), m_heights.end(), [](int height) {
-            return height == unmeasured;
-        }))
+    if (m_area && count() > 0 && m_guess <= 0 && !m_made[0])
         make(0);
     // A long list makes rows only once it is in sight of a scroll area.
     const bool all = count() <= allMadeUpTo;

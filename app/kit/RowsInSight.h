@@ -10,7 +10,7 @@ class QAbstractScrollArea;
 // A column of rows in a scrolling page of which only the rows in or near sight exist: a row is
 // made as it scrolls near and goes once it is far out of sight, its height kept. A list of
 // thousands thus opens and scrolls at the cost of a screenful. A short list makes all its rows.
-// The heights of rows not yet made are guessed from those made; as guesses become heights the
+// The heights of rows not yet made are guessed from the first made; as guesses become heights the
 // rows in sight stay where they are, and a page scrolled to its end stays there.
 class RowsInSight : public QWidget
 {
@@ -66,6 +66,7 @@ private:
     std::vector<QPointer<QWidget>> m_made;
     int m_spacing;
     int m_measuredWidth = -1;
+    int m_guess = 0;
     int m_leastWidth = 0;
     int m_hintWidth = 0;
     QPointer<QAbstractScrollArea> m_area;
