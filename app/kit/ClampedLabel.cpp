@@ -1,10 +1,12 @@
 #include "app/kit/ClampedLabel.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -93,9 +95,14 @@ int ClampedLabel::heightOf(int lines) const
 
 QSize ClampedLabel::sizeHint() const
 {
+    // Line breaking counts a last letter's overhang (its negative right bearing) and fractions of
+    // a pixel: a width without them wraps the text's last letter onto a line of its own.
+    const QFontMetricsF metrics(font());
+    const qreal overhang = -std::min<qreal>(0, metrics.minRightBearing());
     int natural = 0;
     for (const QString& paragraph : shownText().split(QChar::LineSeparator))
-        natural = std::max(natural, fontMetrics().horizontalAdvance(paragraph));
+        natural =
+            std::max(natural, int(std::ceil(metrics.horizontalAdvance(paragraph) + overhang)));
     const QMargins margins = contentsMargins();
     const int width =
         std::min(natural, fontMetrics().averageCharWidth() * 60) + margins.left() + margins.right();

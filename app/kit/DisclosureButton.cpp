@@ -36,12 +36,21 @@ QSize DisclosureButton::minimumSizeHint() const
     return style()->sizeFromContents(QStyle::CT_ToolButton, &option, content, this);
 }
 
+QString DisclosureButton::shownText() const
+{
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    // The arrow stands where an icon would, beside the title.
+    const int arrow = iconSize().width() + 4;
+    return FormLook::fitted(text(), fontMetrics(),
+                            FormLook::textRoom(*this, QStyle::CT_ToolButton, option, arrow));
+}
+
 void DisclosureButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    const int room = width() - iconSize().width() - 16;
-    option.text = FormLook::fitted(text(), fontMetrics(), room);
+    option.text = shownText();
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }

@@ -96,6 +96,17 @@ QString fitted(const QString& held, const QFontMetrics& metrics, int room)
     return asWritten(metrics.elidedText(written, Qt::ElideRight, room));
 }
 
+int textRoom(const QWidget& control, QStyle::ContentsType type, const QStyleOption& option,
+             int besides)
+{
+    // Wide enough that no least width of the style's applies.
+    constexpr int probe = 1000;
+    const QSize content(probe, control.fontMetrics().height());
+    const int around =
+        control.style()->sizeFromContents(type, &option, content, &control).width() - probe;
+    return control.width() - around - besides;
+}
+
 QSize capped(QSize hint, int least, const QFontMetrics& metrics, int characters)
 {
     hint.setWidth(std::min(hint.width(), least + metrics.averageCharWidth() * characters));

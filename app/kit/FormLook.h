@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStyle>
 
 class QBoxLayout;
 class QCheckBox;
@@ -36,6 +37,12 @@ SelectableText* monospaced(const QString& text, qreal scale);
 QString asWritten(QString text);
 // A control's text held as written (asWritten) and cut with "…" to `room` pixels when longer.
 QString fitted(const QString& held, const QFontMetrics& metrics, int room);
+// The width `control`, a control of the style's `type`, leaves its text at its present width:
+// what the style draws around a content (frame, padding, indicator) is measured, not guessed, so
+// that a control as wide as its text asks shows it whole under any style or style sheet;
+// `besides` (an icon) is taken off too.
+int textRoom(const QWidget& control, QStyle::ContentsType type, const QStyleOption& option,
+             int besides = 0);
 // A control's preferred size no wider than its least width and `characters` more: its text is
 // cut rather than widening its page.
 QSize capped(QSize hint, int least, const QFontMetrics& metrics, int characters);

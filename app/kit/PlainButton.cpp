@@ -25,15 +25,20 @@ QSize PlainButton::minimumSizeHint() const
     return style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
 }
 
+QString PlainButton::shownText() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int icon = this->icon().isNull() ? 0 : iconSize().width() + 4;
+    return FormLook::fitted(text(), fontMetrics(),
+                            FormLook::textRoom(*this, QStyle::CT_PushButton, option, icon));
+}
+
 void PlainButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    int room = contents.width() - 8;
-    if (!icon().isNull())
-        room -= iconSize().width() + 4;
-    option.text = FormLook::fitted(text(), fontMetrics(), room);
+    option.text = shownText();
     painter.drawControl(QStyle::CE_PushButton, option);
 }

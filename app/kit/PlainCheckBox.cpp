@@ -24,12 +24,19 @@ QSize PlainCheckBox::minimumSizeHint() const
         QSize(fontMetrics().horizontalAdvance(option.text), fontMetrics().height()), this);
 }
 
+QString PlainCheckBox::shownText() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return FormLook::fitted(text(), fontMetrics(),
+                            FormLook::textRoom(*this, QStyle::CT_CheckBox, option));
+}
+
 void PlainCheckBox::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    const QRect label = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
-    option.text = FormLook::fitted(text(), fontMetrics(), label.width());
+    option.text = shownText();
     painter.drawControl(QStyle::CE_CheckBox, option);
 }

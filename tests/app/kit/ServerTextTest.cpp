@@ -1,9 +1,14 @@
 #include "app/kit/ClampedLabel.h"
+#include "app/kit/DisclosureButton.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/Look.h"
+#include "app/kit/PlainButton.h"
+#include "app/kit/PlainCheckBox.h"
 #include "app/kit/Problem.h"
 #include "app/kit/SectionBox.h"
 #include "app/kit/SelectableText.h"
 #include "app/kit/SheetHost.h"
+#include "app/kit/Symbol.h"
 #include "tests/support/HostileText.h"
 #include "tests/support/SheetFaults.h"
 
@@ -147,6 +152,55 @@ TEST(ServerTextTest, ControlsShowAnAmpersandAsWritten)
     section->setHeader(u"A&B"_s);
     EXPECT_EQ(section->title(), u"A&&B"_s);
     EXPECT_EQ(section->header(), u"A&B"_s);
+}
+
+// Given the width it asks for, a short text is shown whole: cutting is for a page too narrow.
+TEST(ServerTextTest, ShortTextAtTheWidthItAsksForIsShownWhole)
+{
+    const QStringList names{u"Ilinca"_s,    u"Dana"_s,          u"New folder"_s, u"Upload"_s,
+                            u"notes.txt"_s, u"scan-1517.pdf"_s, u"R&D"_s,        u"Wolf"_s};
+    for (const QString& name : names) {
+        for (const qreal scale : {1.0, 1.15}) {
+            for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold, QFont::Bold}) {
+                const QFont font = Look::scaled(QApplication::font(), scale, weight);
+                const std::string shown = name.toStdString() + " at " + std::to_string(scale) +
+                                          " weight " + std::to_string(int(weight));
+
+                ClampedLabel label(ClampedLabel::unlimited);
+                label.setWordWrap(true);
+                label.setFont(font);
+                label.setText(name);
+                const QMargins margins = label.contentsMargins();
+                EXPECT_EQ(
+                    label.linesFor(label.sizeHint().width() - margins.left() - margins.right()),
+                    QStringList{name})
+                    << shown;
+
+                PlainButton button(name);
+                PlainButton withSymbol(name);
+                withSymbol.setIcon(symbol(u"folder"_s));
+                PlainButton link(name);
+                link.setIcon(symbol(u"folder"_s));
+                Look::makeBorderless(link);
+                PlainCheckBox box(name);
+                DisclosureButton disclosure(u"disclosure"_s, name, false);
+                for (QWidget* control : std::initializer_list<QWidget*>{&button, &withSymbol, &link,
+                                                                        &box, &disclosure}) {
+                    control->setFont(font);
+                    control->ensurePolished();
+                    control->resize(control->sizeHint());
+                }
+                for (const PlainButton* made : {&button, &withSymbol, &link})
+                    EXPECT_EQ(made->shownText(), FormLook::asWritten(name)) << shown;
+                EXPECT_EQ(box.shownText(), FormLook::asWritten(name)) << shown;
+                EXPECT_EQ(disclosure.shownText(), FormLook::asWritten(name)) << shown;
+
+                // Narrower than it asks, it is cut.
+                link.resize(link.sizeHint().width() / 2, link.height());
+                EXPECT_NE(link.shownText(), FormLook::asWritten(name)) << shown;
+            }
+        }
+    }
 }
 
 TEST(ServerTextTest, ATooltipShowsMarkupAsWritten)
