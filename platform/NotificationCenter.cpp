@@ -89,10 +89,10 @@ QCoro::Task<bool> NotificationCenter::readsMarkup()
         const QDBusMessage question = method(QLatin1String("GetCapabilities"));
         const QDBusPendingCall call = bus().asyncCall(question);
         const QDBusMessage answer = co_await call;
-        const QStringList capabilities = answer.type() == QDBusMessage::ReplyMessage
-                                             ? answer.arguments().value(0).toStringList()
-                                             : QStringList();
-        m_readsMarkup = capabilities.contains(QLatin1String("body-markup"));
+        if (answer.type() != QDBusMessage::ReplyMessage)
+            co_return false; // asked again with the next notification
+        m_readsMarkup =
+            answer.arguments().value(0).toStringList().contains(QLatin1String("body-markup"));
     }
     co_return *m_readsMarkup;
 }

@@ -6,7 +6,6 @@
 
 class AdminErrors;
 class QGroupBox;
-class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SelectableText;

@@ -4,8 +4,8 @@
 #include "app/keys/SecretViewWidget.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
-#include "app/kit/PageHold.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/ScrollingPage.h"
 
 #include <QCheckBox>

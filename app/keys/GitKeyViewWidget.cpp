@@ -5,7 +5,6 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
-#include "app/kit/Look.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SelectableText.h"

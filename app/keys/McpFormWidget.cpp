@@ -6,8 +6,8 @@
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/PageHold.h"
-#include "app/kit/ShowChoice.h"
 #include "app/kit/SelectableText.h"
+#include "app/kit/ShowChoice.h"
 #include "app/kit/ShowText.h"
 
 #include <QCheckBox>

@@ -2,7 +2,6 @@
 
 #include "app/keys/KeysLook.h"
 #include "app/kit/FormLook.h"
-#include "app/kit/Look.h"
 #include "app/kit/SelectableText.h"
 #include "app/kit/Symbol.h"
 

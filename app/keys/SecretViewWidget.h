@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <functional>
 
-class QLabel;
 class SelectableText;
 
 // A key secret shown once: selectable, with a copy button and "Done", the only way out. The

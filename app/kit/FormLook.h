@@ -11,7 +11,6 @@ class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QFontMetrics;
-class QGroupBox;
 class QLabel;
 class QLayout;
 class QPushButton;

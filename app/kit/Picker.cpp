@@ -1,5 +1,7 @@
 #include "app/kit/Picker.h"
 
+#include "app/kit/FormLook.h"
+
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <algorithm>
@@ -19,11 +21,8 @@ Picker::Picker(QWidget* parent) : QComboBox(parent)
 
 QSize Picker::sizeHint() const
 {
-    QSize hint = QComboBox::sizeHint();
-    hint.setWidth(
-        std::min(hint.width(), minimumSizeHint().width() +
-                                   fontMetrics().averageCharWidth() * (widest - narrowest)));
-    return hint;
+    return FormLook::capped(QComboBox::sizeHint(), minimumSizeHint().width(), fontMetrics(),
+                            widest - narrowest);
 }
 
 QSize Picker::minimumSizeHint() const

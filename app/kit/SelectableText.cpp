@@ -1,6 +1,5 @@
 #include "app/kit/SelectableText.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QTextDocument>
 #include <algorithm>
@@ -59,10 +58,16 @@ bool SelectableText::hasHeightForWidth() const
 
 int SelectableText::heightForWidth(int width) const
 {
+    // Layouts ask for one width many times; the answer holds until the text or font changes.
+    if (m_measured && m_measured->width == width && m_measured->text == toPlainText() &&
+        m_measured->font == font())
+        return m_measured->height;
     // A copy, so that asking never lays out the text that is shown.
     std::unique_ptr<QTextDocument> copy(document()->clone());
     copy->setTextWidth(std::max(1, width - 2 * frameWidth()));
     const QFontMetrics metrics(font());
-    const int height = std::max(int(std::ceil(copy->size().height())), metrics.lineSpacing());
-    return height + 2 * frameWidth();
+    const int height =
+        std::max(int(std::ceil(copy->size().height())), metrics.lineSpacing()) + 2 * frameWidth();
+    m_measured = Measured{width, toPlainText(), font(), height};
+    return height;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QTextEdit>
+#include <optional>
 
 // Plain text the person can select and copy, drawn like a label: wrapped at words and, for a
 // word longer than a line, anywhere, as tall as its wrapped text, never wider than its page. Each
@@ -19,4 +21,14 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
+
+private:
+    struct Measured
+    {
+        int width;
+        QString text;
+        QFont font;
+        int height;
+    };
+    mutable std::optional<Measured> m_measured;
 };

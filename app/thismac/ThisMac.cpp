@@ -71,12 +71,8 @@ QCoro::Task<void> ThisMac::launch(HostState saved)
         co_return;
     std::unique_ptr<VudiLink> link;
     try {
-        // A link takes a sign-in without acceptance for the pending one and would save there:
-        // this one lives in "host.json", which the withdrawal below clears itself.
-        link = saved.confirmedAt
-                   ? makeHostLink(saved)
-                   : std::make_unique<VudiLink>(saved, m_services.secrets, m_services.clock, false,
-                                                m_services.tls);
+        // Not saved: this sign-in lives in "host.json", which the withdrawal below clears.
+        link = saved.confirmedAt ? makeHostLink(saved) : makeLink(saved, false);
     } catch (const std::exception&) {
         // A saved server address that is no longer acceptable: nothing is hosted, silently.
         co_return;
@@ -98,9 +94,9 @@ QCoro::Task<void> ThisMac::launch(HostState saved)
         co_await reloadState();
 }
 
-std::unique_ptr<VudiLink> ThisMac::makeLink(const HostState& state) const
+std::unique_ptr<VudiLink> ThisMac::makeLink(const HostState& state, bool saves) const
 {
-    return std::make_unique<VudiLink>(state, m_services.secrets, m_services.clock, true,
+    return std::make_unique<VudiLink>(state, m_services.secrets, m_services.clock, saves,
                                       m_services.tls);
 }
 

@@ -107,8 +107,11 @@ private:
     QCoro::Task<void> withdrawPending();
     QCoro::Task<void> run(std::unique_ptr<VudiLink> link);
     QCoro::Task<void> signInTask(QString server, Cancellation cancellation);
-    // A link that saves every change, for this thread or for the host's.
-    std::unique_ptr<VudiLink> makeLink(const HostState& state) const;
+    // Opens the sign-in's approval page and notes whether a browser took it, without telling;
+    // true when that changed what the sign-in shows.
+    bool openPage();
+    // A link for this thread or for the host's, saving every change unless told not to.
+    std::unique_ptr<VudiLink> makeLink(const HostState& state, bool saves = true) const;
     std::unique_ptr<VudiLink> makeHostLink(const HostState& state) const;
     // The host's link state, read on its thread; nothing without a host or when the read fails.
     QCoro::Task<std::optional<HostState>> readHostState();

@@ -1,5 +1,6 @@
 #include "app/thismac/ThisMacHostingWidget.h"
 
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
 #include "app/thismac/FormSection.h"
@@ -180,14 +181,7 @@ void ThisMacHostingWidget::refreshSessions()
 {
     const ThisMac& mac = m_view.mac();
     // The session lines hold no control, so drawing them again takes no focus away.
-    while (QLayoutItem* item = m_sessionLines->takeAt(0)) {
-        if (QLayout* line = item->layout())
-            while (QLayoutItem* part = line->takeAt(0)) {
-                delete part->widget();
-                delete part;
-            }
-        delete item;
-    }
+    FormLook::clear(m_sessionLines);
     m_noSessions->setVisible(mac.status().sessions.isEmpty());
     for (const VodaHostSessionStatus& row : mac.status().sessions) {
         auto* line = new QHBoxLayout;

@@ -70,8 +70,9 @@ QCoro::Task<void> ThisMac::signInTask(QString server, Cancellation cancellation)
         if (!self || !current(link) || cancellation.isCancelled())
             co_return;
         m_signIn->grant = grant;
+        // Opened before it is told, so the step shows whether a browser page opened.
+        openPage();
         Q_EMIT signInChanged();
-        openSignInPage();
 
         const HostState::Account account = co_await link->redeem(grant, cancellation);
         if (!self || !current(link))
@@ -94,20 +95,26 @@ QCoro::Task<void> ThisMac::signInTask(QString server, Cancellation cancellation)
 
 void ThisMac::openSignInPage()
 {
+    if (openPage())
+        Q_EMIT signInChanged();
+}
+
+bool ThisMac::openPage()
+{
     if (!m_signIn || !m_signIn->grant)
-        return;
+        return false;
     const Grant& grant = *m_signIn->grant;
     const QString page = grant.verificationURIComplete.isEmpty() ? grant.verificationURI
                                                                  : grant.verificationURIComplete;
     const QUrl url(page, QUrl::StrictMode);
     if (!openable(url))
-        return;
+        return false;
     // Without a browser the person opens the page by its address.
     const QString unopened = m_services.urlOpener.open(url) ? QString() : url.toString();
-    if (m_signIn && m_signIn->unopenedPage != unopened) {
-        m_signIn->unopenedPage = unopened;
-        Q_EMIT signInChanged();
-    }
+    if (!m_signIn || m_signIn->unopenedPage == unopened)
+        return false;
+    m_signIn->unopenedPage = unopened;
+    return true;
 }
 
 void ThisMac::setSignInName(const QString& name)

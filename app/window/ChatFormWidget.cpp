@@ -1,7 +1,7 @@
 #include "app/window/ChatFormWidget.h"
 
-#include "app/kit/PageHold.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/Problem.h"
 #include "app/kit/SheetHost.h"
 #include "app/workspace/Workspace.h"

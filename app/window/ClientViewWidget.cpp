@@ -324,7 +324,7 @@ void ClientViewWidget::showSheet()
         return;
     QWidget* content = sheetContent(*sheet);
     m_hostId = id;
-    m_host = SheetHost::present(content, QString(), this, QSize(540, 525));
+    m_host = SheetHost::present(content, QString(), this, SheetHost::standard());
     m_host->setCloser([view = QPointer<ClientView>(m_view)] {
         if (view)
             view->closeSheet();

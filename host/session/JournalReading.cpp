@@ -54,8 +54,11 @@ JournalReading::JournalReading(JournalRead::Request request, qint64 deferFrom)
     const bool known = request.appendable && request.known &&
                        request.known->digest.offset() == request.replica.offset;
     if (!known || !plainFile(request.path)) {
-        QThreadPool::globalInstance()->start([shared = m_shared, request = std::move(request),
-                                              deferFrom] { readOn(shared, request, deferFrom); });
+        QThreadPool::globalInstance()->start(
+            [shared = m_shared, request = std::move(request), deferFrom]() mutable {
+                // The request's buffer is moved on, so the read reuses its memory.
+                readOn(shared, std::move(request), deferFrom);
+            });
         return;
     }
     // Reading what was appended costs a copy; the digest of a large body is left for later.
@@ -75,11 +78,11 @@ JournalReading::JournalReading(JournalRead::Request request, qint64 deferFrom)
         m_shared->hashOnce();
 }
 
-void JournalReading::readOn(const std::shared_ptr<Shared>& shared,
-                            const JournalRead::Request& request, qint64 deferFrom)
+void JournalReading::readOn(const std::shared_ptr<Shared>& shared, JournalRead::Request request,
+                            qint64 deferFrom)
 {
     try {
-        shared->read = JournalRead::take(request, deferFrom);
+        shared->read = JournalRead::take(std::move(request), deferFrom);
     } catch (const std::exception&) {
         // Nothing to send; the next trigger tries again.
     }

@@ -38,7 +38,7 @@ private:
         bool hashOnce();
     };
 
-    static void readOn(const std::shared_ptr<Shared>& shared, const JournalRead::Request& request,
+    static void readOn(const std::shared_ptr<Shared>& shared, JournalRead::Request request,
                        qint64 deferFrom);
 
     std::shared_ptr<Shared> m_shared;

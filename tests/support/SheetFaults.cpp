@@ -69,13 +69,6 @@ void placement(QWidget& widget, QWidget& window, QStringList& faults)
     const int asked = std::max(widget.minimumSizeHint().width(), widget.minimumWidth());
     if (!outermost && asked <= room->width())
         return;
-    if (qEnvironmentVariableIsSet("SHEET_FAULTS_DEBUG"))
-        for (QWidget* child : widget.findChildren<QWidget*>())
-            if (child->minimumSizeHint().width() > 200 && child->isVisibleTo(&window))
-                faults.append(QStringLiteral("    child ") + named(*child) +
-                              QStringLiteral(" min ") +
-                              QString::number(child->minimumSizeHint().width()) +
-                              QStringLiteral(" / ") + QString::number(child->minimumWidth()));
     faults.append(named(widget) +
                   QStringLiteral(" reaches %1,%2 in a room of %3×%4 (it asks for %5 px)")
                       .arg(inRoom.right() + 1)

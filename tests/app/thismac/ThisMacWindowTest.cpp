@@ -295,10 +295,18 @@ TEST_F(ThisMacWindowTest, WithoutABrowserTheCodeStepShowsThePagesAddressToCopy)
     ASSERT_NE(address, nullptr);
     address->selectAll();
     address->insert(server.originText());
+    // Told once whole: when the code first shows, whether its page opened is known.
+    std::optional<bool> unopenedWithTheCode;
+    QObject::connect(&app->thisMac(), &ThisMac::signInChanged, window, [&] {
+        const std::optional<ThisMac::SignIn>& signIn = app->thisMac().signIn();
+        if (!unopenedWithTheCode && signIn && signIn->grant)
+            unopenedWithTheCode = !signIn->unopenedPage.isEmpty();
+    });
     click(QStringLiteral("this-mac-sign-in"));
 
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("this-mac-code")) != nullptr; }))
         << app->thisMac().error().value_or(QString()).toStdString();
+    EXPECT_EQ(unopenedWithTheCode, true);
     const QString page = device.verificationPage(true);
     EXPECT_EQ(shown<QLabel>(QStringLiteral("this-mac-code-hint"))->text(),
               QStringLiteral("No browser page opened. Open this address in a browser and approve "
