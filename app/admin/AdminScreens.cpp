@@ -7,32 +7,22 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/web/WebFallbackWidget.h"
 #include "app/window/ToolsRow.h"
+#include "app/workspace/AccountReader.h"
 #include "app/workspace/Workspace.h"
 
 #include <QPointer>
-
-namespace {
-
-QCoro::Task<void> noRead()
-{
-    co_return;
-}
-
-} // namespace
 
 // The one place the screens' seams are taken from the workspace.
 AdminRequest adminRequest(Workspace& workspace)
 {
     const QPointer<Workspace> shown(&workspace);
-    auto account = std::make_shared<AdminAccount>(
-        [shown] { return shown ? shown->account() : Record(); },
-        [shown](Record changed) {
-            if (shown)
-                shown->setAccount(std::move(changed));
-        },
-        [shown](Cancellation cancellation) {
-            return shown ? shown->refreshAccount(std::move(cancellation)) : noRead();
-        });
+    auto account =
+        std::make_shared<AdminAccount>([shown] { return shown ? shown->account() : Record(); },
+                                       [shown](Record changed) {
+                                           if (shown)
+                                               shown->setAccount(std::move(changed));
+                                       },
+                                       accountReader(workspace));
     QObject::connect(&workspace, &Workspace::accountChanged, account.get(),
                      &AdminAccount::announce);
     return AdminRequest{

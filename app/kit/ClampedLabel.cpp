@@ -55,12 +55,14 @@ QString ClampedLabel::shownText() const
 
 QStringList ClampedLabel::linesFor(int width) const
 {
-    const QString text = shownText();
     const int limit = lineLimit();
+    // Keyed on the text as set: making the shown text costs a pass over it.
+    if (width > 0 && m_laidWidth == width && m_laidLimit == limit && m_laidText == this->text() &&
+        m_laidFont == font())
+        return m_laidLines;
+    const QString text = shownText();
     if (text.isEmpty() || width <= 0)
         return text.isEmpty() ? QStringList() : QStringList{text};
-    if (m_laidWidth == width && m_laidLimit == limit && m_laidText == text && m_laidFont == font())
-        return m_laidLines;
     QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -79,7 +81,7 @@ QStringList ClampedLabel::linesFor(int width) const
         lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
-    m_laidText = text;
+    m_laidText = this->text();
     m_laidFont = font();
     m_laidWidth = width;
     m_laidLimit = limit;
@@ -131,7 +133,7 @@ void ClampedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     // Alignment follows the painter's direction: "left" is where the text begins.
-    painter.setLayoutDirection(directionOf(shownText()));
+    painter.setLayoutDirection(directionOf(text()));
     const QRect area = contentsRect();
     const int spacing = fontMetrics().lineSpacing();
     const QStringList lines = linesFor(area.width());

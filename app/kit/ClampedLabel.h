@@ -37,7 +37,8 @@ private:
 
     int m_maxLines;
     bool m_fixedLines;
-    // The last lines laid out, since layouts ask for the height at one width many times.
+    // The last lines laid out, and the text as set they were laid out from, since layouts ask
+    // for the height at one width many times.
     mutable QString m_laidText;
     mutable QFont m_laidFont;
     mutable int m_laidWidth = -1;

@@ -15,6 +15,7 @@
 #include "app/web/WebFallbackWidget.h"
 #include "app/window/SheetRequest.h"
 #include "app/window/ToolsRow.h"
+#include "app/workspace/AccountReader.h"
 #include "app/workspace/Workspace.h"
 
 #include <QHBoxLayout>
@@ -22,11 +23,6 @@
 #include <QPushButton>
 
 namespace {
-
-QCoro::Task<void> noRead()
-{
-    co_return;
-}
 
 QCoro::Task<void> refreshLists(QPointer<Workspace> workspace)
 {
@@ -44,9 +40,7 @@ ProjectsRequest projectsRequest(Workspace& workspace, const ScreenRegistry& scre
     request.account = [shown] {
         return shown ? shown->account() : Record();
     };
-    request.refreshAccount = [shown](Cancellation cancellation) {
-        return shown ? shown->refreshAccount(std::move(cancellation)) : noRead();
-    };
+    request.refreshAccount = accountReader(workspace);
     request.watchAccount = [shown](QObject* receiver, std::function<void()> changed) {
         if (shown)
             QObject::connect(shown.data(), &Workspace::accountChanged, receiver,

@@ -8,6 +8,7 @@
 #include "app/kit/Symbol.h"
 #include "app/web/PageSheetWidget.h"
 #include "app/window/ToolsRow.h"
+#include "app/workspace/AccountReader.h"
 #include "app/workspace/Workspace.h"
 
 #include <QHBoxLayout>
@@ -16,15 +17,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
-
-namespace {
-
-QCoro::Task<void> noRead()
-{
-    co_return;
-}
-
-} // namespace
 
 ToolsViewWidget::ToolsViewWidget(Workspace& workspace, const ScreenRegistry& screens,
                                  QWidget* parent)
@@ -62,9 +54,7 @@ ToolsViewWidget::ToolsViewWidget(Workspace& workspace, const ScreenRegistry& scr
     column->addWidget(m_stack);
 
     // Rows for administrators come and go with what the server says now.
-    refreshesAccount(this, [shown = QPointer<Workspace>(&workspace)](Cancellation cancellation) {
-        return shown ? shown->refreshAccount(std::move(cancellation)) : noRead();
-    });
+    refreshesAccount(this, accountReader(workspace));
     connect(&workspace, &Workspace::accountChanged, m_tools,
             [this] { m_tools->setAccount(m_workspace.account()); });
     connect(m_tools, &ToolsView::changed, this, &ToolsViewWidget::rebuild);
