@@ -169,7 +169,7 @@ QString BoardView::details(const Record& item) const
                               {mine(item.text(key("requesterId"))) ? key("you") : requester}));
     parts.append(item.text(key("profileName"), key("Project agent")));
     parts.append(item.text(key("mode")) == key("write") ? key("changes files") : key("read only"));
-    return joined(parts, QStringLiteral(" · "));
+    return joined(parts);
 }
 
 std::optional<qint64> BoardView::front(const Record& item) const

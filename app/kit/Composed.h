@@ -14,4 +14,4 @@ QString isolated(const QString& text);
 // "%1" stays as written.
 QString composed(const QString& pattern, std::initializer_list<QString> values);
 // The isolated parts joined by `separator` (" · "), the empty ones left out.
-QString joined(const QStringList& parts, const QString& separator);
+QString joined(const QStringList& parts, const QString& separator = QStringLiteral(" \u00B7 "));

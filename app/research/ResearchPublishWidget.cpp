@@ -66,9 +66,7 @@ void ResearchPublishWidget::showEvent(QShowEvent* event)
 void ResearchPublishWidget::redraw()
 {
     m_form->setEnabled(!m_page->busy());
-    // A group box reads "&" as a shortcut mark; folder names are text.
-    QString header = m_page->header();
-    m_folder->setHeader(header);
+    m_folder->setHeader(m_page->header());
     ResearchLook::clear(m_entries);
     if (!m_page->folder().isEmpty()) {
         QPushButton* up =

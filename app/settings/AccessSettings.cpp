@@ -95,8 +95,7 @@ QString AccessSettings::summary(const Record& coworker)
 
 QString AccessSettings::coworkerValue(const Record& coworker)
 {
-    return joined({coworker.text(QStringLiteral("projectName")), summary(coworker)},
-                  QStringLiteral(" · "));
+    return joined({coworker.text(QStringLiteral("projectName")), summary(coworker)});
 }
 
 QList<Record> AccessSettings::lines(const Group& group) const

@@ -1,5 +1,6 @@
 #include "app/skills/RoutineViewWidget.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/DisclosureButton.h"
 #include "app/kit/FormLook.h"
@@ -65,7 +66,8 @@ RoutineViewWidget::RoutineViewWidget(SkillsRequest request, Record agent, QWidge
 
     QBoxLayout* fresh = nullptr;
     QGroupBox* create = FormLook::section(
-        QStringLiteral("New task for ") + m_view->agent().text(QStringLiteral("name")), fresh);
+        composed(QStringLiteral("New task for %1"), {m_view->agent().text(QStringLiteral("name"))}),
+        fresh);
     create->setObjectName(QStringLiteral("routine-new"));
     auto* fields = new QFormLayout;
     m_name->setObjectName(QStringLiteral("routine-name"));

@@ -216,7 +216,7 @@ QString InboxView::context(const Record& item) const
     if (const std::optional<Record> project =
             firstWithId(m_request.chatList.projects(), text(item, "projectId")))
         parts.append(text(*project, "name"));
-    return joined(parts, QStringLiteral(" · "));
+    return joined(parts);
 }
 
 QCoro::Task<void> InboxView::load()

@@ -47,11 +47,6 @@ QLabel* line(const QString& text, QFont font, int maxLines = 0)
     return label;
 }
 
-QString dot()
-{
-    return QStringLiteral(" · ");
-}
-
 QWidget* emptyState(bool updates)
 {
     auto* state = new QWidget;
@@ -174,7 +169,7 @@ QWidget* InboxViewWidget::row(const Record& item)
     if (const QString title = asked.text(QStringLiteral("title")); !title.isEmpty())
         content->addWidget(line(title, base, 3));
     if (item.text(QStringLiteral("kind")) == QLatin1String("command")) {
-        const QString said = joined({InboxView::quoted(item), InboxView::when(item)}, dot());
+        const QString said = joined({InboxView::quoted(item), InboxView::when(item)});
         if (!said.isEmpty())
             content->addWidget(line(said, Look::scaled(base, 0.95), 2));
     }
@@ -262,7 +257,7 @@ void InboxViewWidget::followRetrying()
     }
     if (m_question)
         return;
-    const QString said = joined({InboxView::quoted(*item), InboxView::when(*item)}, dot());
+    const QString said = joined({InboxView::quoted(*item), InboxView::when(*item)});
     const Confirmation asked = confirmation(
         QStringLiteral("inbox-retry-confirmation"), QStringLiteral("Send this message again?"),
         said + QStringLiteral("\n\n") + InboxView::warning(*item), QStringLiteral("Send again"),

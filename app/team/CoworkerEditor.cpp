@@ -138,8 +138,7 @@ QString CoworkerEditor::seeWords() const
         for (const Record& project : m_sharing.records(QStringLiteral("projects")))
             seen.append(project.text(QStringLiteral("name")));
     }
-    return seen.isEmpty() ? QStringLiteral("Only what a task gives it")
-                          : joined(seen, QStringLiteral(" · "));
+    return seen.isEmpty() ? QStringLiteral("Only what a task gives it") : joined(seen);
 }
 
 QCoro::Task<void> CoworkerEditor::load()

@@ -269,7 +269,7 @@ void CoworkerEditorWidget::redraw()
         if (!handle.isEmpty())
             parts.append(QStringLiteral("@") + handle);
         m_handle->setVisible(!parts.isEmpty());
-        m_handle->setText(joined(parts, QStringLiteral(" · ")));
+        m_handle->setText(joined(parts));
         m_archived->setVisible(agent->text(QStringLiteral("state")) == QStringLiteral("archived"));
         m_sees->setText(editor.seeWords());
         const bool muted = agent->flag(QStringLiteral("muted"));
@@ -345,10 +345,9 @@ void CoworkerEditorWidget::askDeletion()
     const Record preview = m_editor->deletion().value_or(Record());
     const QString name =
         m_editor->agent() ? m_editor->agent()->text(QStringLiteral("name")) : QString();
-    QMessageBox* box = questionBox(QStringLiteral("coworker-deletion"),
-                                   composed(QStringLiteral("Delete %1?"), {name}),
-                                   CoworkerEditor::deletionWords(preview), this,
-                                   QMessageBox::Warning);
+    QMessageBox* box = questionBox(
+        QStringLiteral("coworker-deletion"), composed(QStringLiteral("Delete %1?"), {name}),
+        CoworkerEditor::deletionWords(preview), this, QMessageBox::Warning);
     const QPointer<CoworkerEditor> editor(m_editor);
     // The box says which button before it finishes, so the preview's revision is still there.
     QHash<QAbstractButton*, std::optional<bool>> keeps;

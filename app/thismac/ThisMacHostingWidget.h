@@ -43,7 +43,7 @@ private:
     QCheckBox* m_startAtLogin = nullptr;
     QLabel* m_noFolders = nullptr;
     QVBoxLayout* m_folderRows = nullptr;
-    // By folder id, in the host's order.
+    // By folder id.
     QHash<QString, ThisMacFolderRow*> m_folders;
     QLabel* m_noSessions = nullptr;
     QWidget* m_sessions = nullptr;

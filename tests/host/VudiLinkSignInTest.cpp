@@ -202,11 +202,7 @@ TEST_F(SignInTest, RedeemPollsOneIntervalAfterEachAnswerUntilTheTokensCome)
     vudi.on("POST", tokenPath, [&](const FakeRequest&) {
         ++polls;
         if (polls == 1)
-            return pending().withHeader(
-                "Date", QLocale::c()
-                            .toString(started.addSecs(5 + 120),
-                                      QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
-                            .toLatin1());
+            return pending().withHeader("Date", FakeReply::httpDate(started.addSecs(5 + 120)));
         return polls <= 3 ? pending() : FakeReply::json(200, issued());
     });
     const auto vudiLink = signInLink();
