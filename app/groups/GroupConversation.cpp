@@ -197,12 +197,10 @@ QCoro::Task<void> GroupConversation::refresh(bool older, Cancellation cancellati
             before = oldest.value_or(1);
         }
         const Change pageRequest = RoomRequest::messages(id, before);
-        const Record page = co_await pageRequest.send(*api, cancellation);
+        const QByteArray page = co_await pageRequest.fetch(*api, cancellation);
         if (!current())
             co_return;
-        GroupFeed merged = m_feed;
-        merged.receive(page, id, older);
-        setFeed(room, std::move(merged));
+        merge(room, page, older);
 
         if (m_level.isEmpty()) {
             const Change prefsRequest = RoomRequest::prefs(id);
@@ -225,8 +223,28 @@ QCoro::Task<void> GroupConversation::refresh(bool older, Cancellation cancellati
     }
 }
 
+void GroupConversation::merge(Record room, const QByteArray& page, bool older)
+{
+    // The poll mostly brings the newest page as it was: the same bytes merge to the same feed,
+    // so they are not parsed again.
+    if (older || page != m_newestPage) {
+        GroupFeed merged = m_feed;
+        merged.receive(Record::fromAnswer(page), m_request.room, older);
+        setFeed(std::move(room), std::move(merged));
+        if (!older)
+            m_newestPage = page;
+        return;
+    }
+    if (room == m_room)
+        return;
+    m_room = std::move(room);
+    Q_EMIT feedChanged();
+}
+
 void GroupConversation::setFeed(Record room, GroupFeed feed)
 {
+    // Only the newest page merged last matches the feed.
+    m_newestPage.clear();
     if (room == m_room && sameFeed(feed, m_feed))
         return;
     m_room = std::move(room);

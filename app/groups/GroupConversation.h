@@ -145,12 +145,16 @@ private:
     void updateActive();
     void setProblem(std::optional<QString> problem);
     void setBusy(bool busy);
+    // Merges one page of messages, as the server sent it, and takes the room's record.
+    void merge(Record room, const QByteArray& page, bool older);
     void setFeed(Record room, GroupFeed feed);
     QString account() const;
 
     GroupsRequest m_request;
     Record m_room;
     GroupFeed m_feed;
+    // The body of the newest page that `m_feed` holds merged, while nothing merged since.
+    QByteArray m_newestPage;
     std::optional<QString> m_problem;
     QString m_level;
     bool m_busy = false;

@@ -11,17 +11,12 @@ using ActionKit::require;
 
 namespace {
 
-qint64 seq(const Record& message)
+struct Placed
 {
-    return ActionKit::wholeNumber(message, QStringLiteral("seq")).value_or(0);
-}
-
-bool belongs(const Record& message, const QString& roomId)
-{
-    const std::optional<qint64> position = ActionKit::wholeNumber(message, QStringLiteral("seq"));
-    return message.text(QStringLiteral("roomId")) == roomId && TextRules::isUuid(message.id()) &&
-           position && *position > 0;
-}
+    qint64 seq;
+    QString id;
+    Record message;
+};
 
 } // namespace
 
@@ -31,53 +26,75 @@ void GroupFeed::receive(const Record& page, const QString& roomId, bool older)
     const QString reload = QStringLiteral("Reload the group conversation.");
     require(TextRules::isUuid(roomId) && page.fields().contains(QStringLiteral("messages")),
             reload);
-    for (const Record& message : incoming)
-        require(belongs(message, roomId), reload);
+    // Each message's id and place are read once: a feed may hold thousands.
+    std::vector<Placed> arriving;
+    arriving.reserve(size_t(incoming.size()));
+    for (const Record& message : incoming) {
+        const std::optional<qint64> seq = ActionKit::wholeNumber(message, QStringLiteral("seq"));
+        QString id = message.id();
+        require(message.text(QStringLiteral("roomId")) == roomId && TextRules::isUuid(id) && seq &&
+                    *seq > 0,
+                reload);
+        arriving.push_back({*seq, std::move(id), message});
+    }
 
     const bool pageHasBefore = ActionKit::isTrue(page, QStringLiteral("hasBefore"));
     if (older) {
         m_hasBefore = pageHasBefore;
     } else {
         // A newest page that does not continue the loaded list starts the feed over.
-        if (!m_messages.isEmpty() && !incoming.isEmpty() &&
-            seq(m_messages.last()) < seq(incoming.first()) - 1)
+        if (!m_messages.isEmpty() && !arriving.empty() &&
+            m_seqs.back() < arriving.front().seq - 1) {
             m_messages.clear();
+            m_seqs.clear();
+            m_at.clear();
+        }
         // The loaded list may already reach further back than this page says.
         if (m_messages.isEmpty() || !pageHasBefore)
             m_hasBefore = pageHasBefore;
     }
 
-    // Each message's id and place are read once: a feed may hold thousands.
-    struct Placed
-    {
-        qint64 seq;
-        QString id;
-        Record message;
-    };
-    std::vector<Placed> merged;
-    merged.reserve(size_t(m_messages.size() + incoming.size()));
+    // Only the loaded messages from the first one the page replaces or goes before are placed
+    // again, so the newest page costs what it holds, not what the feed holds.
+    qsizetype from = m_messages.size();
+    for (const Placed& placed : arriving) {
+        const auto after = std::lower_bound(m_seqs.begin(), m_seqs.end(), placed.seq);
+        from = std::min(from, qsizetype(after - m_seqs.begin()));
+        if (const auto known = m_at.constFind(placed.id); known != m_at.constEnd())
+            from = std::min(from, *known);
+    }
+    std::vector<Placed> tail;
+    tail.reserve(size_t(m_messages.size() - from) + arriving.size());
+    for (qsizetype i = from; i < m_messages.size(); ++i)
+        tail.push_back({m_seqs[size_t(i)], m_messages[i].id(), m_messages[i]});
+    if (from == 0) {
+        m_at.clear();
+        m_at.reserve(qsizetype(tail.size() + arriving.size()));
+    } else {
+        for (const Placed& placed : tail)
+            m_at.remove(placed.id);
+    }
+
     QHash<QString, size_t> byId;
-    const auto merge = [&](const Record& message) {
-        Placed placed{seq(message), message.id(), message};
+    byId.reserve(qsizetype(tail.size() + arriving.size()));
+    for (size_t i = 0; i < tail.size(); ++i)
+        byId.insert(tail[i].id, i);
+    for (Placed& placed : arriving) {
         if (const auto known = byId.constFind(placed.id); known != byId.constEnd()) {
-            merged[*known] = std::move(placed);
-            return;
+            tail[*known] = std::move(placed);
+            continue;
         }
-        byId.insert(placed.id, merged.size());
-        merged.push_back(std::move(placed));
-    };
-    for (const Record& message : std::as_const(m_messages))
-        merge(message);
-    for (const Record& message : incoming)
-        merge(message);
-    std::sort(merged.begin(), merged.end(),
-              [](const Placed& a, const Placed& b) { return a.seq < b.seq; });
-    m_messages.clear();
-    m_messages.reserve(qsizetype(merged.size()));
-    m_at.clear();
-    m_at.reserve(qsizetype(merged.size()));
-    for (Placed& placed : merged) {
+        byId.insert(placed.id, tail.size());
+        tail.push_back(std::move(placed));
+    }
+    std::stable_sort(tail.begin(), tail.end(),
+                     [](const Placed& a, const Placed& b) { return a.seq < b.seq; });
+    m_messages.resize(from);
+    m_seqs.resize(size_t(from));
+    m_messages.reserve(from + qsizetype(tail.size()));
+    for (Placed& placed : tail) {
         m_at.insert(placed.id, m_messages.size());
+        m_seqs.push_back(placed.seq);
         m_messages.append(std::move(placed.message));
     }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // The client's copy of one group room's messages: pages from the server merged by id and kept
 // in the room's order, with whether older messages exist and how far the person has read.
@@ -27,6 +28,8 @@ public:
 
 private:
     QList<Record> m_messages;
+    // The "seq" of each message, and the place of each id, in `m_messages`.
+    std::vector<qint64> m_seqs;
     QHash<QString, qsizetype> m_at;
     bool m_hasBefore = false;
     qint64 m_read = 0;

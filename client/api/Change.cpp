@@ -37,3 +37,8 @@ QCoro::Task<Record> Change::send(VudiAPI& api, Cancellation cancellation) const
     // Not a coroutine: call() takes copies, so a temporary Change may go away at once.
     return api.call(path, method, body, query, std::move(cancellation));
 }
+
+QCoro::Task<QByteArray> Change::fetch(VudiAPI& api, Cancellation cancellation) const
+{
+    return api.fetch(path, method, body, query, std::move(cancellation));
+}

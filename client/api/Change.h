@@ -30,6 +30,9 @@ struct Change
     // temporary in the caller's coroutine (see CONTRIBUTING.md).
     QCoro::Task<Record> send(VudiAPI& api) const;
     QCoro::Task<Record> send(VudiAPI& api, Cancellation cancellation) const;
+    // The answer's body unparsed, for a caller that can tell an answer it already holds
+    // without parsing it again.
+    QCoro::Task<QByteArray> fetch(VudiAPI& api, Cancellation cancellation) const;
 
     friend bool operator==(const Change&, const Change&) = default;
 };

@@ -18,6 +18,11 @@ Record Record::fromData(const QByteArray& data)
     return Record(document.object());
 }
 
+Record Record::fromAnswer(const QByteArray& body)
+{
+    return body.isEmpty() ? Record() : fromData(body);
+}
+
 QString Record::text(const QString& key, const QString& fallback) const
 {
     const QJsonValue value = m_fields.value(key);

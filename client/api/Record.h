@@ -17,6 +17,8 @@ public:
 
     // Accepts a JSON object only: an array is a VudiError, anything unparsable a JsonParseError.
     static Record fromData(const QByteArray& data);
+    // An answer's body: as fromData, but an empty body is the empty record.
+    static Record fromAnswer(const QByteArray& body);
 
     const QJsonObject& fields() const { return m_fields; }
     bool isEmpty() const { return m_fields.isEmpty(); }

@@ -47,7 +47,7 @@ QCoro::Task<SignInAnswer> authenticate(VudiAPI& api, QString kind, QJsonObject f
         co_await api.perform(std::move(request), "POST",
                              QJsonDocument(fields).toJson(QJsonDocument::Compact), cancellation);
 
-    const Record record = answer.body.isEmpty() ? Record() : Record::fromData(answer.body);
+    const Record record = Record::fromAnswer(answer.body);
 
     const VudiError noSession(QStringLiteral("The server did not issue a sign-in session."));
     const QString cookie = sessionCookie(answer, api.origin());

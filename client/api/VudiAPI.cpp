@@ -86,6 +86,16 @@ QNetworkRequest VudiAPI::request(const QString& path, const QueryItems& query) c
 QCoro::Task<Record> VudiAPI::call(QString path, QString method, std::optional<QJsonObject> body,
                                   QueryItems query, Cancellation cancellation)
 {
+    QCoro::Task<QByteArray> fetching = fetch(std::move(path), std::move(method), std::move(body),
+                                             std::move(query), std::move(cancellation));
+    const QByteArray answer = co_await std::move(fetching);
+    co_return Record::fromAnswer(answer);
+}
+
+QCoro::Task<QByteArray> VudiAPI::fetch(QString path, QString method,
+                                       std::optional<QJsonObject> body, QueryItems query,
+                                       Cancellation cancellation)
+{
     QNetworkRequest built = request(path, query);
     QByteArray payload;
     if (body) {
@@ -93,11 +103,8 @@ QCoro::Task<Record> VudiAPI::call(QString path, QString method, std::optional<QJ
         built.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     }
     const QByteArray verb = method.toUtf8();
-    const HttpAnswer answer =
-        co_await perform(std::move(built), verb, std::move(payload), cancellation);
-    if (answer.body.isEmpty())
-        co_return Record();
-    co_return Record::fromData(answer.body);
+    HttpAnswer answer = co_await perform(std::move(built), verb, std::move(payload), cancellation);
+    co_return std::move(answer.body);
 }
 
 WebSocketTask VudiAPI::socket()

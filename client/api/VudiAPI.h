@@ -54,6 +54,9 @@ public:
 
     QCoro::Task<Record> call(QString path, QString method, std::optional<QJsonObject> body = {},
                              QueryItems query = {}, Cancellation cancellation = {});
+    // As call(), but the answer's body comes back unparsed.
+    QCoro::Task<QByteArray> fetch(QString path, QString method, std::optional<QJsonObject> body,
+                                  QueryItems query, Cancellation cancellation);
 
     // Sends one request and waits for the whole answer. A status outside 200 to 299 throws
     // the VudiError it stands for; no answer at all throws TransportError; cancellation and

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 
 namespace {
 
@@ -177,6 +179,65 @@ TEST(GroupFeedTest, APageReplacesTheCopiesItListsAndTheLaterCopyWins)
     EXPECT_EQ(feed.messages().at(0).text(QStringLiteral("body")), QString());
     EXPECT_EQ(feed.messages().at(1).text(QStringLiteral("body")), QStringLiteral("second"));
     EXPECT_EQ(feed.messages().at(1).text(QStringLiteral("deletedAt")), QString());
+}
+
+// Pages of every shape, older and newer, against the rule written out plainly: a newer page
+// after a gap starts over, the page's copy of an id wins, the list is in "seq" order and every
+// loaded id is found where it is.
+TEST(GroupFeedTest, AnySequenceOfPagesKeepsTheListAndItsIdsAsTheRuleSays)
+{
+    std::mt19937 random(7);
+    const auto below = [&random](int n) {
+        return int(std::uniform_int_distribution<int>(0, n - 1)(random));
+    };
+    // An id's place is its number, or now and then a later one its message moved to.
+    const auto placeOf = [](int n, bool moved) {
+        return qint64(moved ? n + 500 : n);
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        GroupFeed feed;
+        std::map<QString, std::pair<qint64, QString>> expected;
+        for (int step = 0; step < 8; ++step) {
+            const bool older = below(3) == 0;
+            const int first = 1 + below(60);
+            QJsonArray messages;
+            for (int n = first, end = first + below(12); n < end; ++n) {
+                if (below(5) == 0)
+                    continue;
+                const qint64 seq = placeOf(n, below(8) == 0);
+                messages.append(message(seq, n, QStringLiteral("%1.%2").arg(round).arg(step)));
+            }
+            if (!older && !expected.empty() && !messages.isEmpty()) {
+                qint64 last = 0;
+                for (const auto& [id, held] : expected)
+                    last = std::max(last, held.first);
+                if (last + 1 < messages.first()[QStringLiteral("seq")].toInteger())
+                    expected.clear();
+            }
+            for (const QJsonValue& value : std::as_const(messages)) {
+                const QJsonObject m = value.toObject();
+                expected[m[QStringLiteral("id")].toString()] = {
+                    m[QStringLiteral("seq")].toInteger(), m[QStringLiteral("body")].toString()};
+            }
+            feed.receive(page(messages), room, older);
+
+            std::vector<std::pair<qint64, QString>> order;
+            for (const auto& [id, held] : expected)
+                order.push_back({held.first, id});
+            std::sort(order.begin(), order.end());
+            ASSERT_EQ(feed.messages().size(), qsizetype(order.size()));
+            for (size_t i = 0; i < order.size(); ++i) {
+                const Record& shown = feed.messages()[qsizetype(i)];
+                EXPECT_EQ(shown.id(), order[i].second);
+                EXPECT_EQ(shown.number(QStringLiteral("seq")), order[i].first);
+                const std::optional<Record> found = feed.message(order[i].second);
+                ASSERT_TRUE(found);
+                EXPECT_EQ(found->text(QStringLiteral("body")), expected[order[i].second].second);
+            }
+            EXPECT_FALSE(feed.message(messageId(999)));
+        }
+    }
 }
 
 TEST(GroupFeedTest, HasBeforeFollowsThePageUnlessTheListReachesFurther)

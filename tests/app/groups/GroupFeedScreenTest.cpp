@@ -187,6 +187,35 @@ TEST_F(GroupFeedScreenTest, AGoneRoomEmptiesTheScreenAndIsReported)
     }
 }
 
+TEST_F(GroupFeedScreenTest, TheNewestPageAsItWasStillTakesTheRoomAndRefillsAnEmptiedFeed)
+{
+    auto conversation = makeConversation();
+    awaitTask(conversation->refresh(false));
+    int changes = 0;
+    QObject::connect(conversation.get(), &GroupConversation::feedChanged, [&] { ++changes; });
+    awaitTask(conversation->refresh(false));
+    EXPECT_EQ(changes, 0);
+
+    answerRoom(roomFields({{u"title"_s, u"renamed"_s}}));
+    awaitTask(conversation->refresh(false));
+    EXPECT_EQ(conversation->title(), u"renamed"_s);
+    EXPECT_EQ(changes, 1);
+
+    // The feed an older page changed, and the one a gone room emptied, take the same page again.
+    answerPage(page({messageFields(1)}, true));
+    awaitTask(conversation->refresh(true));
+    answerPage(page({messageFields(1), messageFields(2)}));
+    awaitTask(conversation->refresh(false));
+    EXPECT_FALSE(conversation->feed().hasBefore());
+    vudi.on("GET", base(), FakeReply::error(404, u"No such group."_s, u"gone"_s));
+    awaitTask(conversation->refresh(false));
+    ASSERT_TRUE(conversation->feed().messages().isEmpty());
+    answerRoom(roomFields());
+    awaitTask(conversation->refresh(false));
+    EXPECT_EQ(seqs(*conversation), (QList<qint64>{1, 2}));
+    EXPECT_EQ(conversation->title(), u"design-review"_s);
+}
+
 TEST_F(GroupFeedScreenTest, PollsAtOnceThenFiveSecondsAfterEachRefreshWhileActive)
 {
     auto conversation = makeConversation();
