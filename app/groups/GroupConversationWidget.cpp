@@ -107,7 +107,7 @@ GroupConversationWidget::GroupConversationWidget(GroupsRequest request, Navigati
     connect(conversation, &GroupConversation::feedChanged, this,
             &GroupConversationWidget::redrawFeed);
     connect(conversation, &GroupConversation::busyChanged, this,
-            &GroupConversationWidget::redrawFeed);
+            &GroupConversationWidget::redrawState);
     connect(conversation, &GroupConversation::problemChanged, this,
             &GroupConversationWidget::redrawState);
     connect(conversation, &GroupConversation::followChanged, this,
@@ -165,9 +165,20 @@ void GroupConversationWidget::redrawFeed()
         m_head->addWidget(earlier, 0, Qt::AlignHCenter);
     }
     const QList<Record> messages = conversation.feed().messages();
-    m_messages->setRows(int(messages.size()), [this, messages](int index) {
-        return new MessageRowWidget(*m_conversation, messages[index]);
-    });
+    // A row shows its message, and what the room lets the person do with it.
+    qsizetype unchanged = 0;
+    if (conversation.room() == m_rowsRoom)
+        while (unchanged < std::min(messages.size(), m_rowsMessages.size()) &&
+               messages[unchanged] == m_rowsMessages[unchanged])
+            ++unchanged;
+    m_rowsRoom = conversation.room();
+    m_rowsMessages = messages;
+    m_messages->setRows(
+        int(messages.size()),
+        [this, messages](int index) {
+            return new MessageRowWidget(*m_conversation, messages[index]);
+        },
+        int(unchanged));
     if (m_conversation->follow())
         scrollToLatest();
     else

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/groups/GroupsRequest.h"
+#include "client/api/Record.h"
+
+#include <QList>
 
 #include <QWidget>
 
@@ -54,6 +57,9 @@ private:
     // The topic and the way to earlier messages, above the messages.
     QVBoxLayout* m_head;
     RowsInSight* m_messages;
+    // What the rows were made from: the rows of messages as they were stay as they are.
+    Record m_rowsRoom;
+    QList<Record> m_rowsMessages;
     QWidget* m_composer;
     QLabel* m_readOnly;
 };

@@ -33,6 +33,7 @@ MessageRowWidget::MessageRowWidget(GroupConversation& conversation, Record messa
     : QWidget(parent), m_conversation(conversation), m_message(std::move(message))
 {
     setObjectName(QStringLiteral("message-") + m_message.id());
+    connect(&m_conversation, &GroupConversation::busyChanged, this, &MessageRowWidget::followBusy);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 4);
     switch (MessageRow::form(m_message)) {
@@ -98,6 +99,7 @@ void MessageRowWidget::buildPost()
                                        MessageRow::fileLabel(files[index]), this);
         button->setObjectName(QStringLiteral("message-file-") + QString::number(index));
         button->setEnabled(!busy);
+        m_idleOnly.push_back(button);
         connect(button, &QPushButton::clicked, this,
                 [this, file = files[index]] { m_conversation.save(file); });
         column->addWidget(button, 0, Qt::AlignLeft);
@@ -147,6 +149,7 @@ QWidget* MessageRowWidget::actionMenu()
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setEnabled(!m_conversation.busy());
+    m_idleOnly.push_back(button);
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("message-menu"));
     const GroupConversation::MessageActions offered = m_conversation.actions(m_message);
@@ -179,4 +182,10 @@ QWidget* MessageRowWidget::actionMenu()
         });
     button->setMenu(menu);
     return button;
+}
+
+void MessageRowWidget::followBusy()
+{
+    for (QWidget* control : m_idleOnly)
+        control->setEnabled(!m_conversation.busy());
 }

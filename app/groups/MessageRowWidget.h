@@ -3,6 +3,7 @@
 #include "client/api/Record.h"
 
 #include <QWidget>
+#include <vector>
 
 class GroupConversation;
 
@@ -19,7 +20,10 @@ private:
     void buildPost();
     QWidget* header();
     QWidget* actionMenu();
+    void followBusy();
 
     GroupConversation& m_conversation;
     Record m_message;
+    // The controls that wait while an action of the conversation runs.
+    std::vector<QWidget*> m_idleOnly;
 };

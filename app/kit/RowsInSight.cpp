@@ -21,18 +21,25 @@ RowsInSight::RowsInSight(int spacing, QWidget* parent)
       m_spacing(spacing >= 0 ? spacing : style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing))
 {}
 
-void RowsInSight::setRows(int count, MakeRow make)
+void RowsInSight::setRows(int count, MakeRow make, int unchanged)
 {
-    for (int index = 0; index < int(m_made.size()); ++index)
+    count = std::max(0, count);
+    const int kept = std::clamp(unchanged, 0, std::min(count, this->count()));
+    for (int index = kept; index < int(m_made.size()); ++index)
         drop(index);
     m_make = std::move(make);
-    m_heights.assign(size_t(std::max(0, count)), unmeasured);
+    m_heights.resize(size_t(kept));
+    m_heights.resize(size_t(count), unmeasured);
+    m_made.resize(size_t(kept));
+    m_made.resize(size_t(count), nullptr);
     m_topsKnown = false;
-    m_guess = 0;
-    m_made.assign(m_heights.size(), nullptr);
-    m_leastWidth = 0;
-    m_hintWidth = 0;
-    m_anchor = -1;
+    if (kept == 0) {
+        m_guess = 0;
+        m_leastWidth = 0;
+        m_hintWidth = 0;
+    }
+    if (m_anchor >= kept)
+        m_anchor = -1;
     // An empty column takes no room, and no spacing, in its page.
     if (parentWidget())
         setHidden(m_heights.empty());

@@ -22,8 +22,10 @@ public:
     // `spacing` between rows; the style's spacing of a layout when negative.
     explicit RowsInSight(int spacing = -1, QWidget* parent = nullptr);
 
-    // Replaces every row: `make` builds the row at an index, each time it comes near sight.
-    void setRows(int count, MakeRow make);
+    // Replaces the rows: `make` builds the row at an index, each time it comes near sight. The
+    // first `unchanged` rows are as they were: those made stay, with their heights, and so does
+    // what is in sight among them.
+    void setRows(int count, MakeRow make, int unchanged = 0);
     int count() const { return int(m_heights.size()); }
 
     bool hasHeightForWidth() const override { return true; }

@@ -1,3 +1,5 @@
+#include "app/groups/GroupConversation.h"
+#include "app/groups/GroupConversationWidget.h"
 #include "app/groups/GroupScreens.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
@@ -15,6 +17,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace GroupWidgetTestLocal {
@@ -45,6 +49,22 @@ QList<QJsonObject> conversation(bool posted)
     };
     if (posted)
         messages.append(messageFields(5, u"See you there"_s));
+    return messages;
+}
+
+// A long history whose posts take one line or several, now and then a reply to the one before.
+QList<QJsonObject> history(int count)
+{
+    QList<QJsonObject> messages;
+    for (int seq = 1; seq <= count; ++seq) {
+        const QString body =
+            seq % 4 ? u"Post %1"_s.arg(seq)
+                    : u"Post %1: "_s.arg(seq) + u"the header needs room. "_s.repeated(12);
+        QJsonObject extra;
+        if (seq % 10 == 0)
+            extra.insert(u"replyToId"_s, messageId(seq - 1));
+        messages.append(messageFields(seq, body, extra));
+    }
     return messages;
 }
 
@@ -209,6 +229,71 @@ TEST_F(GroupWidgetTest, ThreadsAndSettingsPausesTheAgentsAfterAskingFirst)
     ask->findChild<QPushButton*>(u"room-pause-confirmed"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return pause->isChecked(); }));
     EXPECT_EQ(vudi.requestsTo(base + u"/brake"_s).size(), 1);
+    sheet.reset();
+}
+
+TEST_F(GroupWidgetTest, EarlierPostsBeingReadStayInPlaceAsNewOnesArriveAndActionsRun)
+{
+    int count = 300;
+    const QString base = u"/api/rooms/"_s + roomId;
+    vudi.on("GET", base + u"/messages"_s,
+            [&count](const FakeRequest&) { return FakeReply::json(200, page(history(count))); });
+    vudi.on("PUT", base + u"/read"_s, FakeReply::json(200, QJsonObject{}));
+    sheet = std::make_unique<PageSheetWidget>(
+        *workspace, screens, ServerPage::group(projectId, roomId), [](std::optional<Record>) {});
+    sheet->resize(640, 760);
+    sheet->show();
+    ASSERT_TRUE(waitUntil([&] { return find(u"message-"_s + messageId(300)); }));
+    const GroupConversation& conversation =
+        find<GroupConversationWidget>(u"group-conversation"_s)->conversation();
+    const auto choose = [&](const QString& item) {
+        Q_EMIT find<QToolButton>(u"group-options"_s)->menu()->aboutToShow();
+        find<QToolButton>(u"group-options"_s)->menu()->findChild<QAction*>(item)->trigger();
+    };
+    const auto settle = [] {
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    };
+    choose(u"group-follow"_s);
+    ASSERT_FALSE(conversation.follow());
+    auto* area =
+        qobject_cast<QScrollArea*>(find(u"group-history"_s)->parentWidget()->parentWidget());
+    ASSERT_TRUE(area);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+    settle();
+
+    // The first post wholly in sight, and where it is drawn.
+    QWidget* read = nullptr;
+    for (int seq = 1; seq <= count && !read; ++seq)
+        if (QWidget* row = find(u"message-"_s + messageId(seq));
+            row && row->isVisible() && row->mapTo(area->viewport(), QPoint()).y() >= 0)
+            read = row;
+    ASSERT_TRUE(read);
+    const QString name = read->objectName();
+    const int at = read->mapTo(area->viewport(), QPoint()).y();
+    const auto place = [&] {
+        QWidget* row = find(name);
+        return row && row->isVisible() ? row->mapTo(area->viewport(), QPoint()).y() : -1;
+    };
+
+    count = 301;
+    choose(u"group-refresh"_s);
+    ASSERT_TRUE(waitUntil([&] { return conversation.feed().messages().size() == 301; }));
+    settle();
+    EXPECT_EQ(place(), at);
+
+    // The posts' controls wait while the action runs.
+    const auto actions = [&] {
+        return find(name)->findChild<QToolButton*>(u"message-actions"_s);
+    };
+    choose(u"group-mark-read"_s);
+    ASSERT_TRUE(conversation.busy());
+    EXPECT_FALSE(actions()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !conversation.busy(); }));
+    settle();
+    EXPECT_EQ(place(), at);
+    EXPECT_TRUE(actions()->isEnabled());
+    EXPECT_EQ(vudi.requestsTo(base + u"/read"_s).size(), 1);
     sheet.reset();
 }
 

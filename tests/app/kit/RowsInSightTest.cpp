@@ -137,4 +137,35 @@ TEST(RowsInSightTest, NewRowsReplaceTheOldOnes)
     EXPECT_EQ(page.bar().maximum(), 0);
 }
 
+TEST(RowsInSightTest, RowsKeptAsTheyWereStayMadeWhereTheyAreAndTheRestAreMadeAnew)
+{
+    Page page(3'000, [](int index) { return index % 3 ? 20 : 70; });
+    page.bar().setValue(page.bar().maximum() / 2);
+    Page::settle();
+    QLabel* kept = nullptr;
+    for (int index = 0; index < 3'000 && !kept; ++index)
+        if (page.row(index) && page.inSight(index) >= 0)
+            kept = page.row(index);
+    ASSERT_TRUE(kept);
+    const QString name = kept->objectName();
+    const int at = kept->mapTo(page.area->viewport(), QPoint()).y();
+
+    page.rows->setRows(
+        3'001,
+        [](int index) {
+            auto* row = new QLabel(u"New %1"_s.arg(index));
+            row->setObjectName(u"new-%1"_s.arg(index));
+            row->setFixedHeight(20);
+            return row;
+        },
+        2'990);
+    Page::settle();
+    EXPECT_EQ(page.window.findChild<QLabel*>(name), kept);
+    EXPECT_EQ(kept->mapTo(page.area->viewport(), QPoint()).y(), at);
+    page.bar().setValue(page.bar().maximum());
+    Page::settle();
+    EXPECT_EQ(page.row(2'995), nullptr);
+    EXPECT_NE(page.window.findChild<QLabel*>(u"new-3000"_s), nullptr);
+}
+
 } // namespace RowsInSightTestLocal
