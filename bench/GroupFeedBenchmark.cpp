@@ -5,22 +5,16 @@
 #include "LargeLists.h"
 #include "client/actions/GroupFeed.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// The room's messages from `first` to `last`, as the server sends them.
+// The room's messages from `first` to `last`, parsed from bytes as an answer is: no two pages
+// share their records.
 Record messages(int first, int last)
 {
-    const QJsonObject all = LargeLists::messages(last);
-    const QJsonArray messages = all.value(QStringLiteral("messages")).toArray();
-    QJsonObject page = all;
-    page.insert(QStringLiteral("messages"),
-                QJsonArray::fromVariantList(messages.toVariantList().mid(first - 1)));
-    page.insert(QStringLiteral("hasBefore"), first > 1);
-    // Parsed from bytes, as an answer is: no two pages share their records.
+    const QJsonObject page = LargeLists::messages(first, last, LargeLists::roomId());
     return Record::fromData(QJsonDocument(page).toJson(QJsonDocument::Compact));
 }
 

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <algorithm>
 
 // The long lists of the large account, one per screen that can hold thousands of rows: the
 // inbox, a project's board, a folder of "My files", the administration's people and a group
@@ -17,6 +18,8 @@ constexpr int boardLength = 1'000;
 constexpr int folderLength = 10'000;
 constexpr int peopleLength = 5'000;
 constexpr int roomLength = 10'000;
+// The page of a group chat that a server pages.
+constexpr int pageLength = 50;
 // The length of every list in the reference.
 constexpr int shortList = 20;
 
@@ -39,6 +42,11 @@ inline QString projectId()
 inline QString roomId()
 {
     return uuid(3, 1);
+}
+// A group chat as long as the other, whose server sends it a page at a time.
+inline QString pagedRoomId()
+{
+    return uuid(3, 2);
 }
 inline QString folderId()
 {
@@ -244,41 +252,52 @@ inline QJsonObject people(int count)
     return {{QStringLiteral("users"), users}};
 }
 
-inline QJsonObject room()
+inline QJsonObject room(const QString& id = roomId())
 {
     return {{QStringLiteral("room"),
-             QJsonObject{{QStringLiteral("id"), roomId()},
+             QJsonObject{{QStringLiteral("id"), id},
                          {QStringLiteral("projectId"), projectId()},
                          {QStringLiteral("title"), QStringLiteral("design")},
                          {QStringLiteral("topic"), QStringLiteral("Colours, type and layout")}}}};
 }
 
-// A group chat's history, whole: now and then a reply to the message before, a pin or an edit.
+// The group chat's message `i`: now and then a reply to the message before, a pin or an edit.
+inline QJsonObject message(int i, const QString& room)
+{
+    QJsonObject message{
+        {QStringLiteral("id"), messageId(i)},
+        {QStringLiteral("roomId"), room},
+        {QStringLiteral("seq"), i},
+        {QStringLiteral("senderId"), i % 3 ? personId(2 + i % 7) : accountId()},
+        {QStringLiteral("senderName"),
+         i % 3 ? QStringLiteral("Person %1").arg(2 + i % 7) : QStringLiteral("Ada")},
+        {QStringLiteral("body"),
+         QStringLiteral("Message %1: the header needs more room on small screens.").arg(i)},
+        {QStringLiteral("createdAt"), moment(i)}};
+    if (i % 10 == 0 && i > 1)
+        message.insert(QStringLiteral("replyToId"), messageId(i - 1));
+    if (i % 97 == 0)
+        message.insert(QStringLiteral("pinned"), true);
+    if (i % 31 == 0)
+        message.insert(QStringLiteral("editedAt"), moment(i + 1));
+    return message;
+}
+
+// The messages `first` to `last` of a room of `last` messages or more, as one page.
+inline QJsonObject messages(int first, int last, const QString& room)
+{
+    QJsonArray page;
+    for (int i = std::max(1, first); i <= last; ++i)
+        page.append(message(i, room));
+    return {{QStringLiteral("messages"), page},
+            {QStringLiteral("hasBefore"), first > 1},
+            {QStringLiteral("read"), last}};
+}
+
+// A group chat's history, whole.
 inline QJsonObject messages(int count)
 {
-    QJsonArray all;
-    for (int i = 1; i <= count; ++i) {
-        QJsonObject message{
-            {QStringLiteral("id"), messageId(i)},
-            {QStringLiteral("roomId"), roomId()},
-            {QStringLiteral("seq"), i},
-            {QStringLiteral("senderId"), i % 3 ? personId(2 + i % 7) : accountId()},
-            {QStringLiteral("senderName"),
-             i % 3 ? QStringLiteral("Person %1").arg(2 + i % 7) : QStringLiteral("Ada")},
-            {QStringLiteral("body"),
-             QStringLiteral("Message %1: the header needs more room on small screens.").arg(i)},
-            {QStringLiteral("createdAt"), moment(i)}};
-        if (i % 10 == 0 && i > 1)
-            message.insert(QStringLiteral("replyToId"), messageId(i - 1));
-        if (i % 97 == 0)
-            message.insert(QStringLiteral("pinned"), true);
-        if (i % 31 == 0)
-            message.insert(QStringLiteral("editedAt"), moment(i + 1));
-        all.append(message);
-    }
-    return {{QStringLiteral("messages"), all},
-            {QStringLiteral("hasBefore"), false},
-            {QStringLiteral("read"), count}};
+    return messages(1, count, roomId());
 }
 
 } // namespace LargeLists

@@ -1,16 +1,21 @@
 // Opening the long lists of a large account and scrolling through them, as a person does: the
 // inbox with 1,000 items, a board with 1,000 work items, a folder of "My files" with 10,000
-// files, the administration's 5,000 people and a group chat of 10,000 messages. Each screen
+// files, the administration's 5,000 people and a group chat of 10,000 messages, sent whole or,
+// as a live room whose server pages, a page at a time with a new message at every read of the
+// newest page. Each screen
 // is opened on its own against the large-account fake server (its own process, TLS on
 // 127.0.0.1), and timed from the moment its last answer arrived to the end of the event-loop
 // pass that painted its first row; then the whole list is scrolled half a page a frame, each
 // frame painted; the resident memory the screen added is read after the scroll. Beside each,
 // in the same run, the same screen opened on the server's reference account, whose lists are
-// 20 long.
+// 20 long. The paged group chat is first loaded page by page with "Earlier messages", and its
+// newest page is read again every few frames of the scroll, as its poll would while someone reads.
 
 #include "LargeLists.h"
 #include "Median.h"
 #include "ResidentMemory.h"
+#include "app/groups/GroupConversation.h"
+#include "app/groups/GroupConversationWidget.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/shell/ScreenAreas.h"
 #include "app/web/PageSheetWidget.h"
@@ -29,6 +34,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -43,6 +49,8 @@ namespace {
 using TranscriptScreen::NoPreferences;
 
 constexpr double frameBudgetMs = 16;
+// Frames of the scroll between two reads of a paged group chat's newest page.
+constexpr int framesPerRefresh = 50;
 // Long enough for the slowest list to open at all on a loaded machine.
 constexpr int waitMs = 600'000;
 
@@ -162,6 +170,8 @@ struct ListScreen
     QString press;
     // The start of the objectName of every row of the list.
     QString row;
+    // A group chat whose server pages: loaded whole before the scroll, and read again during it.
+    bool paged = false;
 };
 
 QWidget* pageSheet(Account& account, const ServerPage& page)
@@ -214,6 +224,14 @@ const std::vector<std::pair<const char*, ListScreen>>& listScreens()
           },
           {},
           QStringLiteral("message-")}},
+        {"group_chat_paged",
+         {[](Account& account) {
+              return pageSheet(
+                  account, ServerPage::group(LargeLists::projectId(), LargeLists::pagedRoomId()));
+          },
+          {},
+          QStringLiteral("message-"),
+          true}},
     };
     return table;
 }
@@ -273,6 +291,29 @@ template <typename Until> bool runUntil(Until until)
     return true;
 }
 
+// Presses "Earlier messages" until the whole history is there, each time once the page before
+// has come.
+GroupConversation& loadEveryPage(QWidget& window)
+{
+    auto* screen = window.findChild<GroupConversationWidget*>();
+    if (!screen)
+        throw std::runtime_error("no group chat was opened");
+    GroupConversation& conversation = screen->conversation();
+    while (conversation.feed().hasBefore()) {
+        const qsizetype loaded = conversation.feed().messages().size();
+        QPushButton* earlier = nullptr;
+        if (!runUntil([&] {
+                earlier = window.findChild<QPushButton*>(QStringLiteral("group-earlier"));
+                return earlier && earlier->isVisible();
+            }))
+            throw std::runtime_error("\"Earlier messages\" never showed");
+        earlier->click();
+        if (!runUntil([&] { return conversation.feed().messages().size() > loaded; }))
+            throw std::runtime_error("the earlier messages never came");
+    }
+    return conversation;
+}
+
 struct Opening
 {
     double firstRowsMs = 0;
@@ -314,10 +355,13 @@ Opening openAndScroll(Account& account, const ListScreen& screen)
         // A list that opens at its end moves there on the loop's next turns.
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
+        GroupConversation* live = screen.paged ? &loadEveryPage(window) : nullptr;
         // A short list may fit; a long one scrolls.
         const QPointer<QScrollBar> bar = scrollingRows(window, painted);
         const bool down = bar && bar->value() < bar->maximum();
         while (bar && (down ? bar->value() < bar->maximum() : bar->value() > bar->minimum())) {
+            if (live && opening.frameMs.size() % framesPerRefresh == 0)
+                live->reload();
             const int step = std::max(1, bar->pageStep() / 2);
             const double start = clockMs();
             bar->setValue(bar->value() + (down ? step : -step));

@@ -3,6 +3,8 @@
 #include "LargeLists.h"
 #include "tests/support/FakeVudi.h"
 
+#include <memory>
+
 namespace {
 
 FakeReply answer(const QJsonObject& body)
@@ -42,7 +44,18 @@ void serveLargeLists(FakeVudi& server, bool shortLists)
     server.on("GET", room, answer(LargeLists::room()));
     server.on("GET", QString(room + QStringLiteral("/messages")),
               answer(messages(length(roomLength))));
-    server.on("GET", QString(room + QStringLiteral("/prefs")),
-              answer({{QStringLiteral("prefs"),
-                       QJsonObject{{QStringLiteral("level"), QStringLiteral("all")}}}}));
+    const QString paged = QStringLiteral("/api/rooms/") + pagedRoomId();
+    server.on("GET", paged, answer(LargeLists::room(pagedRoomId())));
+    // A live room: every read of its newest page finds one message more.
+    auto newest = std::make_shared<int>(length(roomLength));
+    server.on("GET", QString(paged + QStringLiteral("/messages")),
+              [newest](const FakeRequest& request) {
+                  const QString before = request.query.value(QStringLiteral("before"));
+                  const int last = before.isEmpty() ? ++*newest : before.toInt() - 1;
+                  return answer(messages(last - pageLength + 1, last, pagedRoomId()));
+              });
+    const FakeReply level = answer(
+        {{QStringLiteral("prefs"), QJsonObject{{QStringLiteral("level"), QStringLiteral("all")}}}});
+    server.on("GET", QString(room + QStringLiteral("/prefs")), level);
+    server.on("GET", QString(paged + QStringLiteral("/prefs")), level);
 }
