@@ -293,6 +293,7 @@ TEST_F(GroupWidgetTest, EarlierPostsBeingReadStayInPlaceAsNewOnesArriveAndAction
     settle();
     EXPECT_EQ(place(), at);
     EXPECT_TRUE(actions()->isEnabled());
+    saveScreenshot(*sheet, u"groups-history-read"_s);
     EXPECT_EQ(vudi.requestsTo(base + u"/read"_s).size(), 1);
     sheet.reset();
 }
