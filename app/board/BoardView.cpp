@@ -103,12 +103,7 @@ QList<Board::Section> BoardView::sections() const
 
 QList<Record> BoardView::queued() const
 {
-    if (!m_board)
-        return {};
-    for (const Board::Section& section : Board::sections(*m_board))
-        if (section.id == key("queued"))
-            return section.items;
-    return {};
+    return m_queued;
 }
 
 bool BoardView::showsNoWork() const
@@ -176,7 +171,7 @@ std::optional<qint64> BoardView::front(const Record& item) const
 {
     if (!item.object(key("can")).flag(key("bump")))
         return std::nullopt;
-    return Board::front(item, queued());
+    return m_fronts.of(item);
 }
 
 bool BoardView::mine(const QString& requester) const
@@ -236,6 +231,14 @@ QCoro::Task<void> BoardView::load()
     *took = false;
     const std::function<void(const Record&)> takeBoard = [this, took](const Record& answer) {
         m_board = answer;
+        // Read once a board: every queued card asks for its way to the front.
+        m_queued.clear();
+        for (const Board::Section& section : Board::sections(answer))
+            if (section.id == key("queued")) {
+                m_queued = section.items;
+                break;
+            }
+        m_fronts = Board::Fronts(m_queued);
         *took = true;
         Q_EMIT changed();
     };

@@ -88,6 +88,8 @@ private:
     NewestLoad m_roomsLoad;
     Record m_status;
     std::optional<Record> m_board;
+    QList<Record> m_queued;
+    Board::Fronts m_fronts;
     QList<Choice> m_rooms;
     QString m_room;
     QString m_asker;

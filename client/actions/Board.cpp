@@ -136,23 +136,50 @@ QString status(const Record& item)
 
 std::optional<qint64> front(const Record& item, const QList<Record>& shown)
 {
-    const QString id = item.id();
-    const QString mode = item.text(QStringLiteral("mode"));
-    std::optional<qint64> highest;
-    for (const Record& other : shown) {
-        if (other.id() == id || other.text(QStringLiteral("mode")) != mode)
-            continue;
-        if (const auto priority = ActionKit::wholeNumber(other, QStringLiteral("priority")))
-            highest = std::max(highest.value_or(*priority), *priority);
-    }
-    if (!highest || *highest >= ceiling)
-        return std::nullopt;
+    return Fronts(shown).of(item);
+}
 
-    const std::optional<qint64> own = ActionKit::wholeNumber(item, QStringLiteral("priority"));
-    const qint64 floor = own.value_or(0);
-    if (*highest < floor)
+Fronts::Fronts(const QList<Record>& shown)
+{
+    // Each id counts once, at its highest priority: an item never competes with itself.
+    QHash<QString, QHash<QString, qint64>> byMode;
+    for (const Record& other : shown) {
+        const std::optional<qint64> priority =
+            ActionKit::wholeNumber(other, QStringLiteral("priority"));
+        if (!priority)
+            continue;
+        QHash<QString, qint64>& ids = byMode[other.text(QStringLiteral("mode"))];
+        const QString id = other.id();
+        const auto known = ids.constFind(id);
+        ids.insert(id, known == ids.constEnd() ? *priority : std::max(*known, *priority));
+    }
+    for (auto mode = byMode.constBegin(); mode != byMode.constEnd(); ++mode) {
+        auto& [first, second] = m_ahead[mode.key()];
+        for (auto id = mode->constBegin(); id != mode->constEnd(); ++id) {
+            const Ahead ahead{id.key(), id.value()};
+            if (!first || ahead.priority > first->priority) {
+                second = first;
+                first = ahead;
+            } else if (!second || ahead.priority > second->priority) {
+                second = ahead;
+            }
+        }
+    }
+}
+
+std::optional<qint64> Fronts::of(const Record& item) const
+{
+    const auto ahead = m_ahead.constFind(item.text(QStringLiteral("mode")));
+    if (ahead == m_ahead.constEnd())
         return std::nullopt;
-    return *highest + 1;
+    const auto& [first, second] = *ahead;
+    const std::optional<Ahead>& other = first->id != item.id() ? first : second;
+    if (!other || other->priority >= ceiling)
+        return std::nullopt;
+    const qint64 floor = ActionKit::wholeNumber(item, QStringLiteral("priority")).value_or(0);
+    if (other->priority < floor)
+        return std::nullopt;
+    return other->priority + 1;
 }
 
 } // namespace Board
