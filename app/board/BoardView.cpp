@@ -89,7 +89,7 @@ QList<Board::Section> BoardView::sections() const
 {
     if (!m_board)
         return {};
-    QList<Board::Section> kept = Board::sections(*m_board);
+    QList<Board::Section> kept = m_sections;
     for (Board::Section& section : kept) {
         QList<Record> passing;
         for (const Record& item : section.items)
@@ -131,7 +131,7 @@ QList<BoardView::Choice> BoardView::askerChoices() const
     if (!m_board)
         return {};
     QList<Choice> requesters;
-    for (const Board::Section& section : Board::sections(*m_board)) {
+    for (const Board::Section& section : m_sections) {
         for (const Record& item : section.items) {
             const QString id = item.text(key("requesterId"));
             if (id.isEmpty())
@@ -231,9 +231,11 @@ QCoro::Task<void> BoardView::load()
     *took = false;
     const std::function<void(const Record&)> takeBoard = [this, took](const Record& answer) {
         m_board = answer;
-        // Read once a board: every queued card asks for its way to the front.
+        // Read once a board: every redraw reads its columns, and every queued card asks for its
+        // way to the front.
+        m_sections = Board::sections(answer);
         m_queued.clear();
-        for (const Board::Section& section : Board::sections(answer))
+        for (const Board::Section& section : std::as_const(m_sections))
             if (section.id == key("queued")) {
                 m_queued = section.items;
                 break;

@@ -88,6 +88,7 @@ private:
     NewestLoad m_roomsLoad;
     Record m_status;
     std::optional<Record> m_board;
+    QList<Board::Section> m_sections;
     QList<Record> m_queued;
     Board::Fronts m_fronts;
     QList<Choice> m_rooms;
