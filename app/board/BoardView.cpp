@@ -103,7 +103,10 @@ QList<Board::Section> BoardView::sections() const
 
 QList<Record> BoardView::queued() const
 {
-    return m_queued;
+    for (const Board::Section& section : m_sections)
+        if (section.id == key("queued"))
+            return section.items;
+    return {};
 }
 
 bool BoardView::showsNoWork() const
@@ -234,13 +237,7 @@ QCoro::Task<void> BoardView::load()
         // Read once a board: every redraw reads its columns, and every queued card asks for its
         // way to the front.
         m_sections = Board::sections(answer);
-        m_queued.clear();
-        for (const Board::Section& section : std::as_const(m_sections))
-            if (section.id == key("queued")) {
-                m_queued = section.items;
-                break;
-            }
-        m_fronts = Board::Fronts(m_queued);
+        m_fronts = Board::Fronts(queued());
         *took = true;
         Q_EMIT changed();
     };

@@ -89,7 +89,6 @@ private:
     Record m_status;
     std::optional<Record> m_board;
     QList<Board::Section> m_sections;
-    QList<Record> m_queued;
     Board::Fronts m_fronts;
     QList<Choice> m_rooms;
     QString m_room;

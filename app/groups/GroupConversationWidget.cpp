@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -168,9 +169,10 @@ void GroupConversationWidget::redrawFeed()
     // A row shows its message, and what the room lets the person do with it.
     qsizetype unchanged = 0;
     if (conversation.room() == m_rowsRoom)
-        while (unchanged < std::min(messages.size(), m_rowsMessages.size()) &&
-               messages[unchanged] == m_rowsMessages[unchanged])
-            ++unchanged;
+        unchanged = std::mismatch(messages.cbegin(), messages.cend(), m_rowsMessages.cbegin(),
+                                  m_rowsMessages.cend())
+                        .first -
+                    messages.cbegin();
     m_rowsRoom = conversation.room();
     m_rowsMessages = messages;
     m_messages->setRows(

@@ -4,7 +4,6 @@
 #include "client/api/Record.h"
 
 #include <QList>
-
 #include <QWidget>
 
 class GroupConversation;
