@@ -204,6 +204,8 @@ QJsonObject HostileServer::record(int index)
     for (const QString& key : pathKeys())
         fields.insert(key, QStringLiteral("/home/me/") + name);
     fields.insert(QStringLiteral("id"), id(index));
+    // A place in a list that keeps its order, as a group chat's messages.
+    fields.insert(QStringLiteral("seq"), index + 1);
     fields.insert(QStringLiteral("url"), QStringLiteral("https://example.invalid/page"));
     fields.insert(QStringLiteral("cron"), QStringLiteral("0 9 * * 1"));
     fields.insert(QStringLiteral("timeZone"), QStringLiteral("Europe/Berlin"));
@@ -233,5 +235,20 @@ QJsonObject HostileServer::answer(const QString& path) const
         answer.insert(key, list);
     for (const QString& key : objectKeys())
         answer.insert(key, single());
+    // A board's columns hold its work: every record queued, with its way to the front.
+    if (path.endsWith(QLatin1String("/work-items"))) {
+        QJsonArray queued;
+        for (int index = 0; index < list.size(); ++index) {
+            QJsonObject item = list.at(index).toObject();
+            item.insert(QStringLiteral("state"), QStringLiteral("queued"));
+            item.insert(QStringLiteral("number"), index + 1);
+            item.insert(QStringLiteral("priority"), index + 1);
+            item.insert(QStringLiteral("can"), QJsonObject{{QStringLiteral("bump"), true}});
+            queued.append(item);
+        }
+        answer.insert(QStringLiteral("columns"),
+                      QJsonArray{QJsonObject{{QStringLiteral("column"), QStringLiteral("queued")},
+                                             {QStringLiteral("items"), queued}}});
+    }
     return answer;
 }
