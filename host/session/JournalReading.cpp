@@ -17,18 +17,17 @@ bool plainFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The digests of appended bodies are made on threads of their own, which yield a core the host
-// wants: on a busy machine the host sends its frames first and then hashes what is left, while
-// these still get a share and are never held back for long.
-QThreadPool& hashingPool()
-{
-    static QThreadPool pool;
-    return pool;
-}
-
 constexpr int yieldingNice = 10;
 
 } // namespace
+
+QThreadPool& JournalReading::hashingPool()
+{
+    // Threads of their own, which still get a share of a busy machine and are never held back
+    // for long.
+    static QThreadPool pool;
+    return pool;
+}
 
 bool JournalReading::Shared::hashOnce()
 {

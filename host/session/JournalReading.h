@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QPromise>
+#include <QThreadPool>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -23,6 +24,10 @@ public:
     QCoro::Task<std::optional<JournalRead>> read() const;
     // The journal's start as hashed with the body; none when nothing could be read or hashed.
     QCoro::Task<std::optional<JournalRead::Hashed>> hashed() const;
+
+    // The threads that make the digests of appended bodies; they yield a core the host wants,
+    // so on a busy machine the host sends its frames first and then hashes what is left.
+    static QThreadPool& hashingPool();
 
 private:
     struct Shared

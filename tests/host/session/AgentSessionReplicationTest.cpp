@@ -1,4 +1,5 @@
 #include "host/channel/Wire.h"
+#include "host/session/JournalReading.h"
 #include "host/signing/Sha256Hex.h"
 #include "tests/host/session/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
@@ -472,11 +473,12 @@ TEST_F(JournalTest, AnAppendPassWaitsForNoOtherThread)
                          {QStringLiteral("offset"), first.size()},
                          {QStringLiteral("sha256"), sha256Hex(first)}});
     settle();
-    QThreadPool* pool = QThreadPool::globalInstance();
+    // Every other thread is busy: the shared pool and the hashing threads alike.
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
-    for (int i = 0; i < pool->maxThreadCount(); ++i)
-        pool->start([released] { released.wait(); });
+    for (QThreadPool* pool : {QThreadPool::globalInstance(), &JournalReading::hashingPool()})
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([released] { released.wait(); });
 
     const QByteArray added =
         QByteArray("{\"b\":\"" + QByteArray(1000, 'b') + "\"}\n").repeated(300);
@@ -486,7 +488,8 @@ TEST_F(JournalTest, AnAppendPassWaitsForNoOtherThread)
     const QList<QJsonObject> sent = host.sent(QStringLiteral("replicate"));
     EXPECT_FALSE(session->readingJournal());
     release.set_value();
-    pool->waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+    JournalReading::hashingPool().waitForDone();
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(sent.first().value(QStringLiteral("mode")).toString(), QStringLiteral("append"));
     EXPECT_EQ(body(), added);
