@@ -33,6 +33,7 @@ ConversationView::ConversationView(ChatParts parts, ChatSheets& sheets, QString 
     : QObject(parent), m_parts(parts), m_sheets(sheets), m_chatId(std::move(chatId))
 {
     readChat();
+    readTimeline();
     connect(&m_parts.chatList, &ChatList::changed, this, [this](ChatList::Changes changes) {
         if (changes & ChatList::Chats)
             readChat();
@@ -41,10 +42,13 @@ ConversationView::ConversationView(ChatParts parts, ChatSheets& sheets, QString 
             Q_EMIT changed();
     });
     connect(&m_parts.openChat, &OpenChat::changed, this, [this](OpenChat::Changes changes) {
-        if (changes & OpenChat::Timeline)
-            readMatches();
-        if (changes & (OpenChat::Timeline | OpenChat::Connected | OpenChat::NetworkPath |
-                       OpenChat::Status | OpenChat::Busy | OpenChat::HistoryLoading))
+        bool shown = false;
+        if (changes & OpenChat::Timeline) {
+            const bool matches = readMatches();
+            shown = readTimeline() || matches;
+        }
+        if (shown || (changes & (OpenChat::Connected | OpenChat::NetworkPath | OpenChat::Status |
+                                 OpenChat::Busy | OpenChat::HistoryLoading)))
             Q_EMIT changed();
     });
     connect(&m_parts.delivery, &Delivery::changed, this, [this](Delivery::Changes changes) {
@@ -279,14 +283,25 @@ void ConversationView::setQuery(const QString& query)
     Q_EMIT changed();
 }
 
-void ConversationView::readMatches()
+bool ConversationView::readMatches()
 {
     QStringList now = m_parts.openChat.timeline().matches(m_query);
     if (now == m_matches)
-        return;
+        return false;
     m_matches = std::move(now);
     if (!m_matchID || !m_matches.contains(*m_matchID))
         setMatchID(m_matches.isEmpty() ? std::nullopt : std::optional<QString>(m_matches.last()));
+    return true;
+}
+
+bool ConversationView::readTimeline()
+{
+    const Transcript& timeline = m_parts.openChat.timeline();
+    TimelineShown now{timeline.running(), timeline.questions(), timeline.before().has_value()};
+    if (now == m_timelineShown)
+        return false;
+    m_timelineShown = std::move(now);
+    return true;
 }
 
 void ConversationView::setFollow(bool follow)

@@ -128,8 +128,22 @@ Q_SIGNALS:
     void settingsRequested();
 
 private:
+    // What the screen shows of the timeline apart from its posts: text streaming into an answer
+    // changes none of it.
+    struct TimelineShown
+    {
+        bool running = false;
+        QList<Record> questions;
+        bool hasBefore = false;
+
+        friend bool operator==(const TimelineShown&, const TimelineShown&) = default;
+    };
+
     void readChat();
-    void readMatches();
+    // Whether the matches changed.
+    bool readMatches();
+    // Whether what the screen shows of the timeline changed since it was read last.
+    bool readTimeline();
     void setFinding(bool finding);
     void setMatchID(std::optional<QString> matchID);
     void setChoice(std::optional<QString> choice);
@@ -146,4 +160,5 @@ private:
     std::optional<DraftFile> m_preview;
     std::optional<QString> m_choice;
     QStringList m_matches;
+    TimelineShown m_timelineShown;
 };

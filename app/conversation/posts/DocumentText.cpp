@@ -84,11 +84,7 @@ DocumentText::DocumentText(bool wraps, bool caret, QWidget* parent)
 
 void DocumentText::change(const std::function<std::optional<int>(QTextDocument&)>& edit)
 {
-    const bool selected = m_selection.hasSelection();
-    m_selection = QTextCursor();
-    m_linkFocused = false;
-    m_pressedLink.clear();
-    m_dragging = false;
+    const bool selected = endSelection();
     // Wrapped text is laid out once, at the width it is measured or painted at: a document
     // without a page size lays nothing out meanwhile. Unwrapped text lays out the lines it
     // changed as it changes.
@@ -100,6 +96,33 @@ void DocumentText::change(const std::function<std::optional<int>(QTextDocument&)
     // A laid-out block otherwise drops its glyphs, and painting shapes the text again.
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next())
         block.layout()->setCacheEnabled(true);
+    showChange(changed, selected);
+}
+
+void DocumentText::append(const QString& text)
+{
+    const bool selected = endSelection();
+    QTextCursor end(&m_document);
+    end.movePosition(QTextCursor::End);
+    const int from = end.position();
+    // Laid out text lays out only the changed paragraph again, at once.
+    end.insertText(text);
+    end.block().layout()->setCacheEnabled(true);
+    showChange(from, selected);
+}
+
+bool DocumentText::endSelection()
+{
+    const bool selected = m_selection.hasSelection();
+    m_selection = QTextCursor();
+    m_linkFocused = false;
+    m_pressedLink.clear();
+    m_dragging = false;
+    return selected;
+}
+
+void DocumentText::showChange(std::optional<int> changed, bool selected)
+{
     forgetMeasures();
     updateGeometry();
     if (selected || !isVisible() || width() <= 0)

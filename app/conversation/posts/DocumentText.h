@@ -48,6 +48,9 @@ protected:
     // Changes the document through `edit`, which returns the first position it changed (none when
     // nothing did); that line and those below are repainted, and the selection ends.
     void change(const std::function<std::optional<int>(QTextDocument&)>& edit);
+    // Adds `text` at the end in the format of the last character: the lines before the last
+    // paragraph keep their layout, and the selection ends.
+    void append(const QString& text);
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +79,11 @@ private:
     void layOut(int width) const;
     QPoint origin() const;
     void forgetMeasures();
+    // Ends the selection and any press or drag; whether there was a selection.
+    bool endSelection();
+    // Measures the text again and repaints from `changed`, or all of it where a selection
+    // was drawn.
+    void showChange(std::optional<int> changed, bool selected);
     void updateFrom(int position);
     int positionAt(const QPoint& point) const;
     void select(const QTextCursor& selection, bool linkFocused = false);

@@ -4,6 +4,7 @@
 
 #include <QTextBlock>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -52,6 +53,23 @@ std::optional<int> firstDifference(const QList<Span>& before, const QList<Span>&
     return std::nullopt;
 }
 
+// The text `html` adds at the end of `shown` when it adds only text, in the format the last
+// character of `shown` has: no markup or entity, no space other than a plain one (which the
+// HTML would treat apart), after text rather than after a tag. None otherwise.
+std::optional<QString> addedText(const QString& shown, const QString& html)
+{
+    if (shown.isEmpty() || shown.endsWith(QLatin1Char('>')) || html.size() <= shown.size() ||
+        !html.startsWith(shown))
+        return std::nullopt;
+    const QStringView added = QStringView(html).sliced(shown.size());
+    for (const QChar character : added) {
+        if (character == QLatin1Char('<') || character == QLatin1Char('&') ||
+            (character.isSpace() && character != QLatin1Char(' ')))
+            return std::nullopt;
+    }
+    return added.toString();
+}
+
 } // namespace
 
 ProseText::ProseText(const QString& html, QWidget* parent) : DocumentText(true, false, parent)
@@ -65,7 +83,12 @@ ProseText::ProseText(const QString& html, QWidget* parent) : DocumentText(true, 
 
 void ProseText::setHtml(const QString& html)
 {
-    m_html = html;
+    const QString shown = std::exchange(m_html, html);
+    // An answer streaming in mostly adds words to its last paragraph.
+    if (const std::optional<QString> added = addedText(shown, html)) {
+        append(*added);
+        return;
+    }
     change([&html](QTextDocument& document) {
         const QList<Span> before = spansOf(document);
         document.setHtml(InlineMarkdown::richText(html));

@@ -112,6 +112,27 @@ TEST_P(ProseTextLookTest, DrawsWhatARichTextLabelDraws)
     }
 }
 
+// Streamed in a character at a time and shown at each step, a run ends up drawn, and formatted,
+// as the same text set whole: words added to the end keep the format of the text they follow,
+// and a step that changes more than the end (a link or emphasis completed) is set again.
+TEST_P(ProseTextLookTest, TextStreamedInDrawsWhatTheWholeTextDraws)
+{
+    const QString markdown = GetParam().markdown;
+    ProseText streamed(QString{});
+    streamed.resize(333, streamed.heightForWidth(333));
+    streamed.show();
+    for (qsizetype length = 1; length <= markdown.size(); ++length) {
+        const QString html = runHtml(markdown.first(length));
+        streamed.setHtml(html);
+        streamed.resize(333, streamed.heightForWidth(333));
+        QApplication::processEvents();
+        ProseText whole(html);
+        ASSERT_EQ(streamed.document().toHtml(), whole.document().toHtml()) << length;
+        whole.resize(streamed.size());
+        ASSERT_EQ(streamed.grab().toImage(), whole.grab().toImage()) << length;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, ProseTextLookTest,
     testing::Values(
