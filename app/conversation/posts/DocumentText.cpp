@@ -102,13 +102,58 @@ void DocumentText::change(const std::function<std::optional<int>(QTextDocument&)
 void DocumentText::append(const QString& text)
 {
     const bool selected = endSelection();
+    const std::optional<QRect> before = lastWordOn();
     QTextCursor end(&m_document);
     end.movePosition(QTextCursor::End);
     const int from = end.position();
     // Laid out text lays out only the changed paragraph again, at once.
     end.insertText(text);
     end.block().layout()->setCacheEnabled(true);
+    // Words that fit on the last line leave the lines, and the words, before them as they were.
+    if (const std::optional<QRect> after = lastWordOn();
+        !selected && before && after && after->top() == before->top() &&
+        after->height() == before->height() && before->left() <= after->left()) {
+        forgetMeasures();
+        updateGeometry();
+        update(*before);
+        return;
+    }
     showChange(from, selected);
+}
+
+std::optional<QRect> DocumentText::lastWordOn() const
+{
+    if (!isVisible() || width() <= 0 || m_laidOutWidth != textWidthAt(width()))
+        return std::nullopt;
+    const QTextBlock block = m_document.lastBlock();
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0 || block.textDirection() != Qt::LeftToRight)
+        return std::nullopt;
+    const QString text = block.text();
+    for (const char32_t character : text.toUcs4()) {
+        switch (QChar::direction(character)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            return std::nullopt;
+        default:
+            break;
+        }
+    }
+    const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+    // A word's glyphs can join or kern with what is added to it: it is drawn again whole.
+    const int wordStart =
+        std::max(line.textStart(), int(text.lastIndexOf(QLatin1Char(' '), text.size() - 2)) + 1);
+    const QPointF at = m_document.documentLayout()->blockBoundingRect(block).topLeft() +
+                       QPointF(line.cursorToX(wordStart), line.y());
+    // Slanted glyphs reach a little to the left of where they start.
+    const int left = origin().x() + int(std::floor(at.x())) - fontMetrics().averageCharWidth();
+    const int top = origin().y() + int(std::floor(at.y()));
+    return QRect(left, top, width() - left,
+                 int(std::ceil(at.y() + line.height())) - int(std::floor(at.y())));
 }
 
 bool DocumentText::endSelection()
@@ -162,14 +207,18 @@ QPoint DocumentText::origin() const
 
 void DocumentText::layOut(int width) const
 {
-    const int textWidth =
-        m_wraps ? std::max(0, width - contentsMargins().left() - contentsMargins().right()) : -1;
+    const int textWidth = textWidthAt(width);
     if (m_laidOutWidth == textWidth)
         return;
     m_laidOutWidth = textWidth;
     m_document.setTextWidth(textWidth);
     // Finishes the layout now, rather than a step now and the rest on a timer.
     m_document.documentLayout()->documentSize();
+}
+
+int DocumentText::textWidthAt(int width) const
+{
+    return m_wraps ? std::max(0, width - contentsMargins().left() - contentsMargins().right()) : -1;
 }
 
 int DocumentText::heightForWidth(int width) const

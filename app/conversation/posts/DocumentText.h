@@ -77,6 +77,8 @@ private:
 
     // Lays the text out for the widget's `width` unless it is laid out for it already.
     void layOut(int width) const;
+    // The width the text is wrapped to in a widget `width` wide; -1 where it does not wrap.
+    int textWidthAt(int width) const;
     QPoint origin() const;
     void forgetMeasures();
     // Ends the selection and any press or drag; whether there was a selection.
@@ -85,6 +87,9 @@ private:
     // was drawn.
     void showChange(std::optional<int> changed, bool selected);
     void updateFrom(int position);
+    // Where the last line of the text is drawn from its last word on, when that is all that
+    // added text can change: left-to-right text laid out at the widget's width. None otherwise.
+    std::optional<QRect> lastWordOn() const;
     int positionAt(const QPoint& point) const;
     void select(const QTextCursor& selection, bool linkFocused = false);
     void extendTo(const QPoint& point);

@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -129,7 +131,16 @@ TEST_P(ProseTextLookTest, TextStreamedInDrawsWhatTheWholeTextDraws)
         ProseText whole(html);
         ASSERT_EQ(streamed.document().toHtml(), whole.document().toHtml()) << length;
         whole.resize(streamed.size());
-        ASSERT_EQ(streamed.grab().toImage(), whole.grab().toImage()) << length;
+        const QImage anew = whole.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(streamed.grab().toImage().convertToFormat(QImage::Format_RGB32), anew)
+            << length;
+        // What the window shows, painted change by change.
+        ASSERT_EQ(QGuiApplication::primaryScreen()
+                      ->grabWindow(streamed.winId())
+                      .toImage()
+                      .convertToFormat(QImage::Format_RGB32),
+                  anew)
+            << length;
     }
 }
 
