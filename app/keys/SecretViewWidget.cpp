@@ -25,7 +25,7 @@ SecretViewWidget::SecretViewWidget(const QString& secret, std::function<void(con
     done->setObjectName(QStringLiteral("api-key-done"));
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, [this, close] {
-        m_secret->clear();
+        m_secret->setText({});
         close();
     });
 

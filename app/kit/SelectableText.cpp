@@ -1,28 +1,15 @@
 #include "app/kit/SelectableText.h"
 
+#include <QEvent>
 #include <QFontMetrics>
-#include <QTextDocument>
+#include <QStringTokenizer>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
-SelectableText::SelectableText(const QString& text, QWidget* parent) : QTextEdit(parent)
+SelectableText::SelectableText(const QString& text, QWidget* parent)
+    : DocumentText(Wrapping::wordsThenAnywhere, true, parent)
 {
-    setReadOnly(true);
-    setAcceptRichText(false);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setFocusPolicy(Qt::ClickFocus);
-    document()->setDocumentMargin(0);
-    // Drawn on the page's own background, as a label is.
-    viewport()->setAutoFillBackground(false);
-    QPalette clear = palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    setPalette(clear);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -31,43 +18,49 @@ SelectableText::SelectableText(const QString& text, QWidget* parent) : QTextEdit
 
 void SelectableText::setText(const QString& text)
 {
-    if (toPlainText() == text)
+    if (text == m_text)
         return;
-    setPlainText(text);
-    updateGeometry();
+    m_text = text;
+    m_hintWidth.reset();
+    change([&text](QTextDocument& document) -> std::optional<int> {
+        document.setPlainText(text);
+        return 0;
+    });
 }
 
 QSize SelectableText::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const int natural = int(std::ceil(document()->idealWidth()));
-    const int width = std::min(natural, metrics.averageCharWidth() * 60) + 2 * frameWidth();
-    return {width, heightForWidth(width)};
+    if (!m_hintWidth) {
+        // Measured as the text is laid out, in fractions of a pixel and with the pixel each line
+        // keeps for the caret: a width any narrower wraps the last character of the line.
+        const QFontMetricsF metrics(font());
+        const qreal widest = metrics.averageCharWidth() * 60;
+        qreal width = 0;
+        for (const QStringView line : QStringTokenizer(m_text, QLatin1Char('\n'))) {
+            width = std::max(width, metrics.horizontalAdvance(line.toString()));
+            if (width >= widest)
+                break;
+        }
+        m_hintWidth = int(std::ceil(std::min(width, widest))) + 1;
+    }
+    return {*m_hintWidth, heightForWidth(*m_hintWidth)};
 }
 
 QSize SelectableText::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.averageCharWidth() * 4, metrics.lineSpacing() + 2 * frameWidth()};
-}
-
-bool SelectableText::hasHeightForWidth() const
-{
-    return true;
+    return {metrics.averageCharWidth() * 4, metrics.lineSpacing()};
 }
 
 int SelectableText::heightForWidth(int width) const
 {
-    // Layouts ask for one width many times; the answer holds until the text or font changes.
-    if (m_measured && m_measured->width == width && m_measured->text == toPlainText() &&
-        m_measured->font == font())
-        return m_measured->height;
-    // A copy, so that asking never lays out the text that is shown.
-    std::unique_ptr<QTextDocument> copy(document()->clone());
-    copy->setTextWidth(std::max(1, width - 2 * frameWidth()));
-    const QFontMetrics metrics(font());
-    const int height =
-        std::max(int(std::ceil(copy->size().height())), metrics.lineSpacing()) + 2 * frameWidth();
-    m_measured = Measured{width, toPlainText(), font(), height};
-    return height;
+    // Empty text keeps a line's height, as a label does.
+    return std::max(DocumentText::heightForWidth(width), fontMetrics().lineSpacing());
+}
+
+void SelectableText::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_hintWidth.reset();
+    DocumentText::changeEvent(event);
 }

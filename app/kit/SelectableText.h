@@ -1,34 +1,31 @@
 #pragma once
 
-#include <QFont>
-#include <QTextEdit>
+#include "app/kit/DocumentText.h"
+
 #include <optional>
 
 // Plain text the person can select and copy, drawn like a label: wrapped at words and, for a
 // word longer than a line, anywhere, as tall as its wrapped text, never wider than its page. Each
 // paragraph reads in its own direction.
-class SelectableText : public QTextEdit
+class SelectableText : public DocumentText
 {
     Q_OBJECT
 
 public:
     explicit SelectableText(const QString& text = {}, QWidget* parent = nullptr);
 
-    QString text() const { return toPlainText(); }
+    const QString& text() const { return m_text; }
     void setText(const QString& text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
-    struct Measured
-    {
-        int width;
-        QString text;
-        QFont font;
-        int height;
-    };
-    mutable std::optional<Measured> m_measured;
+    QString m_text;
+    // As wide as its longest line up to sixty characters, once measured.
+    mutable std::optional<int> m_hintWidth;
 };

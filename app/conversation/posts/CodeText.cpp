@@ -3,7 +3,8 @@
 #include <QTextCursor>
 #include <utility>
 
-CodeText::CodeText(const QString& code, QWidget* parent) : DocumentText(false, true, parent)
+CodeText::CodeText(const QString& code, QWidget* parent)
+    : DocumentText(Wrapping::none, true, parent)
 {
     setObjectName(QStringLiteral("post-code-text"));
     setFocusPolicy(Qt::ClickFocus);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/conversation/posts/DocumentText.h"
+#include "app/kit/DocumentText.h"
 
 // The text of a fenced code block: plain, never wrapped, as wide as its longest line, with a
 // caret that selects from the keyboard once it is clicked. Code that grows lays out and paints

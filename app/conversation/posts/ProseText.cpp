@@ -72,7 +72,8 @@ std::optional<QString> addedText(const QString& shown, const QString& html)
 
 } // namespace
 
-ProseText::ProseText(const QString& html, QWidget* parent) : DocumentText(true, false, parent)
+ProseText::ProseText(const QString& html, QWidget* parent)
+    : DocumentText(Wrapping::words, false, parent)
 {
     setObjectName(QStringLiteral("post-prose"));
     // Links are reached with Tab, as in a rich-text label whose links take the keyboard.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/conversation/posts/DocumentText.h"
+#include "app/kit/DocumentText.h"
 
 // One run of a post's prose (see TextPieces): inline-markdown HTML, wrapped to the width it is
 // given, its links followed through InlineMarkdown's gate. Its height always comes from its

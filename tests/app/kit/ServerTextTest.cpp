@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -220,6 +222,41 @@ TEST(ServerTextTest, SelectableTextIsAsTallAsItsWrappedLines)
     EXPECT_LT(text.minimumSizeHint().width(), 100);
     text.setText(u"one line"_s);
     EXPECT_LT(text.heightForWidth(400), 2 * text.fontMetrics().lineSpacing());
+    // Given the width it asks for, a short value stays on one line.
+    for (const QString& value : {u"ada@example.com"_s, u"2.50$ of 10.00$ \u00b7 resets \u2014"_s,
+                                 HostileText::ampersand(), HostileText::arabic()}) {
+        text.setText(value);
+        EXPECT_LT(text.heightForWidth(text.sizeHint().width()),
+                  2 * text.fontMetrics().lineSpacing())
+            << value.toStdString();
+    }
+}
+
+// Each paragraph starts on the side its own writing starts from, and all of it is selected and
+// copied as it was given.
+TEST(ServerTextTest, SelectableTextReadsEachParagraphInItsOwnDirection)
+{
+    const QString text =
+        u"Garden notes\n"_s + HostileText::arabic() + u"\n"_s + HostileText::hebrew();
+    SelectableText shown(text);
+    shown.resize(500, shown.heightForWidth(500));
+    shown.show();
+    QApplication::processEvents();
+    const QTextDocument& document = shown.document();
+    ASSERT_EQ(document.blockCount(), 3);
+    const auto lineSpan = [&](int block) {
+        const QTextBlock found = document.findBlockByNumber(block);
+        const QRectF line = found.layout()->lineAt(0).naturalTextRect();
+        return std::pair{line.left(), line.right()};
+    };
+    EXPECT_LT(lineSpan(0).first, 5);
+    EXPECT_GT(lineSpan(0).second, 5);
+    for (const int rightToLeft : {1, 2}) {
+        EXPECT_EQ(document.findBlockByNumber(rightToLeft).textDirection(), Qt::RightToLeft);
+        EXPECT_GT(lineSpan(rightToLeft).second, 495) << rightToLeft;
+    }
+    shown.selectAll();
+    EXPECT_EQ(shown.selectedText(), text);
 }
 
 // A refusal at the top of a long form is brought into view where the person pressed.

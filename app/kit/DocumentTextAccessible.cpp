@@ -1,10 +1,10 @@
-#include "app/conversation/posts/DocumentTextAccessible.h"
+#include "app/kit/DocumentTextAccessible.h"
 
-#include "app/conversation/posts/DocumentText.h"
+#include "app/kit/DocumentText.h"
 
 namespace {
 
-QAccessibleInterface* proseText(const QString& className, QObject* object)
+QAccessibleInterface* documentText(const QString& className, QObject* object)
 {
     if (className == QLatin1String(DocumentText::staticMetaObject.className()) &&
         object->isWidgetType())
@@ -21,7 +21,7 @@ DocumentTextAccessible::DocumentTextAccessible(QWidget* widget)
 void DocumentTextAccessible::install()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(proseText);
+        QAccessible::installFactory(documentText);
         return true;
     }();
     Q_UNUSED(installed);

@@ -10,7 +10,7 @@
 
 class QMenu;
 
-// Text of a post drawn from a document of its own (see ProseText and CodeText). The document
+// Text drawn from a document of its own (a post's prose and code, selectable text). The document
 // is laid out once per change and width, its glyphs kept for painting, and a change repaints
 // the lines from its first difference on: a label lays its text out again for every measure and
 // setting it restores, and repaints all of it. It offers what a selectable label offers: text
@@ -41,9 +41,18 @@ Q_SIGNALS:
     void linkHovered(const QString& link);
 
 protected:
+    // Where lines break: only at the text's own breaks, or also between words, and within a
+    // word longer than a line.
+    enum class Wrapping
+    {
+        none,
+        words,
+        wordsThenAnywhere,
+    };
+
     // Wrapped text takes its height from its width; unwrapped text is as wide as its longest
     // line. A caret shows while it has the focus when `caret` is set.
-    DocumentText(bool wraps, bool caret, QWidget* parent);
+    DocumentText(Wrapping wrapping, bool caret, QWidget* parent);
 
     // Changes the document through `edit`, which returns the first position it changed (none when
     // nothing did); that line and those below are repainted, and the selection ends.

@@ -2,7 +2,7 @@
 
 #include <QAccessibleWidget>
 
-// What assistive tools are told of a post's text: static text whose name is the text as
+// What assistive tools are told of such text: static text whose name is the text as
 // read, as they are told of a text label.
 class DocumentTextAccessible : public QAccessibleWidget
 {

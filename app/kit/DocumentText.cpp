@@ -1,6 +1,6 @@
-#include "app/conversation/posts/DocumentText.h"
+#include "app/kit/DocumentText.h"
 
-#include "app/conversation/posts/DocumentTextAccessible.h"
+#include "app/kit/DocumentTextAccessible.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -59,9 +59,10 @@ QString shortcutText(QKeySequence::StandardKey key)
 
 } // namespace
 
-DocumentText::DocumentText(bool wraps, bool caret, QWidget* parent)
-    : QWidget(parent), m_wraps(wraps), m_caret(caret)
+DocumentText::DocumentText(Wrapping wrapping, bool caret, QWidget* parent)
+    : QWidget(parent), m_wraps(wrapping != Wrapping::none), m_caret(caret)
 {
+    const bool wraps = m_wraps;
     DocumentTextAccessible::install();
     QSizePolicy policy(wraps ? QSizePolicy::Ignored : QSizePolicy::Preferred,
                        QSizePolicy::Preferred);
@@ -77,7 +78,17 @@ DocumentText::DocumentText(bool wraps, bool caret, QWidget* parent)
     // As a label sets up its document.
     QTextOption option = m_document.defaultTextOption();
     option.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    option.setWrapMode(wraps ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    switch (wrapping) {
+    case Wrapping::none:
+        option.setWrapMode(QTextOption::ManualWrap);
+        break;
+    case Wrapping::words:
+        option.setWrapMode(QTextOption::WordWrap);
+        break;
+    case Wrapping::wordsThenAnywhere:
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        break;
+    }
     m_document.setDefaultTextOption(option);
     m_document.setPageSize(QSizeF(0, 0));
 }
