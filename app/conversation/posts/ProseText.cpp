@@ -55,11 +55,13 @@ std::optional<int> firstDifference(const QList<Span>& before, const QList<Span>&
 
 // The text `html` adds at the end of `shown` when it adds only text, in the format the last
 // character of `shown` has: no markup or entity, no space other than a plain one (which the
-// HTML would treat apart), after text rather than after a tag. None otherwise.
+// HTML would treat apart), after text or a line break rather than after a tag that ends a
+// format. None otherwise.
 std::optional<QString> addedText(const QString& shown, const QString& html)
 {
-    if (shown.isEmpty() || shown.endsWith(QLatin1Char('>')) || html.size() <= shown.size() ||
-        !html.startsWith(shown))
+    const bool afterTag =
+        shown.endsWith(QLatin1Char('>')) && !shown.endsWith(QLatin1String("<br>"));
+    if (shown.isEmpty() || afterTag || html.size() <= shown.size() || !html.startsWith(shown))
         return std::nullopt;
     const QStringView added = QStringView(html).sliced(shown.size());
     for (const QChar character : added) {
