@@ -110,7 +110,7 @@ void DocumentText::change(const std::function<std::optional<int>(QTextDocument&)
     showChange(changed, selected);
 }
 
-void DocumentText::append(const QString& text)
+void DocumentText::append(const std::function<void(QTextCursor&)>& insert)
 {
     const bool selected = endSelection();
     const std::optional<QRect> before = lastWordOn();
@@ -118,8 +118,9 @@ void DocumentText::append(const QString& text)
     end.movePosition(QTextCursor::End);
     const int from = end.position();
     // Laid out text lays out only the changed paragraph again, at once.
-    end.insertText(text);
-    end.block().layout()->setCacheEnabled(true);
+    insert(end);
+    for (QTextBlock block = m_document.findBlock(from); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     // Words that fit on the last line leave the lines, and the words, before them as they were.
     if (const std::optional<QRect> after = lastWordOn();
         !selected && before && after && after->top() == before->top() &&

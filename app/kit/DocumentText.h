@@ -57,9 +57,9 @@ protected:
     // Changes the document through `edit`, which returns the first position it changed (none when
     // nothing did); that line and those below are repainted, and the selection ends.
     void change(const std::function<std::optional<int>(QTextDocument&)>& edit);
-    // Adds `text` at the end in the format of the last character: the lines before the last
-    // paragraph keep their layout, and the selection ends.
-    void append(const QString& text);
+    // Adds at the end what `insert` puts at the cursor it is given there: the lines before the
+    // last paragraph keep their layout, and the selection ends.
+    void append(const std::function<void(QTextCursor&)>& insert);
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

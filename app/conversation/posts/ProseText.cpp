@@ -3,6 +3,8 @@
 #include "app/conversation/markdown/InlineMarkdown.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -53,23 +55,17 @@ std::optional<int> firstDifference(const QList<Span>& before, const QList<Span>&
     return std::nullopt;
 }
 
-// The text `html` adds at the end of `shown` when it adds only text, in the format the last
-// character of `shown` has: no markup or entity, no space other than a plain one (which the
-// HTML would treat apart), after text or a line break rather than after a tag that ends a
-// format. None otherwise.
-std::optional<QString> addedText(const QString& shown, const QString& html)
+// Whether `added` after `shown` is text alone, which then takes the format of the last character
+// of `shown`: no markup or entity, no space other than a plain one (which the HTML would treat
+// apart), after text or a line break rather than after a tag that ends a format.
+bool continuesText(const QString& shown, const QString& added)
 {
-    const bool afterTag =
-        shown.endsWith(QLatin1Char('>')) && !shown.endsWith(QLatin1String("<br>"));
-    if (shown.isEmpty() || afterTag || html.size() <= shown.size() || !html.startsWith(shown))
-        return std::nullopt;
-    const QStringView added = QStringView(html).sliced(shown.size());
-    for (const QChar character : added) {
-        if (character == QLatin1Char('<') || character == QLatin1Char('&') ||
-            (character.isSpace() && character != QLatin1Char(' ')))
-            return std::nullopt;
-    }
-    return added.toString();
+    if (shown.endsWith(QLatin1Char('>')) && !shown.endsWith(QLatin1String("<br>")))
+        return false;
+    return std::none_of(added.cbegin(), added.cend(), [](QChar character) {
+        return character == QLatin1Char('<') || character == QLatin1Char('&') ||
+               (character.isSpace() && character != QLatin1Char(' '));
+    });
 }
 
 } // namespace
@@ -87,9 +83,16 @@ ProseText::ProseText(const QString& html, QWidget* parent)
 void ProseText::setHtml(const QString& html)
 {
     const QString shown = std::exchange(m_html, html);
-    // An answer streaming in mostly adds words to its last paragraph.
-    if (const std::optional<QString> added = addedText(shown, html)) {
-        append(*added);
+    // An answer streaming in adds to its last paragraph. Every element of a run's HTML closes
+    // within it, so what follows the HTML shown stands on its own.
+    if (!shown.isEmpty() && html.size() > shown.size() && html.startsWith(shown)) {
+        const QString added = html.sliced(shown.size());
+        append([&shown, &added](QTextCursor& end) {
+            if (continuesText(shown, added))
+                end.insertText(added);
+            else
+                end.insertHtml(InlineMarkdown::richText(added));
+        });
         return;
     }
     change([&html](QTextDocument& document) {

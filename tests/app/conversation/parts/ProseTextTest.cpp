@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -114,33 +114,45 @@ TEST_P(ProseTextLookTest, DrawsWhatARichTextLabelDraws)
     }
 }
 
-// Streamed in a character at a time and shown at each step, a run ends up drawn, and formatted,
-// as the same text set whole: words added to the end keep the format of the text they follow,
-// and a step that changes more than the end (a link or emphasis completed) is set again.
+// Streamed in a character, or a word, at a time and shown at each step, a run ends up drawn, and
+// formatted, as the same text set whole: words added to the end keep the format of the text
+// they follow, marks that arrive whole are added as they are, and a step that changes more than
+// the end (a link or emphasis completed) is set again.
 TEST_P(ProseTextLookTest, TextStreamedInDrawsWhatTheWholeTextDraws)
 {
     const QString markdown = GetParam().markdown;
-    ProseText streamed(QString{});
-    streamed.resize(333, streamed.heightForWidth(333));
-    streamed.show();
-    for (qsizetype length = 1; length <= markdown.size(); ++length) {
-        const QString html = runHtml(markdown.first(length));
-        streamed.setHtml(html);
+    QList<qsizetype> byWord;
+    for (qsizetype at = 0; at < markdown.size(); ++at) {
+        if (markdown.at(at) == QLatin1Char(' '))
+            byWord.append(at + 1);
+    }
+    byWord.append(markdown.size());
+    QList<qsizetype> byCharacter;
+    for (qsizetype length = 1; length <= markdown.size(); ++length)
+        byCharacter.append(length);
+    for (const QList<qsizetype>& steps : {byCharacter, byWord}) {
+        ProseText streamed(QString{});
         streamed.resize(333, streamed.heightForWidth(333));
-        QApplication::processEvents();
-        ProseText whole(html);
-        ASSERT_EQ(streamed.document().toHtml(), whole.document().toHtml()) << length;
-        whole.resize(streamed.size());
-        const QImage anew = whole.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(streamed.grab().toImage().convertToFormat(QImage::Format_RGB32), anew)
-            << length;
-        // What the window shows, painted change by change.
-        ASSERT_EQ(QGuiApplication::primaryScreen()
-                      ->grabWindow(streamed.winId())
-                      .toImage()
-                      .convertToFormat(QImage::Format_RGB32),
-                  anew)
-            << length;
+        streamed.show();
+        for (const qsizetype length : steps) {
+            const QString html = runHtml(markdown.first(length));
+            streamed.setHtml(html);
+            streamed.resize(333, streamed.heightForWidth(333));
+            QApplication::processEvents();
+            ProseText whole(html);
+            ASSERT_EQ(streamed.document().toHtml(), whole.document().toHtml()) << length;
+            whole.resize(streamed.size());
+            const QImage anew = whole.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(streamed.grab().toImage().convertToFormat(QImage::Format_RGB32), anew)
+                << length;
+            // What the window shows, painted change by change.
+            ASSERT_EQ(QGuiApplication::primaryScreen()
+                          ->grabWindow(streamed.winId())
+                          .toImage()
+                          .convertToFormat(QImage::Format_RGB32),
+                      anew)
+                << length;
+        }
     }
 }
 
