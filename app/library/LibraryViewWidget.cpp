@@ -34,7 +34,10 @@ using FormLook::button;
 QPushButton* linkButton(const QString& name, const QString& text, const QString& symbolName)
 {
     QPushButton* made = button(name, text, symbolName);
-    Look::makeBorderless(*made);
+    // Flat and left-aligned; a row's one style sheet is read once, not once borderless and then
+    // again aligned.
+    made->setFlat(true);
+    made->setCursor(Qt::PointingHandCursor);
     made->setStyleSheet(QStringLiteral("text-align: left;"));
     return made;
 }
