@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -53,13 +54,22 @@ QString ClampedLabel::shownText() const
     return lineLimit() == unlimited ? withLineSeparators(text()) : oneLine(text());
 }
 
+bool ClampedLabel::isFor(const Laid& laid, int width) const
+{
+    // Keyed on the text as set: making the shown text costs a pass over it.
+    return laid.width == width && laid.limit == lineLimit() && laid.text == text() &&
+           laid.font == font();
+}
+
 QStringList ClampedLabel::linesFor(int width) const
 {
+    if (width > 0 && isFor(m_last, width))
+        return m_last.lines;
+    if (width > 0 && isFor(m_before, width)) {
+        std::swap(m_last, m_before);
+        return m_last.lines;
+    }
     const int limit = lineLimit();
-    // Keyed on the text as set: making the shown text costs a pass over it.
-    if (width > 0 && m_laidWidth == width && m_laidLimit == limit && m_laidText == this->text() &&
-        m_laidFont == font())
-        return m_laidLines;
     const QString text = shownText();
     if (text.isEmpty() || width <= 0)
         return text.isEmpty() ? QStringList() : QStringList{text};
@@ -81,11 +91,7 @@ QStringList ClampedLabel::linesFor(int width) const
         lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
-    m_laidText = this->text();
-    m_laidFont = font();
-    m_laidWidth = width;
-    m_laidLimit = limit;
-    m_laidLines = lines;
+    m_before = std::exchange(m_last, Laid{this->text(), font(), limit, width, lines});
     return lines;
 }
 
@@ -97,17 +103,24 @@ int ClampedLabel::heightOf(int lines) const
 
 QSize ClampedLabel::sizeHint() const
 {
-    // Line breaking counts a last letter's overhang (its negative right bearing) and fractions of
-    // a pixel: a width without them wraps the text's last letter onto a line of its own.
-    const QFontMetricsF metrics(font());
-    const qreal overhang = -std::min<qreal>(0, metrics.minRightBearing());
-    int natural = 0;
-    for (const QString& paragraph : shownText().split(QChar::LineSeparator))
-        natural =
-            std::max(natural, int(std::ceil(metrics.horizontalAdvance(paragraph) + overhang)));
+    if (!isFor(m_natural, m_natural.width)) {
+        // Line breaking counts a last letter's overhang (its negative right bearing) and
+        // fractions of a pixel: a width without them wraps the text's last letter onto a line of
+        // its own.
+        const QFontMetricsF metrics(font());
+        const qreal overhang = -std::min<qreal>(0, metrics.minRightBearing());
+        int natural = 0;
+        for (const QString& paragraph : shownText().split(QChar::LineSeparator))
+            natural =
+                std::max(natural, int(std::ceil(metrics.horizontalAdvance(paragraph) + overhang)));
+        m_natural = {text(),
+                     font(),
+                     lineLimit(),
+                     std::min(natural, fontMetrics().averageCharWidth() * 60),
+                     {}};
+    }
     const QMargins margins = contentsMargins();
-    const int width =
-        std::min(natural, fontMetrics().averageCharWidth() * 60) + margins.left() + margins.right();
+    const int width = m_natural.width + margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }
 

@@ -35,13 +35,25 @@ private:
     QString shownText() const;
     int heightOf(int lines) const;
 
+    // Lines laid out at one width, and what they were laid out from: the text as set, the font
+    // and the line limit.
+    struct Laid
+    {
+        QString text;
+        QFont font;
+        int limit = -1;
+        int width = -1;
+        QStringList lines;
+    };
+    bool isFor(const Laid& laid, int width) const;
+
     int m_maxLines;
     bool m_fixedLines;
-    // The last lines laid out, and the text as set they were laid out from, since layouts ask
-    // for the height at one width many times.
-    mutable QString m_laidText;
-    mutable QFont m_laidFont;
-    mutable int m_laidWidth = -1;
-    mutable int m_laidLimit = -1;
-    mutable QStringList m_laidLines;
+    // The last two widths laid out, since layouts ask for the height at one width many times:
+    // the width the label is given and the one its size hint measures.
+    mutable Laid m_last;
+    mutable Laid m_before;
+    // The size hint's text width (the longest line up to sixty characters) and what it was
+    // measured from; none measured while its width is -1.
+    mutable Laid m_natural;
 };
