@@ -109,18 +109,20 @@ QSize ClampedLabel::sizeHint() const
         // its own.
         const QFontMetricsF metrics(font());
         const qreal overhang = -std::min<qreal>(0, metrics.minRightBearing());
+        const QStringList paragraphs = shownText().split(QChar::LineSeparator);
         int natural = 0;
-        for (const QString& paragraph : shownText().split(QChar::LineSeparator))
+        for (const QString& paragraph : paragraphs)
             natural =
                 std::max(natural, int(std::ceil(metrics.horizontalAdvance(paragraph) + overhang)));
-        m_natural = {text(),
-                     font(),
-                     lineLimit(),
-                     std::min(natural, fontMetrics().averageCharWidth() * 60),
-                     {}};
+        const int widest = fontMetrics().averageCharWidth() * 60;
+        m_natural = {text(), font(), lineLimit(), std::min(natural, widest), {}};
+        // One paragraph as wide as it is takes one line: it need not be laid out to tell.
+        m_naturalIsOneLine = paragraphs.size() == 1 && natural <= widest;
     }
     const QMargins margins = contentsMargins();
     const int width = m_natural.width + margins.left() + margins.right();
+    if (m_naturalIsOneLine && !m_fixedLines)
+        return {width, heightOf(1)};
     return {width, heightForWidth(width)};
 }
 

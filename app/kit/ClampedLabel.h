@@ -56,4 +56,5 @@ private:
     // The size hint's text width (the longest line up to sixty characters) and what it was
     // measured from; none measured while its width is -1.
     mutable Laid m_natural;
+    mutable bool m_naturalIsOneLine = false;
 };

@@ -126,6 +126,32 @@ TEST(ServerTextTest, LineBreaksAreKeptUnlessTheLabelIsClampedOrOneLine)
     EXPECT_EQ(clamped.linesFor(400), QStringList{u"first second fourth"_s});
 }
 
+// At the width it asks for, a label is as tall as its lines laid out there, whatever its text.
+TEST(ServerTextTest, ALabelsSizeHintIsAsTallAsItsLinesAtThatWidth)
+{
+    const QStringList texts{u"Plan"_s,
+                            QString(),
+                            u"\n"_s,
+                            u"first\nsecond\n\nfourth"_s,
+                            HostileText::longTitle(),
+                            HostileText::longWord(),
+                            HostileText::arabic(),
+                            HostileText::ampersand(),
+                            HostileText::emoji(),
+                            HostileText::mixed()};
+    for (const int maxLines : {ClampedLabel::unlimited, 1, 2}) {
+        for (const QString& text : texts) {
+            ClampedLabel label(maxLines);
+            label.setWordWrap(true);
+            label.setText(text);
+            const QSize hint = label.sizeHint();
+            const int lines = std::max(1, int(label.linesFor(hint.width()).size()));
+            EXPECT_EQ(hint.height(), label.fontMetrics().lineSpacing() * lines)
+                << maxLines << " " << text.left(30).toStdString();
+        }
+    }
+}
+
 // A label holding only a right-to-left name reads from the right, as the name does.
 TEST(ServerTextTest, ALabelTakesTheDirectionOfItsText)
 {
