@@ -49,6 +49,12 @@ public:
         qsizetype html;
     };
 
+    // Once rendered, the first position of a mark that looked for its partner up to the end of
+    // the text in vain, which text added there may yet give it; -1 where there is none. Up to
+    // a blank line before it, the text renders as it will whatever is added. (A mark at the
+    // very end, or one paired with the very end, has no blank line after it.)
+    qsizetype openFrom() const { return m_openFrom; }
+
     QString render(qsizetype from, qsizetype to, bool inLink, QList<Break>* breaks = nullptr) const
     {
         QString out;
@@ -199,6 +205,8 @@ private:
                 ++i;
             }
         }
+        if (to == m_text.size())
+            openAt(at);
         m_failed.insert(key, at);
         return -1;
     }
@@ -235,18 +243,27 @@ private:
     {
         const qsizetype close = closingBracket(at);
         const qsizetype limit = linkLimit(at, to);
+        // No "]" yet, or nothing after it yet.
+        if (close < 0 || (close + 1 >= limit && limit == m_text.size()))
+            openAt(at);
         if (close < 0 || close + 1 >= limit || m_text.at(close + 1) != QLatin1Char('(')) {
             out += QLatin1Char('[');
             return at + 1;
         }
         // The destination: no white space, parentheses balanced.
         const qsizetype end = destinationEnd(close + 2);
+        if (end >= limit && limit == m_text.size())
+            openAt(at);
         if (end >= limit || m_text.at(end) != QLatin1Char(')')) {
             out += QLatin1Char('[');
             return at + 1;
         }
         const QString target = m_text.mid(close + 2, end - close - 2);
         if (!InlineMarkdown::opens(QUrl(target))) {
+            // A refusal keeps links from its brackets and its destination: text after a line
+            // break within it is read otherwise on its own.
+            if (QStringView(m_text).sliced(at, end - at).contains(QLatin1Char('\n')))
+                openAt(at);
             m_refused.append({close, end});
             out += QLatin1Char('[');
             return at + 1;
@@ -280,6 +297,8 @@ private:
         qsizetype end = at + 1;
         while (end < to && m_text.at(end) != QLatin1Char('<') && m_text.at(end) != QLatin1Char('>'))
             ++end;
+        if (end >= to && to == m_text.size())
+            openAt(at);
         if (end >= to || m_text.at(end) != QLatin1Char('>')) {
             out += escaped(QLatin1Char('<'));
             return at + 1;
@@ -354,6 +373,8 @@ private:
             }
             i += closing;
         }
+        if (to == m_text.size())
+            openAt(at);
         m_failed.insert(key, start);
         out += escaped(m_text.mid(at, run));
         return at + run;
@@ -450,7 +471,14 @@ private:
         }
     };
 
+    void openAt(qsizetype at) const
+    {
+        if (m_openFrom < 0 || at < m_openFrom)
+            m_openFrom = at;
+    }
+
     const QString& m_text;
+    mutable qsizetype m_openFrom = -1;
     // Where a search found no partner, per search.
     mutable QHash<Search, qsizetype> m_failed;
     // Both found on first use.
@@ -473,30 +501,78 @@ QString InlineMarkdown::html(const QString& text)
     return Renderer(text).render(0, text.size(), false);
 }
 
-QStringList InlineMarkdown::paragraphs(const QString& text)
+namespace {
+
+// Only carriage returns, which draw nothing, stand between the two positions.
+bool onlyCarriageReturns(const QString& text, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i) {
+        if (text.at(i) != QLatin1Char('\r'))
+            return false;
+    }
+    return true;
+}
+
+struct Cuts
+{
+    QStringList paragraphs;
+    // Where each paragraph but the last ends in the text: at the first break of its blank line.
+    QList<qsizetype> ends;
+    qsizetype openFrom = -1;
+};
+
+// The paragraphs of `text`; `afterBreak` when the text follows the first break of a blank line
+// and so starts with the paragraph that line opens.
+Cuts cutsOf(const QString& text, bool afterBreak)
 {
     QList<Renderer::Break> breaks;
-    const QString whole = Renderer(text).render(0, text.size(), false, &breaks);
-    // Only carriage returns, which draw nothing, may stand between the breaks of a blank line.
+    const Renderer renderer(text);
+    const QString whole = renderer.render(0, text.size(), false, &breaks);
     const auto adjacent = [&text](const Renderer::Break& first, const Renderer::Break& second) {
-        for (qsizetype i = first.source + 1; i < second.source; ++i) {
-            if (text.at(i) != QLatin1Char('\r'))
-                return false;
-        }
-        return true;
+        return onlyCarriageReturns(text, first.source + 1, second.source);
     };
-    QStringList cut;
+    Cuts cuts;
+    cuts.openFrom = renderer.openFrom();
     qsizetype start = 0;
     for (qsizetype i = 0; i + 1 < breaks.size(); ++i) {
-        const bool opensBlankLine = adjacent(breaks.at(i), breaks.at(i + 1)) &&
-                                    (i == 0 || !adjacent(breaks.at(i - 1), breaks.at(i)));
-        if (!opensBlankLine)
+        const bool blankBefore =
+            i == 0 ? afterBreak && onlyCarriageReturns(text, 0, breaks.at(0).source)
+                   : adjacent(breaks.at(i - 1), breaks.at(i));
+        if (!adjacent(breaks.at(i), breaks.at(i + 1)) || blankBefore)
             continue;
-        cut.append(whole.mid(start, breaks.at(i).html - start));
+        cuts.paragraphs.append(whole.mid(start, breaks.at(i).html - start));
+        cuts.ends.append(breaks.at(i).source);
         start = breaks.at(i).html + QLatin1String("<br>").size();
     }
-    cut.append(whole.mid(start));
-    return cut;
+    cuts.paragraphs.append(whole.mid(start));
+    return cuts;
+}
+
+} // namespace
+
+QStringList InlineMarkdown::paragraphs(const QString& text)
+{
+    return cutsOf(text, false).paragraphs;
+}
+
+QStringList InlineMarkdown::Paragraphs::of(const QString& text)
+{
+    if (m_keptSource.isEmpty() || !text.startsWith(m_keptSource)) {
+        m_keptSource.clear();
+        m_kept.clear();
+    }
+    const qsizetype offset = m_keptSource.size();
+    const Cuts cuts = cutsOf(text.sliced(offset), offset > 0);
+    QStringList all = m_kept + cuts.paragraphs;
+    // The paragraphs before the last cut that no mark before it spans stay as they are.
+    for (qsizetype i = cuts.ends.size() - 1; i >= 0; --i) {
+        if (cuts.openFrom < 0 || cuts.openFrom > cuts.ends.at(i)) {
+            m_kept.append(cuts.paragraphs.first(i + 1));
+            m_keptSource = text.first(offset + cuts.ends.at(i) + 1);
+            break;
+        }
+    }
+    return all;
 }
 
 bool InlineMarkdown::opens(const QUrl& url)

@@ -19,6 +19,19 @@ QString html(const QString& text);
 // the first of the blank line's breaks: joined with "<br>" the pieces are `html(text)`.
 QStringList paragraphs(const QString& text);
 
+// `paragraphs` again as a text grows at its end: the paragraphs before a cut that nothing added
+// can change (no mark before it is left to pair) are kept rather than rendered again.
+class Paragraphs
+{
+public:
+    QStringList of(const QString& text);
+
+private:
+    // The text up to the first break of the blank line after the kept paragraphs.
+    QString m_keptSource;
+    QStringList m_kept;
+};
+
 // Whether a link of agent text may be opened: web and mail links only.
 bool opens(const QUrl& url);
 

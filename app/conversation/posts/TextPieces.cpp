@@ -8,11 +8,10 @@ namespace {
 
 // Runs are cut from the start, so text streaming in at the end leaves the runs before its own
 // run as they were.
-QStringList runs(const QString& prose)
+QStringList runs(const QStringList& paragraphs)
 {
     QStringList cut;
     QString run;
-    const QStringList paragraphs = InlineMarkdown::paragraphs(prose);
     for (qsizetype i = 0; i < paragraphs.size(); ++i) {
         if (i == 0) {
             run = paragraphs.at(i);
@@ -44,7 +43,7 @@ QList<TextPieces::Piece> TextPieces::Maker::pieces(const QString& text)
         else if (i < m_segments.size() && m_segments.at(i) == segment)
             drawn.append(m_made.at(i));
         else
-            drawn.append({false, runs(segment.text)});
+            drawn.append({false, runs(m_paragraphs.of(segment.text))});
     }
     m_segments = std::move(segments);
     m_made = drawn;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/conversation/markdown/InlineMarkdown.h"
 #include "app/conversation/posts/FormattedText.h"
 
 #include <QList>
@@ -38,6 +39,8 @@ public:
 private:
     QList<FormattedText::Segment> m_segments;
     QList<Piece> m_made;
+    // Of the prose segment that last changed, which is the one text streams into.
+    InlineMarkdown::Paragraphs m_paragraphs;
 };
 
 } // namespace TextPieces

@@ -4,9 +4,12 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <random>
 
 // Compiled with other tests of this folder as one unit: this file's own names stay its own.
 namespace InlineMarkdownTestLocal {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -229,5 +232,75 @@ INSTANTIATE_TEST_SUITE_P(
         Paragraphs{"ends_with_a_blank_line",
                    QStringLiteral("a\n\n"),
                    {QStringLiteral("a"), QStringLiteral("<br>")}}));
+
+// Cut again as the text grows, a token or a character at a time, the paragraphs are those of
+// the text cut whole at every step: a mark left open before a blank line may still pair with
+// what comes, and a paragraph kept from before must not hide that.
+TEST(ParagraphsTest, CutAgainAsTheTextGrowsAsTheWholeTextIsCut)
+{
+    const QStringList tokens{u"word "_s,
+                             u"a"_s,
+                             u" "_s,
+                             u"\n"_s,
+                             u"\n\n"_s,
+                             u"\r\n"_s,
+                             u"\t"_s,
+                             u"*"_s,
+                             u"**"_s,
+                             u"_"_s,
+                             u"__"_s,
+                             u"~~"_s,
+                             u"~"_s,
+                             u"`"_s,
+                             u"``"_s,
+                             u"```"_s,
+                             u"["_s,
+                             u"]"_s,
+                             u"("_s,
+                             u")"_s,
+                             u"]("_s,
+                             u"<"_s,
+                             u">"_s,
+                             u"\\"_s,
+                             u"https://x.test"_s,
+                             u"ftp://x"_s,
+                             u"<https://x.test>"_s,
+                             u"](https://x.test)"_s,
+                             u"](ftp://x)"_s,
+                             u"snake_case"_s,
+                             u"&"_s,
+                             u"\u0645\u0631\u062d\u0628\u0627"_s};
+    // Marks that pair across a blank line only once what closes them arrives, then any.
+    const QList<QStringList> spanning{
+        {u"[a"_s, u"\n\n"_s, u"b"_s, u"](https://x.test)"_s, u" c"_s},
+        {u"[a"_s, u"\n\n"_s, u"[b"_s, u"](https://x.test)"_s, u"](ftp://x)"_s, u"\n\nd"_s},
+        {u"`a"_s, u"\n\n"_s, u"b"_s, u"`"_s, u" c\n\nd"_s},
+        {u"**a"_s, u"\n\n"_s, u"b"_s, u"**"_s, u"\n\n"_s},
+        {u"a "_s, u"<https://x.test"_s, u"\n\n"_s, u">"_s},
+    };
+    std::mt19937 random(20261219);
+    for (int round = 0; round < 400 + int(spanning.size()); ++round) {
+        QStringList pieces = spanning.value(round);
+        const int count = pieces.isEmpty() ? std::uniform_int_distribution<int>(1, 30)(random) : 0;
+        for (int i = 0; i < count; ++i)
+            pieces.append(
+                tokens.at(std::uniform_int_distribution<qsizetype>(0, tokens.size() - 1)(random)));
+        const QString text = pieces.join(QString());
+        InlineMarkdown::Paragraphs byToken;
+        QString grown;
+        for (const QString& piece : pieces) {
+            grown += piece;
+            ASSERT_EQ(byToken.of(grown), InlineMarkdown::paragraphs(grown))
+                << round << " " << grown.toStdString();
+        }
+        InlineMarkdown::Paragraphs byCharacter;
+        for (qsizetype length = 1; length <= text.size(); ++length)
+            ASSERT_EQ(byCharacter.of(text.first(length)),
+                      InlineMarkdown::paragraphs(text.first(length)))
+                << round << " " << text.first(length).toStdString();
+        // Text that changes before its end is cut anew.
+        ASSERT_EQ(byCharacter.of(u"x"_s + text), InlineMarkdown::paragraphs(u"x"_s + text));
+    }
+}
 
 } // namespace InlineMarkdownTestLocal
