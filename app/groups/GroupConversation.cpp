@@ -230,9 +230,7 @@ void GroupConversation::merge(Record room, const QByteArray& page, bool older)
     if (older || page != m_newestPage) {
         GroupFeed merged = m_feed;
         merged.receive(Record::fromAnswer(page), m_request.room, older);
-        setFeed(std::move(room), std::move(merged));
-        if (!older)
-            m_newestPage = page;
+        setFeed(std::move(room), std::move(merged), older ? QByteArray() : page);
         return;
     }
     if (room == m_room)
@@ -241,10 +239,9 @@ void GroupConversation::merge(Record room, const QByteArray& page, bool older)
     Q_EMIT feedChanged();
 }
 
-void GroupConversation::setFeed(Record room, GroupFeed feed)
+void GroupConversation::setFeed(Record room, GroupFeed feed, QByteArray newestPage)
 {
-    // Only the newest page merged last matches the feed.
-    m_newestPage.clear();
+    m_newestPage = std::move(newestPage);
     if (room == m_room && sameFeed(feed, m_feed))
         return;
     m_room = std::move(room);

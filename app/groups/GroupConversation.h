@@ -147,7 +147,8 @@ private:
     void setBusy(bool busy);
     // Merges one page of messages, as the server sent it, and takes the room's record.
     void merge(Record room, const QByteArray& page, bool older);
-    void setFeed(Record room, GroupFeed feed);
+    // `newestPage`: the body of the newest page the feed is that page merged into, if it is.
+    void setFeed(Record room, GroupFeed feed, QByteArray newestPage = {});
     QString account() const;
 
     GroupsRequest m_request;

@@ -1,5 +1,7 @@
 #include "app/kit/ClampedLabel.h"
 
+#include "app/kit/FormLook.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
@@ -54,22 +56,22 @@ QString ClampedLabel::shownText() const
     return lineLimit() == unlimited ? withLineSeparators(text()) : oneLine(text());
 }
 
-bool ClampedLabel::isFor(const Laid& laid, int width) const
+ClampedLabel::Source ClampedLabel::source() const
 {
     // Keyed on the text as set: making the shown text costs a pass over it.
-    return laid.width == width && laid.limit == lineLimit() && laid.text == text() &&
-           laid.font == font();
+    return {text(), font(), lineLimit()};
 }
 
 QStringList ClampedLabel::linesFor(int width) const
 {
-    if (width > 0 && isFor(m_last, width))
+    const Source from = source();
+    if (width > 0 && m_last.width == width && m_last.from == from)
         return m_last.lines;
-    if (width > 0 && isFor(m_before, width)) {
+    if (width > 0 && m_before.width == width && m_before.from == from) {
         std::swap(m_last, m_before);
         return m_last.lines;
     }
-    const int limit = lineLimit();
+    const int limit = from.limit;
     const QString text = shownText();
     if (text.isEmpty() || width <= 0)
         return text.isEmpty() ? QStringList() : QStringList{text};
@@ -91,7 +93,7 @@ QStringList ClampedLabel::linesFor(int width) const
         lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
-    m_before = std::exchange(m_last, Laid{this->text(), font(), limit, width, lines});
+    m_before = std::exchange(m_last, Laid{from, width, lines});
     return lines;
 }
 
@@ -103,25 +105,21 @@ int ClampedLabel::heightOf(int lines) const
 
 QSize ClampedLabel::sizeHint() const
 {
-    if (!isFor(m_natural, m_natural.width)) {
+    if (Source from = source(); !(m_natural.from == from)) {
         // Line breaking counts a last letter's overhang (its negative right bearing) and
         // fractions of a pixel: a width without them wraps the text's last letter onto a line of
         // its own.
-        const QFontMetricsF metrics(font());
-        const qreal overhang = -std::min<qreal>(0, metrics.minRightBearing());
+        const qreal overhang = -std::min<qreal>(0, QFontMetricsF(font()).minRightBearing());
         const QStringList paragraphs = shownText().split(QChar::LineSeparator);
-        int natural = 0;
-        for (const QString& paragraph : paragraphs)
-            natural =
-                std::max(natural, int(std::ceil(metrics.horizontalAdvance(paragraph) + overhang)));
-        const int widest = fontMetrics().averageCharWidth() * 60;
-        m_natural = {text(), font(), lineLimit(), std::min(natural, widest), {}};
+        const int width = FormLook::naturalWidth(paragraphs, font(), overhang, 60);
         // One paragraph as wide as it is takes one line: it need not be laid out to tell.
-        m_naturalIsOneLine = paragraphs.size() == 1 && natural <= widest;
+        const bool oneLine =
+            paragraphs.size() == 1 && width < fontMetrics().averageCharWidth() * 60;
+        m_natural = {std::move(from), width, oneLine};
     }
     const QMargins margins = contentsMargins();
     const int width = m_natural.width + margins.left() + margins.right();
-    if (m_naturalIsOneLine && !m_fixedLines)
+    if (m_natural.oneLine && !m_fixedLines)
         return {width, heightOf(1)};
     return {width, heightForWidth(width)};
 }

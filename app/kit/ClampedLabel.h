@@ -35,17 +35,31 @@ private:
     QString shownText() const;
     int heightOf(int lines) const;
 
-    // Lines laid out at one width, and what they were laid out from: the text as set, the font
-    // and the line limit.
-    struct Laid
+    // What lines are laid out from: the text as set, the font and the line limit.
+    struct Source
     {
         QString text;
         QFont font;
         int limit = -1;
+
+        friend bool operator==(const Source&, const Source&) = default;
+    };
+    Source source() const;
+
+    struct Laid
+    {
+        Source from;
         int width = -1;
         QStringList lines;
     };
-    bool isFor(const Laid& laid, int width) const;
+    // The size hint's text width: the longest line up to sixty characters.
+    struct Natural
+    {
+        Source from;
+        int width = 0;
+        // One paragraph that takes one line at that width.
+        bool oneLine = false;
+    };
 
     int m_maxLines;
     bool m_fixedLines;
@@ -53,8 +67,5 @@ private:
     // the width the label is given and the one its size hint measures.
     mutable Laid m_last;
     mutable Laid m_before;
-    // The size hint's text width (the longest line up to sixty characters) and what it was
-    // measured from; none measured while its width is -1.
-    mutable Laid m_natural;
-    mutable bool m_naturalIsOneLine = false;
+    mutable Natural m_natural;
 };

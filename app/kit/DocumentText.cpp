@@ -125,8 +125,7 @@ void DocumentText::append(const std::function<void(QTextCursor&)>& insert)
     if (const std::optional<QRect> after = lastWordOn();
         !selected && before && after && after->top() == before->top() &&
         after->height() == before->height() && before->left() <= after->left()) {
-        forgetMeasures();
-        updateGeometry();
+        measureAgain();
         update(*before);
         return;
     }
@@ -180,8 +179,7 @@ bool DocumentText::endSelection()
 
 void DocumentText::showChange(std::optional<int> changed, bool selected)
 {
-    forgetMeasures();
-    updateGeometry();
+    measureAgain();
     if (selected || !isVisible() || width() <= 0)
         update();
     else if (changed)
@@ -275,11 +273,12 @@ QSize DocumentText::minimumSizeHint() const
     return m_wraps ? QSize(0, 0) : sizeHint();
 }
 
-void DocumentText::forgetMeasures()
+void DocumentText::measureAgain()
 {
     m_last = {};
     m_before = {};
     m_size.reset();
+    updateGeometry();
 }
 
 // Lines are broken from the start of a paragraph on, so those before the line that holds the
@@ -654,9 +653,7 @@ void DocumentText::changeEvent(QEvent* event)
         m_document.setDefaultFont(font());
         m_laidOutWidth.reset();
     }
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        forgetMeasures();
-        updateGeometry();
-    }
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        measureAgain();
     QWidget::changeEvent(event);
 }

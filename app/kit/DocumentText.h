@@ -89,7 +89,8 @@ private:
     // The width the text is wrapped to in a widget `width` wide; -1 where it does not wrap.
     int textWidthAt(int width) const;
     QPoint origin() const;
-    void forgetMeasures();
+    // Drops what was measured, and asks the layout to measure again.
+    void measureAgain();
     // Ends the selection and any press or drag; whether there was a selection.
     bool endSelection();
     // Measures the text again and repaints from `changed`, or all of it where a selection

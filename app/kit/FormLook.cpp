@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace FormLook {
 
@@ -111,6 +112,19 @@ QSize capped(QSize hint, int least, const QFontMetrics& metrics, int characters)
 {
     hint.setWidth(std::min(hint.width(), least + metrics.averageCharWidth() * characters));
     return hint;
+}
+
+int naturalWidth(const QStringList& lines, const QFont& font, qreal margin, int characters)
+{
+    const QFontMetricsF metrics(font);
+    const int widest = QFontMetrics(font).averageCharWidth() * characters;
+    int width = 0;
+    for (const QString& line : lines) {
+        width = std::max(width, int(std::ceil(metrics.horizontalAdvance(line) + margin)));
+        if (width >= widest)
+            return widest;
+    }
+    return width;
 }
 
 QString tip(const QString& text)

@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QStyle>
 
 class QBoxLayout;
@@ -45,6 +46,9 @@ int textRoom(const QWidget& control, QStyle::ContentsType type, const QStyleOpti
 // A control's preferred size no wider than its least width and `characters` more: its text is
 // cut rather than widening its page.
 QSize capped(QSize hint, int least, const QFontMetrics& metrics, int characters);
+// How wide the longest of `lines` is laid out in `font`, in fractions of a pixel rounded up and
+// with `margin` more, and no wider than `characters` average characters.
+int naturalWidth(const QStringList& lines, const QFont& font, qreal margin, int characters);
 // A tooltip showing `text` as written, wrapped: a tooltip that looks like markup is drawn as
 // rich text.
 QString tip(const QString& text);

@@ -1,10 +1,10 @@
 #include "app/kit/SelectableText.h"
 
+#include "app/kit/FormLook.h"
+
 #include <QEvent>
 #include <QFontMetrics>
-#include <QStringTokenizer>
 #include <algorithm>
-#include <cmath>
 
 SelectableText::SelectableText(const QString& text, QWidget* parent)
     : DocumentText(Wrapping::wordsThenAnywhere, true, parent)
@@ -30,19 +30,10 @@ void SelectableText::setText(const QString& text)
 
 QSize SelectableText::sizeHint() const
 {
-    if (!m_hintWidth) {
-        // Measured as the text is laid out, in fractions of a pixel and with the pixel each line
-        // keeps for the caret: a width any narrower wraps the last character of the line.
-        const QFontMetricsF metrics(font());
-        const qreal widest = metrics.averageCharWidth() * 60;
-        qreal width = 0;
-        for (const QStringView line : QStringTokenizer(m_text, QLatin1Char('\n'))) {
-            width = std::max(width, metrics.horizontalAdvance(line.toString()));
-            if (width >= widest)
-                break;
-        }
-        m_hintWidth = int(std::ceil(std::min(width, widest))) + 1;
-    }
+    // With the pixel each line keeps for the caret: a width any narrower wraps the last
+    // character of the line.
+    if (!m_hintWidth)
+        m_hintWidth = FormLook::naturalWidth(m_text.split(QLatin1Char('\n')), font(), 1, 60);
     return {*m_hintWidth, heightForWidth(*m_hintWidth)};
 }
 
