@@ -20,6 +20,7 @@ int main(int argc, char* argv[])
     paintWithoutSharedMemory();
     QApplication application(argc, argv);
     keepPaintingChoiceToThisProcess();
+    makeRoomForPaintedAreas();
     installFirstPaintProbe(application);
     warmUpImageReaders();
     QApplication::setApplicationName(QStringLiteral("Velquarin Voda"));

@@ -46,6 +46,7 @@ inline void ensureApplication()
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
     keepPaintingChoiceToThisProcess();
+    makeRoomForPaintedAreas();
 }
 
 inline QJsonObject piFrame(const QJsonObject& event)

@@ -1,11 +1,16 @@
 #include "app/kit/WindowPainting.h"
 
+#include <QGuiApplication>
 #include <QtGlobal>
+#include <sys/socket.h>
+#include <xcb/xcb.h>
 
 namespace {
 
 constexpr char choice[] = "QT_XCB_NO_MITSHM";
 bool chosenHere = false;
+// A window of 1920 by 1080 pixels of four bytes; the system caps it at its own limit.
+constexpr int paintedAreaRoom = 1920 * 1080 * 4;
 
 } // namespace
 
@@ -22,4 +27,14 @@ void keepPaintingChoiceToThisProcess()
     if (chosenHere)
         qunsetenv(choice);
     chosenHere = false;
+}
+
+void makeRoomForPaintedAreas()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    const int room = paintedAreaRoom;
+    setsockopt(xcb_get_file_descriptor(x11->connection()), SOL_SOCKET, SO_SNDBUF, &room,
+               sizeof room);
 }
