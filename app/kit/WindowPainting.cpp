@@ -34,7 +34,6 @@ void makeRoomForPaintedAreas()
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
         return;
-    const int room = paintedAreaRoom;
-    setsockopt(xcb_get_file_descriptor(x11->connection()), SOL_SOCKET, SO_SNDBUF, &room,
-               sizeof room);
+    setsockopt(xcb_get_file_descriptor(x11->connection()), SOL_SOCKET, SO_SNDBUF, &paintedAreaRoom,
+               sizeof paintedAreaRoom);
 }
