@@ -1,5 +1,7 @@
 #include "app/conversation/TranscriptList.h"
 
+#include "app/kit/ShowWithParent.h"
+
 #include <QColor>
 #include <QEvent>
 #include <QPainter>
@@ -275,7 +277,7 @@ void TranscriptList::layoutOnce()
             widget->setProperty("rowKey", row.key);
             widget->installEventFilter(this);
             m_built.insert(row.key, widget);
-            widget->show();
+            showWithParent(*widget);
         }
         if (!m_heights.contains(row.key)) {
             m_heights.insert(row.key, measure(widget));

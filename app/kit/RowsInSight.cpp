@@ -1,5 +1,7 @@
 #include "app/kit/RowsInSight.h"
 
+#include "app/kit/ShowWithParent.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
@@ -248,7 +250,7 @@ void RowsInSight::place(Cause cause)
         }
         row->setGeometry(0, at[size_t(index)], width(), m_heights[size_t(index)]);
         if (row->isHidden())
-            row->show();
+            showWithParent(*row);
     }
     if (total() != before)
         updateGeometry();

@@ -1,18 +1,12 @@
 #include "app/conversation/posts/AddedBlock.h"
 
+#include "app/kit/ShowWithParent.h"
+
 #include <QWidget>
 
 void showAddedBlock(QWidget& block)
 {
-    QWidget* parent = block.parentWidget();
-    if (!parent) {
-        block.show();
-        return;
-    }
-    block.setGeometry(0, parent->height(), parent->width(), 0);
-    QWidgetData& parentState = *qt_qwidget_data(parent);
-    const bool parentShowing = parentState.in_show;
-    parentState.in_show = true;
-    block.show();
-    parentState.in_show = parentShowing;
+    if (QWidget* parent = block.parentWidget())
+        block.setGeometry(0, parent->height(), parent->width(), 0);
+    showWithParent(block);
 }
