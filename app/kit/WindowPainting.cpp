@@ -34,6 +34,12 @@ void makeRoomForPaintedAreas()
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
         return;
-    setsockopt(xcb_get_file_descriptor(x11->connection()), SOL_SOCKET, SO_SNDBUF, &paintedAreaRoom,
-               sizeof paintedAreaRoom);
+    const int connection = xcb_get_file_descriptor(x11->connection());
+    // A server reached over the network keeps the buffer the system tunes as the connection goes.
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(connection, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.ss_family != AF_UNIX)
+        return;
+    setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &paintedAreaRoom, sizeof paintedAreaRoom);
 }
