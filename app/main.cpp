@@ -19,8 +19,7 @@ int main(int argc, char* argv[])
 {
     paintWithoutSharedMemory();
     QApplication application(argc, argv);
-    keepPaintingChoiceToThisProcess();
-    makeRoomForPaintedAreas();
+    settlePainting();
     installFirstPaintProbe(application);
     warmUpImageReaders();
     QApplication::setApplicationName(QStringLiteral("Velquarin Voda"));

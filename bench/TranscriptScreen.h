@@ -45,8 +45,7 @@ inline void ensureApplication()
     static char name[] = "transcript-bench";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
-    keepPaintingChoiceToThisProcess();
-    makeRoomForPaintedAreas();
+    settlePainting();
 }
 
 inline QJsonObject piFrame(const QJsonObject& event)

@@ -64,14 +64,10 @@ ClampedLabel::Source ClampedLabel::source() const
 
 QStringList ClampedLabel::linesFor(int width) const
 {
-    const Source from = source();
-    if (width > 0 && m_last.width == width && m_last.from == from)
-        return m_last.lines;
-    if (width > 0 && m_before.width == width && m_before.from == from) {
-        std::swap(m_last, m_before);
-        return m_last.lines;
-    }
-    const int limit = from.limit;
+    std::pair laidFrom{source(), width};
+    if (const QStringList* laid = width > 0 ? m_lines.find(laidFrom) : nullptr)
+        return *laid;
+    const int limit = laidFrom.first.limit;
     const QString text = shownText();
     if (text.isEmpty() || width <= 0)
         return text.isEmpty() ? QStringList() : QStringList{text};
@@ -93,8 +89,7 @@ QStringList ClampedLabel::linesFor(int width) const
         lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
-    m_before = std::exchange(m_last, Laid{from, width, lines});
-    return lines;
+    return m_lines.keep(std::move(laidFrom), std::move(lines));
 }
 
 int ClampedLabel::heightOf(int lines) const
@@ -105,7 +100,7 @@ int ClampedLabel::heightOf(int lines) const
 
 QSize ClampedLabel::sizeHint() const
 {
-    if (Source from = source(); !(m_natural.from == from)) {
+    if (Source from = source(); from != m_natural.from) {
         // Line breaking counts a last letter's overhang (its negative right bearing) and
         // fractions of a pixel: a width without them wraps the text's last letter onto a line of
         // its own.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/kit/LastTwo.h"
+
+#include <QFont>
 #include <QLabel>
 #include <QStringList>
 
@@ -46,12 +49,6 @@ private:
     };
     Source source() const;
 
-    struct Laid
-    {
-        Source from;
-        int width = -1;
-        QStringList lines;
-    };
     // The size hint's text width: the longest line up to sixty characters.
     struct Natural
     {
@@ -63,9 +60,7 @@ private:
 
     int m_maxLines;
     bool m_fixedLines;
-    // The last two widths laid out, since layouts ask for the height at one width many times:
-    // the width the label is given and the one its size hint measures.
-    mutable Laid m_last;
-    mutable Laid m_before;
+    // The lines laid out at the last two widths, with what they were laid out from.
+    mutable LastTwo<std::pair<Source, int>, QStringList> m_lines;
     mutable Natural m_natural;
 };

@@ -62,11 +62,10 @@ QString shortcutText(QKeySequence::StandardKey key)
 DocumentText::DocumentText(Wrapping wrapping, bool caret, QWidget* parent)
     : QWidget(parent), m_wraps(wrapping != Wrapping::none), m_caret(caret)
 {
-    const bool wraps = m_wraps;
     DocumentTextAccessible::install();
-    QSizePolicy policy(wraps ? QSizePolicy::Ignored : QSizePolicy::Preferred,
+    QSizePolicy policy(m_wraps ? QSizePolicy::Ignored : QSizePolicy::Preferred,
                        QSizePolicy::Preferred);
-    policy.setHeightForWidth(wraps);
+    policy.setHeightForWidth(m_wraps);
     setSizePolicy(policy);
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
@@ -235,17 +234,11 @@ int DocumentText::heightForWidth(int width) const
 {
     if (!m_wraps)
         return sizeHint().height();
-    if (m_last.width == width)
-        return m_last.height;
-    if (m_before.width == width) {
-        std::swap(m_last, m_before);
-        return m_last.height;
-    }
-    m_before = m_last;
+    if (const int* height = m_heights.find(width))
+        return *height;
     layOut(width);
-    m_last = {width, int(std::ceil(m_document.size().height())) + contentsMargins().top() +
-                         contentsMargins().bottom()};
-    return m_last.height;
+    return m_heights.keep(width, int(std::ceil(m_document.size().height())) +
+                                     contentsMargins().top() + contentsMargins().bottom());
 }
 
 QSize DocumentText::sizeHint() const
@@ -263,9 +256,9 @@ QSize DocumentText::sizeHint() const
         }
         return *m_size;
     }
-    if (m_last.width < 0)
-        return {0, fontMetrics().lineSpacing()};
-    return {m_last.width, m_last.height};
+    if (const auto& measured = m_heights.latest())
+        return {measured->first, measured->second};
+    return {0, fontMetrics().lineSpacing()};
 }
 
 QSize DocumentText::minimumSizeHint() const
@@ -275,8 +268,7 @@ QSize DocumentText::minimumSizeHint() const
 
 void DocumentText::measureAgain()
 {
-    m_last = {};
-    m_before = {};
+    m_heights.clear();
     m_size.reset();
     updateGeometry();
 }

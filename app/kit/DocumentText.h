@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/kit/LastTwo.h"
+
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QTextCursor>
@@ -113,14 +115,8 @@ private:
     mutable QTextDocument m_document;
     // The text width laid out for; none before the first layout.
     mutable std::optional<int> m_laidOutWidth;
-    struct Measure
-    {
-        int width = -1;
-        int height = 0;
-    };
-    // The last two widths asked for: the column's and the one before a resize.
-    mutable Measure m_last;
-    mutable Measure m_before;
+    // Heights at the last two widths asked for: the column's and the one before a resize.
+    mutable LastTwo<int, int> m_heights;
     // An unwrapped text's size, once measured.
     mutable std::optional<QSize> m_size;
 

@@ -67,10 +67,15 @@ void makeDestructive(QPushButton& button)
     button.setStyleSheet(QStringLiteral("QPushButton:enabled { color: %1; }").arg(red().name()));
 }
 
-void makeBorderless(QPushButton& button)
+void makeFlat(QPushButton& button)
 {
     button.setFlat(true);
     button.setCursor(Qt::PointingHandCursor);
+}
+
+void makeBorderless(QPushButton& button)
+{
+    makeFlat(button);
     button.setStyleSheet(QStringLiteral(
         "QPushButton { color: #5856d6; border: none; padding: 4px 2px; text-align: left; }"
         "QPushButton:hover { text-decoration: underline; }"

@@ -23,6 +23,8 @@ QFont monospace(const QFont& base, qreal factor = 1.0);
 
 void makeSecondary(QWidget& widget);
 void makeProminent(QPushButton& button);
+// Flat, with the pointing hand over it: a link's manner, in the button's own colours.
+void makeFlat(QPushButton& button);
 void makeBorderless(QPushButton& button);
 // Red text while enabled, as for an action that cannot be taken back.
 void makeDestructive(QPushButton& button);

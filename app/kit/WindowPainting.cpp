@@ -12,16 +12,6 @@ bool chosenHere = false;
 // A window of 1920 by 1080 pixels of four bytes; the system caps it at its own limit.
 constexpr int paintedAreaRoom = 1920 * 1080 * 4;
 
-} // namespace
-
-void paintWithoutSharedMemory()
-{
-    if (qEnvironmentVariableIsSet(choice))
-        return;
-    qputenv(choice, "1");
-    chosenHere = true;
-}
-
 void keepPaintingChoiceToThisProcess()
 {
     if (chosenHere)
@@ -42,4 +32,20 @@ void makeRoomForPaintedAreas()
         address.ss_family != AF_UNIX)
         return;
     setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &paintedAreaRoom, sizeof paintedAreaRoom);
+}
+
+} // namespace
+
+void paintWithoutSharedMemory()
+{
+    if (qEnvironmentVariableIsSet(choice))
+        return;
+    qputenv(choice, "1");
+    chosenHere = true;
+}
+
+void settlePainting()
+{
+    keepPaintingChoiceToThisProcess();
+    makeRoomForPaintedAreas();
 }

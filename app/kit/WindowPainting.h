@@ -7,10 +7,9 @@
 // made; a choice made in the environment stands.
 void paintWithoutSharedMemory();
 // Called once the application object is made, which has read the choice: the programs the
-// application starts (the agent, git, a browser) inherit the environment as it was given.
-void keepPaintingChoiceToThisProcess();
-// Called once the application object is made. A painted area waits in the connection's send
-// buffer until the server reads it; an area larger than the buffer (a streamed paragraph's, with
-// the list moved up) kept the window waiting for the server to be given a processor. The buffer
-// is made room for a whole window, as far as the system's limit allows.
-void makeRoomForPaintedAreas();
+// application starts (the agent, git, a browser) inherit the environment as it was given. A
+// painted area waits in the connection's send buffer until the server reads it; an area larger
+// than the buffer (a streamed paragraph's, with the list moved up) kept the window waiting for
+// the server to be given a processor, so the buffer of a local server's connection is made room
+// for a whole window, as far as the system's limit allows.
+void settlePainting();

@@ -34,10 +34,9 @@ using FormLook::button;
 QPushButton* linkButton(const QString& name, const QString& text, const QString& symbolName)
 {
     QPushButton* made = button(name, text, symbolName);
-    // Flat and left-aligned; a row's one style sheet is read once, not once borderless and then
-    // again aligned.
-    made->setFlat(true);
-    made->setCursor(Qt::PointingHandCursor);
+    // Left-aligned by its one style sheet, read once, rather than borderless and then again
+    // aligned.
+    Look::makeFlat(*made);
     made->setStyleSheet(QStringLiteral("text-align: left;"));
     return made;
 }

@@ -557,7 +557,7 @@ QStringList InlineMarkdown::paragraphs(const QString& text)
 
 QStringList InlineMarkdown::Paragraphs::of(const QString& text)
 {
-    if (m_keptSource.isEmpty() || !text.startsWith(m_keptSource)) {
+    if (!text.startsWith(m_keptSource)) {
         m_keptSource.clear();
         m_kept.clear();
     }
