@@ -5,9 +5,9 @@
 #include "app/conversation/blocks/VisualChartWidget.h"
 #include "app/conversation/blocks/VisualViewWidget.h"
 #include "tests/app/conversation/blocks/CanvasFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QChartView>
-#include <QDir>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,8 +80,7 @@ TEST(AnswerScreenshotTest, TableChartAndCanvasAllDraw)
             return reddish(shot, canvasArea) > 1000;
         },
         30'000);
-    const QString path = QDir(QString::fromStdString(testing::TempDir()))
-                             .filePath(QStringLiteral("visual-answer.png"));
+    const QString path = screenshotPath(QStringLiteral("visual-answer"));
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
     std::cout << "screenshot: " << path.toStdString() << std::endl;
 
