@@ -2,6 +2,7 @@
 
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/PlainButton.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
@@ -24,7 +25,8 @@ DeviceDetailWidget::DeviceDetailWidget(std::shared_ptr<VudiAPI> api, ChatList& l
       m_permissions(std::move(permissions)), m_form(new QWidget), m_problem(new Problem),
       m_notice(FormLook::plain(QString())), m_state(FormLook::plain(QString())),
       m_name(new QLineEdit), m_rename(new QPushButton(QStringLiteral("Rename"))),
-      m_folders(new QVBoxLayout), m_stop(new QPushButton), m_remove(new QPushButton)
+      m_folders(new QVBoxLayout), m_stop(new PlainButton(QString())),
+      m_remove(new PlainButton(QString()))
 {
     setObjectName(QStringLiteral("device"));
     auto* column = new QVBoxLayout(m_form);
@@ -84,8 +86,8 @@ void DeviceDetailWidget::redraw()
     if (m_name->text() != m_detail->name())
         m_name->setText(m_detail->name());
     m_rename->setEnabled(m_detail->canRename());
-    m_stop->setText(m_detail->stopTitle());
-    m_remove->setText(m_detail->removeTitle());
+    m_stop->setText(FormLook::asWritten(m_detail->stopTitle()));
+    m_remove->setText(FormLook::asWritten(m_detail->removeTitle()));
 
     FormLook::clear(m_folders);
     const QList<Record> folders = m_detail->folders();

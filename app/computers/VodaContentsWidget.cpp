@@ -3,6 +3,7 @@
 #include "app/computers/VodaListing.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/PlainButton.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
@@ -92,10 +93,10 @@ QWidget* VodaContentsWidget::folder(const Record& answer)
     for (qsizetype index = 0; index < entries.size(); ++index) {
         const VodaListing::Entry entry = entries.at(index);
         const bool isFolder = entry.type == QLatin1String("dir");
-        auto* row = new QPushButton(
-            symbol(entry.opens() ? (isFolder ? QStringLiteral("folder") : QStringLiteral("doc"))
-                                 : QStringLiteral("link")),
-            entry.name);
+        auto* row = new PlainButton(entry.name);
+        row->setIcon(symbol(entry.opens()
+                                ? (isFolder ? QStringLiteral("folder") : QStringLiteral("doc"))
+                                : QStringLiteral("link")));
         row->setObjectName(QStringLiteral("voda-entry-") + QString::number(index));
         row->setFlat(true);
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 6px;"));

@@ -10,6 +10,7 @@
 #include "app/conversation/questions/QuestionViewWidget.h"
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/Look.h"
+#include "app/kit/PlainAction.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
@@ -210,8 +211,8 @@ void ConversationViewWidget::showLower()
 void ConversationViewWidget::fillMenu()
 {
     m_menu->clear();
-    m_menu->addAction(m_view.model())->setEnabled(false);
-    m_menu->addAction(m_view.harness())->setEnabled(false);
+    addPlainAction(*m_menu, m_view.model())->setEnabled(false);
+    addPlainAction(*m_menu, m_view.harness())->setEnabled(false);
     if (m_view.showsChatSettings())
         m_menu->addAction(tr("Chat settings"), this, [this] { m_view.openChatSettings(); });
     m_menu->addAction(

@@ -5,6 +5,7 @@
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/NavigationStack.h"
+#include "app/kit/PlainAction.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowsInSight.h"
@@ -75,7 +76,7 @@ LibraryViewWidget::LibraryViewWidget(LibraryRequest request, NavigationStack* st
         QMenu* menu = m_projects->menu();
         menu->clear();
         for (const Record& project : m_view->projects()) {
-            QAction* action = menu->addAction(project.text(QStringLiteral("name")));
+            QAction* action = addPlainAction(*menu, project.text(QStringLiteral("name")));
             action->setObjectName(QStringLiteral("project-") + project.id());
             connect(action, &QAction::triggered, this,
                     [this, project] { push(m_view->projectRoot(project)); });

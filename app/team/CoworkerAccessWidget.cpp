@@ -4,6 +4,7 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/PlainAction.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/team/CoworkerAccess.h"
@@ -102,11 +103,11 @@ void CoworkerAccessWidget::redraw()
         } else {
             auto* menuButton = new QToolButton;
             menuButton->setObjectName(QStringLiteral("access-") + permission);
-            menuButton->setText(CoworkerAccess::menuLabel(line));
+            menuButton->setText(FormLook::asWritten(CoworkerAccess::menuLabel(line)));
             menuButton->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(menuButton);
             for (const AccessChoice::Labelled& offered : AccessChoice::coworker(line)) {
-                QAction* action = menu->addAction(offered.label);
+                QAction* action = addPlainAction(*menu, offered.label);
                 const AccessChoice choice = offered.choice;
                 connect(action, &QAction::triggered, m_access,
                         [this, line, choice] { m_access->choose(line, choice); });

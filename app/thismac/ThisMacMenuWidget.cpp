@@ -1,5 +1,6 @@
 #include "app/thismac/ThisMacMenuWidget.h"
 
+#include "app/kit/PlainAction.h"
 #include "app/thismac/ThisMacMenu.h"
 
 ThisMacMenuWidget::ThisMacMenuWidget(ThisMacMenu& menu, QWidget* parent)
@@ -28,8 +29,9 @@ void ThisMacMenuWidget::showStatus()
     m_status.clear();
     const QStringList lines = m_menu.lines();
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        // A menu reads "&" as a shortcut mark; device names come from the server.
-        auto* line = new QAction(QString(lines.at(i)).replace(u'&', QStringLiteral("&&")), this);
+        // Device names come from the server.
+        auto* line = new QAction(this);
+        setPlainText(*line, lines.at(i));
         line->setObjectName(QStringLiteral("this-mac-status-%1").arg(i));
         line->setEnabled(false);
         insertAction(m_divider, line);

@@ -3,6 +3,7 @@
 #include "app/conversation/ConversationViewWidget.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/Look.h"
+#include "app/kit/PlainAction.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -153,7 +154,7 @@ void ClientViewWidget::build()
     account->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(account);
     menu->setObjectName(QStringLiteral("account-entries"));
-    QAction* email = menu->addAction(workspace.account().text(QStringLiteral("email")));
+    QAction* email = addPlainAction(*menu, workspace.account().text(QStringLiteral("email")));
     email->setObjectName(QStringLiteral("account-email"));
     email->setEnabled(false);
     QAction* server = menu->addAction(workspace.api().origin().url().toString(QUrl::FullyEncoded));
@@ -243,7 +244,7 @@ void ClientViewWidget::build()
             m_view->setColumn(ClientView::Column::detail);
     });
     connect(&workspace, &Workspace::accountChanged, this, [email, &workspace] {
-        email->setText(workspace.account().text(QStringLiteral("email")));
+        setPlainText(*email, workspace.account().text(QStringLiteral("email")));
     });
     showDetail();
     showError();

@@ -3,6 +3,7 @@
 #include "app/conversation/blocks/BlockFonts.h"
 #include "app/conversation/blocks/PlainLabel.h"
 #include "app/conversation/blocks/VisualBlock.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Symbol.h"
 #include "client/conversation/NumberInput.h"
 
@@ -55,8 +56,8 @@ InputBlockWidget::InputBlockWidget(const Record& block, VisualBlockState& state,
 
 void InputBlockWidget::buildToggle()
 {
-    auto* toggle = new QCheckBox(VisualBlock::caption(m_block), this);
-    toggle->setObjectName(QStringLiteral("input-toggle"));
+    QCheckBox* toggle =
+        FormLook::checkBox(QStringLiteral("input-toggle"), VisualBlock::caption(m_block));
     connect(toggle, &QCheckBox::toggled, this, [this](bool on) { m_state.on = on; });
     layout()->addWidget(toggle);
 }

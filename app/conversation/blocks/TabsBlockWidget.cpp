@@ -1,6 +1,7 @@
 #include "app/conversation/blocks/TabsBlockWidget.h"
 
 #include "app/conversation/blocks/VisualBlocksWidget.h"
+#include "app/kit/PlainAction.h"
 
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -33,7 +34,7 @@ void TabsBlockWidget::setBlock(const Record& block)
         while (m_bar->count() > 0)
             m_bar->removeTab(m_bar->count() - 1);
         for (const Record& tab : m_tabs)
-            m_bar->addTab(tab.text(QStringLiteral("label")));
+            addPlainTab(*m_bar, tab.text(QStringLiteral("label")));
         m_bar->setCurrentIndex(m_state.tab < m_tabs.size() ? m_state.tab : -1);
     }
     const bool valid = m_state.tab >= 0 && m_state.tab < m_tabs.size();

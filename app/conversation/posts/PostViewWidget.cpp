@@ -5,6 +5,7 @@
 #include "app/conversation/posts/ConversationImageWidget.h"
 #include "app/conversation/posts/FormattedTextWidget.h"
 #include "app/conversation/posts/RoundedPanel.h"
+#include "app/kit/DisclosureButton.h"
 #include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
 
@@ -108,14 +109,7 @@ void PostViewWidget::drawTool()
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(10, 10, 10, 10);
 
-    auto* disclosure = new QToolButton;
-    disclosure->setObjectName(QStringLiteral("post-tool"));
-    disclosure->setText(m_view.post().tool);
-    disclosure->setCheckable(true);
-    disclosure->setChecked(false);
-    disclosure->setArrowType(Qt::RightArrow);
-    disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    disclosure->setAutoRaise(true);
+    auto* disclosure = new DisclosureButton(QStringLiteral("post-tool"), m_view.post().tool, false);
     column->addWidget(disclosure);
 
     auto* output = new QLabel(m_view.post().text);
@@ -129,10 +123,7 @@ void PostViewWidget::drawTool()
     output->setVisible(false);
     column->addWidget(output);
 
-    connect(disclosure, &QToolButton::toggled, output, [disclosure, output](bool open) {
-        disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        output->setVisible(open);
-    });
+    connect(disclosure, &QToolButton::toggled, output, &QWidget::setVisible);
     m_column->addWidget(panel);
 }
 
