@@ -32,8 +32,8 @@ function(velquarin_test_folder name)
     velquarin_test_units(units ${name} ${sources})
     add_executable(${name} ${units})
     target_link_libraries(${name} PRIVATE test_support ${ARG_LINK})
-    target_precompile_headers(${name} PRIVATE
-        <cmake/QtCore.pch.h> <gtest/gtest.h> <gmock/gmock.h>)
+    # The support library's compiled header serves every test program (built with its flags).
+    target_precompile_headers(${name} REUSE_FROM test_support)
     velquarin_test_options(${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

@@ -37,7 +37,7 @@ public:
         std::optional<Grant> grant;
         std::optional<HostState::Account> account;
         QString name;
-        QString unopenedPage;
+        QString unopenedPage{};
     };
 
     // How long a shutdown waits for the host's agents and channel to end.

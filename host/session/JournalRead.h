@@ -42,7 +42,7 @@ struct JournalRead
         std::optional<Hashed> known;
         // Memory an earlier body was read into, to read an appended body into again: fresh memory
         // costs a page fault for every page it fills.
-        QByteArray buffer;
+        QByteArray buffer{};
     };
 
     Mode mode = Mode::nothing;

@@ -16,7 +16,7 @@ struct FakeReply
     QByteArray body;
     // Sent in this order after the status line; a name may repeat (several "Set-Cookie").
     // Content-Length is always added by the server.
-    QList<std::pair<QByteArray, QByteArray>> headers;
+    QList<std::pair<QByteArray, QByteArray>> headers{};
     // Wait this long before answering.
     std::chrono::milliseconds delay{0};
     // Answer only once the test releases the request's path; never, if it does not.

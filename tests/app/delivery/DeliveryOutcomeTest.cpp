@@ -76,8 +76,9 @@ TEST_P(DeliveryOutcomeTest, SettlesTheDraftTheOutboxAndTheOpenChat)
         EXPECT_EQ(after.text, QStringLiteral("Hello"));
         break;
     }
-    if (row.draft != Draft::moved)
+    if (row.draft != Draft::moved) {
         EXPECT_FALSE(workspace->drafts().composerEpoch().contains(QStringLiteral("c1")));
+    }
 }
 
 const QString keyReused = QStringLiteral("request_key_reused");

@@ -65,8 +65,9 @@ TEST_F(ApiKeyFormTest, TheDailyLimitIsAWholeNumberOrNothing)
         }
         const QJsonObject body = vudi.requests().constLast().json();
         EXPECT_EQ(body.contains(u"dailyTokenCap"_s), entry.sent.has_value());
-        if (entry.sent)
+        if (entry.sent) {
             EXPECT_EQ(body.value(u"dailyTokenCap"_s).toInteger(), *entry.sent);
+        }
     }
 }
 

@@ -72,8 +72,9 @@ TEST_F(McpConnectionViewTest, ButtonsAndLabelsFollowTheAuthentication)
         EXPECT_EQ(page->signInTitle(), entry.signIn) << entry.auth.toStdString();
         EXPECT_EQ(page->offersForget(), entry.forget) << entry.auth.toStdString();
         EXPECT_EQ(page->authentication(), entry.authentication);
-        if (entry.forget)
+        if (entry.forget) {
             EXPECT_EQ(page->forgetMessage(), entry.forgetMessage);
+        }
     }
     const auto page = view(connection(u"oauth"_s));
     EXPECT_EQ(page->transport(), u"Streamable HTTP"_s);
@@ -131,8 +132,9 @@ TEST_F(McpConnectionViewTest, OnlyAnHttpsSignInPageOpensTheSheet)
                   entry.opens
                       ? std::nullopt
                       : std::optional<QString>(u"The server did not return a sign-in page."_s));
-        if (entry.opens)
+        if (entry.opens) {
             EXPECT_EQ(page->signIn()->url, QUrl(u"https://auth.test/authorize?client=1"_s));
+        }
     }
     EXPECT_TRUE(steps.isEmpty());
 

@@ -335,8 +335,9 @@ TEST_F(LiveFeedEventsTest, OtherRunFramesOfTheOpenChatAreCountedAndApplied)
         ++count;
         EXPECT_EQ(workspace->openChat().frameCount(), count);
         EXPECT_EQ(*scrolls, count);
-        if (count == 3)
+        if (count == 3) {
             EXPECT_EQ(workspace->openChat().timeline().questions().size(), 1);
+        }
     }
     EXPECT_TRUE(scheduled().isEmpty());
 }

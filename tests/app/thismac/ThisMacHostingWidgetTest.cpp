@@ -94,8 +94,9 @@ TEST_F(ThisMacHostingWidgetTest, AFailedSyncShowsThePillAndTheHostsSentenceAsPla
     auto* name = shown<QLabel>(QStringLiteral("folder-name"), block);
     EXPECT_EQ(name->text(), QStringLiteral("<i>site"));
     for (QLabel* label : widget->findChildren<QLabel*>())
-        if (!label->text().isEmpty())
+        if (!label->text().isEmpty()) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
     // Off here at once: the switch shows what the host holds.
     EXPECT_FALSE(shown<QCheckBox>(QStringLiteral("folder-app-control"), block)->isChecked());
     EXPECT_FALSE(shown<QCheckBox>(QStringLiteral("folder-tavro-delegation"), block)->isEnabled());

@@ -291,8 +291,9 @@ TEST_F(ThisMacViewTest, StopAllWorkWaitsForABusySessionAndStopsEveryOne)
         for (RecordingSession* session : sessions) {
             // The host may stop the busy session it restored once more on its own; the idle
             // one is stopped by this call alone.
-            if (session->chatId() == QLatin1String("chat-idle"))
+            if (session->chatId() == QLatin1String("chat-idle")) {
                 EXPECT_EQ(session->stops.size(), before[session->chatId()] + 1);
+            }
             EXPECT_EQ(session->stops.last().by, QStringLiteral("host"));
         }
     }));

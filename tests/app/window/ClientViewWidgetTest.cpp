@@ -357,7 +357,7 @@ TEST_F(ClientViewWidgetTest, LongTitlesKeepToTheirLinesAndTheFailureLineIsShown)
                                                                  : untitled},
                                        {u"messages"_s, QJsonArray{}}}));
     server.websocket(u"/api/ws");
-    ClientViewWidget& window = signInAndActivate();
+    signInAndActivate();
     saveScreenshot(mainWindow(), u"main-window-default"_s);
 
     auto& list = find<QListWidget>(u"chat-list"_s);

@@ -1,5 +1,6 @@
 #include "host/files/Files.h"
 #include "host/files/Git.h"
+#include "tests/host/files/DiffHunk.h"
 #include "tests/host/files/FileSandbox.h"
 
 #include <QFile>
@@ -72,15 +73,6 @@ QJsonObject withChange(QJsonObject document, const QJsonValue& change, const QJs
     return document;
 }
 
-QJsonObject hunk(int oldStart, int oldLines, int newStart, int newLines, const QStringList& lines)
-{
-    return {{QStringLiteral("oldStart"), oldStart},
-            {QStringLiteral("oldLines"), oldLines},
-            {QStringLiteral("newStart"), newStart},
-            {QStringLiteral("newLines"), newLines},
-            {QStringLiteral("lines"), QJsonArray::fromStringList(lines)}};
-}
-
 } // namespace
 
 TEST(FileDiff, WithoutAStartTreeTheDocumentKeepsItsInitialValues)
@@ -103,15 +95,15 @@ TEST(FileDiff, ComparesOnePathWithTheStart)
               withChange(initialDocument(QStringLiteral("kept.txt")), QJsonValue::Null, {}));
     EXPECT_EQ(sandbox.diff(QStringLiteral("created.txt")),
               withChange(initialDocument(QStringLiteral("created.txt")), QStringLiteral("added"),
-                         {hunk(0, 0, 1, 1, {QStringLiteral("+new")})}));
+                         {diffHunk(0, 0, 1, 1, {QStringLiteral("+new")})}));
     EXPECT_EQ(sandbox.diff(QStringLiteral("edited.txt")),
               withChange(initialDocument(QStringLiteral("edited.txt")), QStringLiteral("modified"),
-                         {hunk(1, 3, 1, 3,
-                               {QStringLiteral(" a"), QStringLiteral("-b"), QStringLiteral("+B"),
-                                QStringLiteral(" c")})}));
+                         {diffHunk(1, 3, 1, 3,
+                                   {QStringLiteral(" a"), QStringLiteral("-b"),
+                                    QStringLiteral("+B"), QStringLiteral(" c")})}));
     EXPECT_EQ(sandbox.diff(QStringLiteral("removed.txt")),
               withChange(initialDocument(QStringLiteral("removed.txt")), QStringLiteral("deleted"),
-                         {hunk(1, 1, 0, 0, {QStringLiteral("-bye")})}));
+                         {diffHunk(1, 1, 0, 0, {QStringLiteral("-bye")})}));
 }
 
 TEST(FileDiff, TheFolderItselfDiffsEveryFileWithoutMixingTheirHeaders)
@@ -122,12 +114,12 @@ TEST(FileDiff, TheFolderItselfDiffsEveryFileWithoutMixingTheirHeaders)
     const QJsonObject document = sandbox.diff(QString());
     EXPECT_EQ(document[QStringLiteral("change")].toString(), QStringLiteral("modified"));
     EXPECT_EQ(document[QStringLiteral("hunks")].toArray(),
-              (QJsonArray{hunk(1, 3, 1, 3,
-                               {QStringLiteral(" a"), QStringLiteral("-b"), QStringLiteral("+B"),
-                                QStringLiteral(" c")}),
-                          hunk(1, 3, 1, 4,
-                               {QStringLiteral(" one"), QStringLiteral(" two"),
-                                QStringLiteral(" three"), QStringLiteral("+four")})}));
+              (QJsonArray{diffHunk(1, 3, 1, 3,
+                                   {QStringLiteral(" a"), QStringLiteral("-b"),
+                                    QStringLiteral("+B"), QStringLiteral(" c")}),
+                          diffHunk(1, 3, 1, 4,
+                                   {QStringLiteral(" one"), QStringLiteral(" two"),
+                                    QStringLiteral(" three"), QStringLiteral("+four")})}));
 }
 
 TEST(FileDiff, ABinaryChangeIsMarked)

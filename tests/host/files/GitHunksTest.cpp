@@ -1,4 +1,5 @@
 #include "host/files/Git.h"
+#include "tests/host/files/DiffHunk.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -6,16 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QJsonObject hunk(qint64 oldStart, qint64 oldLines, qint64 newStart, qint64 newLines,
-                 const QStringList& lines)
-{
-    return {{QStringLiteral("oldStart"), oldStart},
-            {QStringLiteral("oldLines"), oldLines},
-            {QStringLiteral("newStart"), newStart},
-            {QStringLiteral("newLines"), newLines},
-            {QStringLiteral("lines"), QJsonArray::fromStringList(lines)}};
-}
 
 struct HunksRow
 {
@@ -46,40 +37,41 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HunksRow{"CountsDefaultToOne",
                  "@@ -3 +3,2 @@ context\n a\n+b\n",
-                 {hunk(3, 1, 3, 2, {QStringLiteral(" a"), QStringLiteral("+b")})}},
+                 {diffHunk(3, 1, 3, 2, {QStringLiteral(" a"), QStringLiteral("+b")})}},
         HunksRow{
-            "NewFile", "@@ -0,0 +1 @@\n+only\n", {hunk(0, 0, 1, 1, {QStringLiteral("+only")})}},
+            "NewFile", "@@ -0,0 +1 @@\n+only\n", {diffHunk(0, 0, 1, 1, {QStringLiteral("+only")})}},
         HunksRow{
             "FileHeadersBeforeTheFirstHunkAreDropped",
             "diff --git a/x b/x\nindex 1..2 100644\n--- a/x\n+++ b/x\n@@ -1 +1 @@\n-old\n+new\n",
-            {hunk(1, 1, 1, 1, {QStringLiteral("-old"), QStringLiteral("+new")})}},
-        HunksRow{"NoNewlineMarkerStays",
-                 "@@ -1 +1 @@\n-old\n\\ No newline at end of file\n+new\n"
-                 "\\ No newline at end of file\n",
-                 {hunk(1, 1, 1, 1,
-                       {QStringLiteral("-old"), QStringLiteral("\\ No newline at end of file"),
-                        QStringLiteral("+new"), QStringLiteral("\\ No newline at end of file")})}},
+            {diffHunk(1, 1, 1, 1, {QStringLiteral("-old"), QStringLiteral("+new")})}},
+        HunksRow{
+            "NoNewlineMarkerStays",
+            "@@ -1 +1 @@\n-old\n\\ No newline at end of file\n+new\n"
+            "\\ No newline at end of file\n",
+            {diffHunk(1, 1, 1, 1,
+                      {QStringLiteral("-old"), QStringLiteral("\\ No newline at end of file"),
+                       QStringLiteral("+new"), QStringLiteral("\\ No newline at end of file")})}},
         HunksRow{"SpacesBetweenFieldsCountAsOne",
                  "@@   -2,0   +3,1   @@\n+x\n",
-                 {hunk(2, 0, 3, 1, {QStringLiteral("+x")})}},
+                 {diffHunk(2, 0, 3, 1, {QStringLiteral("+x")})}},
         HunksRow{"NonNumbersReadAsDefaults",
                  "@@ -a +b @@\n+x\n",
-                 {hunk(0, 1, 0, 1, {QStringLiteral("+x")})}},
+                 {diffHunk(0, 1, 0, 1, {QStringLiteral("+x")})}},
         HunksRow{"HeaderWithOneRangeGivesNoHunk",
                  "@@ -1\n+x\n@@ -1 +1 @@\n x\n",
-                 {hunk(1, 1, 1, 1, {QStringLiteral(" x")})}},
+                 {diffHunk(1, 1, 1, 1, {QStringLiteral(" x")})}},
         HunksRow{"BlankAndUnknownLinesAreIgnored",
                  "@@ -1,2 +1,2 @@\n a\n\n?odd\n b\n",
-                 {hunk(1, 2, 1, 2, {QStringLiteral(" a"), QStringLiteral(" b")})}},
+                 {diffHunk(1, 2, 1, 2, {QStringLiteral(" a"), QStringLiteral(" b")})}},
         HunksRow{"NextFilesHeaderNeverLandsInTheHunk",
                  "diff --git a/x b/x\n--- a/x\n+++ b/x\n@@ -1 +1 @@\n-a\n+b\n"
                  "diff --git a/y b/y\nnew file mode 100644\n--- /dev/null\n+++ b/y\n"
                  "@@ -0,0 +1 @@\n+y\n",
-                 {hunk(1, 1, 1, 1, {QStringLiteral("-a"), QStringLiteral("+b")}),
-                  hunk(0, 0, 1, 1, {QStringLiteral("+y")})}},
+                 {diffHunk(1, 1, 1, 1, {QStringLiteral("-a"), QStringLiteral("+b")}),
+                  diffHunk(0, 0, 1, 1, {QStringLiteral("+y")})}},
         HunksRow{"AHunkEndsWhenItsCountsAreUsedUp",
                  "@@ -1 +1 @@\n-a\n+b\n--- stray\n+++ stray\n",
-                 {hunk(1, 1, 1, 1, {QStringLiteral("-a"), QStringLiteral("+b")})}},
+                 {diffHunk(1, 1, 1, 1, {QStringLiteral("-a"), QStringLiteral("+b")})}},
         HunksRow{"Nothing", "", {}}),
     [](const testing::TestParamInfo<HunksRow>& info) { return std::string(info.param.name); });
 

@@ -57,8 +57,9 @@ TEST_P(ModelConnectionsTest, KeepsConnectionsOpenAndNeverSendsARequestTwice)
                                         {bearer(QStringLiteral("vmk-scripted"))}, "{}"));
         ASSERT_TRUE(agent.receiveAll()) << "call " << call;
         EXPECT_EQ(agent.status(), row.statuses[call]) << "call " << call;
-        if (agent.status() == 200)
+        if (agent.status() == 200) {
             EXPECT_EQ(agent.body(), ScriptedVudi::answerBody(server.requests)) << "call " << call;
+        }
         // What the server closed is closed on the relay's side too before the next call.
         ASSERT_TRUE(waitUntil([&] { return server.closed == server.closing; }));
     }

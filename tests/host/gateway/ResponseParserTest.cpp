@@ -66,8 +66,9 @@ TEST_P(ResponseParserTest, ReadsTheResponseHoweverItsBytesArrive)
         EXPECT_EQ(outcome.body, row.body) << "pieces of " << piece;
         EXPECT_EQ(outcome.reusable, row.reusable) << "pieces of " << piece;
         EXPECT_EQ(outcome.keepAlive, row.keepAlive) << "pieces of " << piece;
-        if (!row.contentType.isEmpty())
+        if (!row.contentType.isEmpty()) {
             EXPECT_EQ(outcome.contentType, row.contentType) << "pieces of " << piece;
+        }
     }
 }
 

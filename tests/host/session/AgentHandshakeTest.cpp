@@ -68,9 +68,10 @@ TEST_P(AgentHandshakeTest, HandshakeEndsReadyOrEndsTheAgent)
     for (int i = 0; i < row.requests; ++i) {
         const QJsonObject request = agent->next();
         ASSERT_EQ(request.value(QStringLiteral("type")).toString(), types.at(i));
-        if (i == 1)
+        if (i == 1) {
             EXPECT_EQ(request.value(QStringLiteral("message")).toString(),
                       QStringLiteral("/velquarin-auth ") + session->keys().internal);
+        }
         if (const auto answer = steps.at(i).first) {
             QJsonObject line = *answer;
             line.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));

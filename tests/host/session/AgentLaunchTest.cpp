@@ -109,8 +109,9 @@ TEST_F(AgentLaunchTest, AgentInheritsNoDescriptorOfTheHost)
         EXPECT_NE(target, lock);
         // Besides its standard streams the agent may only hold what this test process itself
         // inherited from whoever started it (and its own listing of the folder).
-        if (fd > 2 && !target.startsWith(QLatin1String("/proc/")))
+        if (fd > 2 && !target.startsWith(QLatin1String("/proc/"))) {
             EXPECT_TRUE(outside.contains(fd)) << fd << " " << target.toStdString();
+        }
     }
 }
 

@@ -64,10 +64,7 @@ protected:
         return codes;
     }
 
-    QList<QJsonObject> journaled(const QString& type) const
-    {
-        return eventsOf(*session, type);
-    }
+    QList<QJsonObject> journaled(const QString& type) const { return eventsOf(*session, type); }
 
     std::unique_ptr<ScriptedSession> session;
 };
@@ -134,8 +131,9 @@ TEST_P(RefusalTest, RefusesWithoutRecording)
     const QJsonObject error = errors.first();
     EXPECT_EQ(error.value(QStringLiteral("voda")).toString(), QLatin1String(row.code));
     EXPECT_EQ(error.value(QStringLiteral("ref")).toString(), QStringLiteral("c1"));
-    if (!row.message.isEmpty())
+    if (!row.message.isEmpty()) {
         EXPECT_EQ(error.value(QStringLiteral("message")).toString(), row.message);
+    }
     EXPECT_TRUE(stored().commands.isEmpty());
     EXPECT_TRUE(session->journal().empty());
     EXPECT_EQ(session->queued(), 0);

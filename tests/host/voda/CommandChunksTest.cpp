@@ -15,11 +15,11 @@ struct Piece
 {
     std::optional<int> index;
     bool last = false;
-    QByteArray data;
-    std::optional<int> generation;
+    QByteArray data{};
+    std::optional<int> generation{};
     QString chatId = chat;
     // Data that is sent as given instead of in Base64.
-    std::optional<QString> rawData;
+    std::optional<QString> rawData{};
 };
 
 QJsonObject frame(const Piece& piece)
@@ -54,7 +54,7 @@ struct Row
     std::vector<Piece> pieces;
     Ends ends;
     // For a whole prompt: its "message".
-    QString message;
+    QString message{};
     // How many of the pieces before the last were refused.
     int refusedBefore = 0;
 };

@@ -233,8 +233,9 @@ TEST_F(VodaHostDispatch, ErrorFramesSetTheLastErrorAndResetReplication)
         deliver(peer, object(row.frame));
         EXPECT_EQ(host->lastError(), row.lastError);
         ASSERT_EQ(chat->acks.size(), row.resets);
-        if (row.resets)
+        if (row.resets) {
             EXPECT_EQ(chat->acks.first(), object(R"({"generation":0,"offset":0,"sha256":""})"));
+        }
         ASSERT_GT(statuses.size(), before);
         EXPECT_EQ(statuses.last().lastError, row.lastError);
     }

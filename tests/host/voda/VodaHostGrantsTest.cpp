@@ -43,8 +43,9 @@ TEST_P(HostAllowed, ChecksInOrder)
     if (row.registered)
         state.folders = {folder};
     makeHost(state);
-    if (row.moved)
+    if (row.moved) {
         ASSERT_TRUE(QDir().rename(folder.path, folder.path + QStringLiteral("-moved")));
+    }
     if (row.closing)
         awaitTask(host->shutdown(VodaHost::shutdownTimeout));
 
@@ -52,8 +53,9 @@ TEST_P(HostAllowed, ChecksInOrder)
     EXPECT_EQ(refusal.has_value(), row.code.has_value());
     if (refusal && row.code) {
         EXPECT_EQ(refusal->code(), *row.code);
-        if (row.message)
+        if (row.message) {
             EXPECT_EQ(refusal->message(), *row.message);
+        }
         EXPECT_EQ(refusal->status(), 0);
     }
 }
@@ -143,8 +145,9 @@ TEST_F(VodaHostGrants, EnforceStopsBusySessionsAndKeepsIdleOnes)
         RecordingSession* s = session(QString::fromLatin1(row.name));
         EXPECT_THAT(s->calls, ElementsAre(QStringLiteral("withdraw")));
         EXPECT_EQ(s->stops.size(), row.stopped ? 1 : 0);
-        if (row.stopped)
+        if (row.stopped) {
             EXPECT_EQ(s->stops.first().by, QStringLiteral("host"));
+        }
     }
     EXPECT_FALSE(statuses.isEmpty());
 }

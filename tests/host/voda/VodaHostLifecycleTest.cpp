@@ -58,11 +58,6 @@ struct RestoreRow
     Fate fate;
 };
 
-void PrintTo(const RestoreRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 std::optional<QByteArray> encoded(const VodaHostFixture&, SessionMeta meta)
 {
     return meta.encode();

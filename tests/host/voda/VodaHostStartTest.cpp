@@ -254,8 +254,9 @@ TEST_P(StartOpens, TheSessionInItsWorkingFolder)
     EXPECT_EQ(meta.generation, 0);
     EXPECT_EQ(meta.replica, SessionMeta::Replica::empty());
     EXPECT_EQ(meta.startTree.has_value(), row.repository);
-    if (row.repository)
+    if (row.repository) {
         EXPECT_EQ(meta.startTree, Git::snapshot(cwd));
+    }
     if (row.worktree) {
         EXPECT_EQ(git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, worktree),
                   row.atFirst ? first : second);
@@ -348,8 +349,9 @@ TEST_P(StartFails, AndLeavesNothingBehind)
     EXPECT_THAT(built, IsEmpty());
     EXPECT_TRUE(host->sessions().empty());
     EXPECT_FALSE(QFileInfo::exists(worktreePath(chatId)));
-    if (row.repository)
+    if (row.repository) {
         EXPECT_FALSE(hasBranch(folder.path, QStringLiteral("velquarin/chat-1")));
+    }
     deliver(peer, object(R"({"type":"prompt.ack"})"));
     EXPECT_THAT(sent(QStringLiteral("session.open")), IsEmpty());
     EXPECT_EQ(answers(QStringLiteral("c-1")).size(), 1);

@@ -370,9 +370,10 @@ TEST(VisualBlockWidgetTest, ChartsWithoutPointsShowTheNote)
         auto* note = shown.find<QLabel*>("chart-empty");
         EXPECT_EQ(chart->chart() != nullptr, row.plotted) << row.block;
         EXPECT_EQ(note == nullptr, row.plotted) << row.block;
-        if (note)
+        if (note) {
             EXPECT_EQ(note->text(),
                       QStringLiteral("This chart is calculated from formulas or a file."));
+        }
     }
 }
 

@@ -79,8 +79,9 @@ TEST_P(ConversationImageTest, LoadsOnlyChatMediaAndStrictBase64)
     load(image);
     EXPECT_EQ(image.failed(), row.failed);
     EXPECT_EQ(image.data().isEmpty(), row.failed);
-    if (!row.failed)
+    if (!row.failed) {
         EXPECT_EQ(image.data(), pngBytes());
+    }
     EXPECT_EQ(vudi.requests().size(), row.requests);
 }
 

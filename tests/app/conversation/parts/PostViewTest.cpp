@@ -359,9 +359,10 @@ TEST_P(StreamedPostTest, LeavesTheProseAboveWhatChangedAtItsSize)
         streamed->resize(400, streamed->heightForWidth(400));
         QApplication::processEvents();
         for (const auto& [run, text] : before) {
-            if (run && run->html() == text)
+            if (run && run->html() == text) {
                 ASSERT_FALSE(resized.seen.contains(run.data()))
                     << text.toStdString() << " at " << post.text.size();
+            }
         }
     }
 }

@@ -253,8 +253,9 @@ TEST_F(QuestionViewTest, EveryControlIsDisabledWhileTheWorkspaceIsBusy)
         auto widget = draw(fields);
         PartWrites::setBusy(*workspace, true);
         for (QWidget* control : widget->findChildren<QWidget*>()) {
-            if (qobject_cast<QPushButton*>(control) || qobject_cast<QPlainTextEdit*>(control))
+            if (qobject_cast<QPushButton*>(control) || qobject_cast<QPlainTextEdit*>(control)) {
                 EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+            }
         }
         PartWrites::setBusy(*workspace, false);
         for (QPushButton* button : widget->findChildren<QPushButton*>())

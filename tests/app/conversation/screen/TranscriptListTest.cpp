@@ -93,8 +93,9 @@ TEST_P(TranscriptListEdits, ReplacingTheRestKeepsEveryTopInStep)
     list.scrollToEnd();
     expectTops(list, edit.builtHeights);
     EXPECT_EQ(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
-    if (!list.rows().isEmpty())
+    if (!list.rows().isEmpty()) {
         EXPECT_TRUE(list.built(list.rows().back().key));
+    }
 
     // Scrolled to the top, the first rows are built and found where they start.
     list.verticalScrollBar()->setValue(0);

@@ -83,8 +83,9 @@ TEST_P(ForgetRemovalTest, StopsTheWorkAtOnceThenRemoves)
     ASSERT_TRUE(failure.message().startsWith(prefix));
     const QString cause = failure.message().mid(prefix.size());
     EXPECT_FALSE(cause.isEmpty());
-    if (row.cause)
+    if (row.cause) {
         EXPECT_EQ(cause, QLatin1String(row.cause));
+    }
     EXPECT_EQ(registered->syncErrors().value(w1),
               QStringLiteral("Sync failed. Not forgotten yet (its work stays off): ") + cause);
     EXPECT_EQ(host->published.constLast().value(w1), registered->syncErrors().value(w1));

@@ -177,8 +177,9 @@ TEST_P(SetGrantsRefusalTest, SendsNothing)
 
     const HostError refusal = hostErrorOf(*running);
     EXPECT_EQ(refusal.code(), QLatin1String(row.code));
-    if (row.message)
+    if (row.message) {
         EXPECT_EQ(refusal.message(), QLatin1String(row.message));
+    }
     EXPECT_TRUE(folderCalls().isEmpty());
     EXPECT_FALSE(stored().tavroDelegation);
     EXPECT_TRUE(registered->syncErrors().isEmpty());
