@@ -3,6 +3,8 @@
 #include "app/workspace/ChatList.h"
 #include "app/workspace/Drafts.h"
 
+#include <QStringList>
+
 ChatRow ChatRow::of(const ChatList& chatList, const Drafts& drafts, const Record& chat)
 {
     ChatRow row;
@@ -29,4 +31,14 @@ ChatRow ChatRow::of(const ChatList& chatList, const Drafts& drafts, const Record
     else if (status != QLatin1String("idle"))
         row.status = status;
     return row;
+}
+
+QString ChatRow::spoken() const
+{
+    QStringList parts{title};
+    if (!status.isEmpty())
+        parts.append(status);
+    if (unread)
+        parts.append(QStringLiteral("Unread"));
+    return parts.join(QStringLiteral(", "));
 }

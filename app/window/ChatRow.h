@@ -12,6 +12,9 @@ struct ChatRow
 {
     static ChatRow of(const ChatList& chatList, const Drafts& drafts, const Record& chat);
 
+    // What a screen reader says for the row: the title, the status and whether it is unread.
+    QString spoken() const;
+
     QString title;
     bool pinned = false;
     bool unread = false;

@@ -1,12 +1,16 @@
 #include "app/window/SidebarWidget.h"
 
 #include "app/kit/ClampedLabel.h"
+#include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
+#include "app/window/ChatListWidget.h"
 #include "app/window/ChatRow.h"
+#include "app/window/ChatRowWidget.h"
 #include "app/window/ClientView.h"
 #include "app/window/RightPressGuard.h"
 #include "app/window/RowMenu.h"
+#include "app/window/SidebarEntry.h"
 #include "app/workspace/ChatList.h"
 #include "app/workspace/Drafts.h"
 #include "app/workspace/OpenChat.h"
@@ -15,10 +19,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,16 +34,6 @@ const QStringList& filters()
                                    QStringLiteral("Failed"),    QStringLiteral("Voda"),
                                    QStringLiteral("Archived")};
     return names;
-}
-
-QPushButton* shortcut(const QString& text, const QString& symbolName, const QString& name,
-                      QWidget* parent)
-{
-    auto* button = new QPushButton(symbol(symbolName), text, parent);
-    button->setObjectName(name);
-    button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 6px;"));
-    return button;
 }
 
 QLabel* iconLabel(const QString& symbolName, int size, QWidget* parent)
@@ -67,42 +59,39 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     layout->addWidget(m_search);
 
     // Shortcuts, projects and chats scroll together, so a small window still shows many chats.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sidebar-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget(scroll);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("sidebar-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    auto* content = new QWidget(m_scroll);
     auto* entries = new QVBoxLayout(content);
     entries->setContentsMargins(0, 0, 4, 0);
     entries->setSpacing(4);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    m_scroll->setWidget(content);
+    layout->addWidget(m_scroll, 1);
 
-    auto* all =
-        shortcut(QStringLiteral("All chats"), QStringLiteral("bubble.left.and.bubble.right"),
-                 QStringLiteral("show-all"), this);
-    auto* team = shortcut(QStringLiteral("Team and Inbox"), QStringLiteral("person.2"),
-                          QStringLiteral("open-team"), this);
-    auto* tools = shortcut(QStringLiteral("Tools"), QStringLiteral("square.grid.2x2"),
-                           QStringLiteral("open-tools"), this);
-    auto* files = shortcut(QStringLiteral("My files"), QStringLiteral("folder"),
-                           QStringLiteral("open-files"), this);
-    m_voda =
-        shortcut(QStringLiteral("Voda"), QStringLiteral("chevron.left.forwardslash.chevron.right"),
-                 QStringLiteral("show-voda"), this);
-    m_computers = shortcut(QStringLiteral("Computers"), QStringLiteral("desktopcomputer"),
-                           QStringLiteral("open-computers"), this);
-    auto* computersRow = new QHBoxLayout(m_computers);
-    computersRow->setContentsMargins(6, 0, 8, 0);
-    computersRow->addStretch(1);
+    auto* all = new SidebarEntry(QStringLiteral("All chats"),
+                                 QStringLiteral("bubble.left.and.bubble.right"),
+                                 QStringLiteral("show-all"), this);
+    auto* team = new SidebarEntry(QStringLiteral("Team and Inbox"), QStringLiteral("person.2"),
+                                  QStringLiteral("open-team"), this);
+    auto* tools = new SidebarEntry(QStringLiteral("Tools"), QStringLiteral("square.grid.2x2"),
+                                   QStringLiteral("open-tools"), this);
+    auto* files = new SidebarEntry(QStringLiteral("My files"), QStringLiteral("folder"),
+                                   QStringLiteral("open-files"), this);
+    m_voda = new SidebarEntry(QStringLiteral("Voda"),
+                              QStringLiteral("chevron.left.forwardslash.chevron.right"),
+                              QStringLiteral("show-voda"), this);
+    m_computers = new SidebarEntry(QStringLiteral("Computers"), QStringLiteral("desktopcomputer"),
+                                   QStringLiteral("open-computers"), this);
     m_online = new QLabel(m_computers);
     m_online->setObjectName(QStringLiteral("computers-online"));
     m_online->setFont(Look::scaled(font(), 0.85));
     Look::makeSecondary(*m_online);
-    computersRow->addWidget(m_online);
-    m_thisMac = shortcut(QStringLiteral("This Computer"), QStringLiteral("laptopcomputer"),
-                         QStringLiteral("open-this-mac"), this);
+    m_computers->setTrailing(m_online);
+    m_thisMac = new SidebarEntry(QStringLiteral("This Computer"), QStringLiteral("laptopcomputer"),
+                                 QStringLiteral("open-this-mac"), this);
     for (QWidget* entry :
          {static_cast<QWidget*>(all), static_cast<QWidget*>(team), static_cast<QWidget*>(tools),
           static_cast<QWidget*>(files), static_cast<QWidget*>(m_voda),
@@ -124,18 +113,19 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     m_projectRows = new QVBoxLayout;
     m_projectRows->setSpacing(2);
     body->addLayout(m_projectRows);
-    auto* newProject = shortcut(QStringLiteral("New project"), QStringLiteral("folder.badge.plus"),
-                                QStringLiteral("new-project"), m_projectsBody);
-    auto* manage = shortcut(QStringLiteral("Manage projects"), QStringLiteral("person.2"),
-                            QStringLiteral("open-projects"), m_projectsBody);
+    auto* newProject =
+        new SidebarEntry(QStringLiteral("New project"), QStringLiteral("folder.badge.plus"),
+                         QStringLiteral("new-project"), m_projectsBody);
+    auto* manage = new SidebarEntry(QStringLiteral("Manage projects"), QStringLiteral("person.2"),
+                                    QStringLiteral("open-projects"), m_projectsBody);
     body->addWidget(newProject);
     body->addWidget(manage);
     entries->addWidget(m_projectsBody);
 
     auto* header = new QHBoxLayout;
-    m_scope = new QLabel(this);
+    // A project's long name is cut, not widening the sidebar.
+    m_scope = new ClampedLabel(1, false, this);
     m_scope->setObjectName(QStringLiteral("conversation-scope"));
-    m_scope->setTextFormat(Qt::PlainText);
     m_scope->setFont(Look::scaled(font(), 1.0, QFont::DemiBold));
     m_connection = new QLabel(this);
     m_connection->setObjectName(QStringLiteral("connection-word"));
@@ -159,19 +149,16 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     m_loading->setTextVisible(false);
     m_loading->setFixedHeight(6);
     entries->addWidget(m_loading);
-    m_empty = new QLabel(QStringLiteral("No matching conversations"), this);
+    m_empty = FormLook::secondary(QStringLiteral("No matching conversations"));
     m_empty->setObjectName(QStringLiteral("no-chats"));
-    Look::makeSecondary(*m_empty);
     entries->addWidget(m_empty);
 
-    m_rows = new QListWidget(this);
+    m_rows = new ChatListWidget(this);
     m_rows->setObjectName(QStringLiteral("chat-list"));
     m_rows->setFrameShape(QFrame::NoFrame);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_rows->setSelectionMode(QAbstractItemView::SingleSelection);
     m_rows->viewport()->installEventFilter(new RightPressGuard(m_rows));
-    m_rows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rows->installEventFilter(this);
     entries->addWidget(m_rows);
     entries->addStretch(1);
 
@@ -195,6 +182,11 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     connect(m_filter, &QComboBox::activated, &view,
             [this](int index) { m_view.chatList().setFilter(m_filter->itemText(index)); });
     connect(m_rows, &QListWidget::itemSelectionChanged, this, &SidebarWidget::chooseRow);
+    // Return opens the row under the cursor, as Space and a click do.
+    connect(m_rows, &QListWidget::activated, this, [this](const QModelIndex& index) {
+        m_rows->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    });
+    connect(m_rows, &QListWidget::currentItemChanged, this, &SidebarWidget::showCurrentRow);
     connect(m_rows, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QListWidgetItem* item = m_rows->itemAt(at);
         if (!item)
@@ -268,7 +260,12 @@ void SidebarWidget::redraw()
     m_projectsHeader->setChecked(m_view.projectsOpen());
     m_projectsHeader->setArrowType(m_view.projectsOpen() ? Qt::DownArrow : Qt::RightArrow);
     m_projectsBody->setVisible(m_view.projectsOpen());
-    redrawProjects();
+    // Rows drawn from the same projects stay, so a keystroke in a draft leaves them be.
+    std::pair shown{m_view.chatList().projects(), m_view.project()};
+    if (shown != m_shownProjects) {
+        m_shownProjects = std::move(shown);
+        redrawProjects();
+    }
 
     m_scope->setText(m_view.scope());
     m_connection->setText(
@@ -279,31 +276,33 @@ void SidebarWidget::redraw()
 
 void SidebarWidget::redrawProjects()
 {
-    // A row may be the sender of the click that led here: it goes once the click is over.
+    // A row may be the sender of the click that led here: it goes once the click is over. The
+    // row that has the focus (Space chose it) hands it to its replacement.
+    QList<QWidget*> old;
     while (QLayoutItem* item = m_projectRows->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
+        old.append(item->widget());
         delete item;
     }
+    QWidget* focused = window()->focusWidget();
+    const QString focusedName = old.contains(focused) ? focused->objectName() : QString();
+
     const QList<Record>& projects = m_view.chatList().projects();
     if (projects.isEmpty()) {
-        auto* none = new QLabel(QStringLiteral("No projects yet"), m_projectsBody);
+        QLabel* none = FormLook::secondary(QStringLiteral("No projects yet"));
         none->setObjectName(QStringLiteral("no-projects"));
-        Look::makeSecondary(*none);
         m_projectRows->addWidget(none);
     }
+    QWidget* before = m_projectsHeader;
     for (const Record& project : projects) {
         const bool chosen = m_view.project() == project.id();
-        auto* row = shortcut(project.text(QStringLiteral("name")),
+        auto* row =
+            new SidebarEntry(project.text(QStringLiteral("name")),
                              chosen ? QStringLiteral("folder.fill") : QStringLiteral("folder"),
                              QStringLiteral("filter-project-") + project.id(), m_projectsBody);
         if (chosen) {
-            auto* mark = new QHBoxLayout(row);
-            mark->setContentsMargins(0, 0, 8, 0);
-            mark->addStretch(1);
             QLabel* check = iconLabel(QStringLiteral("checkmark"), 14, row);
             check->setObjectName(QStringLiteral("project-chosen"));
-            mark->addWidget(check);
+            row->setTrailing(check);
         }
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         const QString id = project.id();
@@ -315,6 +314,18 @@ void SidebarWidget::redrawProjects()
                     menu->popup(row->mapToGlobal(at));
                 });
         m_projectRows->addWidget(row);
+        // Tab visits the rows in their order, under the section's header.
+        QWidget::setTabOrder(before, row);
+        before = row;
+        if (row->objectName() == focusedName) {
+            // A row added to a shown layout is shown a moment later; the focus needs it now.
+            row->show();
+            row->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (QWidget* widget : old) {
+        widget->hide();
+        widget->deleteLater();
     }
 }
 
@@ -325,84 +336,69 @@ void SidebarWidget::redrawRows()
     m_loading->setVisible(loading);
     m_empty->setVisible(!loading && rows.isEmpty());
 
+    // Rows are shown again in place: a keystroke in a draft or a chat opened leaves every row
+    // widget and the cursor where they are. Away from the list, the cursor waits on the open
+    // chat, where Tab brings a person back.
     const QSignalBlocker quiet(m_rows);
-    m_rows->clear();
-    for (const Record& chat : rows) {
-        auto* item = new QListWidgetItem(m_rows);
+    const QListWidgetItem* current = m_rows->currentItem();
+    const QString open = m_view.openChat().selected().value_or(QString());
+    const QString currentId = current && (m_rows->hasFocus() || open.isEmpty())
+                                  ? current->data(Qt::UserRole).toString()
+                                  : open;
+    while (m_rows->count() > rows.size())
+        delete m_rows->takeItem(m_rows->count() - 1);
+    for (int index = 0; index < rows.size(); ++index) {
+        const Record& chat = rows.at(index);
+        QListWidgetItem* item = m_rows->item(index);
+        if (!item) {
+            item = new QListWidgetItem(m_rows);
+            m_rows->setItemWidget(item, new ChatRowWidget(m_rows->viewport()));
+        }
+        auto* widget = static_cast<ChatRowWidget*>(m_rows->itemWidget(item));
+        const ChatRow row = ChatRow::of(m_view.chatList(), m_view.drafts(), chat);
+        widget->setObjectName(QStringLiteral("open-chat-") + chat.id());
+        widget->setRow(row);
         item->setData(Qt::UserRole, chat.id());
-        QWidget* label = rowLabel(chat);
-        item->setSizeHint(label->sizeHint());
-        m_rows->setItemWidget(item, label);
-        if (m_view.openChat().selected() == chat.id())
-            item->setSelected(true);
+        item->setData(Qt::AccessibleTextRole, row.spoken());
+        item->setSelected(chat.id() == open);
+        if (chat.id() == currentId)
+            m_rows->setCurrentItem(item, QItemSelectionModel::NoUpdate);
     }
-    // The list is as tall as its rows: the sidebar's own scroll area scrolls it.
-    int height = 2 * m_rows->frameWidth();
-    for (int row = 0; row < m_rows->count(); ++row)
-        height += m_rows->sizeHintForRow(row);
-    m_rows->setFixedHeight(height);
+    m_rows->fitRows();
+    showSelection();
 }
 
-QWidget* SidebarWidget::rowLabel(const Record& chat)
+void SidebarWidget::showSelection()
 {
-    const ChatRow row = ChatRow::of(m_view.chatList(), m_view.drafts(), chat);
-    auto* label = new QWidget;
-    label->setObjectName(QStringLiteral("open-chat-") + chat.id());
-    auto* lines = new QVBoxLayout(label);
-    lines->setContentsMargins(4, 4, 4, 4);
-    lines->setSpacing(4);
+    for (int index = 0; index < m_rows->count(); ++index) {
+        QListWidgetItem* item = m_rows->item(index);
+        static_cast<ChatRowWidget*>(m_rows->itemWidget(item))->setSelected(item->isSelected());
+    }
+}
 
-    auto* first = new QHBoxLayout;
-    first->setSpacing(6);
-    if (row.pinned)
-        first->addWidget(iconLabel(QStringLiteral("pin.fill"), 10, label));
-    if (row.unread) {
-        auto* dot = new QLabel(label);
-        dot->setFixedSize(7, 7);
-        dot->setAccessibleName(QStringLiteral("Unread"));
-        dot->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 3px;").arg(Look::indigo().name()));
-        first->addWidget(dot);
-    }
-    auto* title = new ClampedLabel(2, true, label);
-    title->setText(row.title);
-    title->setObjectName(QStringLiteral("chat-title"));
-    title->setFont(Look::scaled(font(), 1.0, QFont::Medium));
-    first->addWidget(title, 1);
-    lines->addLayout(first);
+void SidebarWidget::showCurrentRow()
+{
+    // The list is as tall as its rows, so the sidebar's scroll area follows the cursor.
+    const QListWidgetItem* current = m_rows->currentItem();
+    if (!current)
+        return;
+    const QRect row = m_rows->visualItemRect(current);
+    const QPoint centre = m_rows->viewport()->mapTo(m_scroll->widget(), row.center());
+    m_scroll->ensureVisible(0, centre.y(), 0, row.height() / 2 + 8);
+}
 
-    auto* second = new QHBoxLayout;
-    second->setSpacing(5);
-    const QFont caption = Look::scaled(font(), 0.85);
-    second->addWidget(iconLabel(row.symbol, 12, label));
-    if (row.draft) {
-        auto* draft = new QLabel(QStringLiteral("Draft"), label);
-        draft->setObjectName(QStringLiteral("chat-draft"));
-        draft->setFont(caption);
-        draft->setStyleSheet(QStringLiteral("color: #f08c00;"));
-        second->addWidget(draft);
-    }
-    auto* subtitle = new QLabel(row.subtitle, label);
-    subtitle->setObjectName(QStringLiteral("chat-subtitle"));
-    subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setFont(caption);
-    Look::makeSecondary(*subtitle);
-    second->addWidget(subtitle);
-    second->addStretch(1);
-    if (!row.status.isEmpty()) {
-        auto* status = new QLabel(row.status, label);
-        status->setObjectName(QStringLiteral("chat-status"));
-        status->setTextFormat(Qt::PlainText);
-        status->setFont(caption);
-        Look::makeSecondary(*status);
-        second->addWidget(status);
-    }
-    lines->addLayout(second);
-    return label;
+bool SidebarWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // The scroll area brings the list into view as it takes the focus; the row under the cursor
+    // is shown after that.
+    if (watched == m_rows && event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(this, &SidebarWidget::showCurrentRow, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarWidget::chooseRow()
 {
+    showSelection();
     const QList<QListWidgetItem*> chosen = m_rows->selectedItems();
     if (chosen.isEmpty())
         return;

@@ -1,18 +1,25 @@
 #pragma once
 
-#include <QWidget>
+#include "client/api/Record.h"
 
+#include <QList>
+#include <QWidget>
+#include <optional>
+#include <utility>
+
+class ChatListWidget;
+class ClampedLabel;
 class ClientView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
-class Record;
+class SidebarEntry;
 
 // The window's first column: the search field, the shortcuts, the projects and the chats of the
 // account as the window narrows and filters them.
@@ -30,31 +37,37 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scheduleRedraw();
     void redraw();
     void redrawProjects();
     void redrawRows();
+    // Rows look selected as the list's selection is.
+    void showSelection();
+    void showCurrentRow();
     void readQuery();
     void chooseRow();
-    QWidget* rowLabel(const Record& chat);
 
     ClientView& m_view;
     bool m_shown = false;
     bool m_redrawPending = false;
     QLineEdit* m_search;
-    QPushButton* m_voda;
-    QPushButton* m_computers;
+    QScrollArea* m_scroll;
+    SidebarEntry* m_voda;
+    SidebarEntry* m_computers;
     QLabel* m_online;
-    QPushButton* m_thisMac;
+    SidebarEntry* m_thisMac;
     QToolButton* m_projectsHeader;
     QWidget* m_projectsBody;
     QVBoxLayout* m_projectRows;
-    QLabel* m_scope;
+    // The projects and the chosen one the project rows were drawn from.
+    std::optional<std::pair<QList<Record>, std::optional<QString>>> m_shownProjects;
+    ClampedLabel* m_scope;
     QLabel* m_connection;
     QComboBox* m_filter;
     QProgressBar* m_loading;
     QLabel* m_empty;
-    QListWidget* m_rows;
+    ChatListWidget* m_rows;
 };

@@ -314,8 +314,16 @@ TEST_F(SidebarTest, RowsShowTheChatsKindSubtitleAndStatus)
         QString subtitle;
         QString status;
         bool draft;
+        // What a screen reader says for the row.
+        QString spoken;
     } rows[] = {
-        {"plain chat", {{u"id"_s, u"c1"_s}}, u"bubble.left"_s, u"Chat"_s, QString(), false},
+        {"plain chat",
+         {{u"id"_s, u"c1"_s}},
+         u"bubble.left"_s,
+         u"Chat"_s,
+         QString(),
+         false,
+         u"New chat"_s},
         {"agent chat with a model and a draft",
          {{u"id"_s, u"c2"_s},
           {u"mode"_s, u"agent"_s},
@@ -324,15 +332,19 @@ TEST_F(SidebarTest, RowsShowTheChatsKindSubtitleAndStatus)
          u"sparkles"_s,
          u"m-large"_s,
          u"Needs you"_s,
-         true},
+         true,
+         u"New chat, Needs you"_s},
         {"empty draft shows none",
-         {{u"id"_s, u"c3"_s}, {u"status"_s, u"idle"_s}},
+         {{u"id"_s, u"c3"_s}, {u"status"_s, u"idle"_s}, {u"unread"_s, true}},
          u"bubble.left"_s,
          u"Chat"_s,
          QString(),
-         false},
-        {"voda session in a known folder", session({}, {{u"status"_s, u"error"_s}}), u"terminal"_s,
-         u"webapp"_s, u"error"_s, false},
+         false,
+         u"New chat, Unread"_s},
+        {"voda session in a known folder",
+         session({},
+                 {{u"status"_s, u"error"_s}, {u"title"_s, u"Fix tests"_s}, {u"unread"_s, true}}),
+         u"terminal"_s, u"webapp"_s, u"error"_s, false, u"Fix tests, error, Unread"_s},
         {"voda session in an unknown folder",
          {{u"id"_s, u"v2"_s},
           {u"execution"_s, QJsonObject{{u"kind"_s, u"device"_s}, {u"workspaceId"_s, u"f9"_s}}},
@@ -340,7 +352,8 @@ TEST_F(SidebarTest, RowsShowTheChatsKindSubtitleAndStatus)
          u"terminal"_s,
          u"Voda"_s,
          u"paused"_s,
-         false},
+         false,
+         u"New chat, paused"_s},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -350,6 +363,7 @@ TEST_F(SidebarTest, RowsShowTheChatsKindSubtitleAndStatus)
         EXPECT_EQ(shown.subtitle, row.subtitle);
         EXPECT_EQ(shown.status, row.status);
         EXPECT_EQ(shown.draft, row.draft);
+        EXPECT_EQ(shown.spoken(), row.spoken);
     }
 }
 
