@@ -209,8 +209,11 @@ void ClientViewWidget::build()
     auto* split = new QSplitter(this);
     split->setChildrenCollapsible(false);
     auto* sidebar = new SidebarWidget(*m_view, split);
-    sidebar->setMinimumWidth(245);
-    sidebar->setMaximumWidth(410);
+    // The column's widths are in points: a desktop that draws its text larger (a higher font
+    // DPI) gets a wider column, not a clipped one.
+    const qreal points = qMax(1.0, sidebar->logicalDpiX() / 96.0);
+    sidebar->setMinimumWidth(qRound(245 * points));
+    sidebar->setMaximumWidth(qRound(410 * points));
     m_sidebar = sidebar;
     m_detail = new QStackedWidget(split);
     m_placeholder = placeholder();
@@ -218,7 +221,7 @@ void ClientViewWidget::build()
     split->addWidget(sidebar);
     split->addWidget(m_detail);
     split->setStretchFactor(1, 1);
-    split->setSizes({300, 740});
+    split->setSizes({qRound(300 * points), 740});
     layout->addWidget(split, 1);
 
     connect(m_view, &ClientView::sheetChanged, this, &ClientViewWidget::showSheet);
