@@ -143,12 +143,13 @@ private:
 class NoSecrets final : public SecretStore
 {
 public:
-    QCoro::Task<std::optional<QByteArray>> read(QString, QString) override
+    QCoro::Task<std::optional<QByteArray>> read(QString, QString, Unlock) override
     {
         co_return std::nullopt;
     }
-    QCoro::Task<void> write(QString, QString, QByteArray) override { co_return; }
+    QCoro::Task<void> write(QString, QString, QByteArray, QString) override { co_return; }
     QCoro::Task<void> remove(QString, QString) override { co_return; }
+    QCoro::Task<void> unlocked(QString, QString, Cancellation) override { co_return; }
 };
 
 class Offline final : public RemoteCalls

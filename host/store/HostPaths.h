@@ -27,7 +27,9 @@ public:
     static QCoro::Task<std::optional<HostState>> load(SecretStore& store);
     static QCoro::Task<std::optional<HostState>> loadPending(SecretStore& store);
     // The state of a file merged with the secrets of its slot's item; nothing when the file is
-    // missing or malformed, or the item belongs to another server or device. Never throws.
+    // missing or malformed, or the item belongs to another server or device; without secrets
+    // when the item is missing. An item the keyring holds but cannot give now throws Keychain's
+    // HostError ("keyring_locked", "keychain_unreadable") rather than read as signed out.
     static QCoro::Task<std::optional<HostState>> read(SecretStore& store, QString file,
                                                       QString slot);
 

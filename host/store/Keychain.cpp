@@ -25,6 +25,11 @@ QString Keychain::service()
     return QStringLiteral("Velquarin Host");
 }
 
+QString Keychain::label()
+{
+    return QStringLiteral("Velquarin Host sign-in");
+}
+
 QString Keychain::account(const QString& slot)
 {
     return HostPaths::home() + slot;
@@ -66,11 +71,20 @@ std::optional<Keychain::Secrets> Keychain::decode(const QByteArray& json)
 QCoro::Task<std::optional<Keychain::Secrets>> Keychain::read(SecretStore& store, QString slot)
 {
     std::optional<QByteArray> data;
+    std::optional<SecretStoreError> refused;
     try {
         data = co_await store.read(service(), account(slot));
-    } catch (const SecretStoreError&) {
-        co_return std::nullopt;
+    } catch (const SecretStoreError& error) {
+        refused = error;
     }
+    if (refused && refused->locked())
+        throw HostError(QStringLiteral("keyring_locked"),
+                        QStringLiteral("This computer\u2019s sign-in can\u2019t be read while the "
+                                       "keyring is locked. Hosting starts once it is unlocked."));
+    if (refused)
+        throw HostError(QStringLiteral("keychain_unreadable"),
+                        QStringLiteral("Could not read the sign-in from the keyring (%1).")
+                            .arg(refused->status()));
     if (!data)
         co_return std::nullopt;
     co_return decode(*data);
@@ -79,7 +93,7 @@ QCoro::Task<std::optional<Keychain::Secrets>> Keychain::read(SecretStore& store,
 QCoro::Task<void> Keychain::write(SecretStore& store, Secrets secrets, QString slot)
 {
     try {
-        co_await store.write(service(), account(slot), encode(secrets));
+        co_await store.write(service(), account(slot), encode(secrets), label());
     } catch (const SecretStoreError& error) {
         throw HostError(
             QStringLiteral("keychain"),
@@ -96,4 +110,9 @@ QCoro::Task<void> Keychain::remove(SecretStore& store, QString slot)
                         QStringLiteral("Could not delete the sign-in from the keyring (%1).")
                             .arg(error.status()));
     }
+}
+
+QCoro::Task<void> Keychain::unlocked(SecretStore& store, QString slot, Cancellation cancellation)
+{
+    co_await store.unlocked(service(), account(slot), std::move(cancellation));
 }

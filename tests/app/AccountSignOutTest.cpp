@@ -136,21 +136,28 @@ class GatedSecretStore final : public SecretStore
 public:
     explicit GatedSecretStore(SecretStore& inner) : m_inner(inner) {}
 
-    QCoro::Task<std::optional<QByteArray>> read(QString service, QString account) override
+    QCoro::Task<std::optional<QByteArray>> read(QString service, QString account,
+                                                Unlock unlock) override
     {
-        return m_inner.read(std::move(service), std::move(account));
+        return m_inner.read(std::move(service), std::move(account), unlock);
     }
-    QCoro::Task<void> write(QString service, QString account, QByteArray secret) override
+    QCoro::Task<void> write(QString service, QString account, QByteArray secret,
+                            QString label) override
     {
         if (closed && account == QStringLiteral("text-drafts")) {
             const std::shared_ptr<Wakeup> waiting = gate;
             co_await waiting->wait();
         }
-        co_await m_inner.write(std::move(service), std::move(account), std::move(secret));
+        co_await m_inner.write(std::move(service), std::move(account), std::move(secret),
+                               std::move(label));
     }
     QCoro::Task<void> remove(QString service, QString account) override
     {
         return m_inner.remove(std::move(service), std::move(account));
+    }
+    QCoro::Task<void> unlocked(QString service, QString account, Cancellation cancellation) override
+    {
+        return m_inner.unlocked(std::move(service), std::move(account), std::move(cancellation));
     }
 
     bool closed = false;

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gmock/gmock.h>
+#include <qt6keychain/keychain.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -267,6 +268,7 @@ TEST(HostPaths, SaveKeepsSecretsInTheItemAndLoadMergesThemBack)
               (Keychain::Secrets{state.server, state.deviceId, state.installationKey,
                                  state.accessToken, state.refreshToken}));
     EXPECT_EQ(json(item).value(QStringLiteral("installationKey")).toString().size(), 44);
+    EXPECT_EQ(store.labels[key], QStringLiteral("Velquarin Host sign-in"));
 
     EXPECT_EQ(load(store), state);
     EXPECT_FALSE(loadPending(store));
@@ -368,10 +370,6 @@ TEST(HostPaths, LoadWithoutAnItemGivesEmptySecretsAndARandomKey)
         EXPECT_NE(loaded->key().publicKey(), loaded->key().publicKey()) << why;
     };
 
-    store.readFailure = 4;
-    withoutItem("the store refuses");
-    store.readFailure.reset();
-
     const MemorySecretStore::Key key{service, home.path()};
     const QByteArray valid = store.items[key];
     QJsonObject lacking = json(valid);
@@ -383,6 +381,37 @@ TEST(HostPaths, LoadWithoutAnItemGivesEmptySecretsAndARandomKey)
     }
     store.items.clear();
     withoutItem("no item");
+}
+
+// A sign-in the keyring holds but will not give now is no signed-out state: signing in again
+// would register a second device and drop the folders.
+TEST(HostPaths, AnItemTheKeyringCannotGiveNowFailsTheLoad)
+{
+    const ScopedHostHome home;
+    MemorySecretStore store;
+    const HostState state = signedIn();
+    awaitTask(HostPaths::save(store, state, false));
+    const HostError locked(QStringLiteral("keyring_locked"),
+                           QStringLiteral("This computer\u2019s sign-in can\u2019t be read while "
+                                          "the keyring is locked. Hosting starts once it is "
+                                          "unlocked."));
+    const struct
+    {
+        int status;
+        HostError expected;
+    } cases[] = {
+        {QKeychain::AccessDenied, locked},
+        {QKeychain::AccessDeniedByUser, locked},
+        {QKeychain::OtherError,
+         HostError(QStringLiteral("keychain_unreadable"),
+                   QStringLiteral("Could not read the sign-in from the keyring (7)."))},
+    };
+    for (const auto& row : cases) {
+        store.readFailure = row.status;
+        EXPECT_EQ(failure([&] { awaitTask(HostPaths::load(store)); }), row.expected) << row.status;
+    }
+    store.readFailure.reset();
+    EXPECT_EQ(load(store), state);
 }
 
 TEST(HostPaths, AnItemOfAnotherServerOrDeviceGivesNoState)

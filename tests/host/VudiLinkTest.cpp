@@ -375,24 +375,32 @@ TEST_F(LinkFixture, AFailedSaveKeepsAnUpdateButUndoesACommit)
 class HeldSecretStore final : public SecretStore
 {
 public:
-    QCoro::Task<std::optional<QByteArray>> read(QString service, QString account) override
+    QCoro::Task<std::optional<QByteArray>> read(QString service, QString account,
+                                                Unlock unlock) override
     {
-        return inner.read(std::move(service), std::move(account));
+        return inner.read(std::move(service), std::move(account), unlock);
     }
 
-    QCoro::Task<void> write(QString service, QString account, QByteArray secret) override
+    QCoro::Task<void> write(QString service, QString account, QByteArray secret,
+                            QString label) override
     {
         if (holding) {
             const auto turn = std::make_shared<Wakeup>();
             waiting.append(turn);
             co_await turn->wait();
         }
-        co_await inner.write(std::move(service), std::move(account), std::move(secret));
+        co_await inner.write(std::move(service), std::move(account), std::move(secret),
+                             std::move(label));
     }
 
     QCoro::Task<void> remove(QString service, QString account) override
     {
         return inner.remove(std::move(service), std::move(account));
+    }
+
+    QCoro::Task<void> unlocked(QString service, QString account, Cancellation cancellation) override
+    {
+        return inner.unlocked(std::move(service), std::move(account), std::move(cancellation));
     }
 
     void release()
