@@ -13,6 +13,7 @@
 #include "client/async/DeleteLater.h"
 #include "client/async/TaskSlot.h"
 #include "client/conversation/Controller.h"
+#include "client/stores/Preferences.h"
 #include "client/text/TextRules.h"
 
 namespace {
@@ -40,6 +41,13 @@ QString sessionExpired()
 QString signOutUnconfirmed()
 {
     return QStringLiteral("Signed out here. The server could not confirm sign-out.");
+}
+
+// The server of the saved sign-in, kept outside the keyring so that the retry state can name it
+// while the keyring is locked.
+QString savedAddressKey()
+{
+    return QStringLiteral("account-address");
 }
 
 // Runs after the session has ended here, so it holds the account weakly and touches its
@@ -118,7 +126,7 @@ void Account::setLoading(bool loading)
     assign(this, m_loading, loading, &Account::loadingChanged);
 }
 
-QCoro::Task<void> Account::restore(bool again)
+QCoro::Task<void> Account::restore(bool again, SecretStore::Unlock unlock)
 {
     if (m_workspace)
         co_return;
@@ -136,7 +144,7 @@ QCoro::Task<void> Account::restore(bool again)
     std::optional<DraftSnapshot> drafts;
     std::optional<QString> locked;
     try {
-        saved = co_await Vault::read(secrets);
+        saved = co_await Vault::read(secrets, unlock);
         // Drafts only come back with a saved sign-in; without one the form shows at once.
         if (saved)
             drafts = co_await Vault::savedDrafts(secrets);
@@ -147,6 +155,9 @@ QCoro::Task<void> Account::restore(bool again)
         co_return;
 
     if (locked) {
+        if (const QVariant address = m_services.preferences.value(savedAddressKey());
+            address.isValid())
+            setAddress(address.toString());
         setStalled(locked);
     } else if (saved) {
         setAddress(saved->origin);
@@ -170,6 +181,8 @@ QCoro::Task<void> Account::restore(bool again)
         }
 
         if (!failure) {
+            // Sign-ins saved before the address was kept get it now.
+            m_services.preferences.setValue(savedAddressKey(), saved->origin);
             storeDraftsInVault(*m_workspace);
             if (drafts)
                 m_workspace->drafts().restore(*drafts);
@@ -177,6 +190,7 @@ QCoro::Task<void> Account::restore(bool again)
             co_await Vault::clear(secrets);
             if (!self)
                 co_return;
+            m_services.preferences.remove(savedAddressKey());
             m_services.sharedItems.signOut(true);
             setMessage(failure->message());
         } else {
@@ -223,6 +237,8 @@ QCoro::Task<void> Account::signIn(QString email, QString password,
     const bool saved = co_await Vault::save(secrets, credentials);
     if (!self)
         co_return;
+    if (saved)
+        m_services.preferences.setValue(savedAddressKey(), credentials.origin);
     // The session may have ended while the store was busy.
     if (activated && activated == m_workspace) {
         if (saved)
@@ -255,14 +271,17 @@ QCoro::Task<void> Account::logout(bool expired)
 
     const QPointer<Account> self(this);
     SecretStore& secrets = m_services.secrets;
+    Preferences& preferences = m_services.preferences;
     if (retired) {
         co_await retired->drafts().written();
         if (retired)
             retired->deleteLater();
     }
     // A sign-in since then has replaced the saved sign-in already; it must stay.
-    if (generation == ended)
+    if (generation == ended) {
+        preferences.remove(savedAddressKey());
         co_await Vault::clear(secrets);
+    }
 
     if (!expired)
         co_await tellServer(api, receipt, self);

@@ -50,8 +50,10 @@ public:
     void setAddress(QString address);
 
     // Restores the saved sign-in: once at launch (`again` false), and from the retry state
-    // (`again` true), never while a restore or sign-in runs, never while signed in.
-    QCoro::Task<void> restore(bool again);
+    // (`again` true), never while a restore or sign-in runs, never while signed in. `unlock` says
+    // whether a locked keyring may ask the person to unlock it; while it stays locked the retry
+    // state shows, with the saved sign-in's server address.
+    QCoro::Task<void> restore(bool again, SecretStore::Unlock unlock = SecretStore::Unlock::ask);
     // Signs in, or creates an account when `registering` holds the person's name, on the
     // server of `address`; a failure goes to `message`. Never throws.
     QCoro::Task<void> signIn(QString email, QString password,

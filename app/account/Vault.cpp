@@ -30,12 +30,12 @@ QString service()
     return QStringLiteral("com.velquarin.voda.account");
 }
 
-QCoro::Task<std::optional<Credentials>> read(SecretStore& store)
+QCoro::Task<std::optional<Credentials>> read(SecretStore& store, SecretStore::Unlock unlock)
 {
     std::optional<QByteArray> data;
     bool locked = false;
     try {
-        data = co_await store.read(service(), signInAccount());
+        data = co_await store.read(service(), signInAccount(), unlock);
     } catch (const SecretStoreError& error) {
         locked = error.locked();
     }
@@ -49,11 +49,16 @@ QCoro::Task<std::optional<Credentials>> read(SecretStore& store)
 QCoro::Task<bool> save(SecretStore& store, Credentials credentials)
 {
     const QByteArray data = credentials.encoded();
-    co_await clear(store);
     try {
         co_await store.write(service(), signInAccount(), data);
     } catch (const SecretStoreError&) {
         co_return false;
+    }
+    // The drafts of the sign-in just replaced; removed only once the new one is stored, so that a
+    // store that refuses (a locked keyring) loses nothing.
+    try {
+        co_await store.remove(service(), draftsAccount());
+    } catch (const SecretStoreError&) {
     }
     co_return true;
 }
@@ -72,7 +77,7 @@ QCoro::Task<std::optional<DraftSnapshot>> savedDrafts(SecretStore& store)
 {
     std::optional<QByteArray> data;
     try {
-        data = co_await store.read(service(), draftsAccount());
+        data = co_await store.read(service(), draftsAccount(), SecretStore::Unlock::never);
     } catch (const SecretStoreError&) {
     }
     if (!data)

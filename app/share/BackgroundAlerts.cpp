@@ -148,8 +148,9 @@ QCoro::Task<void> BackgroundAlerts::run(bool post)
         co_return;
     } else {
         std::optional<Credentials> saved;
+        // The check runs on its own, so it never asks the person to unlock the keyring.
         try {
-            saved = co_await Vault::read(m_handoff.secrets());
+            saved = co_await Vault::read(m_handoff.secrets(), SecretStore::Unlock::never);
         } catch (...) {
         }
         if (!saved || saved->origin != start.owner().origin ||
@@ -226,7 +227,7 @@ QCoro::Task<void> BackgroundAlerts::expired(std::exception_ptr error, std::optio
         co_return;
     std::optional<Credentials> saved;
     try {
-        saved = co_await Vault::read(m_handoff.secrets());
+        saved = co_await Vault::read(m_handoff.secrets(), SecretStore::Unlock::never);
     } catch (...) {
         co_return;
     }

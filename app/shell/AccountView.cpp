@@ -235,7 +235,9 @@ QCoro::Task<void> AccountView::setActive(bool active)
     if (!cameToFront || !m_session->stalled())
         co_return;
     const QPointer<Account> session(m_session);
-    co_await session->restore(true);
+    // Not asking: closing an unlock prompt brings the window back to the front, which would
+    // ask again at once. A keyring unlocked meanwhile opens the account all the same.
+    co_await session->restore(true, SecretStore::Unlock::never);
 }
 
 QCoro::Task<void> AccountView::signOut()

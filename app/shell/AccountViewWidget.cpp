@@ -69,7 +69,14 @@ AccountViewWidget::AccountViewWidget(AccountView& view, const ScreenRegistry& sc
     m_retryText->setWordWrap(true);
     m_retryText->setMaximumWidth(460);
     Look::makeSecondary(*m_retryText);
-    retry->addWidget(m_retryText, 0, Qt::AlignHCenter);
+    // As wide as it may be between two equal margins, not aligned in the column: an aligned
+    // label is given the height of another width, which cut the address line below a message
+    // that wraps.
+    auto* text = new QHBoxLayout;
+    text->addStretch(1);
+    text->addWidget(m_retryText, 1000);
+    text->addStretch(1);
+    retry->addLayout(text);
     auto* buttons = new QHBoxLayout;
     auto* again = new QPushButton(QStringLiteral("Retry"), m_retry);
     again->setObjectName(QStringLiteral("retry-restore"));

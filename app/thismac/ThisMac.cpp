@@ -5,6 +5,7 @@
 #include "host/channel/VelquarinHostInfo.h"
 #include "host/link/VudiLink.h"
 #include "host/store/HostPaths.h"
+#include "host/store/Keychain.h"
 #include "host/voda/HostThread.h"
 #include "host/voda/VodaHost.h"
 #include "host/voda/folders/RegisteredFolders.h"
@@ -40,16 +41,59 @@ ThisMac::~ThisMac()
 QCoro::Task<void> ThisMac::start()
 {
     QPointer<ThisMac> self(this);
-    const std::optional<HostState> saved = co_await HostPaths::load(m_services.secrets);
+    const std::optional<HostState> saved = co_await loadSaved();
     if (!self)
         co_return;
     setState(saved);
     try {
         HostPaths::lock();
     } catch (const std::exception& failure) {
+        m_unlocking.cancel();
         setError(failureText(failure));
         co_return;
     }
+    // Waited for by `m_unlocking` when the keyring is locked.
+    if (!m_unreadable)
+        co_await resume(saved);
+}
+
+QCoro::Task<std::optional<HostState>> ThisMac::loadSaved()
+{
+    QPointer<ThisMac> self(this);
+    std::optional<HostState> saved;
+    std::optional<HostError> unreadable;
+    try {
+        saved = co_await HostPaths::load(m_services.secrets);
+    } catch (const HostError& refused) {
+        unreadable = refused;
+    }
+    if (!self)
+        co_return std::nullopt;
+    const bool locked = unreadable && unreadable->code() == QLatin1String("keyring_locked");
+    setUnreadable(std::move(unreadable));
+    if (locked) {
+        m_unlocking.start(
+            [this](Cancellation cancellation) { return resumeOnceUnlocked(cancellation); });
+    }
+    co_return saved;
+}
+
+QCoro::Task<void> ThisMac::resumeOnceUnlocked(Cancellation cancellation)
+{
+    // Hears the keyring's lock change rather than asking the person again: the launch asked
+    // once, and the account's own retry or the desktop may unlock it.
+    co_await Keychain::unlocked(m_services.secrets, QString(), cancellation);
+    const std::optional<HostState> saved = co_await loadSaved();
+    // A keyring locked again meanwhile has started a new wait; this one ends.
+    cancellation.check();
+    if (m_unreadable)
+        co_return;
+    setState(saved);
+    co_await resume(saved);
+}
+
+QCoro::Task<void> ThisMac::resume(std::optional<HostState> saved)
+{
     // Both run at once, neither waiting for the other.
     QCoro::Task<void> withdrawal = withdrawPending();
     QCoro::Task<void> decision = launch(saved.value_or(HostState()));
@@ -232,7 +276,7 @@ QCoro::Task<void> ThisMac::refreshState()
 QCoro::Task<void> ThisMac::reloadState()
 {
     QPointer<ThisMac> self(this);
-    const std::optional<HostState> loaded = co_await HostPaths::load(m_services.secrets);
+    const std::optional<HostState> loaded = co_await loadSaved();
     if (self)
         setState(loaded);
 }
@@ -258,6 +302,21 @@ int ThisMac::busy() const
 {
     return int(std::count_if(m_status.sessions.cbegin(), m_status.sessions.cend(),
                              [](const VodaHostSessionStatus& session) { return session.busy; }));
+}
+
+std::optional<QString> ThisMac::unreadable() const
+{
+    if (!m_unreadable)
+        return std::nullopt;
+    return m_unreadable->message();
+}
+
+void ThisMac::setUnreadable(std::optional<HostError> unreadable)
+{
+    if (m_unreadable == unreadable)
+        return;
+    m_unreadable = std::move(unreadable);
+    Q_EMIT unreadableChanged();
 }
 
 void ThisMac::setError(std::optional<QString> error)

@@ -2,6 +2,8 @@
 
 #include "app/thismac/ThisMacServices.h"
 #include "client/async/Cancellation.h"
+#include "client/async/TaskSlot.h"
+#include "host/HostError.h"
 #include "host/link/Grant.h"
 #include "host/store/HostState.h"
 #include "host/voda/VodaHostStatus.h"
@@ -21,8 +23,8 @@ class VudiLink;
 // work, builds and starts the host on its own thread; it mirrors the host's status, signs this
 // computer in and out as a device, registers folders with their grants and keeps start at
 // login. It never waits on the host's thread; every exchange with Vudi goes through the device
-// link and the host. Lives on the GUI thread; `state`, `status`, `startsAtLogin` and `error`
-// notify only when their value changes, `signIn` on every assignment.
+// link and the host. Lives on the GUI thread; `state`, `status`, `startsAtLogin`, `unreadable`
+// and `error` notify only when their value changes, `signIn` on every assignment.
 class ThisMac : public QObject
 {
     Q_OBJECT
@@ -48,7 +50,8 @@ public:
 
     // The launch: loads the saved state, takes the host home's lock, withdraws a pending
     // sign-in and, for an accepted sign-in, starts hosting (a sign-in never accepted is
-    // withdrawn instead). Ends when those have; call once.
+    // withdrawn instead). Ends when those have; call once. A sign-in in a locked keyring is
+    // said in `unreadable`, and the rest of the launch runs once the keyring is unlocked.
     QCoro::Task<void> start();
 
     const std::optional<HostState>& state() const { return m_state; }
@@ -56,6 +59,9 @@ public:
     bool startsAtLogin() const { return m_startsAtLogin; }
     const std::optional<SignIn>& signIn() const { return m_signIn; }
     const std::optional<QString>& error() const { return m_error; }
+    // Why the saved sign-in cannot be read now (a locked keyring, another refusal); while set,
+    // the window says so in place of a new sign-in, which would leave the saved device behind.
+    std::optional<QString> unreadable() const;
     // The alert's "OK" clears it.
     void setError(std::optional<QString> error);
     // The running host; null while nothing is hosted.
@@ -100,9 +106,16 @@ Q_SIGNALS:
     void startsAtLoginChanged();
     void signInChanged();
     void acceptingChanged();
+    void unreadableChanged();
     void errorChanged();
 
 private:
+    // The saved state, or nothing; a sign-in the keyring cannot give now sets `unreadable`
+    // instead of reading as signed out, and a locked keyring is then waited for.
+    QCoro::Task<std::optional<HostState>> loadSaved();
+    // The pending sign-in's withdrawal and the launch decision, both at once.
+    QCoro::Task<void> resume(std::optional<HostState> saved);
+    QCoro::Task<void> resumeOnceUnlocked(Cancellation cancellation);
     QCoro::Task<void> launch(HostState saved);
     QCoro::Task<void> withdrawPending();
     QCoro::Task<void> run(std::unique_ptr<VudiLink> link);
@@ -132,6 +145,7 @@ private:
     void setStartsAtLoginShown(bool on);
     void setSignIn(std::optional<SignIn> signIn);
     void setAccepting(bool accepting);
+    void setUnreadable(std::optional<HostError> unreadable);
 
     ThisMacServices m_services;
     std::optional<HostState> m_state;
@@ -145,4 +159,7 @@ private:
     Cancellation m_pending;
     // A host is being built; a second build would run two hosts on one home.
     bool m_building = false;
+    std::optional<HostError> m_unreadable;
+    // Waits for a locked keyring, then resumes the launch.
+    TaskSlot m_unlocking{QStringLiteral("Waiting for the keyring")};
 };

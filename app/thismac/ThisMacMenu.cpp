@@ -9,6 +9,7 @@ ThisMacMenu::ThisMacMenu(ThisMac& mac, QObject* parent) : QObject(parent), m_mac
 {
     connect(&mac, &ThisMac::stateChanged, this, &ThisMacMenu::changed);
     connect(&mac, &ThisMac::statusChanged, this, &ThisMacMenu::changed);
+    connect(&mac, &ThisMac::unreadableChanged, this, &ThisMacMenu::changed);
 }
 
 QStringList ThisMacMenu::lines() const

@@ -200,7 +200,7 @@ QCoro::Task<void> ThisMac::signOut()
         co_return;
     std::optional<HostState> signedIn = latest;
     if (!signedIn)
-        signedIn = co_await HostPaths::load(m_services.secrets);
+        signedIn = co_await loadSaved();
     if (!self)
         co_return;
 

@@ -54,6 +54,9 @@ ThisMacSignInWidget::ThisMacSignInWidget(ThisMacView& view, ThisMacView::Face fa
     case ThisMacView::Face::acceptance:
         acceptance(*layout);
         break;
+    case ThisMacView::Face::unreadable:
+        unreadable(*layout);
+        break;
     default:
         signedOut(*layout);
         break;
@@ -84,6 +87,16 @@ void ThisMacSignInWidget::signedOut(QVBoxLayout& layout)
             [this](const QString& text) { m_view.setServer(text); });
     connect(server, &QLineEdit::returnPressed, &m_view, &ThisMacView::signIn);
     connect(signIn, &QPushButton::clicked, &m_view, &ThisMacView::signIn);
+}
+
+void ThisMacSignInWidget::unreadable(QVBoxLayout& layout)
+{
+    QVBoxLayout* section =
+        FormSection::add(layout, QStringLiteral("Host Voda work on this computer"),
+                         QStringLiteral("this-mac-unreadable"));
+    m_unreadable =
+        FormSection::plainLabel(QString(), QStringLiteral("this-mac-unreadable-text"), false, this);
+    section->addLayout(symbolLine(QStringLiteral("lock"), m_unreadable));
 }
 
 void ThisMacSignInWidget::starting(QVBoxLayout& layout)
@@ -176,6 +189,8 @@ void ThisMacSignInWidget::acceptance(QVBoxLayout& layout)
 
 void ThisMacSignInWidget::refresh()
 {
+    if (m_unreadable)
+        m_unreadable->setText(m_view.unreadable());
     if (m_code)
         m_code->setText(m_view.userVoda());
     if (m_hint)

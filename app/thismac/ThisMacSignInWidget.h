@@ -9,8 +9,8 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
-// The signed-out form or one step of a sign-in in progress (starting, the code, the
-// acceptance), as one face of the "This Computer" window.
+// The signed-out form, one step of a sign-in in progress (starting, the code, the acceptance) or
+// the saved sign-in that cannot be read now, as one face of the "This Computer" window.
 class ThisMacSignInWidget : public QWidget
 {
     Q_OBJECT
@@ -24,12 +24,14 @@ public:
 
 private:
     void signedOut(QVBoxLayout& layout);
+    void unreadable(QVBoxLayout& layout);
     void starting(QVBoxLayout& layout);
     void code(QVBoxLayout& layout);
     void acceptance(QVBoxLayout& layout);
 
     ThisMacView& m_view;
     ThisMacView::Face m_face;
+    QLabel* m_unreadable = nullptr;
     QLabel* m_code = nullptr;
     QLabel* m_hint = nullptr;
     // The approval page's address and its copy button, while no browser opened it.

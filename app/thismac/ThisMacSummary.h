@@ -5,5 +5,6 @@
 class ThisMac;
 
 // The status lines of this computer's hosting, as the tray menu shows them: the device and its
-// connection, then how many sessions run; or one line saying nothing is hosted.
+// connection, then how many sessions run; or a line saying nothing is hosted, followed by why
+// the saved sign-in cannot be read when it cannot.
 QStringList thisMacSummary(const ThisMac& mac);

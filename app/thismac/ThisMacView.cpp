@@ -26,6 +26,7 @@ ThisMacView::ThisMacView(ThisMac& mac, QObject* parent) : QObject(parent), m_mac
     connect(&mac, &ThisMac::startsAtLoginChanged, this, &ThisMacView::changed);
     connect(&mac, &ThisMac::signInChanged, this, &ThisMacView::changed);
     connect(&mac, &ThisMac::acceptingChanged, this, &ThisMacView::changed);
+    connect(&mac, &ThisMac::unreadableChanged, this, &ThisMacView::changed);
     connect(&mac, &ThisMac::errorChanged, this, &ThisMacView::errorChanged);
 }
 
@@ -36,7 +37,14 @@ ThisMacView::Face ThisMacView::face() const
             return Face::acceptance;
         return signIn->grant ? Face::code : Face::starting;
     }
-    return m_mac.accepted() ? Face::hosting : Face::signedOut;
+    if (m_mac.accepted())
+        return Face::hosting;
+    return m_mac.unreadable() ? Face::unreadable : Face::signedOut;
+}
+
+QString ThisMacView::unreadable() const
+{
+    return m_mac.unreadable().value_or(QString());
 }
 
 void ThisMacView::signIn()

@@ -24,7 +24,9 @@ public:
         starting,
         code,
         acceptance,
-        hosting
+        hosting,
+        // The saved sign-in cannot be read now (a locked keyring): no new sign-in is offered.
+        unreadable
     };
 
     // A grant about to be turned on: the folder as it was when the switch was turned.
@@ -42,8 +44,11 @@ public:
     explicit ThisMacView(ThisMac& mac, QObject* parent = nullptr);
 
     ThisMac& mac() const { return m_mac; }
-    // A sign-in in progress comes first, then hosting, then the signed-out form.
+    // A sign-in in progress comes first, then hosting, then a sign-in that cannot be read now,
+    // then the signed-out form.
     Face face() const;
+    // Why the saved sign-in cannot be read, while it cannot.
+    QString unreadable() const;
 
     const QString& server() const { return m_server; }
     void setServer(const QString& server) { m_server = server; }

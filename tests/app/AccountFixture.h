@@ -65,13 +65,13 @@ public:
 protected:
     AccountServices services(std::chrono::milliseconds probeLimit = std::chrono::seconds(20))
     {
-        return AccountServices{shared, preferences, secrets, clock, network(), probeLimit};
+        return AccountServices{shared, preferences, *keyring, clock, network(), probeLimit};
     }
 
     // The application's hosting, in a host home and configuration folder of the test's own.
     ThisMacServices thisMacServices()
     {
-        return ThisMacServices{.secrets = secrets,
+        return ThisMacServices{.secrets = *keyring,
                                .clock = clock,
                                .tls = server.clientTls(),
                                .loginItem = autostart,
@@ -108,6 +108,9 @@ protected:
 
     FakeVudi server;
     MemorySecretStore secrets;
+    // Where the session and the hosting keep their secrets: `secrets`, unless a test runs on
+    // the desktop's keyring.
+    SecretStore* keyring = &secrets;
     MemoryPreferences preferences;
     ManualClock clock;
     FakeSharedItems shared;

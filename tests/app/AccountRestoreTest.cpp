@@ -227,6 +227,40 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The keyring stays locked at launch: the retry state names the person's server, and signing
+// in again while it stays locked keeps the saved sign-in and its drafts for a later launch.
+TEST_F(AccountRestoreTest, ALockedKeyringNamesTheSavedServerAndLosesNothing)
+{
+    {
+        Account earlier(services());
+        awaitTask(earlier.restore(false));
+        signIn(earlier);
+    }
+    const std::optional<Credentials> kept = storedSignIn();
+    ASSERT_TRUE(kept);
+    const QByteArray drafts =
+        DraftSnapshot(Origin(kept->origin), userId(), kept->client, {}).encoded();
+    secrets.items[draftsItem()] = drafts;
+    const auto before = secrets.items;
+    secrets.readFailure = QKeychain::AccessDenied;
+    secrets.writeFailure = QKeychain::AccessDenied;
+    secrets.removeFailure = QKeychain::AccessDenied;
+
+    Account account(services());
+    awaitTask(account.restore(false));
+    EXPECT_EQ(account.stalled(), QStringLiteral("Unlock this device to open your account."));
+    EXPECT_EQ(account.address(), server.originText());
+    ASSERT_FALSE(secrets.reads.empty());
+    EXPECT_EQ(secrets.reads.back(), SecretStore::Unlock::ask);
+
+    account.setStalled(std::nullopt);
+    signIn(account);
+    EXPECT_EQ(account.workspace()->alerts().error(),
+              QStringLiteral("The keyring is unavailable for this build. You can continue, but "
+                             "will need to sign in again on launch."));
+    EXPECT_EQ(secrets.items, before);
+}
+
 TEST_F(AccountRestoreTest, RetryAfterAFailureSignsIn)
 {
     storeSignIn(saved());

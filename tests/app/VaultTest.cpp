@@ -40,6 +40,22 @@ TEST(Vault, SavingASignInDropsTheSavedDraftsAndReadsBack)
     EXPECT_EQ(awaitTask(Vault::read(store)), std::nullopt);
 }
 
+// A locked keyring that stays locked refuses the new sign-in; what was saved stays, drafts too.
+TEST(Vault, ARefusedSaveKeepsTheSavedSignInAndItsDrafts)
+{
+    MemorySecretStore store;
+    store.items[signIn] = credentials().encoded();
+    store.items[drafts] = snapshot().encoded();
+    const auto before = store.items;
+    store.writeFailure = QKeychain::AccessDenied;
+    store.removeFailure = QKeychain::AccessDenied;
+
+    Credentials next = credentials();
+    next.token = QStringLiteral("new-cookie");
+    EXPECT_FALSE(awaitTask(Vault::save(store, next)));
+    EXPECT_EQ(store.items, before);
+}
+
 TEST(Vault, DraftsAreStoredReplacedAndDeleted)
 {
     MemorySecretStore store;

@@ -4,6 +4,8 @@
 #include "app/workspace/Workspace.h"
 #include "tests/app/AccountFixture.h"
 
+#include <qt6keychain/keychain.h>
+
 namespace {
 
 using Screen = AccountView::Screen;
@@ -355,6 +357,29 @@ TEST_F(AccountViewTest, ComingToTheFrontRetriesOncePerActivation)
     awaitTask(view.setActive(false));
     awaitTask(view.setActive(true));
     EXPECT_EQ(server.requestsTo(mePath).size(), 2);
+}
+
+// Closing an unlock prompt brings the window to the front; that retry must not ask again, or
+// the prompt would come back at once. Retry asks.
+TEST_F(AccountViewTest, OnlyRetryAsksToUnlockTheKeyring)
+{
+    storeSignIn(saved());
+    secrets.readFailure = QKeychain::AccessDenied;
+    AccountView view(services());
+    awaitTask(view.start());
+    ASSERT_EQ(view.screen(), Screen::retry);
+    ASSERT_EQ(secrets.reads, std::vector{SecretStore::Unlock::ask});
+
+    awaitTask(view.setActive(false));
+    awaitTask(view.setActive(true));
+    EXPECT_EQ(view.screen(), Screen::retry);
+    EXPECT_EQ(secrets.reads.back(), SecretStore::Unlock::never);
+
+    secrets.unlock();
+    server.on("GET", mePath, FakeReply::json(200, userAnswer()));
+    awaitTask(view.retry());
+    EXPECT_EQ(view.screen(), Screen::workspace);
+    EXPECT_EQ(secrets.reads.at(2), SecretStore::Unlock::ask);
 }
 
 TEST_F(AccountViewTest, RetryAndSignInAgain)

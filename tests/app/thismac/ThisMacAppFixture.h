@@ -17,7 +17,7 @@ class ThisMacAppFixture : public AccountFixture
 protected:
     ThisMacServices hosting()
     {
-        return ThisMacServices{.secrets = secrets,
+        return ThisMacServices{.secrets = *keyring,
                                .clock = signInClock,
                                .tls = server.clientTls(),
                                .loginItem = autostart,

@@ -1,7 +1,10 @@
+#include "app/thismac/ThisMacSummary.h"
+#include "app/thismac/ThisMacView.h"
 #include "tests/app/thismac/ThisMacFixture.h"
 #include "tests/support/BuildPaths.h"
 
 #include <QProcess>
+#include <qt6keychain/keychain.h>
 
 namespace ThisMacLaunchTestLocal {
 
@@ -161,6 +164,57 @@ TEST_F(ThisMacLaunchTest, ALockHeldElsewhereShowsItsSentenceAndTouchesNothing)
     awaitTask(mac->signOut());
     EXPECT_TRUE(vudi.requests().isEmpty());
     EXPECT_EQ(mac->state(), saved());
+}
+
+// A locked keyring is no signed-out state: signing in again would register a second device
+// without its folders. The launch says why nothing is hosted and goes on once it is unlocked.
+TEST_F(ThisMacLaunchTest, ALockedKeyringIsSaidAndHostingStartsOnceUnlocked)
+{
+    save(signedIn());
+    HostState pending = signedIn(false);
+    pending.refreshToken = QStringLiteral("refresh-pending");
+    save(pending, true);
+    store.readFailure = QKeychain::AccessDenied;
+    launch();
+    const ThisMacView view(*mac);
+
+    const QString locked = QStringLiteral("This computer\u2019s sign-in can\u2019t be read while "
+                                          "the keyring is locked. Hosting starts once it is "
+                                          "unlocked.");
+    EXPECT_EQ(mac->unreadable(), locked);
+    EXPECT_EQ(view.face(), ThisMacView::Face::unreadable);
+    EXPECT_EQ(view.unreadable(), locked);
+    EXPECT_EQ(thisMacSummary(*mac),
+              (QStringList{QStringLiteral("This computer is not hosting Voda work"), locked}));
+    EXPECT_EQ(mac->host(), nullptr);
+    EXPECT_EQ(mac->error(), std::nullopt);
+    EXPECT_TRUE(vudi.requests().isEmpty());
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("host.json"))));
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("host-pending.json"))));
+    ASSERT_EQ(store.waiting(), 1u);
+
+    store.unlock();
+    ASSERT_TRUE(waitUntil([&] { return mac->status().online; }));
+    EXPECT_EQ(mac->unreadable(), std::nullopt);
+    EXPECT_EQ(view.face(), ThisMacView::Face::hosting);
+    EXPECT_EQ(mac->state(), saved());
+    EXPECT_EQ(device.hellos().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !sent("POST", u"/api/voda/device/revoke").isEmpty(); }));
+}
+
+// Another refusal of the keyring is said too, with its status, and waits for no unlock.
+TEST_F(ThisMacLaunchTest, AKeyringThatRefusesToReadIsSaidWithItsStatus)
+{
+    save(signedIn());
+    store.readFailure = QKeychain::OtherError;
+    launch();
+
+    EXPECT_EQ(mac->unreadable(),
+              QStringLiteral("Could not read the sign-in from the keyring (7)."));
+    EXPECT_EQ(ThisMacView(*mac).face(), ThisMacView::Face::unreadable);
+    EXPECT_EQ(mac->host(), nullptr);
+    EXPECT_EQ(store.waiting(), 0u);
+    EXPECT_TRUE(vudi.requests().isEmpty());
 }
 
 } // namespace ThisMacLaunchTestLocal
