@@ -1,7 +1,6 @@
 #include "app/shell/AccountView.h"
 #include "app/shell/VelquarinVodaApp.h"
 #include "app/thismac/ThisMac.h"
-#include "host/signing/InstallationKey.h"
 #include "host/store/HostPaths.h"
 #include "tests/app/SignedInLists.h"
 #include "tests/app/thismac/ThisMacAppFixture.h"
@@ -21,20 +20,6 @@ class LockedKeyringApplication : public ThisMacAppFixture
 {
 protected:
     LockedKeyringApplication() { keyring = &SecretStore::system(); }
-
-    HostState hostSignIn() const
-    {
-        HostState state(server.originText(), InstallationKey());
-        state.deviceId = FakeVudiDevice::deviceId();
-        state.deviceName = FakeVudiDevice::deviceName();
-        state.account = {QStringLiteral("account-1"), FakeVudiDevice::email(),
-                         QStringLiteral("Ana")};
-        state.accessToken = QStringLiteral("access-0");
-        state.accessExpiresAt = QDateTime::currentDateTimeUtc().addSecs(900);
-        state.refreshToken = QStringLiteral("refresh-0");
-        state.confirmedAt = QDateTime::currentDateTimeUtc();
-        return state;
-    }
 
     // The shown widget of that name: a redrawn face leaves its old widgets hidden until they are
     // deleted.
@@ -58,7 +43,8 @@ TEST_F(LockedKeyringApplication, BothWindowsSaySoAndOpenOnceUnlocked)
         awaitTask(earlier.restore(false));
         signIn(earlier);
     }
-    awaitTask(HostPaths::save(*keyring, hostSignIn(), false));
+    awaitTask(HostPaths::save(
+        *keyring, ThisMacFixture::deviceSignIn(server, QDateTime::currentDateTimeUtc()), false));
     LoginKeyring::lock();
 
     VelquarinVodaApp app(services(), hosting());

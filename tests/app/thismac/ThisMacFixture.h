@@ -85,6 +85,22 @@ inline void PrintTo(const VodaHostStatus& status, std::ostream* out)
 // The sign-in's polling and the shutdown's time-out run in virtual time.
 class ThisMacFixture : public testing::Test
 {
+public:
+    // The device's sign-in as the fake server issued it, accepted at `confirmedAt` when given.
+    static HostState deviceSignIn(const FakeVudi& server, std::optional<QDateTime> confirmedAt)
+    {
+        HostState state(server.originText(), InstallationKey());
+        state.deviceId = FakeVudiDevice::deviceId();
+        state.deviceName = FakeVudiDevice::deviceName();
+        state.account = {QStringLiteral("account-1"), FakeVudiDevice::email(),
+                         QStringLiteral("Ana")};
+        state.accessToken = QStringLiteral("access-0");
+        state.accessExpiresAt = QDateTime::currentDateTimeUtc().addSecs(900);
+        state.refreshToken = QStringLiteral("refresh-0");
+        state.confirmedAt = std::move(confirmedAt);
+        return state;
+    }
+
 protected:
     ThisMacServices services()
     {
@@ -118,17 +134,7 @@ protected:
     // The device's sign-in as Vudi issued it, accepted here unless `confirmed` is false.
     HostState signedIn(bool confirmed = true) const
     {
-        HostState state(vudi.originText(), InstallationKey());
-        state.deviceId = FakeVudiDevice::deviceId();
-        state.deviceName = FakeVudiDevice::deviceName();
-        state.account = {QStringLiteral("account-1"), FakeVudiDevice::email(),
-                         QStringLiteral("Ana")};
-        state.accessToken = QStringLiteral("access-0");
-        state.accessExpiresAt = QDateTime::currentDateTimeUtc().addSecs(900);
-        state.refreshToken = QStringLiteral("refresh-0");
-        if (confirmed)
-            state.confirmedAt = clock.wallTime();
-        return state;
+        return deviceSignIn(vudi, confirmed ? std::optional(clock.wallTime()) : std::nullopt);
     }
 
     // Stores the state as the host saves it, without taking the home's lock.
