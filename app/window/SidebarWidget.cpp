@@ -55,6 +55,8 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("search-chats"));
     m_search->setPlaceholderText(QStringLiteral("Search chats"));
+    // A placeholder is gone once the person types: the field keeps its name for a listener.
+    m_search->setAccessibleName(QStringLiteral("Search chats"));
     m_search->setClearButtonEnabled(true);
     layout->addWidget(m_search);
 
@@ -136,10 +138,13 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     entries->addLayout(header);
 
     auto* show = new QHBoxLayout;
-    show->addWidget(new QLabel(QStringLiteral("Show"), this));
+    auto* showLabel = new QLabel(QStringLiteral("Show"), this);
+    show->addWidget(showLabel);
     m_filter = new QComboBox(this);
     m_filter->setObjectName(QStringLiteral("chat-filter"));
     m_filter->addItems(filters());
+    // A listener hears the picker by its label, then its value.
+    showLabel->setBuddy(m_filter);
     show->addWidget(m_filter, 1);
     entries->addLayout(show);
 
@@ -155,6 +160,7 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
 
     m_rows = new ChatListWidget(this);
     m_rows->setObjectName(QStringLiteral("chat-list"));
+    m_rows->setAccessibleName(QStringLiteral("Conversations"));
     m_rows->setFrameShape(QFrame::NoFrame);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rows->viewport()->installEventFilter(new RightPressGuard(m_rows));

@@ -219,6 +219,16 @@ TEST_F(SidebarKeysTest, TypingInTheComposerChangesItsRowInPlace)
 TEST_F(SidebarKeysTest, EachChatRowReadsItsTitleStatusAndUnreadState)
 {
     signInAndActivate();
+    const auto name = [](QWidget& widget) {
+        return QAccessible::queryAccessibleInterface(&widget)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(name(list()).toStdString(), "Conversations");
+    // On a Linux desktop a picker is named by its value and labelled by its label.
+    const auto labels = QAccessible::queryAccessibleInterface(&find(u"chat-filter"_s))
+                            ->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first().first->text(QAccessible::Name).toStdString(), "Show");
+    EXPECT_EQ(name(find(u"search-chats"_s)).toStdString(), "Search chats");
     QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&list());
     ASSERT_TRUE(shown);
     ASSERT_EQ(shown->childCount(), chatCount);
