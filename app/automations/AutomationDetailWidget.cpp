@@ -6,6 +6,7 @@
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/SelectableText.h"
+#include "app/kit/Tone.h"
 #include "client/actions/ActionKit.h"
 
 #include <QCheckBox>
@@ -100,7 +101,7 @@ void AutomationDetailWidget::redraw()
     if (!message.isEmpty()) {
         QLabel* note = FormLook::plain(message);
         note->setObjectName(QStringLiteral("automation-message"));
-        note->setStyleSheet(QStringLiteral("color: #d9822b;"));
+        setTone(*note, Tone::warning);
         note->setWordWrap(true);
         m_sections->addWidget(note);
     }

@@ -9,6 +9,7 @@
 #include "app/kit/SectionBox.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -281,8 +282,7 @@ QWidget* TransfersViewWidget::transferRow(const Record& transfer)
             button(QStringLiteral("transfer-cancel-") + id, QStringLiteral("Cancel transfer"));
         Look::makeBorderless(*cancel);
         // Destructive: red in place of the borderless tint.
-        cancel->setStyleSheet(
-            cancel->styleSheet().replace(QStringLiteral("#5856d6"), QStringLiteral("#d70015")));
+        setTone(*cancel, Tone::failure);
         connect(cancel, &QPushButton::clicked, m_view,
                 [this, transfer] { m_view->cancelTransfer(transfer); });
         actions->addWidget(cancel);

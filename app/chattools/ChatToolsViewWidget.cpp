@@ -98,7 +98,7 @@ ChatToolsViewWidget::ChatToolsViewWidget(ChatToolsRequest request, QWidget* pare
     summary->addLayout(m_notes);
     auto* controls = new QHBoxLayout;
     controls->addWidget(m_pauseResume);
-    m_cancelGoal->setStyleSheet(QStringLiteral("color: #d70015;"));
+    Look::makeDestructive(*m_cancelGoal);
     controls->addWidget(m_cancelGoal);
     controls->addStretch(1);
     summary->addLayout(controls);

@@ -2,6 +2,7 @@
 
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/Look.h"
 #include "app/kit/PlainButton.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
@@ -56,7 +57,7 @@ DeviceDetailWidget::DeviceDetailWidget(std::shared_ptr<VudiAPI> api, ChatList& l
     QBoxLayout* danger = nullptr;
     column->addWidget(FormLook::section(QString(), danger));
     for (QPushButton* button : {m_stop, m_remove})
-        button->setStyleSheet(QStringLiteral("color: #d70015;"));
+        Look::makeDestructive(*button);
     m_stop->setObjectName(QStringLiteral("device-stop-all"));
     connect(m_stop, &QPushButton::clicked, this, [this] { confirm(DeviceAction::stopAll()); });
     danger->addWidget(m_stop);

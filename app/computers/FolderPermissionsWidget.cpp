@@ -2,6 +2,7 @@
 
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/Look.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/SectionBox.h"
@@ -54,7 +55,7 @@ QWidget* FolderPermissionsWidget::grantRow(const QString& title, bool on,
     }
     auto* turnOff = new QPushButton(QStringLiteral("Turn off"));
     turnOff->setObjectName(QStringLiteral("turn-off-") + title);
-    turnOff->setStyleSheet(QStringLiteral("color: #d70015;"));
+    Look::makeDestructive(*turnOff);
     connect(turnOff, &QPushButton::clicked, this, [this, action] { confirmTurnOff(action); });
     line->addWidget(turnOff);
     return row;

@@ -5,6 +5,7 @@
 #include "app/kit/PageHold.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/Tone.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,9 +70,7 @@ StartVodaViewWidget::StartVodaViewWidget(ComputersRequest request, Record folder
     rows->addWidget(objective);
 
     m_failure->setObjectName(QStringLiteral("start-voda-failure"));
-    QPalette red = m_failure->palette();
-    red.setColor(QPalette::WindowText, Look::red());
-    m_failure->setPalette(red);
+    setTone(*m_failure, Tone::failure);
     column->addWidget(m_failure);
 
     auto* start = new QPushButton(QStringLiteral("Start Pi session"));

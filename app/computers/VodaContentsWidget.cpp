@@ -3,10 +3,12 @@
 #include "app/computers/VodaListing.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/PaletteFollower.h"
 #include "app/kit/PlainButton.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,18 +178,23 @@ QWidget* VodaContentsWidget::diff(const Record& answer)
     }
     QPlainTextEdit* text = verbatim();
     text->setObjectName(QStringLiteral("voda-diff"));
-    QTextCursor cursor(text->document());
-    const QColor primary = text->palette().color(QPalette::Text);
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        const QString& line = lines.at(index);
-        QTextCharFormat format;
-        format.setForeground(line.startsWith(QLatin1Char('+'))   ? Look::green()
-                             : line.startsWith(QLatin1Char('-')) ? Look::red()
-                                                                 : primary);
-        if (index > 0)
-            cursor.insertBlock();
-        cursor.insertText(line, format);
-    }
+    // Written again in the colours of the scheme it is shown in.
+    followPalette(*text, [text, lines] {
+        text->clear();
+        QTextCursor cursor(text->document());
+        const QPalette palette = text->palette();
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+            const QString& line = lines.at(index);
+            QTextCharFormat format;
+            format.setForeground(
+                line.startsWith(QLatin1Char('+'))   ? toneColor(Tone::success, palette)
+                : line.startsWith(QLatin1Char('-')) ? toneColor(Tone::failure, palette)
+                                                    : palette.color(QPalette::Text));
+            if (index > 0)
+                cursor.insertBlock();
+            cursor.insertText(line, format);
+        }
+    });
     text->setVisible(!lines.isEmpty());
     column->addWidget(text, 1);
 

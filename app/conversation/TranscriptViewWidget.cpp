@@ -5,8 +5,8 @@
 #include "app/conversation/PostRow.h"
 #include "app/conversation/posts/PostViewWidget.h"
 #include "app/kit/Look.h"
-#include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 #include "app/workspace/ChatList.h"
 #include "app/workspace/OpenChat.h"
 
@@ -93,7 +93,7 @@ QWidget* errorRow(const QString& text, QWidget* parent)
     label->setObjectName(QStringLiteral("last-error"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setPalette(Palette::tinted(label->palette(), Look::red()));
+    setTone(*label, Tone::failure);
     return label;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/conversation/ConversationView.h"
 #include "app/kit/Look.h"
-#include "app/kit/Palette.h"
+#include "app/kit/Tone.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -28,9 +28,7 @@ VodaControlBarWidget::VodaControlBarWidget(ConversationView& screen, QWidget* pa
 {
     setObjectName(QStringLiteral("voda-bar"));
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::AlternateBase));
-    setPalette(palette);
+    setBackgroundRole(QPalette::AlternateBase);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     auto* lines = new QVBoxLayout;
@@ -51,7 +49,7 @@ VodaControlBarWidget::VodaControlBarWidget(ConversationView& screen, QWidget* pa
     status->addStretch(1);
     lines->addLayout(status);
     m_stop = line(QStringLiteral("voda-stop-unconfirmed"), this);
-    m_stop->setPalette(Palette::tinted(m_stop->palette(), QColor(0xff, 0x95, 0x00)));
+    setTone(*m_stop, Tone::warning);
     lines->addWidget(m_stop);
     m_queue = line(QStringLiteral("voda-queue"), this);
     lines->addWidget(m_queue);

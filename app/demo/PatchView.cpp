@@ -1,8 +1,9 @@
 #include "app/demo/PatchView.h"
 
 #include "app/kit/Look.h"
-#include "app/kit/Palette.h"
+#include "app/kit/PaletteFollower.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 namespace {
 
+// A faint wash of the line's colour behind it.
 QString tint(const QColor& color)
 {
     return QStringLiteral("rgba(%1, %2, %3, 0.09)")
@@ -82,8 +84,8 @@ PatchView::PatchView(VodaChange change, QWidget* parent)
     auto* stack = new QVBoxLayout(lines);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    stack->addWidget(line(QStringLiteral("\u2212"), m_change.before, Look::red()));
-    stack->addWidget(line(QStringLiteral("+"), m_change.after, Look::green()));
+    stack->addWidget(line(QStringLiteral("\u2212"), m_change.before, Tone::failure));
+    stack->addWidget(line(QStringLiteral("+"), m_change.after, Tone::success));
     scroll->setWidget(lines);
     m_scroll = scroll;
     m_lines = lines;
@@ -129,22 +131,24 @@ QString PatchView::rowLabel(const QString& prefix, const QString& text)
            text;
 }
 
-QWidget* PatchView::line(const QString& prefix, const QString& text, const QColor& color)
+QWidget* PatchView::line(const QString& prefix, const QString& text, Tone tone)
 {
     auto* row = new QWidget;
     row->setObjectName(prefix == QLatin1String("+") ? QStringLiteral("patch-added")
                                                     : QStringLiteral("patch-removed"));
     row->setAccessibleName(rowLabel(prefix, text));
     row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; }").arg(row->objectName(), tint(color)));
+    followPalette(*row, [row, tone] {
+        row->setStyleSheet(QStringLiteral("#%1 { background: %2; }")
+                               .arg(row->objectName(), tint(toneColor(tone, *row))));
+    });
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(10);
     const QFont mono = Look::monospace(font(), 0.95);
     auto* sign = new QLabel(prefix, row);
     sign->setFont(Look::scaled(mono, 1.0, QFont::Bold));
-    sign->setPalette(Palette::tinted(sign->palette(), color));
+    setTone(*sign, tone);
     auto* code = new QLabel(text, row);
     code->setFont(mono);
     code->setTextFormat(Qt::PlainText);

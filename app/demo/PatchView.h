@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/Tone.h"
 #include "client/conversation/VodaChange.h"
 
 #include <QFrame>
@@ -29,7 +30,7 @@ protected:
 
 private:
     void fitLines();
-    QWidget* line(const QString& prefix, const QString& text, const QColor& color);
+    QWidget* line(const QString& prefix, const QString& text, Tone tone);
     void redraw();
 
     VodaChange m_change;

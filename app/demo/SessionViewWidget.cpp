@@ -3,8 +3,8 @@
 #include "app/demo/PatchView.h"
 #include "app/demo/WorkspaceView.h"
 #include "app/kit/Look.h"
-#include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -239,7 +239,7 @@ QWidget* SessionViewWidget::block(const Session& session, qsizetype index)
     if (mine) {
         Look::makeSecondary(*name);
     } else {
-        name->setPalette(Palette::tinted(name->palette(), Look::indigo()));
+        setTone(*name, Tone::accent);
     }
     author->addWidget(name);
     author->addStretch(1);

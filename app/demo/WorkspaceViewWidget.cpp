@@ -125,7 +125,8 @@ WorkspaceViewWidget::WorkspaceViewWidget(QWidget* parent)
     m_sessions->setStyleSheet(
         QStringLiteral("QListWidget { background: transparent; }"
                        "QListWidget::item { border-radius: 6px; }"
-                       "QListWidget::item:selected { background: rgba(88, 86, 214, 0.22); }"));
+                       // Faint enough that the branch under the title stays readable.
+                       "QListWidget::item:selected { background: rgba(88, 86, 214, 0.12); }"));
     side->addWidget(m_sessions, 1);
 
     m_detail = new QStackedWidget(m_split);

@@ -5,6 +5,7 @@
 #include "app/keys/SecretViewWidget.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormPage.h"
+#include "app/kit/Look.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
@@ -86,7 +87,7 @@ QWidget* ApiKeySettingsWidget::keyRow(const Record& key)
     rotate->setObjectName(QStringLiteral("api-key-rotate-") + key.text(QStringLiteral("id")));
     auto* revoke = new QPushButton(QStringLiteral("Revoke"));
     revoke->setObjectName(QStringLiteral("api-key-revoke-") + key.text(QStringLiteral("id")));
-    revoke->setStyleSheet(QStringLiteral("color: #d70015;"));
+    Look::makeDestructive(*revoke);
     connect(rotate, &QPushButton::clicked, this,
             [this, key] { ask(key, ApiKeySettings::Action::rotate); });
     connect(revoke, &QPushButton::clicked, this,

@@ -5,6 +5,7 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
+#include "app/kit/Look.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SelectableText.h"
@@ -61,7 +62,7 @@ GitKeyViewWidget::GitKeyViewWidget(KeysRequest context, Record key, GitKeyView::
         formColumn->addWidget(KeysLook::section(QString(), deleteRows));
         auto* remove = new QPushButton(QStringLiteral("Delete key"));
         remove->setObjectName(QStringLiteral("git-key-delete"));
-        remove->setStyleSheet(QStringLiteral("color: #d70015;"));
+        Look::makeDestructive(*remove);
         connect(remove, &QPushButton::clicked, this, &GitKeyViewWidget::askDelete);
         deleteRows->addWidget(remove);
     }

@@ -5,6 +5,7 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/EngineScreens.h"
 #include "app/kit/FormPage.h"
+#include "app/kit/Look.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "client/async/TaskSlot.h"
@@ -76,7 +77,7 @@ void McpConnectionViewWidget::redraw()
     m_content->addWidget(KeysLook::section(QString(), removal));
     auto* remove = new QPushButton(QStringLiteral("Remove connection"));
     remove->setObjectName(QStringLiteral("mcp-remove"));
-    remove->setStyleSheet(QStringLiteral("color: #d70015;"));
+    Look::makeDestructive(*remove);
     connect(remove, &QPushButton::clicked, this, &McpConnectionViewWidget::askRemove);
     removal->addWidget(remove, 0, Qt::AlignLeft);
     removal->addWidget(KeysLook::caption(QStringLiteral("It is removed from every chat.")));

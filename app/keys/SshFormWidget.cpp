@@ -87,7 +87,7 @@ SshFormWidget::SshFormWidget(KeysRequest context, Record key, std::optional<Reco
         fieldsColumn->addWidget(KeysLook::section(QString(), removeRows));
         auto* remove = new QPushButton(QStringLiteral("Remove connection"));
         remove->setObjectName(QStringLiteral("ssh-remove"));
-        remove->setStyleSheet(QStringLiteral("color: #d70015;"));
+        Look::makeDestructive(*remove);
         connect(remove, &QPushButton::clicked, this, &SshFormWidget::askRemove);
         removeRows->addWidget(remove);
     }

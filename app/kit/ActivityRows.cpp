@@ -1,9 +1,9 @@
 #include "app/kit/ActivityRows.h"
 
-#include "app/kit/Palette.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScreenActivity.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +21,7 @@ ActivityRows::ActivityRows(ScreenActivity& activity, QWidget* parent)
     m_done->setObjectName(QStringLiteral("activity-done"));
     m_doneText->setObjectName(QStringLiteral("activity-done-text"));
     m_doneText->setTextFormat(Qt::PlainText);
-    m_doneText->setPalette(Palette::tinted(m_doneText->palette(), Palette::success()));
+    setTone(*m_doneText, Tone::success);
 
     auto* mark = new QLabel(m_done);
     mark->setPixmap(symbol(QStringLiteral("checkmark.circle")).pixmap(16, 16));

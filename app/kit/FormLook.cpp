@@ -2,13 +2,13 @@
 
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/Look.h"
-#include "app/kit/Palette.h"
 #include "app/kit/Picker.h"
 #include "app/kit/PlainButton.h"
 #include "app/kit/PlainCheckBox.h"
 #include "app/kit/SectionBox.h"
 #include "app/kit/SelectableText.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -23,10 +23,10 @@ namespace FormLook {
 
 namespace {
 
-QLabel* coloured(const QString& text, const QColor& colour)
+QLabel* toned(const QString& text, Tone tone)
 {
     QLabel* label = plain(text);
-    label->setPalette(Palette::tinted(label->palette(), colour));
+    setTone(*label, tone);
     return label;
 }
 
@@ -63,12 +63,12 @@ QLabel* caption(const QString& text)
 
 QLabel* orange(const QString& text)
 {
-    return coloured(text, QColor(0xff, 0x95, 0x00));
+    return toned(text, Tone::warning);
 }
 
 QLabel* red(const QString& text)
 {
-    return coloured(text, Look::red());
+    return toned(text, Tone::failure);
 }
 
 SelectableText* selectable(const QString& text)

@@ -1,5 +1,5 @@
 #include "app/kit/Look.h"
-#include "app/kit/Palette.h"
+#include "app/kit/Tone.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -10,23 +10,6 @@ namespace Look {
 QColor indigo()
 {
     return QColor(0x58, 0x56, 0xd6);
-}
-
-QColor red()
-{
-    return QColor(0xd7, 0x3a, 0x3a);
-}
-
-QColor green()
-{
-    return QColor(0x2e, 0x9d, 0x4c);
-}
-
-QColor secondary(const QWidget& widget)
-{
-    QColor color = widget.palette().color(QPalette::WindowText);
-    color.setAlphaF(0.6);
-    return color;
 }
 
 QFont scaled(const QFont& base, qreal factor, QFont::Weight weight)
@@ -46,7 +29,7 @@ QFont monospace(const QFont& base, qreal factor)
 
 void makeSecondary(QWidget& widget)
 {
-    widget.setPalette(Palette::tinted(widget.palette(), secondary(widget)));
+    setTone(widget, Tone::secondary);
 }
 
 void makeProminent(QPushButton& button)
@@ -64,7 +47,7 @@ void makeProminent(QPushButton& button)
 
 void makeDestructive(QPushButton& button)
 {
-    button.setStyleSheet(QStringLiteral("QPushButton:enabled { color: %1; }").arg(red().name()));
+    setTone(button, Tone::failure);
 }
 
 void makeFlat(QPushButton& button)
@@ -76,10 +59,10 @@ void makeFlat(QPushButton& button)
 void makeBorderless(QPushButton& button)
 {
     makeFlat(button);
-    button.setStyleSheet(QStringLiteral(
-        "QPushButton { color: #5856d6; border: none; padding: 4px 2px; text-align: left; }"
-        "QPushButton:hover { text-decoration: underline; }"
-        "QPushButton:disabled { color: rgba(88, 86, 214, 0.4); }"));
+    button.setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 4px 2px; text-align: left; }"
+                       "QPushButton:hover { text-decoration: underline; }"));
+    setTone(button, Tone::accent);
 }
 
 } // namespace Look

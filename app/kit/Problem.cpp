@@ -1,6 +1,6 @@
 #include "app/kit/Problem.h"
 
-#include "app/kit/Palette.h"
+#include "app/kit/Tone.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -14,7 +14,7 @@ Problem::Problem(QWidget* parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setPalette(Palette::tinted(palette(), Palette::failure()));
+    setTone(*this, Tone::failure);
     setVisible(false);
 }
 

@@ -1,5 +1,6 @@
 #include "app/research/ResearchLook.h"
 
+#include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -36,7 +37,7 @@ QPushButton* destructive(const QString& text, const QString& name)
 {
     auto* button = new QPushButton(text);
     button->setObjectName(name);
-    button->setStyleSheet(QStringLiteral("color: #d70015;"));
+    Look::makeDestructive(*button);
     return button;
 }
 

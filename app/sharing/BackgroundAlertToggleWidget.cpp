@@ -1,6 +1,6 @@
 #include "app/sharing/BackgroundAlertToggleWidget.h"
 
-#include "app/kit/Palette.h"
+#include "app/kit/Tone.h"
 #include "app/settings/SettingsLook.h"
 #include "app/sharing/BackgroundAlertToggle.h"
 
@@ -19,6 +19,7 @@ BackgroundAlertToggleWidget::BackgroundAlertToggleWidget(BackgroundAlerts& alert
     m_problem->setObjectName(QStringLiteral("background-alerts-problem"));
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->setWordWrap(true);
+    setTone(*m_problem, Tone::failure);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_switch);
@@ -43,5 +44,4 @@ void BackgroundAlertToggleWidget::redraw()
     const std::optional<QString>& problem = m_toggle->problem();
     m_problem->setVisible(problem.has_value());
     m_problem->setText(problem.value_or(QString()));
-    m_problem->setPalette(Palette::tinted(m_problem->palette(), Palette::failure()));
 }

@@ -1,6 +1,7 @@
 #include "app/shell/SchemePalette.h"
 
 #include "app/kit/Look.h"
+#include "app/kit/Tone.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ QPalette light()
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::AlternateBase, QColor(0xf0, 0xf0, 0xf3));
     palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x1d, 0x1d, 0x1f, 0x80));
     palette.setColor(QPalette::Button, QColor(0xfb, 0xfb, 0xfd));
     palette.setColor(QPalette::ButtonText, QColor(0x1d, 0x1d, 0x1f));
     palette.setColor(QPalette::ToolTipBase, Qt::white);
@@ -36,7 +36,6 @@ QPalette dark()
     palette.setColor(QPalette::Base, QColor(0x28, 0x28, 0x2c));
     palette.setColor(QPalette::AlternateBase, QColor(0x2e, 0x2e, 0x33));
     palette.setColor(QPalette::Text, QColor(0xec, 0xec, 0xee));
-    palette.setColor(QPalette::PlaceholderText, QColor(0xec, 0xec, 0xee, 0x80));
     palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x3a));
     palette.setColor(QPalette::ButtonText, QColor(0xec, 0xec, 0xee));
     palette.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x3a));
@@ -61,6 +60,12 @@ QPalette schemePalette(std::optional<Appearance::Scheme> scheme, const QPalette&
         palette = *scheme == Appearance::Scheme::dark ? dark() : light();
     palette.setColor(QPalette::Highlight, Look::indigo());
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, Look::indigo());
+    // Placeholders and links read as the kit's secondary and accent text do, in any scheme.
+    palette.setColor(QPalette::PlaceholderText, toneColor(Tone::secondary, palette));
+    palette.setColor(QPalette::Link, toneColor(Tone::accent, palette));
+    palette.setColor(QPalette::LinkVisited, toneColor(Tone::accent, palette));
+    // Every colour counts as set, so that a window given this palette keeps all of it whatever
+    // the application's palette is.
+    palette.setResolveMask(~QPalette::ResolveMask(0));
     return palette;
 }

@@ -2,8 +2,8 @@
 
 #include "app/account/Account.h"
 #include "app/kit/Look.h"
-#include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 #include "app/shell/AccountView.h"
 #include "app/workspace/Workspace.h"
 #include "client/async/TaskSlot.h"
@@ -113,7 +113,7 @@ SignInFormWidget::SignInFormWidget(AccountView& view, QWidget* parent)
     m_message = new QLabel(column);
     m_message->setObjectName(QStringLiteral("form-message"));
     m_message->setWordWrap(true);
-    m_message->setPalette(Palette::tinted(m_message->palette(), Look::red()));
+    setTone(*m_message, Tone::failure);
     form->addWidget(m_message);
 
     auto* actions = new QVBoxLayout;

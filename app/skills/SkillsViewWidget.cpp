@@ -5,9 +5,9 @@
 #include "app/kit/FormPage.h"
 #include "app/kit/Look.h"
 #include "app/kit/NavigationStack.h"
-#include "app/kit/Palette.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/Tone.h"
 #include "app/skills/SkillReviewWidget.h"
 #include "app/skills/SkillRows.h"
 #include "app/skills/SkillsView.h"
@@ -95,7 +95,7 @@ QWidget* SkillsViewWidget::skillRow(const Record& skill)
                         SkillsView::stateWord(skill));
     QLabel* state = SkillRows::value(*row);
     if (SkillsView::awaitsReview(skill))
-        state->setPalette(Palette::tinted(state->palette(), QColor(0xff, 0x95, 0x00)));
+        setTone(*state, Tone::warning);
     auto* caption = new ClampedLabel(2);
     caption->setText(m_view->caption(skill));
     caption->setFont(Look::scaled(caption->font(), 0.85));

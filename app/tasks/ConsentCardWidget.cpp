@@ -4,10 +4,10 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
-#include "app/kit/Palette.h"
 #include "app/kit/Problem.h"
 #include "app/kit/SelectableText.h"
 #include "app/kit/SheetHost.h"
+#include "app/kit/Tone.h"
 #include "app/tasks/ConsentCard.h"
 
 #include <QLabel>
@@ -84,7 +84,7 @@ void ConsentCardWidget::redraw()
         QLabel* line = FormLook::plain(ConsentCard::sourceLine(source));
         line->setFont(Look::scaled(font(), 0.95, QFont::Bold));
         if (source.text(QStringLiteral("projectId")).isEmpty())
-            line->setPalette(Palette::tinted(line->palette(), QColor(0xff, 0x95, 0x00)));
+            setTone(*line, Tone::warning);
         block->addWidget(line);
         const QString excerpt = source.text(QStringLiteral("excerpt"));
         if (!excerpt.isEmpty()) {

@@ -7,12 +7,12 @@
 #include "app/kit/DisclosureButton.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
-#include "app/kit/Palette.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 #include "app/tasks/ConsentCardWidget.h"
 #include "app/tasks/TaskPage.h"
 #include "app/tasks/TaskSections.h"
@@ -32,11 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QColor orangeColour()
-{
-    return QColor(0xff, 0x95, 0x00);
-}
 
 using FormLook::selectable;
 
@@ -226,10 +221,10 @@ void TaskPageWidget::drawHeader()
     state->setFont(Look::scaled(font(), 0.85, QFont::Bold));
     switch (TaskSections::stateTone(task)) {
     case TaskSections::Tone::Failure:
-        state->setPalette(Palette::tinted(state->palette(), Look::red()));
+        setTone(*state, Tone::failure);
         break;
     case TaskSections::Tone::Warning:
-        state->setPalette(Palette::tinted(state->palette(), orangeColour()));
+        setTone(*state, Tone::warning);
         break;
     case TaskSections::Tone::Plain:
         Look::makeSecondary(*state);

@@ -5,11 +5,11 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
-#include "app/kit/Palette.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 #include "app/team/CoworkerEditor.h"
 #include "app/team/TeamWords.h"
 #include "app/workspace/ChatList.h"
@@ -120,7 +120,7 @@ CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QS
                        "refused until you start again from the current settings.")));
     auto* discard = new QPushButton(QStringLiteral("Discard my edits"));
     discard->setObjectName(QStringLiteral("coworker-discard"));
-    discard->setPalette(Palette::tinted(discard->palette(), Look::red()));
+    setTone(*discard, Tone::failure);
     stale->addWidget(discard, 0, Qt::AlignLeft);
     column->addWidget(m_stale);
 
@@ -159,7 +159,7 @@ CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QS
     auto* deleting = new QVBoxLayout(m_delete);
     deleting->setContentsMargins(0, 0, 0, 0);
     m_deleteButton->setObjectName(QStringLiteral("coworker-delete"));
-    m_deleteButton->setPalette(Palette::tinted(m_deleteButton->palette(), Look::red()));
+    setTone(*m_deleteButton, Tone::failure);
     deleting->addWidget(m_deleteButton, 0, Qt::AlignLeft);
     deleting->addWidget(FormLook::caption(
         QStringLiteral("Its unfinished tasks fail and its routines are removed.")));

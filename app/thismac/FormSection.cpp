@@ -1,6 +1,7 @@
 #include "app/thismac/FormSection.h"
 
 #include "app/kit/Look.h"
+#include "app/kit/Tone.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ QLabel* valueLabel(const QString& text, const QString& name, QWidget* parent)
 
 void makeRed(QLabel& label)
 {
-    label.setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(Look::red().name()));
+    setTone(label, Tone::failure);
 }
 
 } // namespace FormSection

@@ -1,32 +1,31 @@
 #include "app/thismac/Pill.h"
 
 #include "app/kit/Look.h"
+#include "app/kit/PaletteFollower.h"
 
-Pill::Pill(const QString& text, const QColor& color, QWidget* parent) : QLabel(text, parent)
+Pill::Pill(const QString& text, Tone tone, QWidget* parent) : QLabel(text, parent), m_tone(tone)
 {
     setTextFormat(Qt::PlainText);
     setFont(Look::scaled(font(), 0.85, QFont::DemiBold));
-    setColor(color);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ::setTone(*this, tone);
+    followPalette(*this, [this] { paintFill(); });
 }
 
-void Pill::setColor(const QColor& color)
+void Pill::setTone(Tone tone)
+{
+    m_tone = tone;
+    ::setTone(*this, tone);
+    paintFill();
+}
+
+void Pill::paintFill()
 {
     const int radius = (fontMetrics().height() + 4) / 2;
-    QColor fill = color;
-    fill.setAlphaF(0.18);
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px;"
-                                 " padding: 2px 8px; }")
-                      .arg(color.name(QColor::HexArgb), fill.name(QColor::HexArgb))
-                      .arg(radius));
-}
-
-QColor Pill::orange()
-{
-    return QColor(0xe0, 0x7b, 0x10);
-}
-
-QColor Pill::blue()
-{
-    return QColor(0x1f, 0x6f, 0xe5);
+    QColor fill = toneColor(m_tone, *this);
+    fill.setAlphaF(0.18f);
+    setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: 2px 8px; }")
+            .arg(fill.name(QColor::HexArgb))
+            .arg(radius));
 }

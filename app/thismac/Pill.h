@@ -1,18 +1,21 @@
 #pragma once
 
-#include <QColor>
+#include "app/kit/Tone.h"
+
 #include <QLabel>
 
-// A small status capsule: its text in the colour, on the colour at 0.18 opacity.
+// A small status capsule: its text in the tone, on the tone's colour at 0.18 opacity.
 class Pill : public QLabel
 {
     Q_OBJECT
 
 public:
-    Pill(const QString& text, const QColor& color, QWidget* parent = nullptr);
+    Pill(const QString& text, Tone tone, QWidget* parent = nullptr);
 
-    void setColor(const QColor& color);
+    void setTone(Tone tone);
 
-    static QColor orange();
-    static QColor blue();
+private:
+    void paintFill();
+
+    Tone m_tone;
 };

@@ -18,7 +18,7 @@
 ThisMacFolderRow::ThisMacFolderRow(ThisMacView& view, const QString& id, QWidget* parent)
     : QWidget(parent), m_view(view),
       m_name(FormSection::plainLabel(QString(), QStringLiteral("folder-name"), false, this)),
-      m_failed(new Pill(QStringLiteral("Sync failed"), Look::red(), this)),
+      m_failed(new Pill(QStringLiteral("Sync failed"), Tone::failure, this)),
       m_path(FormSection::plainLabel(QString(), QStringLiteral("folder-path"), true, this)),
       m_appControl(new QCheckBox(QStringLiteral("App control"), this)),
       m_tavro(new QCheckBox(QStringLiteral("Tavro delegation"), this)),

@@ -62,7 +62,7 @@ void ThisMacHostingWidget::device(QVBoxLayout& layout)
     FormSection::row(*section, QStringLiteral("Device"), m_device);
     m_server = FormSection::valueLabel(QString(), QStringLiteral("this-mac-server-value"), this);
     FormSection::row(*section, QStringLiteral("Server"), m_server);
-    m_connection = new Pill(QString(), Pill::orange(), this);
+    m_connection = new Pill(QString(), Tone::warning, this);
     m_connection->setObjectName(QStringLiteral("this-mac-connection"));
     FormSection::row(*section, QStringLiteral("Connection"), m_connection);
     m_lastError =
@@ -138,7 +138,7 @@ void ThisMacHostingWidget::refresh()
     m_device->setText(state ? state->deviceName : QString());
     m_server->setText(state ? state->server : QString());
     m_connection->setText(status.connection);
-    m_connection->setColor(status.online ? Look::green() : Pill::orange());
+    m_connection->setTone(status.online ? Tone::success : Tone::warning);
     m_lastError->setText(status.lastError.value_or(QString()));
     m_lastError->setVisible(status.lastError.has_value());
     m_lastErrorName->setVisible(status.lastError.has_value());
@@ -192,13 +192,12 @@ void ThisMacHostingWidget::refreshSessions()
         line->addStretch(1);
         if (row.questions >= 1) {
             auto* waiting =
-                new Pill(ThisMacTexts::waiting(row.questions), Pill::blue(), m_sessions);
+                new Pill(ThisMacTexts::waiting(row.questions), Tone::accent, m_sessions);
             waiting->setObjectName(QStringLiteral("session-waiting-") + row.id);
             line->addWidget(waiting);
         }
-        auto* state = row.running ? new Pill(QStringLiteral("Running"), Look::green(), m_sessions)
-                                  : new Pill(QStringLiteral("Idle"), Look::secondary(*m_sessions),
-                                             m_sessions);
+        auto* state = row.running ? new Pill(QStringLiteral("Running"), Tone::success, m_sessions)
+                                  : new Pill(QStringLiteral("Idle"), Tone::secondary, m_sessions);
         state->setObjectName(QStringLiteral("session-state-") + row.id);
         line->addWidget(state);
         m_sessionLines->addLayout(line);

@@ -7,6 +7,12 @@ RoundedFill::RoundedFill(QColor fill, qreal radius, QWidget* parent)
     : QWidget(parent), m_fill(fill), m_radius(radius)
 {}
 
+void RoundedFill::setFill(const QColor& fill)
+{
+    m_fill = fill;
+    update();
+}
+
 void RoundedFill::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

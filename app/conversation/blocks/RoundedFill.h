@@ -12,6 +12,7 @@ public:
     RoundedFill(QColor fill, qreal radius, QWidget* parent = nullptr);
 
     const QColor& fill() const { return m_fill; }
+    void setFill(const QColor& fill);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include "app/conversation/blocks/BlockFonts.h"
 #include "app/conversation/blocks/PlainLabel.h"
 #include "app/conversation/blocks/VisualBlocksWidget.h"
+#include "app/kit/PaletteFollower.h"
 #include "app/kit/Symbol.h"
 
 #include <QApplication>
@@ -15,9 +16,10 @@
 
 namespace {
 
-QColor cardFill()
+// A tint of the text colour, faint in the light and the dark scheme alike.
+QColor cardFill(const QPalette& palette)
 {
-    QColor fill = QApplication::palette().color(QPalette::WindowText);
+    QColor fill = palette.color(QPalette::WindowText);
     fill.setAlphaF(0.06f);
     return fill;
 }
@@ -25,11 +27,12 @@ QColor cardFill()
 } // namespace
 
 VisualViewWidget::VisualViewWidget(Record spec, VisualView::Choose choose, QWidget* parent)
-    : RoundedFill(cardFill(), 12, parent), m_spec(std::move(spec)),
+    : RoundedFill(cardFill(QApplication::palette()), 12, parent), m_spec(std::move(spec)),
       m_title(plainLabel({}, BlockFonts::headline(), this)),
       m_blocks(new VisualBlocksWidget({}, std::move(choose), this)), m_note(new QWidget(this))
 {
     setObjectName(QStringLiteral("visual"));
+    followPalette(*this, [this] { setFill(cardFill(palette())); });
     m_title->setObjectName(QStringLiteral("visual-title"));
     m_note->setObjectName(QStringLiteral("visual-live-note"));
     auto* noteRow = new QHBoxLayout(m_note);

@@ -1,6 +1,6 @@
 #include "app/conversation/links/LinkViewWidget.h"
 
-#include "app/kit/Palette.h"
+#include "app/kit/Tone.h"
 #include "app/workspace/Workspace.h"
 
 #include <QFormLayout>
@@ -20,7 +20,7 @@ QLabel* redLine(const QString& name)
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setPalette(Palette::tinted(label->palette(), Palette::failure()));
+    setTone(*label, Tone::failure);
     return label;
 }
 

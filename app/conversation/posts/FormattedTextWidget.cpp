@@ -2,7 +2,7 @@
 
 #include "app/conversation/posts/CodeBlock.h"
 #include "app/conversation/posts/ProseRuns.h"
-#include "app/kit/Palette.h"
+#include "app/kit/Tone.h"
 
 QWidget* FormattedTextWidget::widget(const TextPieces::Piece& piece, bool red)
 {
@@ -14,7 +14,7 @@ QWidget* FormattedTextWidget::widget(const TextPieces::Piece& piece, bool red)
     else
         made = new ProseRuns(piece.texts);
     if (red)
-        made->setPalette(Palette::tinted(made->palette(), Palette::failure()));
+        setTone(*made, Tone::failure);
     return made;
 }
 

@@ -6,8 +6,8 @@
 #include "app/conversation/posts/FormattedTextWidget.h"
 #include "app/conversation/posts/RoundedPanel.h"
 #include "app/kit/DisclosureButton.h"
-#include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -19,11 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QColor indigo()
-{
-    return QColor(88, 86, 214);
-}
 
 QLabel* iconLabel(const QString& name, int side)
 {
@@ -174,10 +169,7 @@ QWidget* PostViewWidget::roleLabel() const
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    const QPalette plain = title->palette();
-    title->setPalette(Palette::tinted(plain, m_view.roleTone() == PostView::Tone::indigo
-                                                 ? indigo()
-                                                 : plain.color(QPalette::PlaceholderText)));
+    setTone(*title, m_view.roleTone() == PostView::Tone::indigo ? Tone::accent : Tone::secondary);
     row->addWidget(title);
     row->addStretch();
     return label;

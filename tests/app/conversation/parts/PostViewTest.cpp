@@ -4,7 +4,7 @@
 #include "app/conversation/posts/ConversationImageWidget.h"
 #include "app/conversation/posts/PostViewWidget.h"
 #include "app/conversation/posts/ProseText.h"
-#include "app/kit/Palette.h"
+#include "app/kit/Tone.h"
 #include "client/api/Origin.h"
 #include "client/api/VudiAPI.h"
 #include "tests/app/EventsSeen.h"
@@ -177,7 +177,8 @@ TEST_F(PostViewWidgetTest, AFailedToolPostShowsOnlyItsDisclosure)
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     EXPECT_EQ(output->font().family(), mono.family());
     EXPECT_LT(output->font().pointSizeF(), mono.pointSizeF());
-    EXPECT_NE(output->palette().color(QPalette::WindowText), Palette::failure());
+    EXPECT_NE(output->palette().color(QPalette::WindowText),
+              toneColor(Tone::failure, output->palette()));
 }
 
 TEST_F(PostViewWidgetTest, AnAnswerWithoutTextShowsPhotosAndVisualsButNoShare)
@@ -226,7 +227,7 @@ TEST_F(PostViewWidgetTest, AFailedPostIsRedInProseAndCodeOnly)
     failed.failed = true;
     widget->setPost(failed);
 
-    const QColor red = Palette::failure();
+    const QColor red = toneColor(Tone::failure, *widget);
     EXPECT_EQ(find<ProseText>(QStringLiteral("post-prose"))
                   .value(0)
                   ->palette()

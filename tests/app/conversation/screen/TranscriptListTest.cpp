@@ -1,6 +1,5 @@
 #include "app/conversation/TranscriptList.h"
 
-#include "app/kit/Palette.h"
 #include "tests/app/EventsSeen.h"
 
 #include <QApplication>
@@ -184,8 +183,11 @@ TranscriptList::Row labelRow(const QString& key, int lines, bool changed = false
             [key, lines](QWidget* parent) {
                 auto* label = new QLabel(labelText(key, lines), parent);
                 label->setAutoFillBackground(true);
-                label->setPalette(
-                    Palette::tinted(label->palette(), QColor::fromHsv(qHash(key) % 360, 200, 200)));
+                QPalette palette = label->palette();
+                const QColor colour = QColor::fromHsv(qHash(key) % 360, 200, 200);
+                palette.setColor(QPalette::WindowText, colour);
+                palette.setColor(QPalette::Text, colour);
+                label->setPalette(palette);
                 return label;
             },
             20 + 7 * lines, changed,
