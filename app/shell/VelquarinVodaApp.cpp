@@ -1,5 +1,6 @@
 #include "app/shell/VelquarinVodaApp.h"
 
+#include "app/kit/ApplicationPalette.h"
 #include "app/kit/BringForward.h"
 #include "app/kit/Symbol.h"
 #include "app/shell/AccountView.h"
@@ -36,7 +37,7 @@ QString thisMacId()
     return QStringLiteral("this-mac");
 }
 
-std::unique_ptr<QWidget> thisMacWindow(ThisMac& mac)
+std::unique_ptr<QWidget> thisMacWindow(ThisMac& mac, const QPalette& desktop)
 {
     auto window = std::make_unique<QWidget>();
     window->setObjectName(thisMacId());
@@ -45,7 +46,7 @@ std::unique_ptr<QWidget> thisMacWindow(ThisMac& mac)
     window->resize(620, 640);
     window->setMinimumSize(520, 480);
     // This window follows the desktop whatever the appearance setting says.
-    window->setPalette(schemePalette(std::nullopt, QApplication::palette()));
+    window->setPalette(schemePalette(std::nullopt, desktop));
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     auto* view = new ThisMacView(mac, window.get());
@@ -89,8 +90,9 @@ private:
 
 VelquarinVodaApp::VelquarinVodaApp(AccountServices services, ThisMacServices hosting,
                                    QObject* parent)
-    : QObject(parent), m_preferences(services.preferences), m_root(new AccountView(services, this)),
-      m_mac(new ThisMac(hosting, this)), m_quit(new QuitFlow(*m_mac, hosting.quitAlert, this)),
+    : QObject(parent), m_preferences(services.preferences), m_desktop(QApplication::palette()),
+      m_root(new AccountView(services, this)), m_mac(new ThisMac(hosting, this)),
+      m_quit(new QuitFlow(*m_mac, hosting.quitAlert, this)),
       m_menuModel(new ThisMacMenu(*m_mac, this)),
       m_menu(std::make_unique<ThisMacMenuWidget>(*m_menuModel)), m_tray(new QSystemTrayIcon(this)),
       m_trayAvailable(hosting.trayAvailable)
@@ -103,6 +105,8 @@ VelquarinVodaApp::VelquarinVodaApp(AccountServices services, ThisMacServices hos
     QApplication::setQuitOnLastWindowClosed(false);
     m_tray->setToolTip(QStringLiteral("Velquarin Voda"));
     m_tray->setContextMenu(m_menu.get());
+    // The tray's menu follows the desktop, as the This Computer window does.
+    m_menu->setPalette(schemePalette(std::nullopt, m_desktop));
     connect(m_menuModel, &ThisMacMenu::changed, this, &VelquarinVodaApp::showTrayIcon);
     connect(m_menuModel, &ThisMacMenu::openThisMac, this, [this] { openWindow(thisMacId()); });
     connect(m_menuModel, &ThisMacMenu::quitRequested, this, &VelquarinVodaApp::requestQuit);
@@ -123,6 +127,7 @@ VelquarinVodaApp::~VelquarinVodaApp()
     // The windows draw the root view, so they go first.
     m_main.reset();
     m_thisMacWindow.reset();
+    setApplicationPalette(m_desktop);
 }
 
 QWidget* VelquarinVodaApp::window(const QString& id) const
@@ -137,6 +142,8 @@ QWidget* VelquarinVodaApp::window(const QString& id) const
 void VelquarinVodaApp::openWindow(const QString& id)
 {
     if (id == mainId() && !m_main) {
+        // Before the window is made, so that it is born in its scheme.
+        applyAppearance();
         m_main = std::make_unique<MainWindow>(*m_root, m_screens);
         // Its seven sizes are drawn and sent to the X server once the window has been drawn.
         new AfterFirstPaint(*m_main, [window = m_main.get()] { window->setWindowIcon(appIcon()); });
@@ -144,9 +151,8 @@ void VelquarinVodaApp::openWindow(const QString& id)
         connect(m_main.get(), &MainWindow::quit, this, &VelquarinVodaApp::requestQuit);
         // Asked at each close, so a tray that came or went since the start counts.
         m_main->setInTray([this] { return showTray(); });
-        applyAppearance();
     } else if (id == thisMacId() && !m_thisMacWindow) {
-        m_thisMacWindow = thisMacWindow(*m_mac);
+        m_thisMacWindow = thisMacWindow(*m_mac, m_desktop);
         auto* quit = new QAction(QStringLiteral("Quit Velquarin Voda"), m_thisMacWindow.get());
         quit->setShortcut(QKeySequence::Quit);
         m_thisMacWindow->addAction(quit);
@@ -206,9 +212,10 @@ void VelquarinVodaApp::open(const QList<QUrl>& urls)
 
 void VelquarinVodaApp::applyAppearance()
 {
-    if (m_main)
-        m_main->setPalette(
-            schemePalette(Appearance::scheme(m_preferences), QApplication::palette()));
+    // Given to the whole application, so that widgets made before they are put into the window,
+    // and those drawn by a style sheet, take it too; the windows that follow the desktop hold
+    // the desktop's palette of their own.
+    setApplicationPalette(schemePalette(Appearance::scheme(m_preferences), m_desktop));
 }
 
 void VelquarinVodaApp::applicationStateChanged(Qt::ApplicationState state)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/account/AccountServices.h"
+#include "app/kit/PaletteReach.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/thismac/ThisMacServices.h"
 
 #include <QList>
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QUrl>
 #include <functional>
@@ -55,7 +57,8 @@ public:
     // Links and files of a launch, this one's or a later one's: each goes to the root view,
     // and the main window comes to the front.
     void open(const QList<QUrl>& urls);
-    // Reads "appearance" again and applies it to the main window only.
+    // Reads "appearance" again and applies it to the main window, its sheets and its dialogs;
+    // the This Computer window and the tray menu keep the desktop's palette.
     void applyAppearance();
 
 Q_SIGNALS:
@@ -70,6 +73,10 @@ private:
     bool showTray();
 
     Preferences& m_preferences;
+    // The desktop's own palette, as it was before the appearance was applied.
+    QPalette m_desktop;
+    // Before any window, so that the dialogs of the This Computer window keep its palette.
+    PaletteReach m_paletteReach;
     // Filled once by the start-up list, before any window exists.
     ScreenRegistry m_screens;
     AccountView* m_root;

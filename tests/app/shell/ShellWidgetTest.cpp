@@ -1,5 +1,7 @@
 #include "app/account/Account.h"
 #include "app/demo/PatchView.h"
+#include "app/kit/Confirmation.h"
+#include "app/kit/Contrast.h"
 #include "app/kit/SheetHost.h"
 #include "app/share/ApplicationFront.h"
 #include "app/shell/AccountView.h"
@@ -9,14 +11,18 @@
 #include "app/workspace/Workspace.h"
 #include "tests/app/AccountFixture.h"
 #include "tests/app/SignedInLists.h"
+#include "tests/app/UnreadableText.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -24,6 +30,8 @@
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -385,6 +393,120 @@ TEST_F(ShellWidgetTest, AThemeChosenInTheSettingsAppliesAtOnce)
     EXPECT_LT(mainWindow().palette().color(QPalette::Window).lightness(), 100);
     choose("system");
     EXPECT_EQ(mainWindow().palette().color(QPalette::Window), desktop);
+}
+
+// Switched in the Tools sheet, the scheme reaches the sheet in front, the sheets and dialogs
+// opened afterwards and the row menus, and their text reads in it; switched back, the widgets
+// made meanwhile read in the light scheme again.
+TEST_F(ShellWidgetTest, TheSchemeChosenInToolsReachesItsSheetsDialogsAndMenus)
+{
+    serveSignedInLists(server, QJsonArray{QJsonObject{{u"id"_s, u"c1"_s},
+                                                      {u"title"_s, u"Plan the trip"_s},
+                                                      {u"status"_s, u"idle"_s},
+                                                      {u"lastMessageAt"_s, u"2026-03-02"_s}}});
+    launch();
+    signInThroughTheForm();
+    auto& client = find<ClientViewWidget>(QStringLiteral("client-view"));
+    client.view().setPhase(ClientView::Phase::active);
+    auto& chats = find<QListWidget>(QStringLiteral("chat-list"));
+    ASSERT_TRUE(waitUntil([&] { return chats.count() == 1; }));
+    const auto isDark = [](const QWidget& widget) {
+        return widget.palette().color(QPalette::Window).lightness() < 100;
+    };
+    const auto openTools = [&] {
+        find<QAbstractButton>(QStringLiteral("open-tools")).click();
+        EXPECT_TRUE(
+            waitUntil([&] { return client.sheetHost() && client.sheetHost()->isVisible(); }));
+        return client.sheetHost();
+    };
+    const auto chooseTheme = [&](SheetHost* tools, const QString& theme) {
+        tools->findChild<QAbstractButton*>(QStringLiteral("settings-appearance"))->click();
+        tools->findChild<QAbstractButton*>(QStringLiteral("appearance-") + theme)->click();
+    };
+
+    SheetHost* tools = openTools();
+    ASSERT_TRUE(tools);
+    chooseTheme(tools, QStringLiteral("dark"));
+    EXPECT_TRUE(isDark(mainWindow()));
+    // The sheet in front was made in the light scheme.
+    EXPECT_TRUE(isDark(*tools));
+    EXPECT_EQ(unreadableText(*tools), QStringList());
+    saveScreenshot(*tools, QStringLiteral("tools-appearance-dark"));
+    tools->findChild<QAbstractButton*>(QStringLiteral("tools-done"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !client.sheetHost(); }));
+
+    tools = openTools();
+    ASSERT_TRUE(tools);
+    EXPECT_TRUE(isDark(*tools));
+    EXPECT_EQ(unreadableText(*tools), QStringList());
+    tools->findChild<QAbstractButton*>(QStringLiteral("tools-done"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !client.sheetHost(); }));
+    EXPECT_EQ(unreadableText(mainWindow()), QStringList());
+    saveScreenshot(mainWindow(), QStringLiteral("main-window-dark"));
+
+    const QPoint row = chats.visualItemRect(chats.item(0)).center();
+    QContextMenuEvent press(QContextMenuEvent::Mouse, row, chats.viewport()->mapToGlobal(row));
+    QApplication::sendEvent(chats.viewport(), &press);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(isDark(*menu));
+    QAction* remove = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Delete"))
+            remove = action;
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    menu->close();
+    auto* question = mainWindow().findChild<QMessageBox*>(QStringLiteral("delete-question"));
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return question->isVisible(); }));
+    EXPECT_TRUE(isDark(*question));
+    EXPECT_EQ(unreadableText(*question), QStringList());
+    saveScreenshot(*question, QStringLiteral("delete-question-dark"));
+    question->button(QMessageBox::Cancel)->click();
+
+    tools = openTools();
+    ASSERT_TRUE(tools);
+    chooseTheme(tools, QStringLiteral("light"));
+    EXPECT_FALSE(isDark(mainWindow()));
+    EXPECT_FALSE(isDark(*tools));
+    EXPECT_EQ(unreadableText(*tools), QStringList());
+    EXPECT_EQ(unreadableText(mainWindow()), QStringList());
+}
+
+// A dialog opened over the This Computer window keeps the desktop's palette, as that window
+// does, while the main window is dark.
+TEST_F(ShellWidgetTest, TheThisComputerWindowsDialogsKeepTheDesktopsPalette)
+{
+    launch();
+    const QColor desktop = QApplication::palette().color(QPalette::Window);
+    preferences.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+    app.applyAppearance();
+    app.openWindow(QStringLiteral("this-mac"));
+    QWidget* thisMac = app.window(QStringLiteral("this-mac"));
+    QMessageBox* over =
+        questionBox(u"over-this-mac"_s, u"Stop hosting?"_s, u"Sessions end."_s, thisMac);
+    QMessageBox* overMain =
+        questionBox(u"over-main"_s, u"Sign out?"_s, u"Sessions end."_s, &mainWindow());
+    over->show();
+    overMain->show();
+    EXPECT_EQ(over->palette().color(QPalette::Window), desktop);
+    EXPECT_LT(overMain->palette().color(QPalette::Window).lightness(), 100);
+    over->close();
+    overMain->close();
+}
+
+// Launched with the dark scheme stored, every screen of the main window reads from the start:
+// widgets made before they are put into the window take the scheme too.
+TEST_F(ShellWidgetTest, ALaunchInTheDarkSchemeReadsFromTheStart)
+{
+    preferences.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+    launch();
+    EXPECT_LT(mainWindow().palette().color(QPalette::Window).lightness(), 100);
+    EXPECT_EQ(unreadableText(mainWindow()), QStringList());
+    saveScreenshot(mainWindow(), QStringLiteral("sign-in-dark"));
+    find<QAbstractButton>(QStringLiteral("offline-demo")).click();
+    EXPECT_EQ(unreadableText(mainWindow()), QStringList());
 }
 
 } // namespace
