@@ -1,5 +1,7 @@
 #include "app/kit/Symbol.h"
 
+#include "app/kit/FadedWhenDisabled.h"
+
 #include <QHash>
 #include <QStandardPaths>
 
@@ -125,7 +127,9 @@ QIcon symbol(const QString& name)
 {
     ensureThemeFallback();
     const auto found = themeNames().constFind(name);
-    return found == themeNames().constEnd() ? QIcon() : QIcon::fromTheme(*found);
+    if (found == themeNames().constEnd())
+        return QIcon();
+    return QIcon(new FadedWhenDisabled(QIcon::fromTheme(*found)));
 }
 
 QStringList symbolNames()

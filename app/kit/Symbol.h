@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// The icon of a named symbol ("globe", "chevron.left"), drawn from the desktop's icon theme.
-// An unknown name gives an empty icon.
+// The icon of a named symbol ("globe", "chevron.left"), drawn from the desktop's icon theme and
+// faded while its control is disabled. An unknown name gives an empty icon.
 QIcon symbol(const QString& name);
 
 // Every name symbol() knows.

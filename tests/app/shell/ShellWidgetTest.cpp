@@ -3,6 +3,7 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/Contrast.h"
 #include "app/kit/SheetHost.h"
+#include "app/kit/Tone.h"
 #include "app/share/ApplicationFront.h"
 #include "app/shell/AccountView.h"
 #include "app/shell/SingleInstance.h"
@@ -96,6 +97,28 @@ protected:
         submit.click();
         ASSERT_TRUE(
             waitUntil([&] { return app.root().screen() == AccountView::Screen::workspace; }));
+    }
+
+    static QJsonObject trip()
+    {
+        return {{QStringLiteral("id"), QStringLiteral("c1")},
+                {QStringLiteral("title"), QStringLiteral("Plan the trip")},
+                {QStringLiteral("status"), QStringLiteral("idle")},
+                {QStringLiteral("lastMessageAt"), QStringLiteral("2026-03-02")}};
+    }
+
+    // Signs in through the form and brings the window to the front, where it lists one chat,
+    // trip().
+    void signInWithAChat()
+    {
+        serveSignedInLists(server, QJsonArray{trip()});
+        launch();
+        signInThroughTheForm();
+        find<ClientViewWidget>(QStringLiteral("client-view"))
+            .view()
+            .setPhase(ClientView::Phase::active);
+        if (!waitUntil([&] { return find<QListWidget>(QStringLiteral("chat-list")).count() == 1; }))
+            throw std::runtime_error("the chat was never listed");
     }
 
     Workspace& signedInWorkspace() const
@@ -400,16 +423,9 @@ TEST_F(ShellWidgetTest, AThemeChosenInTheSettingsAppliesAtOnce)
 // made meanwhile read in the light scheme again.
 TEST_F(ShellWidgetTest, TheSchemeChosenInToolsReachesItsSheetsDialogsAndMenus)
 {
-    serveSignedInLists(server, QJsonArray{QJsonObject{{u"id"_s, u"c1"_s},
-                                                      {u"title"_s, u"Plan the trip"_s},
-                                                      {u"status"_s, u"idle"_s},
-                                                      {u"lastMessageAt"_s, u"2026-03-02"_s}}});
-    launch();
-    signInThroughTheForm();
+    ASSERT_NO_THROW(signInWithAChat());
     auto& client = find<ClientViewWidget>(QStringLiteral("client-view"));
-    client.view().setPhase(ClientView::Phase::active);
     auto& chats = find<QListWidget>(QStringLiteral("chat-list"));
-    ASSERT_TRUE(waitUntil([&] { return chats.count() == 1; }));
     const auto isDark = [](const QWidget& widget) {
         return widget.palette().color(QPalette::Window).lightness() < 100;
     };
@@ -507,6 +523,61 @@ TEST_F(ShellWidgetTest, ALaunchInTheDarkSchemeReadsFromTheStart)
     saveScreenshot(mainWindow(), QStringLiteral("sign-in-dark"));
     find<QAbstractButton>(QStringLiteral("offline-demo")).click();
     EXPECT_EQ(unreadableText(mainWindow()), QStringList());
+}
+
+// A conversation in the dark scheme: the author lines, the composer's placeholder, and a Send
+// that is disabled until there is something to send and looks it.
+TEST_F(ShellWidgetTest, AConversationReadsInTheDarkSchemeAndItsDisabledSendLooksDisabled)
+{
+    const auto entry = [](const QString& role, const QString& text, int at) {
+        return QJsonObject{
+            {u"entryId"_s, u"e%1"_s.arg(at)},
+            {u"message"_s,
+             QJsonObject{{u"role"_s, role}, {u"content"_s, text}, {u"timestamp"_s, at}}}};
+    };
+    server.on(
+        "GET", u"/api/chats/c1",
+        FakeReply::json(
+            200, QJsonObject{{u"chat"_s, trip()},
+                             {u"messages"_s, QJsonArray{entry(u"user"_s, u"When?"_s, 1),
+                                                        entry(u"assistant"_s, u"Friday."_s, 2)}}}));
+    server.websocket(u"/api/ws");
+    preferences.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+    ASSERT_NO_THROW(signInWithAChat());
+    auto& client = find<ClientViewWidget>(QStringLiteral("client-view"));
+    client.view().workspace().openChat().select(u"c1"_s);
+    ASSERT_TRUE(waitUntil([&] {
+        return mainWindow().findChildren<QLabel*>(QStringLiteral("post-role")).size() == 2;
+    }));
+
+    const QPalette window = mainWindow().palette();
+    EXPECT_LT(window.color(QPalette::Window).lightness(), 100);
+    EXPECT_EQ(unreadableText(mainWindow()), QStringList());
+    auto& composer = find<QPlainTextEdit>(QStringLiteral("composer"));
+    for (const QColor& ground : groundColors(window))
+        EXPECT_GE(Contrast::ratio(composer.palette().color(QPalette::PlaceholderText), ground),
+                  Contrast::readable);
+    saveScreenshot(mainWindow(), QStringLiteral("conversation-dark"));
+
+    // The strongest contrast any of the button's pixels has with the window.
+    auto& send = find<QAbstractButton>(QStringLiteral("send-message"));
+    const auto strongest = [&] {
+        const QImage drawn = send.grab().toImage();
+        double most = 1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                most = std::max(
+                    most, Contrast::ratio(drawn.pixelColor(x, y), window.color(QPalette::Window)));
+        return most;
+    };
+    ASSERT_FALSE(send.isEnabled());
+    const double disabled = strongest();
+    type(composer, u"Hello"_s);
+    // Once the chat's live connection is up.
+    ASSERT_TRUE(waitUntil([&] { return send.isEnabled(); }));
+    const double enabled = strongest();
+    EXPECT_GE(enabled, 3.0);
+    EXPECT_LT(disabled, enabled / 2) << disabled << " against " << enabled;
 }
 
 } // namespace
