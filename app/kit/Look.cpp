@@ -12,11 +12,6 @@ QColor indigo()
     return QColor(0x58, 0x56, 0xd6);
 }
 
-QColor secondary(const QWidget& widget)
-{
-    return toneColor(Tone::secondary, widget.palette());
-}
-
 QFont scaled(const QFont& base, qreal factor, QFont::Weight weight)
 {
     QFont font = base;

@@ -14,8 +14,6 @@ namespace Look {
 // The tint behind prominent buttons, selections and the unread dot; for text in the tint, see
 // Tone::accent.
 QColor indigo();
-// The colour of secondary text (Tone::secondary) in the widget's palette as it is now.
-QColor secondary(const QWidget& widget);
 
 // `base` scaled by `factor` (1.0 keeps the size).
 QFont scaled(const QFont& base, qreal factor, QFont::Weight weight = QFont::Normal);

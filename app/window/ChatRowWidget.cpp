@@ -2,8 +2,8 @@
 
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/Look.h"
-#include "app/kit/Palette.h"
 #include "app/kit/Symbol.h"
+#include "app/kit/Tone.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -23,13 +23,6 @@ QLabel* caption(const QString& name, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setFont(Look::scaled(parent->font(), 0.85));
     return label;
-}
-
-// Orange that reads as text on the list's own background, light or dark.
-QColor draftColour(const QPalette& palette)
-{
-    return palette.color(QPalette::Base).lightnessF() > 0.5 ? QColor(0xa8, 0x52, 0x00)
-                                                            : QColor(0xff, 0xa3, 0x3a);
 }
 
 QPixmap dot(const QColor& colour, qreal ratio)
@@ -131,19 +124,22 @@ void ChatRowWidget::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        recolour();
+        drawDot();
 }
 
 void ChatRowWidget::recolour()
 {
-    const QPalette& from = palette();
-    const QColor text = from.color(m_selected ? QPalette::HighlightedText : QPalette::Text);
-    // On the selection every line takes the selection's text colour: a lighter one would not
-    // read on it.
-    const QColor secondary = m_selected ? text : Look::secondary(*this);
-    m_title->setPalette(Palette::tinted(from, text));
-    for (QLabel* label : {static_cast<QLabel*>(m_subtitle), m_status})
-        label->setPalette(Palette::tinted(from, secondary));
-    m_draft->setPalette(Palette::tinted(from, m_selected ? text : draftColour(from)));
-    m_unread->setPixmap(dot(m_selected ? text : Look::indigo(), devicePixelRatioF()));
+    // The lines follow the palette by themselves from now on.
+    const Ground ground = m_selected ? Ground::selected : Ground::plain;
+    setTone(*m_title, Tone::primary, ground);
+    setTone(*m_subtitle, Tone::secondary, ground);
+    setTone(*m_status, Tone::secondary, ground);
+    setTone(*m_draft, Tone::warning, ground);
+    drawDot();
+}
+
+void ChatRowWidget::drawDot()
+{
+    const Ground ground = m_selected ? Ground::selected : Ground::plain;
+    m_unread->setPixmap(dot(toneColor(Tone::accent, *this, ground), devicePixelRatioF()));
 }

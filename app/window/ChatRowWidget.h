@@ -8,8 +8,8 @@ class ClampedLabel;
 class QLabel;
 
 // The two lines of one chat in the sidebar's list. A row is shown again in place when its chat
-// changes, and takes its colours from the palette whenever it changes: the list's text, or the
-// selection's while the row is the open chat.
+// changes, and takes its colours from the palette whenever it changes: on the list, or on the
+// selection while the row is the open chat.
 class ChatRowWidget : public QWidget
 {
     Q_OBJECT
@@ -27,6 +27,7 @@ protected:
 
 private:
     void recolour();
+    void drawDot();
 
     bool m_selected = false;
     QLabel* m_pin;

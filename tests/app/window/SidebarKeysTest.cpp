@@ -1,9 +1,13 @@
+#include "app/kit/ApplicationPalette.h"
 #include "app/kit/ClampedLabel.h"
+#include "app/kit/Contrast.h"
+#include "app/shell/SchemePalette.h"
 #include "app/shell/VelquarinVodaApp.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/workspace/Workspace.h"
 #include "tests/app/AccountFixture.h"
 #include "tests/app/SignedInLists.h"
+#include "tests/app/UnreadableText.h"
 #include "tests/support/HostileText.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
@@ -332,6 +336,55 @@ TEST_F(SidebarKeysTest, WithALargeFontTheNarrowestSidebarKeepsItsRowsWholeAndSti
     EXPECT_EQ(list().horizontalScrollBar()->value(), 0);
     EXPECT_TRUE(shown(*list().currentItem()));
     saveScreenshot(mainWindow(), u"sidebar-large-font-walked"_s);
+}
+
+// Dark then light then dark again, each after the sidebar was made in another scheme: every line
+// of it reads at the readable ratio, the open chat's lines on the selection too.
+TEST_F(SidebarKeysTest, TheSidebarReadsInEitherSchemeAfterEverySwitch)
+{
+    server.on("GET", u"/api/voda/status", FakeReply::json(200, QJsonObject{{u"enabled"_s, true}}));
+    server.on("GET", u"/api/voda/devices",
+              FakeReply::json(
+                  200, QJsonObject{{u"devices"_s, QJsonArray{QJsonObject{{u"id"_s, u"d1"_s},
+                                                                         {u"name"_s, u"Studio"_s},
+                                                                         {u"online"_s, true}}}}}));
+    server.on("GET", u"/api/voda/workspaces",
+              FakeReply::json(200, QJsonObject{{u"workspaces"_s, QJsonArray()}}));
+    server.on("GET", u"/api/voda/models",
+              FakeReply::json(200, QJsonObject{{u"models"_s, QJsonArray()}}));
+    signInAndActivate();
+    auto& sidebar = find(u"sidebar"_s);
+    ASSERT_TRUE(waitUntil([&] { return find(u"computers-online"_s).isVisible(); }));
+    const QPalette desktop = QApplication::palette();
+    const auto inScheme = [&](Appearance::Scheme scheme) {
+        setApplicationPalette(schemePalette(scheme, desktop));
+        QApplication::processEvents();
+        return scheme == Appearance::Scheme::dark ? "dark" : "light";
+    };
+    for (const auto scheme :
+         {Appearance::Scheme::dark, Appearance::Scheme::light, Appearance::Scheme::dark}) {
+        SCOPED_TRACE(inScheme(scheme));
+        EXPECT_EQ(unreadableText(sidebar), QStringList());
+    }
+
+    ASSERT_TRUE(tabTo(u"chat-list"_s));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_EQ(openChat(), chatId(1));
+    for (const auto scheme :
+         {Appearance::Scheme::light, Appearance::Scheme::dark, Appearance::Scheme::light}) {
+        const char* name = inScheme(scheme);
+        SCOPED_TRACE(name);
+        saveScreenshot(mainWindow(), u"sidebar-open-chat-"_s + QLatin1String(name));
+        const QColor selection = list().palette().color(QPalette::Highlight);
+        auto& open = find(u"open-chat-"_s + chatId(1));
+        for (const char* line : {"chat-title", "chat-subtitle", "chat-status"}) {
+            auto* label = open.findChild<QLabel*>(QLatin1String(line));
+            EXPECT_GE(Contrast::ratio(label->palette().color(label->foregroundRole()), selection),
+                      Contrast::readable)
+                << line;
+        }
+    }
 }
 
 } // namespace
