@@ -49,7 +49,7 @@ QSize SheetHost::fitted(QSize size, const QWidget* over)
     // The window manager's frame (its title bar) is outside the size asked for.
     const QSize frame = window && window->isVisible()
                             ? window->frameGeometry().size() - window->geometry().size()
-                            : QSize();
+                            : QSize(0, 0);
     const QSize room = screen->availableGeometry().size() - frame;
     return size.boundedTo(room).expandedTo(smallest());
 }

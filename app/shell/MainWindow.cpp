@@ -1,5 +1,6 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/kit/SheetHost.h"
 #include "app/shell/AccountViewWidget.h"
 
 #include <QCloseEvent>
@@ -10,8 +11,10 @@ MainWindow::MainWindow(AccountView& view, const ScreenRegistry& screens, QWidget
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Velquarin Voda"));
-    resize(1040, 730);
     setMinimumSize(720, 520);
+    // Within the screen's available area, as a sheet is: a large font scale makes the standard
+    // size larger than the screen.
+    resize(SheetHost::fitted(QSize(1040, 730), this));
     setCentralWidget(m_content);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -23,6 +26,17 @@ MainWindow::MainWindow(AccountView& view, const ScreenRegistry& screens, QWidget
     thisMac->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     connect(quit, &QAction::triggered, this, &MainWindow::quit);
     connect(thisMac, &QAction::triggered, this, &MainWindow::openThisMac);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager's frame is known only once it has put the window in one: then the
+    // window is fitted again, its title bar in the room too.
+    if (!m_fittedInFrame && isVisible() && frameGeometry() != geometry()) {
+        m_fittedInFrame = true;
+        resize(SheetHost::fitted(size(), this));
+    }
 }
 
 void MainWindow::setInTray(std::function<bool()> inTray)

@@ -10,6 +10,7 @@ class ScreenRegistry;
 // The "main" window: the account root view, the menu bar with Quit and the "This Computer"
 // shortcut. Closing it leaves the application running: hidden while the application's icon is
 // in the tray, minimised otherwise, so that it stays in the task bar.
+// It opens within the screen's available area, frame and all.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -28,8 +29,11 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     AccountViewWidget* m_content;
     std::function<bool()> m_inTray;
+    // Whether the window has been fitted to the screen with the window manager's frame known.
+    bool m_fittedInFrame = false;
 };

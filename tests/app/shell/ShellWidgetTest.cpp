@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
@@ -141,6 +142,18 @@ TEST_F(ShellWidgetTest, OpensTheMainWindowWithTheSignInForm)
     EXPECT_FALSE(find(QStringLiteral("sign-in")).isEnabled());
     EXPECT_EQ(app.window(QStringLiteral("this-mac")), nullptr);
     saveScreenshot(window, QStringLiteral("sign-in"));
+}
+
+// The standard size, larger than the screen (as a large font scale makes it), is cut to the
+// screen's available area.
+TEST_F(ShellWidgetTest, TheMainWindowOpensWithinTheScreensAvailableArea)
+{
+    app.start();
+    ASSERT_TRUE(waitUntil([&] { return app.root().screen() == AccountView::Screen::form; }));
+    const QSize available = mainWindow().screen()->availableGeometry().size();
+    ASSERT_LT(available.width(), 1040) << "the test screen is smaller than the standard size";
+    EXPECT_EQ(mainWindow().size(),
+              QSize(1040, 730).boundedTo(available).expandedTo(mainWindow().minimumSize()));
 }
 
 TEST_F(ShellWidgetTest, TheMainWindowCarriesTheApplicationIconOnceDrawn)
