@@ -18,6 +18,7 @@
 int main(int argc, char* argv[])
 {
     paintWithoutSharedMemory();
+    const QString activationToken = LaunchArguments::activationToken();
     QApplication application(argc, argv);
     settlePainting();
     installFirstPaintProbe(application);
@@ -29,7 +30,7 @@ int main(int argc, char* argv[])
     const QList<QUrl> urls =
         LaunchArguments::urls(QApplication::arguments().mid(1), QDir::currentPath());
     SingleInstance instance;
-    const SingleInstance::Role role = QCoro::waitFor(instance.claim(urls));
+    const SingleInstance::Role role = QCoro::waitFor(instance.claim(urls, activationToken));
     if (role == SingleInstance::Role::handedOver)
         return 0;
     if (!instance.errorString().isEmpty())

@@ -23,4 +23,10 @@ QList<QUrl> urls(const QStringList& arguments, const QString& workingFolder)
     return found;
 }
 
+QString activationToken()
+{
+    const QString wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return wayland.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : wayland;
+}
+
 } // namespace LaunchArguments

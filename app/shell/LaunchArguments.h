@@ -11,4 +11,9 @@ namespace LaunchArguments {
 
 QList<QUrl> urls(const QStringList& arguments, const QString& workingFolder);
 
+// The desktop's leave to take the focus that came with the launch: the Wayland activation
+// token, else the X11 startup id. Read before the application object is made, since Qt's X11
+// plugin takes the startup id out of the environment.
+QString activationToken();
+
 } // namespace LaunchArguments

@@ -139,7 +139,7 @@ QWidget* VelquarinVodaApp::window(const QString& id) const
     return nullptr;
 }
 
-void VelquarinVodaApp::openWindow(const QString& id)
+void VelquarinVodaApp::openWindow(const QString& id, const QString& activationToken)
 {
     if (id == mainId() && !m_main) {
         // Before the window is made, so that it is born in its scheme.
@@ -159,7 +159,7 @@ void VelquarinVodaApp::openWindow(const QString& id)
         connect(quit, &QAction::triggered, this, &VelquarinVodaApp::requestQuit);
     }
     if (QWidget* shown = window(id))
-        bringForward(*shown);
+        bringForward(*shown, activationToken);
 }
 
 void VelquarinVodaApp::start()
@@ -203,11 +203,11 @@ void VelquarinVodaApp::showTrayIcon()
     m_tray->setIcon(symbol(m_menuModel->icon()));
 }
 
-void VelquarinVodaApp::open(const QList<QUrl>& urls)
+void VelquarinVodaApp::open(const QList<QUrl>& urls, const QString& activationToken)
 {
     for (const QUrl& url : urls)
         m_root->open(url);
-    openWindow(mainId());
+    openWindow(mainId(), activationToken);
 }
 
 void VelquarinVodaApp::applyAppearance()

@@ -42,8 +42,9 @@ public:
     ThisMac& thisMac() const { return *m_mac; }
     // The window with this id, once it has been opened; null before.
     QWidget* window(const QString& id) const;
-    // Opens (or brings to the front) the window with this id: "main" or "this-mac".
-    void openWindow(const QString& id);
+    // Opens (or brings to the front) the window with this id: "main" or "this-mac", with the
+    // desktop's leave to take the focus when the request came with one.
+    void openWindow(const QString& id, const QString& activationToken = {});
     QSystemTrayIcon* trayIcon() const { return m_tray; }
 
     // Starts the ThisMac controller's launch and the restore of the saved sign-in, and shows the
@@ -55,8 +56,8 @@ public:
     QCoro::Task<void> quit();
     void requestQuit();
     // Links and files of a launch, this one's or a later one's: each goes to the root view,
-    // and the main window comes to the front.
-    void open(const QList<QUrl>& urls);
+    // and the main window comes to the front, with the launch's activation token if it had one.
+    void open(const QList<QUrl>& urls, const QString& activationToken = {});
     // Reads "appearance" again and applies it to the main window, its sheets and its dialogs;
     // the This Computer window and the tray menu keep the desktop's palette.
     void applyAppearance();

@@ -13,5 +13,7 @@ QString fixtures();
 QString lockHolder();
 // The agent stand-in that the session tests launch.
 QString fakeAgent();
+// The application program itself.
+QString application();
 
 } // namespace BuildPaths

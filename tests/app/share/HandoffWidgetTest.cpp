@@ -159,14 +159,14 @@ TEST_F(HandoffWidgetTest, AFileFromASecondLaunchBecomesADraftOfTheSignedInAccoun
     openWindow();
     AccountView root(AccountServices{handoff, preferences, secrets, clock, configuration});
     QTemporaryDir folder;
-    SingleInstance running(folder.filePath(QStringLiteral("instance")));
+    SingleInstance running(folder.path(), folder.path());
     ASSERT_EQ(awaitTask(running.claim({})), SingleInstance::Role::running);
     QObject::connect(&running, &SingleInstance::received, &root, [&root](const QList<QUrl>& urls) {
         for (const QUrl& url : urls)
             root.open(url);
     });
 
-    SingleInstance relaunch(folder.filePath(QStringLiteral("instance")));
+    SingleInstance relaunch(folder.path(), folder.path());
     const QUrl notes = QUrl::fromLocalFile(file(QStringLiteral("notes.txt")));
     ASSERT_EQ(awaitTask(relaunch.claim({notes})), SingleInstance::Role::handedOver);
 

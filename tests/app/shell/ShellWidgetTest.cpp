@@ -296,7 +296,7 @@ TEST_F(ShellWidgetTest, ForgotPasswordOpensRecoveryWithTheFormsEmail)
 TEST_F(ShellWidgetTest, ARelaunchHandsItsLinkToTheOpenWindow)
 {
     QTemporaryDir folder;
-    SingleInstance running(folder.filePath(QStringLiteral("instance")));
+    SingleInstance running(folder.path(), folder.path());
     ASSERT_EQ(awaitTask(running.claim({})), SingleInstance::Role::running);
     QObject::connect(&running, &SingleInstance::received, &app, &VelquarinVodaApp::open);
     const QString id = QStringLiteral("7f1c2a4e-5b3d-4c6f-8a9e-0d1b2c3e4f5a");
@@ -314,7 +314,7 @@ TEST_F(ShellWidgetTest, ARelaunchHandsItsLinkToTheOpenWindow)
     QUrl link(server.originText() + QStringLiteral("/c/") + id.toUpper());
     link.setScheme(QStringLiteral("VELQUARIN-CODE"));
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/home/ada/plan.md"));
-    SingleInstance relaunch(folder.filePath(QStringLiteral("instance")));
+    SingleInstance relaunch(folder.path(), folder.path());
     ASSERT_EQ(awaitTask(relaunch.claim({link, file})), SingleInstance::Role::handedOver);
 
     EXPECT_TRUE(mainWindow().isVisible());
