@@ -3,6 +3,7 @@
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/Look.h"
 #include "app/kit/PageHold.h"
+#include "app/kit/PageTitle.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@ void NavigationStack::push(QWidget* page, const QString& title)
     m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
     redraw();
+    retitle();
 }
 
 void NavigationStack::back()
@@ -54,6 +56,7 @@ void NavigationStack::back()
     m_pages->removeWidget(leaving);
     leaving->deleteLater();
     redraw();
+    retitle();
 }
 
 void NavigationStack::setTitle(QWidget* page, const QString& title)
@@ -63,6 +66,7 @@ void NavigationStack::setTitle(QWidget* page, const QString& title)
         return;
     m_titles[index] = title;
     redraw();
+    retitle();
 }
 
 QWidget* NavigationStack::top() const
@@ -90,5 +94,16 @@ void NavigationStack::redraw()
     m_back->setVisible(m_titles.size() > 1);
     m_back->setEnabled(!PageHold::holds(top()));
     m_toolbar->setVisible(m_titles.size() <= 1);
-    m_title->setText(m_titles.isEmpty() ? QString() : m_titles.last());
+    m_title->setText(topTitle());
+}
+
+QString NavigationStack::topTitle() const
+{
+    return m_titles.isEmpty() ? QString() : m_titles.last();
+}
+
+void NavigationStack::retitle()
+{
+    // The page on top names the sheet the stack is shown in.
+    PageTitle::set(*this, topTitle());
 }

@@ -10,7 +10,7 @@ class QStackedWidget;
 
 // A sheet's own navigation: a title bar with "Back" above the page on top. A page
 // pushed is owned by the stack; going back deletes it. "Back" is off while the page on top is
-// held (PageHold).
+// held (PageHold). The page on top's title is the stack's page title (PageTitle).
 class NavigationStack : public QWidget
 {
     Q_OBJECT
@@ -35,6 +35,8 @@ private:
     // The person's "Back": refused while the page on top is held.
     void leave();
     void redraw();
+    QString topTitle() const;
+    void retitle();
 
     QStackedWidget* m_pages;
     QPushButton* m_back;

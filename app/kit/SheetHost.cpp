@@ -1,17 +1,41 @@
 #include "app/kit/SheetHost.h"
 
 #include "app/kit/PageHold.h"
+#include "app/kit/PageTitle.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace {
+
+// The room the desktop's frame, its title bar and borders, takes around `window`.
+QSize frame(const QWidget* window)
+{
+    if (window && window->isVisible()) {
+        const QSize measured = window->frameGeometry().size() - window->geometry().size();
+        if (measured != QSize(0, 0))
+            return measured;
+    }
+    // A Wayland compositor that draws the title bar itself does not say how tall it is, and may
+    // centre a dialog by its content alone (sway does), the title bar then standing above: room
+    // is kept for a title bar of two lines of text, a little more than the common desktops draw,
+    // above and below the content.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        const int line = QFontMetrics(QApplication::font()).height();
+        return {line / 2, 2 * 2 * line};
+    }
+    return {0, 0};
+}
+
+} // namespace
+
 SheetHost::SheetHost(QWidget* content, const QString& title, QWidget* parent)
-    : QDialog(parent), m_content(content)
+    : QDialog(parent), m_content(content), m_followsPages(title.isEmpty())
 {
     setObjectName(QStringLiteral("sheet"));
-    setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
     // The sheet's own least size, not its content's: a page taller or wider than the sheet
     // scrolls inside it.
@@ -19,6 +43,7 @@ SheetHost::SheetHost(QWidget* content, const QString& title, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    setWindowTitle(m_followsPages ? PageTitle::shown(*content) : title);
 }
 
 SheetHost* SheetHost::present(QWidget* content, const QString& title, QWidget* parent, QSize size)
@@ -46,11 +71,9 @@ QSize SheetHost::fitted(QSize size, const QWidget* over)
     QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return size.expandedTo(smallest());
-    // The window manager's frame (its title bar) is outside the size asked for.
-    const QSize frame = window && window->isVisible()
-                            ? window->frameGeometry().size() - window->geometry().size()
-                            : QSize(0, 0);
-    const QSize room = screen->availableGeometry().size() - frame;
+    // The frame (its title bar) is outside the size asked for, and is taken to be as large as
+    // that of the window `over` is in.
+    const QSize room = screen->availableGeometry().size() - frame(window);
     return size.boundedTo(room).expandedTo(smallest());
 }
 
@@ -84,6 +107,15 @@ void SheetHost::reject()
     if (held() && !m_dismissing)
         return;
     QDialog::reject();
+}
+
+bool SheetHost::event(QEvent* event)
+{
+    if (event->type() != PageTitle::changedEvent())
+        return QDialog::event(event);
+    if (m_followsPages)
+        setWindowTitle(PageTitle::shown(*m_content));
+    return true;
 }
 
 void SheetHost::closeEvent(QCloseEvent* event)

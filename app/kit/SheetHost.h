@@ -9,7 +9,8 @@
 // so no request is left without its screen and no typing is lost; the screen itself closes it
 // through closeSheet() at any time. A sheet opens within the available area of its screen and
 // the person can make it as small as smallest(); its content scrolls rather than pushing the
-// sheet's edges.
+// sheet's edges. A sheet opened without a title takes the title of the page it shows
+// (PageTitle), and follows it as the person goes from page to page.
 class SheetHost : public QDialog
 {
     Q_OBJECT
@@ -49,10 +50,12 @@ public:
     void reject() override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* m_content;
+    bool m_followsPages;
     bool m_dismissing = false;
     std::function<void()> m_closer;
 };

@@ -61,7 +61,8 @@ PreferencesViewWidget::PreferencesViewWidget(SettingsRequest context, QList<QWid
     : QWidget(parent), m_view(new PreferencesView(std::move(context), this))
 {
     setObjectName(QStringLiteral("account-settings"));
-    auto* title = SettingsLook::plain(QStringLiteral("Account settings"));
+    setWindowTitle(QStringLiteral("Account settings"));
+    auto* title = SettingsLook::plain(windowTitle());
     title->setFont(Look::scaled(title->font(), 1.15, QFont::DemiBold));
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_cancel->setObjectName(QStringLiteral("preferences-cancel"));

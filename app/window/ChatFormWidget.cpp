@@ -48,6 +48,7 @@ ChatFormWidget::ChatFormWidget(Workspace& workspace, std::optional<QString> proj
                           std::move(done), this))
 {
     setObjectName(QStringLiteral("chat-form"));
+    setWindowTitle(m_form->title());
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(m_form->title(), this);
     heading->setObjectName(QStringLiteral("form-title"));

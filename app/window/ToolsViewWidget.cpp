@@ -3,6 +3,7 @@
 #include "app/kit/AccountRefresh.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/PageHold.h"
+#include "app/kit/PageTitle.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -25,6 +26,7 @@ ToolsViewWidget::ToolsViewWidget(Workspace& workspace, const ScreenRegistry& scr
       m_stack(new QStackedWidget(this)), m_list(new QWidget), m_rows(new QVBoxLayout(m_list))
 {
     setObjectName(QStringLiteral("tools"));
+    setWindowTitle(QStringLiteral("Tools"));
 
     auto* title = new QLabel(QStringLiteral("Tools"));
     QFont heading = title->font();
@@ -154,6 +156,7 @@ void ToolsViewWidget::push(QWidget* screen, const QString& title)
     column->addWidget(screen, 1);
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
+    PageTitle::set(*page, title);
 }
 
 bool ToolsViewWidget::event(QEvent* event)
@@ -173,6 +176,7 @@ void ToolsViewWidget::pop()
     QWidget* top = m_stack->widget(m_stack->count() - 1);
     m_stack->removeWidget(top);
     top->deleteLater();
+    PageTitle::changed(*m_stack);
 }
 
 void ToolsViewWidget::showPage()

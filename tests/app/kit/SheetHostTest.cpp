@@ -1,7 +1,9 @@
 #include "app/kit/SheetHost.h"
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/PageHold.h"
+#include "app/kit/PageTitle.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScreenActivity.h"
 #include "client/async/Wakeup.h"
@@ -137,4 +139,44 @@ TEST(KitViewsTest, ActivityRowsShowOnlyWhatTheRunnerHolds)
     activity.setProblem(std::nullopt);
     activity.setDone(std::nullopt);
     EXPECT_TRUE(rows->isHidden());
+}
+
+TEST(SheetHostTest, ASheetWithoutATitleFollowsThePageItShows)
+{
+    QWidget window;
+    auto* content = new QWidget;
+    auto* stack = new NavigationStack(content);
+    (new QVBoxLayout(content))->addWidget(stack);
+    stack->push(new QWidget, QStringLiteral("Computers"));
+    SheetHost host(content, QString(), &window);
+    host.show();
+    EXPECT_EQ(host.windowTitle(), QStringLiteral("Computers"));
+
+    auto* studio = new QWidget;
+    stack->push(studio, QStringLiteral("Studio"));
+    EXPECT_EQ(host.windowTitle(), QStringLiteral("Studio"));
+    stack->setTitle(studio, QStringLiteral("Studio Mac"));
+    EXPECT_EQ(host.windowTitle(), QStringLiteral("Studio Mac"));
+    // A page with a title of its own, shown on top, names the sheet; a message box over it not.
+    auto* form = new QWidget(studio);
+    form->show();
+    PageTitle::set(*form, QStringLiteral("New Pi session"));
+    EXPECT_EQ(host.windowTitle(), QStringLiteral("New Pi session"));
+    auto* box = new QWidget(form, Qt::Dialog);
+    box->show();
+    PageTitle::set(*box, QStringLiteral("Velquarin"));
+    EXPECT_EQ(host.windowTitle(), QStringLiteral("New Pi session"));
+
+    stack->back();
+    EXPECT_EQ(host.windowTitle(), QStringLiteral("Computers"));
+}
+
+TEST(SheetHostTest, ASheetGivenATitleKeepsIt)
+{
+    QWidget window;
+    auto* stack = new NavigationStack;
+    stack->push(new QWidget, QStringLiteral("Computers"));
+    SheetHost host(stack, QStringLiteral("Review changes"), &window);
+    stack->push(new QWidget, QStringLiteral("Studio"));
+    EXPECT_EQ(host.windowTitle(), QStringLiteral("Review changes"));
 }

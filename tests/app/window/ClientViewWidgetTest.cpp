@@ -15,6 +15,7 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -457,6 +458,50 @@ TEST_F(ClientViewWidgetTest, ScreensCloseTheirSheetThroughTheWindow)
     EXPECT_TRUE(waitUntil([&] { return !window.sheetHost(); }));
     EXPECT_EQ(window.view().sheet(), std::nullopt);
     EXPECT_EQ(window.view().column(), ClientView::Column::detail);
+}
+
+// The desktop lists a sheet by its window title and a screen reader reads it as the dialog's
+// name: each is the page's title, never the application's name.
+TEST_F(ClientViewWidgetTest, EverySheetIsNamedAfterItsPage)
+{
+    ClientViewWidget& window = signInAndActivate();
+    const auto name = [](QWidget& sheet) {
+        return QAccessible::queryAccessibleInterface(&sheet)->text(QAccessible::Name);
+    };
+    struct Case
+    {
+        Sheet sheet;
+        QString title;
+    };
+    for (const Case& item :
+         {Case{Sheet::newChat(std::nullopt), u"New chat"_s},
+          Case{Sheet(u"project"_s), u"New project"_s}, Case{Sheet::openLink({}), u"Open link"_s},
+          Case{Sheet(u"tools"_s), u"Tools"_s}, Case{Sheet(u"preferences"_s), u"Account settings"_s},
+          Case{Sheet(u"projects"_s), u"Manage projects"_s},
+          Case{Sheet(u"computers"_s), u"Computers"_s}, Case{Sheet(u"library"_s), u"My files"_s},
+          Case{Sheet(u"team"_s), u"Team"_s}}) {
+        window.view().setSheet(item.sheet);
+        ASSERT_TRUE(waitUntil([&] {
+            return window.sheetHost() && window.sheetHost()->isVisible();
+        })) << item.sheet.kind().toStdString();
+        EXPECT_EQ(window.sheetHost()->windowTitle(), item.title);
+        EXPECT_EQ(name(*window.sheetHost()), item.title);
+        window.view().setSheet(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return !window.sheetHost(); }));
+    }
+
+    // A page pushed inside a sheet names it until the person goes back.
+    window.view().setSheet(Sheet(u"tools"_s));
+    ASSERT_TRUE(waitUntil([&] { return window.sheetHost() && window.sheetHost()->isVisible(); }));
+    SheetHost& tools = *window.sheetHost();
+    auto* row = tools.findChild<QPushButton*>(u"settings-api-keys"_s);
+    ASSERT_NE(row, nullptr);
+    const QString pushed = row->text();
+    row->click();
+    EXPECT_EQ(tools.windowTitle(), pushed);
+    EXPECT_EQ(name(tools), pushed);
+    tools.findChild<QAbstractButton*>(u"tools-back"_s)->click();
+    EXPECT_EQ(tools.windowTitle(), u"Tools"_s);
 }
 
 TEST_F(ClientViewWidgetTest, TooNarrowForBothColumnsItShowsThePreferredOne)
