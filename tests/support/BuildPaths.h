@@ -15,5 +15,7 @@ QString lockHolder();
 QString fakeAgent();
 // The application program itself.
 QString application();
+// The virtual pointer and keyboard of the Wayland window tests.
+QString waylandSeat();
 
 } // namespace BuildPaths
