@@ -1,5 +1,7 @@
 #include "app/kit/BringForward.h"
 
+#include "app/kit/StartupActivation.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -18,10 +20,15 @@ void bringForward(QWidget& window, const QString& activationToken)
                             QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     if (handsToken)
         qputenv(tokenVariable, activationToken.toUtf8());
+    // On X11 the token is a startup id, whose time is the leave for a window already mapped;
+    // Qt's own request carries the time of this program's latest event, which a window manager
+    // that prevents focus stealing refuses.
+    const bool startupId = !handsToken && !activationToken.isEmpty() && window.isVisible();
     window.show();
     window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window.raise();
-    window.activateWindow();
+    if (!startupId || !StartupActivation::activate(window, activationToken))
+        window.activateWindow();
     if (handsToken)
         qunsetenv(tokenVariable);
 }

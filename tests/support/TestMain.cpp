@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <gmock/gmock.h>
 
 // Every test program runs inside one Qt application, so coroutines, sockets and widgets have
@@ -15,5 +17,11 @@ int main(int argc, char* argv[])
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Taking down Qt 6.4's Wayland connection may deadlock with its event thread; a program on
+    // a test's own compositor ends without, the compositor going with the run.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        std::_Exit(failed);
+    }
     return failed;
 }
