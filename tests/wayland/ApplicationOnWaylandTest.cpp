@@ -1,4 +1,4 @@
-#include "tests/support/BuildPaths.h"
+#include "tests/support/ApplicationProcess.h"
 #include "tests/wayland/WaylandFixture.h"
 
 #include <QTemporaryDir>
@@ -28,16 +28,11 @@ protected:
                                     const QString& activationToken = {}) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-        environment.insert(QStringLiteral("VELQUARIN_HOST_HOME"), data.filePath(u"host"_s));
+        // The session alone says which window system to use.
+        environment.remove(u"QT_QPA_PLATFORM"_s);
         if (!activationToken.isEmpty())
-            environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), activationToken);
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(BuildPaths::application(), arguments);
-        return process;
+            environment.insert(u"XDG_ACTIVATION_TOKEN"_s, activationToken);
+        return startApplication(data.path(), arguments, environment);
     }
 
     // Starts the running copy and waits for its window.

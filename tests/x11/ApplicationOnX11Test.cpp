@@ -1,4 +1,4 @@
-#include "tests/support/BuildPaths.h"
+#include "tests/support/ApplicationProcess.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/x11/X11Desktop.h"
 
@@ -54,15 +54,9 @@ protected:
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& startupId = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_DATA_HOME"_s, data.path());
-        environment.insert(u"VELQUARIN_HOST_HOME"_s, data.filePath(u"host"_s));
         if (!startupId.isEmpty())
             environment.insert(u"DESKTOP_STARTUP_ID"_s, startupId);
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(BuildPaths::application(), arguments);
-        return process;
+        return startApplication(data.path(), arguments, environment);
     }
 
     X11Desktop desktop;

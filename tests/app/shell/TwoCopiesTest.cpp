@@ -1,4 +1,4 @@
-#include "tests/support/BuildPaths.h"
+#include "tests/support/ApplicationProcess.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QDir>
@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -38,11 +40,7 @@ protected:
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(runtime));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        auto copy = std::make_unique<QProcess>();
-        copy->setProcessEnvironment(environment);
-        copy->setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        copy->start(BuildPaths::application(), arguments);
-        return copy;
+        return startApplication(home.filePath(u".local/share"_s), arguments, environment);
     }
 
     QTemporaryDir home;
