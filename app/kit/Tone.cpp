@@ -61,12 +61,14 @@ bool readableOn(const QColor& color, const QList<QColor>& grounds)
 }
 
 // How `role` shows at `widget`: a ground a style sheet made see-through (its palette carries
-// the style sheet's background) laid over what shows beneath it.
+// the style sheet's background; "transparent" is no brush at all) laid over what shows beneath
+// it.
 QColor shownColor(QPalette::ColorRole role, const QWidget* widget)
 {
     QList<QColor> layers;
     for (; widget; widget = widget->parentWidget()) {
-        layers.append(widget->palette().color(QPalette::Active, role));
+        const QBrush& brush = widget->palette().brush(QPalette::Active, role);
+        layers.append(brush.style() == Qt::NoBrush ? QColor(Qt::transparent) : brush.color());
         if (layers.last().alpha() == 255)
             break;
     }

@@ -8,8 +8,10 @@
 #include "app/shell/SchemePalette.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -149,23 +151,37 @@ TEST(ToneContrastTest, TextMadeInOneSchemeReadsAfterEverySwitch)
         row->setStyleSheet(u"text-align: left; padding: 6px 10px;"_s);
         auto* field = new QLineEdit;
         field->setPlaceholderText(u"Email"_s);
+        // A scrolling panel a style sheet makes see-through: what shows is the window behind it.
+        auto* clear = new QScrollArea;
+        clear->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+        clear->setWidgetResizable(true);
+        auto* lines = new QWidget;
+        lines->setObjectName(u"lines"_s);
+        lines->setStyleSheet(u"#lines { background: transparent; }"_s);
+        QLabel* onClear = FormLook::red(u"Failed"_s);
+        (new QVBoxLayout(lines))->addWidget(onClear);
+        clear->setWidget(lines);
         const struct
         {
             const char* name;
             QWidget* widget;
             QPalette::ColorRole role;
-        } shown[] = {{"secondary", FormLook::secondary(u"Loading…"_s), QPalette::WindowText},
-                     {"caption", FormLook::caption(u"2 online"_s), QPalette::WindowText},
-                     {"row secondary", RowLook::secondary(u"Idle"_s), QPalette::WindowText},
-                     {"warning", FormLook::orange(u"Changed elsewhere"_s), QPalette::WindowText},
-                     {"red", FormLook::red(u"Failed"_s), QPalette::WindowText},
-                     {"problem", problem, QPalette::WindowText},
-                     {"link", link, QPalette::ButtonText},
-                     {"destructive", destructive, QPalette::ButtonText},
-                     {"row button", row, QPalette::ButtonText},
-                     {"placeholder", field, QPalette::PlaceholderText}};
+            // Toned: told apart from ordinary text.
+            bool toned;
+        } shown[] = {
+            {"secondary", FormLook::secondary(u"Loading…"_s), QPalette::WindowText, true},
+            {"caption", FormLook::caption(u"2 online"_s), QPalette::WindowText, true},
+            {"row secondary", RowLook::secondary(u"Idle"_s), QPalette::WindowText, true},
+            {"warning", FormLook::orange(u"Changed elsewhere"_s), QPalette::WindowText, true},
+            {"red", FormLook::red(u"Failed"_s), QPalette::WindowText, true},
+            {"red on a see-through panel", onClear, QPalette::WindowText, true},
+            {"problem", problem, QPalette::WindowText, true},
+            {"link", link, QPalette::ButtonText, true},
+            {"destructive", destructive, QPalette::ButtonText, true},
+            {"row button", row, QPalette::ButtonText, false},
+            {"placeholder", field, QPalette::PlaceholderText, true}};
         for (const auto& item : shown)
-            column->addWidget(item.widget);
+            column->addWidget(item.widget == onClear ? clear : item.widget);
         column->addWidget(disabled);
         window.show();
 
@@ -183,6 +199,9 @@ TEST(ToneContrastTest, TextMadeInOneSchemeReadsAfterEverySwitch)
                 EXPECT_GE(leastRatio(color, ground), Contrast::readable)
                     << color.name().toStdString() << " on "
                     << ground.color(QPalette::Window).name().toStdString();
+                if (item.toned) {
+                    EXPECT_NE(color, ground.color(QPalette::WindowText));
+                }
             }
             // Disabled, a destructive action is drawn as any disabled one, not in red.
             EXPECT_EQ(disabled->palette().color(QPalette::ButtonText),
