@@ -7,8 +7,8 @@
 #include "app/window/ChatFormWidget.h"
 #include "app/window/SidebarWidget.h"
 #include "app/workspace/Workspace.h"
-#include "tests/app/AccountFixture.h"
 #include "tests/app/TranscriptRows.h"
+#include "tests/app/window/MainWindowFixture.h"
 #include "tests/support/AsRead.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
@@ -101,10 +101,10 @@ QJsonObject chat(const QString& id, const QString& title, const QString& status,
             {u"model"_s, u"m1"_s}};
 }
 
-class ClientViewWidgetTest : public AccountFixture
+class ClientViewWidgetTest : public MainWindowFixture
 {
 protected:
-    ClientViewWidgetTest() : app(services(), thisMacServices())
+    ClientViewWidgetTest()
     {
         server.on(
             "GET", u"/api/chats",
@@ -129,28 +129,10 @@ protected:
                   FakeReply::json(200, QJsonObject{{u"enabled"_s, false}}));
     }
 
-    QWidget& mainWindow() const { return *app.window(u"main"_s); }
-
-    template <typename T = QWidget> T& find(const QString& name) const
-    {
-        auto* found = mainWindow().findChild<T*>(name);
-        if (!found)
-            throw std::runtime_error("no widget named " + name.toStdString());
-        return *found;
-    }
-
-    // Signs in and brings the window to the front, where it loads the account's lists.
+    // Signs in and brings the window to the front, where it lists the account's two chats.
     ClientViewWidget& signInAndActivate()
     {
-        app.start();
-        mainWindow().resize(1040, 730);
-        signIn(app.root().session());
-        auto* window = mainWindow().findChild<ClientViewWidget*>();
-        if (!window)
-            throw std::runtime_error("no signed-in window");
-        window->view().setPhase(ClientView::Phase::active);
-        EXPECT_TRUE(waitUntil([&] { return listed().size() == 2; }));
-        return *window;
+        return MainWindowFixture::signInAndActivate([&] { return listed().size() == 2; });
     }
 
     QStringList listed() const
@@ -174,8 +156,6 @@ protected:
             throw std::runtime_error("no chat form");
         return *form;
     }
-
-    VelquarinVodaApp app;
 };
 
 TEST_F(ClientViewWidgetTest, SignsInListsFiltersCreatesAndRenamesAChat)

@@ -2,12 +2,11 @@
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/Contrast.h"
 #include "app/shell/SchemePalette.h"
-#include "app/shell/VelquarinVodaApp.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/workspace/Workspace.h"
-#include "tests/app/AccountFixture.h"
 #include "tests/app/SignedInLists.h"
 #include "tests/app/UnreadableText.h"
+#include "tests/app/window/MainWindowFixture.h"
 #include "tests/support/HostileText.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
@@ -63,10 +62,10 @@ QRect within(const QWidget& widget, const QScrollArea& area)
 
 // The signed-in main window of an account with 34 chats and two projects, one of them "R&D",
 // driven by the keyboard alone.
-class SidebarKeysTest : public AccountFixture
+class SidebarKeysTest : public MainWindowFixture
 {
 protected:
-    SidebarKeysTest() : app(services(), thisMacServices())
+    SidebarKeysTest()
     {
         QJsonArray chats;
         for (int index = 0; index < chatCount; ++index) {
@@ -87,34 +86,20 @@ protected:
         server.websocket(u"/api/ws");
     }
 
-    QWidget& mainWindow() const { return *app.window(u"main"_s); }
-
-    template <typename T = QWidget> T& find(const QString& name) const
-    {
-        auto* found = mainWindow().findChild<T*>(name);
-        if (!found)
-            throw std::runtime_error("no widget named " + name.toStdString());
-        return *found;
-    }
-
     QListWidget& list() const { return find<QListWidget>(u"chat-list"_s); }
     Workspace& workspace() const
     {
         return mainWindow().findChild<ClientViewWidget*>()->view().workspace();
     }
 
-    // Signs in and brings the window to the front, where it loads the account's lists.
+    // Signs in and brings the window to the front, where it lists the account's chats and takes
+    // the keys.
     void signInAndActivate()
     {
-        app.start();
-        mainWindow().resize(1040, 730);
-        signIn(app.root().session());
-        auto* window = mainWindow().findChild<ClientViewWidget*>();
-        ASSERT_TRUE(window);
-        window->view().setPhase(ClientView::Phase::active);
-        mainWindow().activateWindow();
-        ASSERT_TRUE(waitUntil(
-            [&] { return mainWindow().isActiveWindow() && list().count() == chatCount; }));
+        MainWindowFixture::signInAndActivate([&] {
+            mainWindow().activateWindow();
+            return mainWindow().isActiveWindow() && list().count() == chatCount;
+        });
     }
 
     // A keystroke as the window system delivers it, to whatever has the focus.
@@ -157,8 +142,6 @@ protected:
         const QRect row = within(*list().itemWidget(const_cast<QListWidgetItem*>(&item)), area);
         return area.viewport()->rect().contains(row);
     }
-
-    VelquarinVodaApp app;
 };
 
 TEST_F(SidebarKeysTest, TheArrowKeysWalkEveryChatAndReturnOrSpaceOpensOne)
