@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,7 +51,7 @@ std::optional<QByteArray> slurp(int folder, const char* name)
 constexpr unsigned long kernelThread = 0x00200000; // PF_KTHREAD
 
 // The fields after the command name, which is in parentheses and may hold anything: the state
-// letter first, the flags seventh.
+// letter first, the parent second, the flags seventh, the start twentieth.
 QList<QByteArray> fieldsOf(const QByteArray& stat)
 {
     const qsizetype close = stat.lastIndexOf(')');
@@ -71,6 +72,25 @@ bool mayCarryMarker(int pid, const QByteArray& stat)
     if (state == "Z" || state == "X" || state == "x")
         return false;
     return (fields[6].toULong() & kernelThread) == 0;
+}
+
+// The length of the clock tick that "stat" counts starts in.
+std::chrono::nanoseconds tick()
+{
+    static const long perSecond = ::sysconf(_SC_CLK_TCK);
+    return std::chrono::nanoseconds(std::chrono::seconds(1)) / (perSecond > 0 ? perSecond : 100);
+}
+
+// One file of a process's folder, whole.
+std::optional<QByteArray> fileOf(const QString& root, int pid, const char* name)
+{
+    const QByteArray folderPath = QFile::encodeName(root) + '/' + QByteArray::number(pid);
+    const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = slurp(folder, name);
+    ::close(folder);
+    return bytes;
 }
 
 } // namespace
@@ -108,16 +128,43 @@ ProcessEnvironment ProcTable::environment(int pid)
 {
     if (pid <= 0)
         return ProcessEnvironment::gone();
-    const QByteArray folderPath = QFile::encodeName(m_root) + '/' + QByteArray::number(pid);
-    const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const std::optional<QByteArray> block = folder < 0 ? std::nullopt : slurp(folder, "environ");
-    if (folder >= 0)
-        ::close(folder);
+    const std::optional<QByteArray> block = fileOf(m_root, pid, "environ");
     if (block)
         return ProcessEnvironment::of(ProcessEnvironment::parse(*block));
     if (::kill(pid, 0) != 0 && errno == ESRCH)
         return ProcessEnvironment::gone();
     return ProcessEnvironment::unreadable();
+}
+
+std::optional<ProcessOrigin> ProcTable::origin(int pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    const std::optional<QByteArray> stat = fileOf(m_root, pid, "stat");
+    if (!stat)
+        return std::nullopt;
+    const QList<QByteArray> fields = fieldsOf(*stat);
+    if (fields.size() < 20)
+        return std::nullopt;
+    bool parentRead = false;
+    bool startRead = false;
+    ProcessOrigin origin;
+    origin.parent = fields[1].toInt(&parentRead);
+    origin.started = tick() * fields[19].toLongLong(&startRead);
+    if (!parentRead || !startRead)
+        return std::nullopt;
+    return origin;
+}
+
+std::chrono::nanoseconds ProcTable::now()
+{
+    timespec time = {};
+    ::clock_gettime(CLOCK_BOOTTIME, &time);
+    const std::chrono::nanoseconds exact =
+        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    // Down to a whole tick, as the kernel rounds a start: a process started in this very tick
+    // shows the same start, not an earlier one.
+    return exact - exact % tick();
 }
 
 bool ProcTable::kill(int pid)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "host/runtime/ProcessEnvironment.h"
+#include "host/runtime/ProcessOrigin.h"
 
 #include <QList>
+#include <chrono>
 #include <optional>
 
 // The processes of this computer's current user, as far as the host may look at them: their
@@ -17,6 +19,12 @@ public:
     // be read. Other users' processes are never listed.
     virtual std::optional<QList<int>> pids() = 0;
     virtual ProcessEnvironment environment(int pid) = 0;
+    // The parent and start of any process, this user's or another's; nothing when the process
+    // is gone or its record cannot be read.
+    virtual std::optional<ProcessOrigin> origin(int pid) = 0;
+    // The clock of the starts, at their precision: a process started after this call never
+    // shows an earlier start.
+    virtual std::chrono::nanoseconds now() = 0;
     // Sends SIGKILL; true when the signal was delivered.
     virtual bool kill(int pid) = 0;
 

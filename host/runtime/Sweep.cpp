@@ -2,6 +2,7 @@
 
 #include "client/async/Clock.h"
 #include "host/files/OffThread.h"
+#include "host/runtime/LaunchDescent.h"
 #include "host/runtime/ProcessTable.h"
 
 #include <unistd.h>
@@ -11,19 +12,21 @@ namespace {
 constexpr std::chrono::milliseconds patience{3'000};
 constexpr std::chrono::milliseconds breather{20};
 
-QByteArray needle(const QString& marker)
+} // namespace
+
+QByteArray Sweep::needle(const QString& marker)
 {
     return QByteArrayLiteral("VELQUARIN_HOST_SESSION=") + marker.toUtf8();
 }
 
-} // namespace
-
-Sweep::Marked Sweep::marked(const QString& marker, std::optional<int> except, ProcessTable& table)
+Sweep::Marked Sweep::marked(const LaunchMark& launch, std::optional<int> except,
+                            ProcessTable& table)
 {
     const std::optional<QList<int>> pids = table.pids();
     if (!pids)
         return {};
-    const QByteArray wanted = needle(marker);
+    const QByteArray wanted = needle(launch.marker);
+    LaunchDescent descent(launch, table);
     const int self = int(::getpid());
     Marked result;
     result.complete = true;
@@ -35,7 +38,8 @@ Sweep::Marked Sweep::marked(const QString& marker, std::optional<int> except, Pr
         case ProcessEnvironment::State::Gone:
             break;
         case ProcessEnvironment::State::Unreadable:
-            result.complete = false;
+            if (descent.possible(pid))
+                result.complete = false;
             break;
         case ProcessEnvironment::State::Entries:
             if (environment.entries.contains(wanted))
@@ -46,16 +50,16 @@ Sweep::Marked Sweep::marked(const QString& marker, std::optional<int> except, Pr
     return result;
 }
 
-QCoro::Task<Sweep::Result> Sweep::sweep(QString marker, std::optional<int> keep,
+QCoro::Task<Sweep::Result> Sweep::sweep(LaunchMark launch, std::optional<int> keep,
                                         ProcessTable& table, Clock& clock)
 {
     // Each pass reads the whole process table: it runs on a worker, so that the thread that
     // awaits the sweep keeps serving its events meanwhile.
-    const std::function<Pass()> killing = [marker, keep, &table] {
-        return pass(marker, keep, table);
+    const std::function<Pass()> killing = [launch, keep, &table] {
+        return pass(launch, keep, table);
     };
-    const std::function<Marked()> looking = [marker, keep, &table] {
-        return marked(marker, keep, table);
+    const std::function<Marked()> looking = [launch, keep, &table] {
+        return marked(launch, keep, table);
     };
     Result result;
     const std::chrono::milliseconds deadline = clock.now() + patience;
@@ -75,10 +79,10 @@ QCoro::Task<Sweep::Result> Sweep::sweep(QString marker, std::optional<int> keep,
     }
 }
 
-Sweep::Pass Sweep::pass(const QString& marker, std::optional<int> keep, ProcessTable& table)
+Sweep::Pass Sweep::pass(const LaunchMark& launch, std::optional<int> keep, ProcessTable& table)
 {
     Pass done;
-    done.found = marked(marker, keep, table);
+    done.found = marked(launch, keep, table);
     if (done.found.complete && done.found.pids.isEmpty())
         return done;
     for (const int pid : done.found.pids) {
@@ -88,7 +92,7 @@ Sweep::Pass Sweep::pass(const QString& marker, std::optional<int> keep, ProcessT
     return done;
 }
 
-QCoro::Task<Sweep::Result> Sweep::sweep(QString marker, std::optional<int> keep)
+QCoro::Task<Sweep::Result> Sweep::sweep(LaunchMark launch, std::optional<int> keep)
 {
-    co_return co_await sweep(std::move(marker), keep, ProcessTable::system(), Clock::system());
+    co_return co_await sweep(std::move(launch), keep, ProcessTable::system(), Clock::system());
 }

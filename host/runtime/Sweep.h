@@ -1,5 +1,8 @@
 #pragma once
 
+#include "host/runtime/LaunchMark.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -11,14 +14,15 @@ class ProcessTable;
 // Ends the processes left over from one agent launch, found by the launch's marker in their
 // environment ("VELQUARIN_HOST_SESSION=" + marker, exactly), so that it reaches whatever the
 // agent started too, attached or not. Only this user's processes are looked at; the host's own
-// process is never signalled.
+// process is never signalled. A process whose environment cannot be read counts against a clean
+// answer only when it could be one of the launch's (LaunchDescent).
 class Sweep
 {
 public:
     struct Marked
     {
         QList<int> pids;
-        // Every process looked at could be read, and so was the table.
+        // The table could be read, and so could every process that may be the launch's.
         bool complete = false;
     };
 
@@ -30,16 +34,19 @@ public:
         int killed = 0;
     };
 
+    // The environment entry that carries the marker.
+    static QByteArray needle(const QString& marker);
+
     // The processes that carry the marker, leaving out this process and `except`.
-    static Marked marked(const QString& marker, std::optional<int> except, ProcessTable& table);
+    static Marked marked(const LaunchMark& launch, std::optional<int> except, ProcessTable& table);
 
     // Passes every 20 ms that SIGKILL what carries the marker (sparing `keep`) until a complete
     // pass finds nothing, or for 3 s; then one more pass gives the answer. The passes run on
     // worker threads, one at a time, so `table` must allow that; the pauses are the clock's.
-    static QCoro::Task<Result> sweep(QString marker, std::optional<int> keep, ProcessTable& table,
-                                     Clock& clock);
+    static QCoro::Task<Result> sweep(LaunchMark launch, std::optional<int> keep,
+                                     ProcessTable& table, Clock& clock);
     // The same on the system's process table and clock.
-    static QCoro::Task<Result> sweep(QString marker, std::optional<int> keep);
+    static QCoro::Task<Result> sweep(LaunchMark launch, std::optional<int> keep);
 
 private:
     struct Pass
@@ -48,5 +55,5 @@ private:
         int killed = 0;
     };
     // One look at the table, and SIGKILL for what it found unless it found nothing.
-    static Pass pass(const QString& marker, std::optional<int> keep, ProcessTable& table);
+    static Pass pass(const LaunchMark& launch, std::optional<int> keep, ProcessTable& table);
 };

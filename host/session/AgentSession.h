@@ -2,6 +2,7 @@
 
 #include "client/async/Cancellation.h"
 #include "host/HostError.h"
+#include "host/runtime/LaunchMark.h"
 #include "host/session/JournalRead.h"
 #include "host/session/Session.h"
 #include "host/session/SessionMeta.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QProcess>
 #include <QSet>
@@ -195,7 +197,8 @@ public:
     int failedStarts() const { return m_failedStarts; }
     // The wait before the start that follows `failedStarts` such ends.
     static std::chrono::milliseconds restartDelay(int failedStarts);
-    const QSet<QString>& unresolved() const { return m_unresolved; }
+    // The earlier launches whose sweep was not clean, by marker.
+    const QMap<QString, LaunchMark>& unresolved() const { return m_unresolved; }
     // The loopback keys of the latest launch.
     const Keys& keys() const { return m_keys; }
 
@@ -210,14 +213,14 @@ protected:
     virtual void call(QJsonObject request, std::chrono::milliseconds timeout, Answer answer);
     // Sends the agent one command without awaiting an answer; nothing when no agent runs.
     virtual void write(QJsonObject command);
-    // Ends the processes carrying `marker` except `keep`, without blocking the host's thread,
-    // and reports on it.
-    virtual void sweep(QString marker, std::optional<qint64> keep, SweepDone done);
+    // Ends the processes of the launch except `keep`, without blocking the host's thread, and
+    // reports on it.
+    virtual void sweep(LaunchMark launch, std::optional<qint64> keep, SweepDone done);
     // The running agent's process id; absent when no agent process exists.
     virtual std::optional<qint64> agentPid() const;
-    // Sweeps the markers one after another, each sparing nothing; a clean one leaves
+    // Sweeps the launches one after another, each sparing nothing; a clean one leaves
     // `unresolved`. `done` gets `clean` and `killed` combined with every sweep's.
-    void recheck(QStringList markers, bool clean, int killed, SweepDone done);
+    void recheck(QList<LaunchMark> launches, bool clean, int killed, SweepDone done);
     // The agent finished its handshake: delivery may go on.
     void becomeReady();
 
@@ -247,8 +250,8 @@ private:
     void giveUpStarting(const QString& reason);
     // The handshake of the launch with engine number `engine`.
     void handshake(qint64 engine);
-    // The agent process of the launch with this generation and marker ended.
-    void exited(QProcess* process, qint64 generation, const QString& marker);
+    // The agent process of the launch with this generation ended.
+    void exited(QProcess* process, qint64 generation, const LaunchMark& launch);
 
     // Questions settled by an answer, a stop or an exit; the oldest is forgotten past the limit.
     void resolve(const QString& id, Resolution resolution);
@@ -302,11 +305,11 @@ private:
     };
     QHash<QString, Waiting> m_waiting;
     qint64 m_engine = 0;
-    QString m_marker;
+    LaunchMark m_launch;
     Keys m_keys;
     bool m_cleaning = false;
     QList<SweepDone> m_afterExit;
-    QSet<QString> m_unresolved;
+    QMap<QString, LaunchMark> m_unresolved;
     // A stop, a shutdown or the host itself asked the current process to end.
     bool m_ending = false;
     // The handshake ended the current process: its start failed.

@@ -13,7 +13,7 @@
 namespace {
 
 // Runs off the caller's stack, so that `done` always comes from the event loop.
-QCoro::Task<void> sweeping(QString marker, std::optional<int> keep, Cancellation life,
+QCoro::Task<void> sweeping(LaunchMark launch, std::optional<int> keep, Cancellation life,
                            AgentSession::SweepDone done)
 {
     try {
@@ -21,14 +21,14 @@ QCoro::Task<void> sweeping(QString marker, std::optional<int> keep, Cancellation
     } catch (const Cancelled&) {
         co_return;
     }
-    const Sweep::Result result = co_await Sweep::sweep(std::move(marker), keep);
+    const Sweep::Result result = co_await Sweep::sweep(std::move(launch), keep);
     if (!life.isCancelled())
         done(result.empty, result.killed);
 }
 
 } // namespace
 
-void AgentSession::exited(QProcess* process, qint64 generation, const QString& marker)
+void AgentSession::exited(QProcess* process, qint64 generation, const LaunchMark& launch)
 {
     if (!m_process || m_process != process)
         return;
@@ -90,10 +90,10 @@ void AgentSession::exited(QProcess* process, qint64 generation, const QString& m
     }
 
     const QString reason = signalled ? QStringLiteral("signal") : QStringLiteral("exit");
-    sweep(marker, std::nullopt,
-          [this, generation, marker, reason, status, startFailure](bool clean, int killed) {
+    sweep(launch, std::nullopt,
+          [this, generation, launch, reason, status, startFailure](bool clean, int killed) {
               if (!clean)
-                  m_unresolved.insert(marker);
+                  m_unresolved.insert(launch.marker, launch);
               note(
                   QJsonObject{
                       {QStringLiteral("type"), QStringLiteral("engine_exited")},
@@ -159,40 +159,40 @@ void AgentSession::shutdown(std::function<void(bool clean)> done)
         end();
     else
         m_starting = false;
-    const QStringList markers = m_unresolved.values();
+    const QList<LaunchMark> launches = m_unresolved.values();
     if (m_process || m_cleaning) {
-        m_afterExit.append([this, markers, done](bool clean, int) {
-            if (markers.isEmpty()) {
+        m_afterExit.append([this, launches, done](bool clean, int) {
+            if (launches.isEmpty()) {
                 done(clean);
                 return;
             }
-            recheck(markers, true, 0, [done, clean](bool again, int) { done(clean && again); });
+            recheck(launches, true, 0, [done, clean](bool again, int) { done(clean && again); });
         });
-    } else if (!markers.isEmpty()) {
-        recheck(markers, true, 0, [done](bool clean, int) { done(clean); });
+    } else if (!launches.isEmpty()) {
+        recheck(launches, true, 0, [done](bool clean, int) { done(clean); });
     } else {
         done(true);
     }
 }
 
-void AgentSession::sweep(QString marker, std::optional<qint64> keep, SweepDone done)
+void AgentSession::sweep(LaunchMark launch, std::optional<qint64> keep, SweepDone done)
 {
     const std::optional<int> spared = keep ? std::optional<int>(int(*keep)) : std::nullopt;
-    runDetached(sweeping(std::move(marker), spared, m_life, std::move(done)),
+    runDetached(sweeping(std::move(launch), spared, m_life, std::move(done)),
                 QStringLiteral("agent sweep"));
 }
 
-void AgentSession::recheck(QStringList markers, bool clean, int killed, SweepDone done)
+void AgentSession::recheck(QList<LaunchMark> launches, bool clean, int killed, SweepDone done)
 {
-    if (markers.isEmpty()) {
+    if (launches.isEmpty()) {
         done(clean, killed);
         return;
     }
-    const QString first = markers.takeFirst();
-    sweep(first, std::nullopt, [this, first, markers, clean, killed, done](bool swept, int more) {
+    const LaunchMark first = launches.takeFirst();
+    sweep(first, std::nullopt, [this, first, launches, clean, killed, done](bool swept, int more) {
         if (swept)
-            m_unresolved.remove(first);
-        recheck(markers, clean && swept, killed + more, done);
+            m_unresolved.remove(first.marker);
+        recheck(launches, clean && swept, killed + more, done);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "client/async/TaskSlot.h"
 #include "host/Logging.h"
 #include "host/runtime/PiRuntime.h"
+#include "host/runtime/ProcessTable.h"
 #include "host/session/AgentFiles.h"
 #include "host/session/PiInput.h"
 #include "host/session/SessionHost.h"
@@ -109,8 +110,10 @@ void AgentSession::launch(const PiRuntime& runtime, const QString& extension)
     m_keys = {QLatin1String(modelKeyPrefix) + secret(),
               QLatin1String(internalKeyPrefix) + secret()};
     const qint64 engine = ++m_engine;
-    m_marker = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    const QString marker = m_marker;
+    // Taken before the agent starts, so that none of its processes shows an earlier start.
+    m_launch = LaunchMark{QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(),
+                          ProcessTable::system().now()};
+    const LaunchMark launch = m_launch;
 
     const std::optional<quint16> port = m_host.gatewayPort();
     if (!port) {
@@ -135,8 +138,8 @@ void AgentSession::launch(const PiRuntime& runtime, const QString& extension)
     process->setArguments(
         AgentFiles::arguments(runtime.entry(), journalPath(), config(), extension));
     process->setWorkingDirectory(m_meta.cwd);
-    process->setProcessEnvironment(
-        AgentFiles::environment(QProcessEnvironment::systemEnvironment(), folder, *port, marker));
+    process->setProcessEnvironment(AgentFiles::environment(QProcessEnvironment::systemEnvironment(),
+                                                           folder, *port, launch.marker));
 
     QObject* context = m_processes.get();
     QObject::connect(process, &QProcess::readyReadStandardOutput, context, [this, process, engine] {
@@ -153,8 +156,8 @@ void AgentSession::launch(const PiRuntime& runtime, const QString& extension)
         if (m_stderrTail.size() > 8192)
             m_stderrTail = m_stderrTail.right(4096);
     });
-    QObject::connect(process, &QProcess::finished, context, [this, process, generation, marker] {
-        exited(process, generation, marker);
+    QObject::connect(process, &QProcess::finished, context, [this, process, generation, launch] {
+        exited(process, generation, launch);
         process->deleteLater();
     });
 

@@ -96,7 +96,7 @@ void AgentSession::cleanUp(const QString& by)
 {
     const std::optional<qint64> pid = agentPid();
     if (m_ready && pid) {
-        const QString marker = m_marker;
+        const LaunchMark launch = m_launch;
         write(typed("clear_queue"));
         QStringList open;
         for (auto it = m_questions.cbegin(); it != m_questions.cend(); ++it)
@@ -120,23 +120,23 @@ void AgentSession::cleanUp(const QString& by)
             resolve(id, {QString(), QStringLiteral("cancelled"), by, std::nullopt});
         }
         const auto race = std::make_shared<Race>();
-        call(typed("abort"), requestTimeout, [this, race, marker, pid](const QJsonObject& answer) {
+        call(typed("abort"), requestTimeout, [this, race, launch, pid](const QJsonObject& answer) {
             race->settle();
             const QJsonValue success = answer.value(QStringLiteral("success"));
             const bool acked = success.isBool() && success.toBool();
-            sweep(marker, pid, [this, acked](bool clean, int killed) {
+            sweep(launch, pid, [this, acked](bool clean, int killed) {
                 finishStops(acked, false, clean, killed);
             });
         });
         // Only the sweep after the abort's answer decides; this one just ends the strays early.
-        later(m_host.clock(), earlySweep, m_life, race->timer, [this, race, marker, pid] {
+        later(m_host.clock(), earlySweep, m_life, race->timer, [this, race, launch, pid] {
             if (race->settle())
-                sweep(marker, pid, [](bool, int) {});
+                sweep(launch, pid, [](bool, int) {});
         });
         return;
     }
     if (pid) {
-        sweep(m_marker, pid,
+        sweep(m_launch, pid,
               [this](bool clean, int killed) { finishStops(false, true, clean, killed); });
         return;
     }
@@ -146,9 +146,8 @@ void AgentSession::cleanUp(const QString& by)
         m_afterExit.append(
             [this](bool clean, int killed) { finishStops(false, true, clean, killed); });
     } else if (!m_unresolved.isEmpty()) {
-        QStringList markers = m_unresolved.values();
-        markers.sort();
-        recheck(markers, true, 0,
+        // In marker order, as the map keeps them.
+        recheck(m_unresolved.values(), true, 0,
                 [this](bool clean, int killed) { finishStops(false, true, clean, killed); });
     } else {
         finishStops(false, true, true, 0);

@@ -256,9 +256,12 @@ TEST_F(RealAgent, AnswersVudisPromptThenStopsAndLeavesNoMarkedProcess)
     const QJsonObject engine = launched.value(QLatin1String("event")).toObject();
     const int pid = engine.value(QLatin1String("pid")).toInt();
     ASSERT_GT(pid, 0) << diagnosis();
-    // Read while it runs: the marker a sweep finds its processes by.
+    // Read while it runs: the marker a sweep finds its processes by, and the agent's start, as
+    // none of its processes started before it.
     const QString marker = environmentValue(pid, "VELQUARIN_HOST_SESSION");
     EXPECT_EQ(marker.size(), 36);
+    const std::optional<ProcessOrigin> agentOrigin = ProcessTable::system().origin(pid);
+    ASSERT_TRUE(agentOrigin);
     const qint64 generation = launched.value(QLatin1String("generation")).toInteger();
     EXPECT_EQ(generation, 1);
 
@@ -323,7 +326,8 @@ TEST_F(RealAgent, AnswersVudisPromptThenStopsAndLeavesNoMarkedProcess)
     // The bound is the test's, far above the agent's few hundred milliseconds to end.
     EXPECT_TRUE(awaitTask(host->shutdown(std::chrono::milliseconds(settle)), 2 * settle));
     ASSERT_FALSE(marker.isEmpty());
-    const Sweep::Marked left = Sweep::marked(marker, std::nullopt, ProcessTable::system());
+    const Sweep::Marked left =
+        Sweep::marked({marker, agentOrigin->started}, std::nullopt, ProcessTable::system());
     EXPECT_TRUE(left.complete);
     EXPECT_THAT(left.pids, IsEmpty());
 }

@@ -1,5 +1,6 @@
 #include "host/runtime/PiExtension.h"
 #include "host/runtime/PiRuntime.h"
+#include "host/runtime/ProcessTable.h"
 #include "host/runtime/Sweep.h"
 #include "host/signing/Sha256Hex.h"
 #include "tests/host/ScopedVariable.h"
@@ -150,9 +151,10 @@ TEST(RealRuntime, InstallsNodeAndPiThenFindsThemInPlace)
                                     {QStringLiteral("Hello "), QStringLiteral("from the stub.")}));
     configureModels(home.path() + QStringLiteral("/agent"), site);
     const QString extension = PiExtension::install(TestExtension::answer(), home.path());
-    const QString marker = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const LaunchMark launch{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                            ProcessTable::system().now()};
     QProcess agent;
-    startAgent(agent, runtime, home.path(), extension, marker);
+    startAgent(agent, runtime, home.path(), extension, launch.marker);
     ASSERT_TRUE(agent.waitForStarted());
 
     send(agent, {{QStringLiteral("id"), QStringLiteral("r1")},
@@ -190,7 +192,7 @@ TEST(RealRuntime, InstallsNodeAndPiThenFindsThemInPlace)
     EXPECT_TRUE(
         read(home.path() + QStringLiteral("/session.jsonl")).contains("Hello from the stub."));
 
-    const Sweep::Result swept = awaitTask(Sweep::sweep(marker, std::nullopt));
+    const Sweep::Result swept = awaitTask(Sweep::sweep(launch, std::nullopt));
     EXPECT_TRUE(swept.empty);
     EXPECT_GE(swept.killed, 1);
     // The sweep's own waits may already have let the process report its end.

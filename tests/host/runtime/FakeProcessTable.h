@@ -7,7 +7,8 @@
 #include <QThread>
 
 // A process table the test writes: processes with environments, some unreadable, some that
-// ignore SIGKILL, some that vanish before their environment is read.
+// ignore SIGKILL, some that vanish before their environment is read; where processes hang and
+// when they started, for those the test gives.
 class FakeProcessTable final : public ProcessTable
 {
 public:
@@ -18,6 +19,8 @@ public:
     };
 
     QMap<int, Process> processes;
+    // Any process's, listed or not (the host's and its ancestors', say).
+    QMap<int, ProcessOrigin> origins;
     bool readable = true;
     // Listed, but gone by the time their environment is asked for.
     QList<int> vanishing;
@@ -43,6 +46,14 @@ public:
         const auto it = processes.constFind(pid);
         return it == processes.cend() ? ProcessEnvironment::gone() : it->environment;
     }
+
+    std::optional<ProcessOrigin> origin(int pid) override
+    {
+        const auto it = origins.constFind(pid);
+        return it == origins.cend() ? std::nullopt : std::optional<ProcessOrigin>(*it);
+    }
+
+    std::chrono::nanoseconds now() override { return {}; }
 
     bool kill(int pid) override
     {

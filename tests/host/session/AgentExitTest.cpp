@@ -1,3 +1,4 @@
+#include "host/runtime/ProcessTable.h"
 #include "tests/host/session/FakeAgentFixture.h"
 
 #include <csignal>
@@ -243,7 +244,7 @@ TEST_P(AgentShutdownTest, ShutdownEndsTheAgentAndRechecksEarlierRuns)
     FakeAgent& first = readyAgent();
     first.exit(0);
     ASSERT_TRUE(waitUntil([this] { return session->sweeps.size() == 1; }));
-    const QString earlier = session->sweeps.first().marker;
+    const QString earlier = session->sweeps.first().launch.marker;
     session->sweeps.takeFirst().done(false, 1);
     ASSERT_TRUE(session->unresolved().contains(earlier));
     EXPECT_EQ(events(QStringLiteral("engine_exited")).first().event.value(QStringLiteral("empty")),
@@ -253,10 +254,10 @@ TEST_P(AgentShutdownTest, ShutdownEndsTheAgentAndRechecksEarlierRuns)
     std::optional<bool> done;
     session->shutdown([&done](bool clean) { done = clean; });
     ASSERT_TRUE(waitUntil([this] { return session->sweeps.size() == 1; }));
-    EXPECT_NE(session->sweeps.first().marker, earlier);
+    EXPECT_NE(session->sweeps.first().launch.marker, earlier);
     session->sweeps.takeFirst().done(row.exitClean, 0);
     ASSERT_EQ(session->sweeps.size(), 1);
-    EXPECT_EQ(session->sweeps.first().marker, earlier);
+    EXPECT_EQ(session->sweeps.first().launch.marker, earlier);
     EXPECT_FALSE(session->sweeps.first().keep);
     EXPECT_FALSE(done);
     session->sweeps.takeFirst().done(row.recheckClean, 0);
@@ -275,12 +276,12 @@ TEST_F(AgentExitTest, RecheckSweepsMarkersOneAfterAnother)
 {
     session->scriptSweeps = true;
     std::optional<std::pair<bool, int>> done;
-    session->recheck({QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3")}, true, 0,
-                     [&done](bool clean, int killed) { done = std::make_pair(clean, killed); });
+    session->recheck({{QStringLiteral("m1")}, {QStringLiteral("m2")}, {QStringLiteral("m3")}}, true,
+                     0, [&done](bool clean, int killed) { done = std::make_pair(clean, killed); });
     const QList<std::pair<bool, int>> answers{{true, 1}, {false, 2}, {true, 0}};
     for (qsizetype i = 0; i < answers.size(); ++i) {
         ASSERT_EQ(session->sweeps.size(), 1);
-        EXPECT_EQ(session->sweeps.first().marker, QStringLiteral("m%1").arg(i + 1));
+        EXPECT_EQ(session->sweeps.first().launch.marker, QStringLiteral("m%1").arg(i + 1));
         EXPECT_FALSE(session->sweeps.first().keep);
         EXPECT_FALSE(done);
         session->sweeps.takeFirst().done(answers.at(i).first, answers.at(i).second);
@@ -380,10 +381,14 @@ TEST(AgentSession, TheWaitBeforeAStartDoublesUpToTheLongest)
         EXPECT_EQ(AgentSession::restartDelay(failed), wait) << failed << " failed starts";
 }
 
+// Beside the user's other programs, such as a desktop's ssh-agent, whose environment cannot be
+// read.
 TEST_F(AgentExitTest, RealSweepOfAnUnusedMarkerIsClean)
 {
     std::optional<std::pair<bool, int>> done;
-    session->recheck({QStringLiteral("00000000-0000-0000-0000-000000000000")}, true, 0,
+    const LaunchMark unused{QStringLiteral("00000000-0000-0000-0000-000000000000"),
+                            ProcessTable::system().now()};
+    session->recheck({unused}, true, 0,
                      [&done](bool clean, int killed) { done = std::make_pair(clean, killed); });
     EXPECT_FALSE(done);
     ASSERT_TRUE(waitUntil([&done] { return done.has_value(); }));

@@ -102,17 +102,20 @@ TEST_F(AgentStopExitTest, StopDuringTheExitWaitsForItsSweepAndLaterStopsRecheck)
     session->stop(stopFrame(QStringLiteral("s1")), QStringLiteral("vudi"));
     EXPECT_TRUE(results().isEmpty());
     ASSERT_EQ(session->sweeps.size(), 1);
+    const LaunchMark launch = session->sweeps.first().launch;
+    EXPECT_EQ(launch.marker, marker);
     session->sweeps.takeFirst().done(false, 2);
 
     EXPECT_EQ(results(), QList<QJsonObject>{result(QStringLiteral("s1"), false, 2)});
     EXPECT_LT(eventTypes().indexOf(QStringLiteral("engine_exited")),
               eventTypes().indexOf(QStringLiteral("stop_result")));
-    EXPECT_EQ(session->unresolved(), QSet<QString>{marker});
+    EXPECT_EQ(session->unresolved().keys(), QStringList{marker});
 
     // With no agent left, the next stop sweeps the earlier run's marker again, sparing nothing.
     session->stop(stopFrame(QStringLiteral("s2")), QStringLiteral("vudi"));
     ASSERT_EQ(session->sweeps.size(), 1);
-    EXPECT_EQ(session->sweeps.first().marker, marker);
+    EXPECT_EQ(session->sweeps.first().launch.marker, marker);
+    EXPECT_EQ(session->sweeps.first().launch.since, launch.since) << "the launch's own moment";
     EXPECT_EQ(session->sweeps.first().keep, std::nullopt);
     session->sweeps.takeFirst().done(true, 1);
 

@@ -29,7 +29,7 @@ public:
 
     struct SweepCall
     {
-        QString marker;
+        LaunchMark launch;
         std::optional<qint64> keep;
         SweepDone done;
     };
@@ -38,13 +38,13 @@ public:
     QList<SweepCall> sweeps;
 
 protected:
-    void sweep(QString marker, std::optional<qint64> keep, SweepDone done) override
+    void sweep(LaunchMark launch, std::optional<qint64> keep, SweepDone done) override
     {
         if (!scriptSweeps) {
-            AgentSession::sweep(std::move(marker), keep, std::move(done));
+            AgentSession::sweep(std::move(launch), keep, std::move(done));
             return;
         }
-        sweeps.append({std::move(marker), keep, std::move(done)});
+        sweeps.append({std::move(launch), keep, std::move(done)});
     }
 };
 

@@ -28,7 +28,7 @@ public:
     // A sweep the session asked for; the test reports its result through `done`.
     struct Sweep
     {
-        QString marker;
+        LaunchMark launch;
         std::optional<qint64> keep;
         SweepDone done;
     };
@@ -54,9 +54,9 @@ protected:
         calls.append({std::move(request), timeout, std::move(answer)});
     }
     void write(QJsonObject command) override { writes.append(std::move(command)); }
-    void sweep(QString marker, std::optional<qint64> keep, SweepDone done) override
+    void sweep(LaunchMark launch, std::optional<qint64> keep, SweepDone done) override
     {
-        sweeps.append({std::move(marker), keep, std::move(done)});
+        sweeps.append({std::move(launch), keep, std::move(done)});
     }
     std::optional<qint64> agentPid() const override { return pid; }
 };
