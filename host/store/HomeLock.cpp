@@ -31,6 +31,8 @@ void HomeLock::acquire(const QString& home)
                         QStringLiteral("Could not open %1.").arg(path));
     if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
         held.insert(path, descriptor);
+        // What the last holder was writing when it was killed; nobody else writes here now.
+        HostPaths::discardTemporaries(home);
         return;
     }
     ::close(descriptor);

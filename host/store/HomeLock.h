@@ -3,7 +3,8 @@
 #include <QString>
 
 // Keeps one process at a time working in a host home: an exclusive file lock on "host.lock",
-// taken without waiting and held until the process ends. Safe to call from any thread.
+// taken without waiting and held until the process ends. The process that takes it removes the
+// temporary files a killed holder left in the home. Safe to call from any thread.
 class HomeLock
 {
 public:

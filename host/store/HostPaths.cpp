@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUuid>
@@ -47,6 +48,20 @@ QString stateFile(bool pending)
 HostError unwritable(const QString& message)
 {
     return HostError(QStringLiteral("state_unwritable"), message);
+}
+
+// The hidden file a write goes through: ".host.json.<UUID>" for "host.json".
+QString temporaryName(const QString& fileName)
+{
+    return QLatin1Char('.') + fileName + QLatin1Char('.') +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+const QRegularExpression& temporaryPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..+\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    return pattern;
 }
 
 bool writeAll(int descriptor, const QByteArray& data)
@@ -178,8 +193,7 @@ void HostPaths::write(const QByteArray& data, const QString& target)
 {
     const QFileInfo info(target);
     const QString folder = info.path();
-    const QString temporary = folder + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
-                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString temporary = folder + QLatin1Char('/') + temporaryName(info.fileName());
     const QByteArray temporaryPath = native(temporary);
 
     const int descriptor = ::open(temporaryPath.constData(),
@@ -213,6 +227,19 @@ void HostPaths::write(const QByteArray& data, const QString& target)
     if (directory >= 0) {
         ::fsync(directory);
         ::close(directory);
+    }
+}
+
+void HostPaths::discardTemporaries(const QString& folder)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!temporaryPattern().match(name).hasMatch())
+            continue;
+        const QByteArray path = native(folder + QLatin1Char('/') + name);
+        struct stat info = {};
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(path.constData());
     }
 }
 

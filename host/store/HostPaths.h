@@ -41,6 +41,10 @@ public:
 
     // Replaces the file atomically: it holds either its old or its whole new content, mode 0600.
     static void write(const QByteArray& data, const QString& target);
+    // Removes the temporary files that `write` leaves in the folder when the process is killed
+    // in the middle of one. Only for a folder no other process writes in (the home, once its
+    // lock is held); failures are ignored.
+    static void discardTemporaries(const QString& folder);
 
     // Takes the home lock for the life of the process.
     static void lock();

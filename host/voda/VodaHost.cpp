@@ -137,6 +137,10 @@ void VodaHost::restore(const QString& server, const QString& deviceId)
         if (name.startsWith(QLatin1Char('.')))
             continue;
         const QString entry = folder + QLatin1Char('/') + name;
+        // Left by a host killed while it wrote the record or the agent's files; the home's lock
+        // keeps every other writer out.
+        HostPaths::discardTemporaries(entry);
+        HostPaths::discardTemporaries(entry + QStringLiteral("/pi"));
         QFile file(entry + QStringLiteral("/meta.json"));
         std::optional<SessionMeta> meta;
         if (file.open(QIODevice::ReadOnly))

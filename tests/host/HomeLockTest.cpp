@@ -4,6 +4,7 @@
 #include "host/store/HostPaths.h"
 #include "tests/host/MemorySecretStore.h"
 #include "tests/host/ScopedHostHome.h"
+#include "tests/host/runtime/RuntimeFiles.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/BuildPaths.h"
 
@@ -168,6 +169,41 @@ TEST(HomeLock, RefusesASymbolicLinkInPlaceOfTheLockFile)
               HostError(QStringLiteral("state_unwritable"),
                         QStringLiteral("Could not open ") + lockFile + QStringLiteral("."), 0));
     EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(HomeLock, TheNextHolderRemovesTheTemporaryFilesAKilledOneLeft)
+{
+    using RuntimeFiles::entries;
+    using RuntimeFiles::put;
+    const ScopedHostHome home;
+    const QString uuid = QStringLiteral("0D6A4E52-9C1B-4F7E-A3D8-5B2C9E1F7A60");
+    const QStringList left{QStringLiteral(".host.json.") + uuid,
+                           QStringLiteral(".host-pending.json.") + uuid};
+    QStringList kept{QStringLiteral("host.json"), QStringLiteral(".host.json.draft"),
+                     QStringLiteral(".host.json.") + uuid.toLower(), QStringLiteral(".") + uuid,
+                     QStringLiteral("host.json.") + uuid};
+    {
+        Holder holder(QStringLiteral("hold"), home.path());
+        ASSERT_EQ(holder.line(), QStringLiteral("locked"));
+        for (const QString& name : left + kept)
+            put(home.file(name), "{\"server\":");
+        // A folder and a link by the temporary files' name are none of them.
+        ASSERT_TRUE(QDir().mkdir(home.file(QStringLiteral(".sessions.") + uuid)));
+        ASSERT_TRUE(QFile::link(home.file(QStringLiteral("host.json")),
+                                home.file(QStringLiteral(".link.json.") + uuid)));
+        kept << QStringLiteral(".sessions.") + uuid << QStringLiteral(".link.json.") + uuid;
+
+        // Its holder may be writing them still.
+        EXPECT_EQ(acquireFailure(home.path()).code(), QStringLiteral("host_busy"));
+        for (const QString& name : left)
+            EXPECT_TRUE(QFile::exists(home.file(name))) << qPrintable(name);
+    }
+
+    HomeLock::acquire(home.path());
+
+    kept << QStringLiteral("host.lock");
+    kept.sort();
+    EXPECT_EQ(entries(home.path()), kept);
 }
 
 TEST(HomeLock, SaveAndClearTouchNothingWhileAnotherProcessHoldsTheHome)

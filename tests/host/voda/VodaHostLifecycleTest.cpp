@@ -2,6 +2,7 @@
 
 #include "host/gateway/Gateway.h"
 #include "tests/host/ScopedVariable.h"
+#include "tests/host/runtime/RuntimeFiles.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>
@@ -142,6 +143,30 @@ TEST_F(VodaHostLifecycle, RestoresReadableSessionsAndSetsAsideTheUnreadable)
               QString::number(setAside) +
                   QStringLiteral(" session folder(s) this version cannot read were set aside in ") +
                   home.path() + QStringLiteral("/quarantine."));
+}
+
+TEST_F(VodaHostLifecycle, RemovesTheTemporaryFilesAKilledHostLeftInItsSessions)
+{
+    using RuntimeFiles::entries;
+    using RuntimeFiles::put;
+    const QString uuid = QStringLiteral("7B3E0C1A-2D4F-4A6B-8C9D-0E1F2A3B4C5D");
+    storeSession(QStringLiteral("chat-a"), meta(QStringLiteral("chat-a")).encode());
+    const QString folder = home.file(QStringLiteral("sessions/chat-a"));
+    put(folder + QStringLiteral("/.meta.json.") + uuid, "{\"chatId\":");
+    put(folder + QStringLiteral("/session.jsonl"), "{}\n");
+    put(folder + QStringLiteral("/pi/models.json"), "{}");
+    put(folder + QStringLiteral("/pi/.models.json.") + uuid, "{\"providers\":");
+    put(folder + QStringLiteral("/pi/.settings.json.") + uuid, "");
+    put(home.file(QStringLiteral(".host.json.")) + uuid, "{");
+
+    makeHost();
+
+    EXPECT_TRUE(host->sessions().contains(QStringLiteral("chat-a")));
+    EXPECT_EQ(entries(folder), (QStringList{QStringLiteral("meta.json"), QStringLiteral("pi"),
+                                            QStringLiteral("session.jsonl")}));
+    EXPECT_EQ(entries(folder + QStringLiteral("/pi")), QStringList{QStringLiteral("models.json")});
+    EXPECT_EQ(entries(home.path()),
+              (QStringList{QStringLiteral("host.lock"), QStringLiteral("sessions")}));
 }
 
 TEST_F(VodaHostLifecycle, CountsOnlyTheMovesThatSucceeded)
