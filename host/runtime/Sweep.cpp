@@ -44,6 +44,9 @@ Sweep::Marked Sweep::marked(const LaunchMark& launch, std::optional<int> except,
         case ProcessEnvironment::State::Entries:
             if (environment.entries.contains(wanted))
                 result.pids.append(pid);
+            // A process in the middle of starting a program shows no environment yet.
+            else if (environment.entries.isEmpty() && descent.possible(pid))
+                result.complete = false;
             break;
         }
     }

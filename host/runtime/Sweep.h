@@ -14,8 +14,9 @@ class ProcessTable;
 // Ends the processes left over from one agent launch, found by the launch's marker in their
 // environment ("VELQUARIN_HOST_SESSION=" + marker, exactly), so that it reaches whatever the
 // agent started too, attached or not. Only this user's processes are looked at; the host's own
-// process is never signalled. A process whose environment cannot be read counts against a clean
-// answer only when it could be one of the launch's (LaunchDescent).
+// process is never signalled. A process whose environment cannot be read, or reads empty while it
+// starts a program, counts against a clean answer only when it could be one of the launch's
+// (LaunchDescent).
 class Sweep
 {
 public:

@@ -256,9 +256,14 @@ TEST_F(RealAgent, AnswersVudisPromptThenStopsAndLeavesNoMarkedProcess)
     const QJsonObject engine = launched.value(QLatin1String("event")).toObject();
     const int pid = engine.value(QLatin1String("pid")).toInt();
     ASSERT_GT(pid, 0) << diagnosis();
-    // Read while it runs: the marker a sweep finds its processes by, and the agent's start, as
-    // none of its processes started before it.
-    const QString marker = environmentValue(pid, "VELQUARIN_HOST_SESSION");
+    // Read while it runs: the marker a sweep finds its processes by (its environment reads empty
+    // until the kernel has set the program up), and the agent's start, as none of its processes
+    // started before it.
+    QString marker;
+    EXPECT_TRUE(waitUntil([&] {
+        marker = environmentValue(pid, "VELQUARIN_HOST_SESSION");
+        return !marker.isEmpty();
+    }));
     EXPECT_EQ(marker.size(), 36);
     const std::optional<ProcessOrigin> agentOrigin = ProcessTable::system().origin(pid);
     ASSERT_TRUE(agentOrigin);

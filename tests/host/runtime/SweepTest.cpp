@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                                -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A process whose environment cannot be read, where it hangs, and whether the sweep must wait
-// for it as one that may be the launch's.
+// A process whose environment cannot be read (or reads empty, as while it starts a program),
+// where it hangs, and whether the sweep must wait for it as one that may be the launch's.
 struct Unreadable
 {
     const char* name;
@@ -256,6 +256,16 @@ INSTANTIATE_TEST_SUITE_P(
                        hangs(t, parent, self(), launched + 1s, ProcessEnvironment::of({}));
                    },
                    true},
+        Unreadable{"StartingAProgramUnderTheHost",
+                   [](FakeProcessTable& t) {
+                       hangs(t, unreadable, self(), launched + 1s, ProcessEnvironment::of({}));
+                   },
+                   true},
+        Unreadable{"ShowingNoEnvironmentBeforeTheLaunch",
+                   [](FakeProcessTable& t) {
+                       hangs(t, unreadable, self(), 100s, ProcessEnvironment::of({}));
+                   },
+                   false},
         Unreadable{"WithoutAKnownStart",
                    [](FakeProcessTable& t) {
                        t.processes[unreadable] = {ProcessEnvironment::unreadable()};
@@ -379,6 +389,11 @@ TEST(ProcessTableSystem, SweepsARealMarkedProcessAndLeavesOthers)
     other.setProcessEnvironment(environment);
     other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
     ASSERT_TRUE(marked.waitForStarted() && other.waitForStarted());
+    // Just started, a program shows no environment until the kernel has set it up.
+    for (const QProcess* process : {&marked, &other}) {
+        ASSERT_TRUE(waitUntil(
+            [&] { return !system.environment(int(process->processId())).entries.isEmpty(); }));
+    }
 
     const std::optional<QList<int>> pids = system.pids();
     ASSERT_TRUE(pids);
