@@ -146,6 +146,19 @@ QByteArray objectListing(const QString& folder, const QList<Item>& inside)
         .toJson(QJsonDocument::Compact);
 }
 
+// Removes what make() made: by their bytes, as the sandbox's own removal goes by names decoded
+// as UTF-8 and leaves the others behind.
+void unmake(const QString& folder, const QList<Item>& inside)
+{
+    for (const Item& item : inside) {
+        const QByteArray path = QFile::encodeName(folder) + '/' + item.name;
+        if (item.kind == Kind::folder)
+            ::rmdir(path.constData());
+        else
+            ::unlink(path.constData());
+    }
+}
+
 // The listing's answer for a folder holding `inside`, compared with the object-built one.
 void expectSameBytes(const FileSandbox& sandbox, const QString& name, const QList<Item>& inside)
 {
@@ -163,6 +176,7 @@ void expectSameBytes(const FileSandbox& sandbox, const QString& name, const QLis
                                           },
                                           {});
     EXPECT_EQ(listed, expected);
+    unmake(folder, inside);
 }
 
 TEST(FileListingText, EachKindOfNameIsWrittenAsTheObjectsWere)
