@@ -3,7 +3,6 @@
 #include "app/kit/WindowPainting.h"
 #include "app/share/Handoff.h"
 #include "app/shell/LaunchArguments.h"
-#include "app/shell/QuitSignals.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/VelquarinVodaApp.h"
 #include "platform/NotificationCenter.h"
@@ -44,11 +43,7 @@ int main(int argc, char* argv[])
         HandoffServices{preferences, SecretStore::system(), notifications, ShareBox::standard()});
     VelquarinVodaApp app(AccountServices{handoff, preferences});
     QObject::connect(&instance, &SingleInstance::received, &app, &VelquarinVodaApp::open);
-    QObject::connect(&app, &VelquarinVodaApp::quitReady, &application, &QApplication::quit,
-                     Qt::QueuedConnection);
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::requested, &app, &VelquarinVodaApp::requestQuit);
     app.start();
     app.open(urls);
-    return QApplication::exec();
+    return app.exec();
 }

@@ -19,7 +19,9 @@ MainWindow::MainWindow(AccountView& view, const ScreenRegistry& screens, QWidget
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* quit = file->addAction(QStringLiteral("Quit Velquarin Voda"));
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setObjectName(QStringLiteral("quit"));
+    // Ctrl+Q whatever key scheme the desktop's theme follows (Qt's Quit has none in some).
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     QAction* thisMac = window->addAction(QStringLiteral("This Computer"));
     thisMac->setObjectName(QStringLiteral("open-this-mac-window"));

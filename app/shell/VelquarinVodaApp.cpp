@@ -6,6 +6,7 @@
 #include "app/shell/AccountView.h"
 #include "app/shell/AppIcon.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/QuitSignals.h"
 #include "app/shell/SchemePalette.h"
 #include "app/shell/ScreenAreas.h"
 #include "app/thismac/QuitFlow.h"
@@ -18,7 +19,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -113,13 +113,15 @@ VelquarinVodaApp::VelquarinVodaApp(AccountServices services, ThisMacServices hos
     // The session manager ending the desktop session goes through the same quit.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { requestQuit(); });
+    // Clicking the icon brings the chats window back; its menu is the tray's context menu.
     connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
-                    m_menu->popup(QCursor::pos());
+                    openWindow(mainId());
             });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &VelquarinVodaApp::applicationStateChanged);
+    qApp->installEventFilter(this);
 }
 
 VelquarinVodaApp::~VelquarinVodaApp()
@@ -154,7 +156,7 @@ void VelquarinVodaApp::openWindow(const QString& id, const QString& activationTo
     } else if (id == thisMacId() && !m_thisMacWindow) {
         m_thisMacWindow = thisMacWindow(*m_mac, m_desktop);
         auto* quit = new QAction(QStringLiteral("Quit Velquarin Voda"), m_thisMacWindow.get());
-        quit->setShortcut(QKeySequence::Quit);
+        quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
         m_thisMacWindow->addAction(quit);
         connect(quit, &QAction::triggered, this, &VelquarinVodaApp::requestQuit);
     }
@@ -196,6 +198,32 @@ QCoro::Task<void> VelquarinVodaApp::quit()
 void VelquarinVodaApp::requestQuit()
 {
     runDetached(quit(), QStringLiteral("The quit"));
+}
+
+int VelquarinVodaApp::exec()
+{
+    QuitSignals quitSignals;
+    connect(&quitSignals, &QuitSignals::requested, this, &VelquarinVodaApp::requestQuit);
+    // The loop ends without closing the windows first: the main window stays open in the task
+    // bar where there is no tray, and asks the desktop whether there is one, which may not
+    // answer.
+    const QMetaObject::Connection end = connect(
+        this, &VelquarinVodaApp::quitReady, qApp, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
+    const int status = QApplication::exec();
+    disconnect(end);
+    return status;
+}
+
+bool VelquarinVodaApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // The desktop's quit (the session manager's at log-out, for one) comes as this event, which
+    // would close the windows and end the loop without shutting the host down.
+    if (event->type() == QEvent::Quit && watched == qApp) {
+        requestQuit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void VelquarinVodaApp::showTrayIcon()

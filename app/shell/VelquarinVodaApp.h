@@ -27,7 +27,7 @@ class ThisMacMenuWidget;
 // ThisMac controller of the local host, the tray icon with its menu, and the appearance of the
 // main window. Closing every window leaves it running with the host, reachable through its tray
 // icon or, on a desktop without a tray, the minimised main window; only Quit ends it, once the
-// host has shut down.
+// host has shut down, whoever asked: the desktop's own quit request is taken as one.
 class VelquarinVodaApp : public QObject
 {
     Q_OBJECT
@@ -55,6 +55,9 @@ public:
     // application may end. A request while one runs, or after "Don't Quit", ends nothing.
     QCoro::Task<void> quit();
     void requestQuit();
+    // Runs the event loop until a quit has shut the host down, with SIGTERM and SIGINT asking
+    // for the quit meanwhile; gives the process's exit status.
+    int exec();
     // Links and files of a launch, this one's or a later one's: each goes to the root view,
     // and the main window comes to the front, with the launch's activation token if it had one.
     void open(const QList<QUrl>& urls, const QString& activationToken = {});
@@ -65,6 +68,9 @@ public:
 Q_SIGNALS:
     // Quit has shut the host down; the event loop may end now.
     void quitReady();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applicationStateChanged(Qt::ApplicationState state);

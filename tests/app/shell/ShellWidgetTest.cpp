@@ -352,6 +352,24 @@ TEST_F(ShellWidgetTest, ClosingTheWindowsLeavesTheApplicationAndThisMac)
     saveScreenshot(*thisMac, QStringLiteral("this-mac"));
 }
 
+TEST_F(ShellWidgetTest, ClickingTheTrayIconBringsTheChatsWindowBack)
+{
+    tray = true;
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return app.trayIcon()->isVisible(); }));
+    mainWindow().close();
+    ASSERT_FALSE(mainWindow().isVisible());
+
+    // The desktop's own menu of the icon is the tray menu; a click on the icon itself opens
+    // the window again, where it was left.
+    Q_EMIT app.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(mainWindow().isVisible());
+    EXPECT_FALSE(mainWindow().isMinimized());
+    EXPECT_TRUE(waitUntil([&] { return mainWindow().isActiveWindow(); }));
+    EXPECT_EQ(app.root().screen(), AccountView::Screen::form);
+    EXPECT_FALSE(app.trayIcon()->contextMenu()->isVisible());
+}
+
 TEST_F(ShellWidgetTest, WithoutATrayClosingTheMainWindowMinimisesIt)
 {
     launch();
