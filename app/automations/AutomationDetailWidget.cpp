@@ -5,6 +5,7 @@
 #include "app/kit/FormLook.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/SelectableText.h"
 #include "app/kit/Tone.h"
 #include "client/actions/ActionKit.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,13 +80,7 @@ AutomationDetailWidget::AutomationDetailWidget(std::shared_ptr<VudiAPI> api,
     column->addWidget(m_problem);
     column->addLayout(m_sections);
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, scrolling(page));
     connect(m_detail, &AutomationDetail::changed, this, &AutomationDetailWidget::redraw);
     redraw();
     m_detail->reload();

@@ -2,6 +2,7 @@
 
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SelectableText.h"
@@ -125,7 +126,7 @@ AutomationEditorWidget::AutomationEditorWidget(std::shared_ptr<VudiAPI> api,
     }
     m_promptLabel = FormLook::plain(QString());
     rows->addWidget(m_promptLabel);
-    m_prompt = new QPlainTextEdit;
+    m_prompt = new MultiLineField;
     m_prompt->setObjectName(QStringLiteral("automation-prompt"));
     const int line = QFontMetrics(m_prompt->font()).lineSpacing();
     m_prompt->setMinimumHeight(3 * line + 12);

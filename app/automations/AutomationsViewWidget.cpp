@@ -5,6 +5,7 @@
 #include "app/kit/FormLook.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 #include "client/actions/ActionKit.h"
 
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,13 +84,7 @@ AutomationsViewWidget::AutomationsViewWidget(std::shared_ptr<VudiAPI> api, const
         column->insertLayout(0, bar);
     }
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    fillWith(this, scrolling(page));
     connect(m_view, &AutomationsView::changed, this, &AutomationsViewWidget::redraw);
     redraw();
     m_view->reload();

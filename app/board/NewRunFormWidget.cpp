@@ -5,6 +5,7 @@
 #include "app/kit/ActivityRows.h"
 #include "app/kit/CloseSheet.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/PageHold.h"
 #include "client/actions/ContinuousAction.h"
 
@@ -34,7 +35,7 @@ NewRunFormWidget::NewRunFormWidget(NewRunForm* form, QWidget* parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->addWidget(new ActivityRows(m_form->activity()));
     auto* formLayout = new QFormLayout;
-    auto* task = new QPlainTextEdit;
+    auto* task = new MultiLineField;
     task->setObjectName(key("new-run-task"));
     task->setPlaceholderText(key("Task"));
     task->setTabChangesFocus(true);

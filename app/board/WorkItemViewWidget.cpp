@@ -6,6 +6,7 @@
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/ScrollingPage.h"
 #include "client/actions/Board.h"
 
@@ -145,7 +146,7 @@ void WorkItemViewWidget::addDecision()
             connect(choice, &QPushButton::clicked, &m_view,
                     [this, text] { m_view.send(BoardAction::answer(text)); });
         }
-        auto* answer = new QPlainTextEdit(m_view.answer());
+        auto* answer = new MultiLineField(m_view.answer());
         answer->setObjectName(key("work-item-answer"));
         answer->setPlaceholderText(key("Your answer"));
         answer->setTabChangesFocus(true);

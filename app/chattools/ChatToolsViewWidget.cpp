@@ -4,6 +4,7 @@
 #include "app/chattools/WorkerReviewWidget.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/PlainMessageBox.h"
@@ -58,7 +59,7 @@ ChatToolsViewWidget::ChatToolsViewWidget(ChatToolsRequest request, QWidget* pare
       m_notes(new QVBoxLayout),
       m_pauseResume(button(QStringLiteral("chat-tools-pause-resume"), QString())),
       m_cancelGoal(button(QStringLiteral("chat-tools-cancel-goal"), QStringLiteral("Cancel goal"))),
-      m_form(new QWidget), m_objective(new QPlainTextEdit), m_tokens(new QLineEdit),
+      m_form(new QWidget), m_objective(new MultiLineField), m_tokens(new QLineEdit),
       m_turns(new QLineEdit),
       m_start(button(QStringLiteral("chat-tools-start"), QStringLiteral("Start goal"))),
       m_workers(new QVBoxLayout)

@@ -5,6 +5,7 @@
 #include "app/kit/FormLook.h"
 #include "app/kit/GrowingField.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
@@ -57,7 +58,7 @@ WorkerReviewWidget::WorkerReviewWidget(ChatToolsRequest request, Record chat, Re
       m_refresh(
           new QPushButton(symbol(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"))),
       m_task(new QVBoxLayout), m_control(new QPushButton), m_verification(new QVBoxLayout),
-      m_changes(new QVBoxLayout), m_kind(FormLook::picker()), m_text(new QPlainTextEdit),
+      m_changes(new QVBoxLayout), m_kind(FormLook::picker()), m_text(new MultiLineField),
       m_send(new QPushButton(QStringLiteral("Send message"))), m_messages(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("worker-review"));

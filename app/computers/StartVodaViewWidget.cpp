@@ -2,6 +2,7 @@
 
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
@@ -59,7 +60,7 @@ StartVodaViewWidget::StartVodaViewWidget(ComputersRequest request, Record folder
         rows->addWidget(rurur);
     }
 
-    auto* objective = new QPlainTextEdit;
+    auto* objective = new MultiLineField;
     objective->setObjectName(QStringLiteral("start-voda-objective"));
     objective->setPlaceholderText(QStringLiteral("First task (optional)"));
     const int line = QFontMetrics(objective->font()).lineSpacing();

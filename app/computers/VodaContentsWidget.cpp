@@ -3,6 +3,7 @@
 #include "app/computers/VodaListing.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/PaletteFollower.h"
 #include "app/kit/PlainButton.h"
 #include "app/kit/RowLook.h"
@@ -22,7 +23,7 @@ namespace {
 
 QPlainTextEdit* verbatim(QWidget* parent = nullptr)
 {
-    auto* text = new QPlainTextEdit(parent);
+    auto* text = new MultiLineField(parent);
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -5,8 +5,10 @@
 #include "app/conversation/attachments/ImagePreview.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/Symbol.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -88,6 +91,8 @@ ComposerWidget::ComposerWidget(ConversationView& screen, QWidget* parent)
     m_strip = new QScrollArea(m_column);
     m_strip->setObjectName(QStringLiteral("attachments"));
     m_strip->setFrameShape(QFrame::NoFrame);
+    // Its attachments' buttons take the focus, not the strip.
+    m_strip->setFocusPolicy(Qt::NoFocus);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setWidgetResizable(true);
     m_strip->setFixedHeight(76);
@@ -98,7 +103,7 @@ ComposerWidget::ComposerWidget(ConversationView& screen, QWidget* parent)
     input->addWidget(new AttachmentButtonWidget(m_screen.parts().chatList, m_screen.parts().drafts,
                                                 m_screen.parts().alerts, m_screen.chat(), m_column),
                      0, Qt::AlignBottom);
-    m_field = new QPlainTextEdit(m_column);
+    m_field = new MultiLineField(m_column);
     m_field->setObjectName(QStringLiteral("composer"));
     m_field->setPlaceholderText(tr("Message"));
     m_field->setStyleSheet(
@@ -227,7 +232,7 @@ void ComposerWidget::redraw()
     // An accepted send moved the editor on: the field starts again from the draft's text.
     m_epoch = m_composer.epoch();
     showText();
-    m_column->setEnabled(!m_composer.disabled());
+    enable(!m_composer.disabled());
     m_stale->setVisible(m_composer.showsStaleControl());
     m_delivery->setVisible(m_composer.showsDelivery());
     m_deliveryChoice->button(m_composer.followUp() ? 1 : 0)->setChecked(true);
@@ -240,6 +245,23 @@ void ComposerWidget::redraw()
     const std::optional<QString> held = m_composer.heldLine();
     m_held->setVisible(held.has_value());
     m_heldText->setText(held.value_or(QString()));
+}
+
+void ComposerWidget::enable(bool enabled)
+{
+    if (enabled == m_column->isEnabled())
+        return;
+    const bool focused = m_column->isAncestorOf(QApplication::focusWidget());
+    m_column->setEnabled(enabled);
+    if (!enabled) {
+        // Disabling moved the focus on to the next control of the window.
+        if (focused)
+            m_focusAway = QPointer<QWidget>(QApplication::focusWidget());
+        return;
+    }
+    if (const auto away = std::exchange(m_focusAway, std::nullopt);
+        away && QApplication::focusWidget() == away->data())
+        m_field->setFocus(Qt::OtherFocusReason);
 }
 
 void ComposerWidget::showFiles()

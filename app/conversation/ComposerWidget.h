@@ -3,8 +3,10 @@
 #include "app/conversation/Composer.h"
 
 #include <QList>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
+#include <optional>
 
 class ConversationView;
 class QButtonGroup;
@@ -35,6 +37,7 @@ private:
     void showFiles();
     void showText();
     void fitField();
+    void enable(bool enabled);
 
     ConversationView& m_screen;
     Composer m_composer;
@@ -55,4 +58,7 @@ private:
     qint64 m_epoch = 0;
     QList<QUuid> m_shownFiles;
     bool m_applying = false;
+    // Where the focus went when the composer was disabled under it; it comes back to the field
+    // unless the person has moved it on meanwhile.
+    std::optional<QPointer<QWidget>> m_focusAway;
 };

@@ -3,6 +3,7 @@
 #include "app/demo/PatchView.h"
 #include "app/demo/WorkspaceView.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/Symbol.h"
 #include "app/kit/Tone.h"
 
@@ -68,6 +69,7 @@ SessionViewWidget::SessionViewWidget(WorkspaceView& workspace, QUuid session, QW
     m_scroll->setObjectName(QStringLiteral("session-scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     // Text wraps in the column; only a patch scrolls sideways, inside itself.
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget;
@@ -122,7 +124,7 @@ SessionViewWidget::SessionViewWidget(WorkspaceView& workspace, QUuid session, QW
     barLayout->setContentsMargins(16, 10, 16, 10);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    m_composer = new QPlainTextEdit(bar);
+    m_composer = new MultiLineField(bar);
     m_composer->setObjectName(QStringLiteral("composer"));
     m_composer->setPlaceholderText(QStringLiteral("Message this demo"));
     m_composer->setMaximumWidth(columnWidth - 52);

@@ -3,6 +3,7 @@
 #include "app/groups/GroupConversation.h"
 #include "app/kit/Composed.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
 
@@ -64,7 +65,7 @@ GroupComposerWidget::GroupComposerWidget(GroupConversation& conversation, QWidge
     m_attach->setAutoRaise(true);
     connect(m_attach, &QToolButton::clicked, this, &GroupComposerWidget::chooseFile);
 
-    m_text = new QPlainTextEdit(this);
+    m_text = new MultiLineField(this);
     m_text->setObjectName(QStringLiteral("group-message"));
     m_text->setPlaceholderText(QStringLiteral("Message group"));
     m_text->setTabChangesFocus(true);

@@ -89,6 +89,8 @@ GroupConversationWidget::GroupConversationWidget(GroupsRequest request, Navigati
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The messages' own controls take the focus, and the area follows them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidget(list);
     column->addWidget(m_scroll, 1);
 

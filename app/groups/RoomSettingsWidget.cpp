@@ -7,6 +7,7 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
@@ -89,7 +90,7 @@ void RoomSettingsWidget::build(QVBoxLayout* rows)
     m_name->setObjectName(QStringLiteral("room-name"));
     connect(m_name, &QLineEdit::textEdited, m_settings, &RoomSettings::setName);
     fields->addRow(QStringLiteral("Name"), m_name);
-    m_topic = new QPlainTextEdit;
+    m_topic = new MultiLineField;
     m_topic->setObjectName(QStringLiteral("room-topic"));
     m_topic->setTabChangesFocus(true);
     m_topic->setMaximumHeight(m_topic->fontMetrics().lineSpacing() * 4 + 12);

@@ -5,6 +5,7 @@
 #include "app/kit/CloseSheet.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/SelectableText.h"
 #include "app/kit/ShowChoice.h"
@@ -29,7 +30,7 @@ McpFormWidget::McpFormWidget(KeysRequest context, std::optional<Record> editing,
       m_transport(FormLook::picker()), m_auth(FormLook::picker()), m_token(new QLineEdit),
       m_oauth(new QGroupBox(QStringLiteral("OAuth client (optional)"))), m_clientId(new QLineEdit),
       m_clientSecret(new QLineEdit), m_scope(new QLineEdit), m_callback(nullptr),
-      m_headers(new QPlainTextEdit), m_warning(nullptr),
+      m_headers(new MultiLineField), m_warning(nullptr),
       m_allowLan(new QCheckBox(QStringLiteral("Allow this LAN server")))
 {
     setObjectName(QStringLiteral("mcp-form"));

@@ -6,6 +6,7 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/ShowText.h"
 
@@ -27,7 +28,7 @@ SshFormWidget::SshFormWidget(KeysRequest context, Record key, std::optional<Reco
                              QList<Record> others, SshForm::Callback saved, QWidget* parent)
     : QWidget(parent), m_fields(new QWidget), m_alias(new QLineEdit), m_host(new QLineEdit),
       m_port(new QLineEdit), m_user(new QLineEdit), m_jump(FormLook::picker()),
-      m_note(new QLineEdit), m_hostKeys(new QPlainTextEdit),
+      m_note(new QLineEdit), m_hostKeys(new MultiLineField),
       m_check(new QPushButton(QStringLiteral("Check host keys"))),
       m_trust(new QPushButton(QStringLiteral("Trust these keys"))),
       m_trustFirst(new QCheckBox(QStringLiteral("Trust the first key it sees")))

@@ -2,6 +2,7 @@
 
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/PlainMessageBox.h"
 #include "app/kit/Problem.h"
@@ -39,7 +40,8 @@ QPushButton* boxButton(QMessageBox* box, const QString& name, const QString& tex
 
 TextFileEditorWidget::TextFileEditorWidget(TextEditorRequest request, QWidget* parent)
     : QWidget(parent), m_editor(new TextFileEditor(std::move(request), this)),
-      m_problem(new Problem), m_unprotected(new QLabel), m_text(new QPlainTextEdit),
+      m_problem(new Problem), m_unprotected(new QLabel),
+      m_text(new MultiLineField(nullptr, MultiLineField::Tab::typesTab)),
       m_retry(button(QStringLiteral("text-retry"), QStringLiteral("Retry"))),
       m_loading(new QProgressBar),
       m_discard(button(QStringLiteral("text-discard"), QStringLiteral("Discard…"))),

@@ -2,6 +2,7 @@
 
 #include "app/kit/ActivityRows.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/ShowText.h"
@@ -43,7 +44,7 @@ MemoriesViewWidget::MemoriesViewWidget(MemoriesRequest context, QWidget* parent)
     : QWidget(parent), m_view(new MemoriesView(std::move(context), this)), m_search(new QLineEdit),
       m_undo(new QPushButton(symbol(QStringLiteral("arrow.uturn.backward")),
                              QStringLiteral("Undo forget"))),
-      m_draft(new QPlainTextEdit), m_remember(new QPushButton(QStringLiteral("Remember")))
+      m_draft(new MultiLineField), m_remember(new QPushButton(QStringLiteral("Remember")))
 {
     setObjectName(QStringLiteral("memories"));
     auto* page = new QWidget;

@@ -2,6 +2,7 @@
 
 #include "app/kit/ActivityRows.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/ShowText.h"
 #include "app/memories/MemoriesLook.h"
@@ -15,7 +16,7 @@
 #include <QVBoxLayout>
 
 MemoryEditWidget::MemoryEditWidget(MemoriesView& view, QWidget* parent)
-    : QWidget(parent), m_view(view), m_form(new QWidget), m_text(new QPlainTextEdit),
+    : QWidget(parent), m_view(view), m_form(new QWidget), m_text(new MultiLineField),
       m_cancel(new QPushButton(QStringLiteral("Cancel"))),
       m_save(new QPushButton(QStringLiteral("Save")))
 {

@@ -3,6 +3,7 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
@@ -26,7 +27,7 @@ GroupsViewWidget::GroupsViewWidget(ProjectsRequest request, Record project, Navi
     : QWidget(parent), m_request(request),
       m_view(new GroupsView(std::move(request), std::move(project), this)), m_stack(stack),
       m_form(new QWidget), m_archived(new QCheckBox(QStringLiteral("Show archived"))),
-      m_title(new QLineEdit), m_topic(new QPlainTextEdit),
+      m_title(new QLineEdit), m_topic(new MultiLineField),
       m_create(FormLook::button(QStringLiteral("new-group-create"),
                                 QStringLiteral("Create group chat"), QStringLiteral("plus")))
 {

@@ -4,6 +4,7 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/ShowText.h"
@@ -34,7 +35,7 @@ ProjectEditorWidget::ProjectEditorWidget(ProjectsRequest request, Record project
     : QWidget(parent), m_request(request),
       m_editor(new ProjectEditor(std::move(request), std::move(project), this)), m_stack(stack),
       m_close(std::move(close)), m_form(new QWidget), m_name(new QLineEdit),
-      m_instructions(new QPlainTextEdit),
+      m_instructions(new MultiLineField),
       m_save(FormLook::button(QStringLiteral("project-save"), QStringLiteral("Save changes"))),
       m_invite(new QWidget), m_email(new QLineEdit),
       m_inviteButton(

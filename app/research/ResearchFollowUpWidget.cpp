@@ -1,6 +1,7 @@
 #include "app/research/ResearchFollowUpWidget.h"
 
 #include "app/kit/FormPage.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/research/ResearchLook.h"
 
@@ -18,7 +19,7 @@ namespace {
 // Grows from three to eight visible lines.
 QPlainTextEdit* growing(const QString& placeholder, const QString& name)
 {
-    auto* edit = new QPlainTextEdit;
+    auto* edit = new MultiLineField;
     edit->setObjectName(name);
     edit->setPlaceholderText(placeholder);
     const int line = QFontMetrics(edit->font()).lineSpacing();

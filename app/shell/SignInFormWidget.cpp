@@ -2,6 +2,7 @@
 
 #include "app/account/Account.h"
 #include "app/kit/Look.h"
+#include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 #include "app/kit/Tone.h"
 #include "app/shell/AccountView.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,15 +41,8 @@ void showText(QLineEdit& edit, const QString& text)
 SignInFormWidget::SignInFormWidget(AccountView& view, QWidget* parent)
     : QWidget(parent), m_view(view)
 {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-
     auto* page = new QWidget;
-    scroll->setWidget(page);
+    fillWith(this, scrolling(page));
     auto* centring = new QHBoxLayout(page);
     centring->setContentsMargins(0, 40, 0, 0);
     auto* column = new QWidget(page);

@@ -6,6 +6,7 @@
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/skills/RoutineView.h"
 #include "client/async/Clock.h"
@@ -51,7 +52,7 @@ QWidget* holding(QLayout* layout)
 
 RoutineViewWidget::RoutineViewWidget(SkillsRequest request, Record agent, QWidget* parent)
     : QWidget(parent), m_view(new RoutineView(std::move(request), std::move(agent), this)),
-      m_form(new QWidget), m_name(new QLineEdit), m_prompt(new QPlainTextEdit),
+      m_form(new QWidget), m_name(new QLineEdit), m_prompt(new MultiLineField),
       m_repeat(new QCheckBox(QStringLiteral("Repeat"))), m_cronRow(nullptr), m_cron(new QLineEdit),
       m_zone(FormLook::caption(QString())), m_dateRow(nullptr), m_date(new QDateTimeEdit),
       m_save(

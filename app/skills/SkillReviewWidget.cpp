@@ -4,6 +4,7 @@
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/skills/SkillReview.h"
 
@@ -29,7 +30,7 @@ bool allows(const Record& skill, const char* permission)
 SkillReviewWidget::SkillReviewWidget(std::shared_ptr<VudiAPI> api, QString id, QWidget* parent)
     : QWidget(parent), m_review(new SkillReview(std::move(api), std::move(id), this)),
       m_form(new QWidget), m_loaded(new QWidget), m_name(FormLook::plain(QString())),
-      m_caption(FormLook::caption(QString())), m_body(new QPlainTextEdit),
+      m_caption(FormLook::caption(QString())), m_body(new MultiLineField),
       m_draftNote(FormLook::caption(QString())),
       m_save(FormLook::button(QStringLiteral("skill-save"), QStringLiteral("Save edits"))),
       m_activate(

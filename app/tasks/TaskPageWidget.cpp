@@ -7,6 +7,7 @@
 #include "app/kit/DisclosureButton.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
@@ -90,7 +91,7 @@ TaskPageWidget::TaskPageWidget(TasksRequest request, QString id, QWidget* parent
     : QWidget(parent), m_page(new TaskPage(std::move(request), std::move(id), this)),
       m_body(new QWidget), m_problem(new Problem),
       m_progress(FormLook::secondary(QStringLiteral("Loading…"))), m_guidance(nullptr),
-      m_field(new QPlainTextEdit),
+      m_field(new MultiLineField),
       m_send(button({}, QStringLiteral("Send message"), QStringLiteral("task-send"))),
       m_redirect(button({}, QStringLiteral("Redirect"), QStringLiteral("task-redirect"))),
       m_resume(button({}, QStringLiteral("Resume task"), QStringLiteral("task-resume"))),

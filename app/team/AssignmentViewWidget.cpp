@@ -3,6 +3,7 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/GrowingField.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
@@ -27,7 +28,7 @@ namespace {
 // Grows with its text between `least` and `most` lines.
 QPlainTextEdit* growing(const QString& placeholder, const QString& name, int least, int most)
 {
-    auto* field = new QPlainTextEdit;
+    auto* field = new MultiLineField;
     field->setObjectName(name);
     field->setPlaceholderText(placeholder);
     field->setTabChangesFocus(true);

@@ -5,6 +5,7 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
+#include "app/kit/MultiLineField.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
@@ -69,7 +70,7 @@ CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QS
       m_muted(FormLook::caption({})), m_manage(nullptr), m_archive(new QPushButton),
       m_delete(new QWidget), m_deleteButton(new QPushButton), m_stale(new QWidget),
       m_settings(nullptr), m_scope(FormLook::picker()), m_name(new QLineEdit),
-      m_responsibility(new QLineEdit), m_instructions(new QPlainTextEdit),
+      m_responsibility(new QLineEdit), m_instructions(new MultiLineField),
       m_harness(FormLook::picker()), m_model(FormLook::picker()), m_thinking(FormLook::picker()),
       m_save(new QPushButton)
 {

@@ -1,5 +1,6 @@
 #include "app/conversation/links/LinkViewWidget.h"
 
+#include "app/kit/MultiLineField.h"
 #include "app/kit/Tone.h"
 #include "app/workspace/Workspace.h"
 
@@ -60,7 +61,7 @@ LinkViewWidget::LinkViewWidget(Workspace& workspace, LinkView::Finish finish, QS
 
     auto* linkSection = new QGroupBox(QStringLiteral("Conversation link"));
     auto* linkColumn = new QVBoxLayout(linkSection);
-    m_address = new QPlainTextEdit(m_view.address());
+    m_address = new MultiLineField(m_view.address());
     m_address->setObjectName(QStringLiteral("link-address"));
     m_address->setPlaceholderText(QStringLiteral("Paste a chat or draft link"));
     m_address->setTabChangesFocus(true);

@@ -1,6 +1,7 @@
 #include "app/conversation/questions/QuestionViewWidget.h"
 
 #include "app/kit/FormLook.h"
+#include "app/kit/MultiLineField.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,7 +67,7 @@ QuestionViewWidget::QuestionViewWidget(OpenChat& openChat, Alerts& alerts, Recor
         }
         break;
     case QuestionView::Controls::typed:
-        m_answer = new QPlainTextEdit;
+        m_answer = new MultiLineField;
         m_answer->setObjectName(QStringLiteral("question-answer"));
         m_answer->setPlaceholderText(m_view.placeholder());
         m_answer->setTabChangesFocus(true);
