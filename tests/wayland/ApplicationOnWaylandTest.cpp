@@ -71,6 +71,21 @@ TEST_F(ApplicationOnWaylandTest, ItStartsAsANativeWaylandWindow)
     Compositor::screenshot(u"wayland-main-window"_s);
 }
 
+TEST_F(ApplicationOnWaylandTest, ClosingLeavesItOpenAndCtrlQEndsItWithoutATray)
+{
+    ASSERT_TRUE(launch()) << "the main window never came";
+    ASSERT_TRUE(waitUntil([&] { return mainWindowFocused(); }, 60'000));
+
+    // The compositor's close: with no tray, and no minimising on this desktop, the window stays.
+    // Ctrl+Q reaches it only if it did, for the compositor gives the keys that follow the close
+    // to the focused window.
+    ASSERT_TRUE(Compositor::command(QStringLiteral("[pid=%1] kill").arg(running->processId())));
+    seat.press(u"ctrl+q"_s);
+    ASSERT_TRUE(running->waitForFinished(60'000)) << "Ctrl+Q left the application running";
+    EXPECT_EQ(running->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running->exitCode(), 0);
+}
+
 TEST_F(ApplicationOnWaylandTest, ASecondStartHandsItsLinkOverAndBringsTheWindowForward)
 {
     ASSERT_TRUE(launch()) << "the main window never came";
