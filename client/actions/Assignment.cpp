@@ -15,11 +15,14 @@ const QString privateSession = QStringLiteral("private");
 const QString specialist = QStringLiteral("specialist");
 const QString deviceVoda = QStringLiteral("device_voda");
 
+// One criterion per line feed; the carriage return of a Windows line end goes with it. Other
+// line breaks stay inside their criterion.
 QJsonArray criteria(const QString& acceptance)
 {
     QJsonArray list;
-    for (const QString& line : TextRules::lines(acceptance)) {
-        const QString criterion = TextRules::trimmedSpacesAndTabs(line);
+    for (const QString& line : acceptance.split(QLatin1Char('\n'))) {
+        const QString criterion = TextRules::trimmedSpacesAndTabs(
+            line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line);
         if (!criterion.isEmpty())
             list.append(criterion);
     }

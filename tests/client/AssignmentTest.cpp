@@ -102,18 +102,20 @@ TEST(AssignmentTest, SendsTheTrimmedObjectiveAndOneCriterionPerLine)
     criteria.acceptance =
         QStringLiteral("  tests pass \n\n\tdocs\tupdated\t\n   \n\u00a0no warnings");
     Assignment otherBreaks = form(QStringLiteral("private"), QStringLiteral("Fix it"));
-    otherBreaks.acceptance =
-        QStringLiteral("tests pass\r\ndocs\rbuild\u2028lint\u0085\r\n\r\nno warnings\r\n");
+    otherBreaks.acceptance = QStringLiteral("tests pass\r\ndocs\rbuild\u2028lint\u0085 \r\n\r\nno "
+                                            "warnings\r\nfirst\r\nsecond\u2028third");
     expectCases({
         {"criteria in order, without surrounding spaces", delegate(criteria),
          created(tavroId, {}, QStringLiteral("private"),
                  QJsonArray{QStringLiteral("tests pass"), QStringLiteral("docs\tupdated"),
                             QStringLiteral("no warnings")})},
-        {"criteria split at every kind of line break", delegate(otherBreaks),
+        {"criteria split at line feeds only, without a Windows line end's return",
+         delegate(otherBreaks),
          created(tavroId, {}, QStringLiteral("private"),
-                 QJsonArray{QStringLiteral("tests pass"), QStringLiteral("docs"),
-                            QStringLiteral("build"), QStringLiteral("lint"),
-                            QStringLiteral("no warnings")},
+                 QJsonArray{QStringLiteral("tests pass"),
+                            QStringLiteral("docs\rbuild\u2028lint\u0085"),
+                            QStringLiteral("no warnings"), QStringLiteral("first"),
+                            QStringLiteral("second\u2028third")},
                  QStringLiteral("Fix it"))},
         {"no criteria is an empty list", delegate(form(QStringLiteral("private"))),
          created(tavroId, {})},
