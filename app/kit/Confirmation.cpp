@@ -35,7 +35,7 @@ QMessageBox* questionBox(const QString& name, const QString& title, const QStrin
     box->setIcon(icon);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Velquarin"));
+    box->setWindowTitle(QStringLiteral("Velquarin Voda"));
     box->setText(title);
     box->setInformativeText(message);
     makePlain(*box);

@@ -428,7 +428,7 @@ void ClientViewWidget::showError()
     m_errorAlert = new QMessageBox(this);
     m_errorAlert->setObjectName(QStringLiteral("error-alert"));
     m_errorAlert->setAttribute(Qt::WA_DeleteOnClose);
-    m_errorAlert->setWindowTitle(QStringLiteral("Velquarin"));
+    m_errorAlert->setWindowTitle(QStringLiteral("Velquarin Voda"));
     m_errorAlert->setTextFormat(Qt::PlainText);
     m_errorAlert->setText(*error);
     m_errorAlert->addButton(QMessageBox::Ok);

@@ -27,6 +27,8 @@ TEST(DollarsTest, WritesUsDollarsWithCentsInTheLocalesStyle)
         {"Ecuador pays in US dollars", QLocale(QLocale::Spanish, QLocale::Ecuador), 25.5,
          u"$25,50"_s},
         {"German", QLocale(QLocale::German, QLocale::Germany), 25.5, u"25,50\u00a0$"_s},
+        {"no language set (C)", QLocale::c(), 12.345, u"$12.35"_s},
+        {"no language set, thousands", QLocale::c(), 1234.5, u"$1,234.50"_s},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -49,6 +49,7 @@ TEST_F(ProfileSettingsTest, PremiumUseAndTheModelSections)
          false},
         {"Australian", QLocale(QLocale::English, QLocale::Australia), used,
          u"US$1.50 of US$20.00"_s, false},
+        {"no language set (C)", QLocale::c(), used, u"$1.50 of $20.00"_s, false},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);

@@ -50,6 +50,7 @@ void expectSafeConfirmation(QMessageBox& question, const QString& action)
     QApplication::processEvents();
     auto* confirm = question.findChild<QAbstractButton*>(action);
     ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(question.windowTitle(), u"Velquarin Voda"_s);
     EXPECT_EQ(question.buttonRole(confirm), QMessageBox::DestructiveRole);
     EXPECT_EQ(question.defaultButton(), question.button(QMessageBox::Cancel));
     EXPECT_EQ(question.escapeButton(), question.button(QMessageBox::Cancel));
@@ -249,6 +250,7 @@ TEST_F(ClientViewWidgetTest, ALinkFromAnotherServerShowsTheErrorAlert)
         [&] { return mainWindow().findChild<QMessageBox*>(u"error-alert"_s) != nullptr; }));
     auto* alert = mainWindow().findChild<QMessageBox*>(u"error-alert"_s);
     EXPECT_EQ(alert->text(), u"Use a chat or draft link from your signed-in server."_s);
+    EXPECT_EQ(alert->windowTitle(), u"Velquarin Voda"_s);
     EXPECT_EQ(window.sheetHost(), nullptr);
     EXPECT_EQ(app.root().incoming(), std::nullopt);
     alert->button(QMessageBox::Ok)->click();
