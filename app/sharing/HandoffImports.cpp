@@ -2,6 +2,7 @@
 
 #include "app/kit/ErrorText.h"
 #include "app/workspace/Alerts.h"
+#include "client/text/TextRules.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ std::optional<QString> keptMessage(const std::exception_ptr& failure)
 QString HandoffRoutes::contents(const SharedDrop& drop)
 {
     if (drop.files.isEmpty())
-        return QStringLiteral("\u201C") + drop.text.left(60) + QStringLiteral("\u201D");
+        return QStringLiteral("\u201C") + TextRules::graphemePrefix(drop.text, 60) +
+               QStringLiteral("\u201D");
     QStringList names;
     for (const QString& entry : drop.files) {
         const QStringList parts = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);

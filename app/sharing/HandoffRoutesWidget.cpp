@@ -75,12 +75,15 @@ void HandoffRoutesWidget::showQuestion()
     box->setText(question->title);
     box->setInformativeText(question->message);
     makePlain(*box);
+    // One role for the first two keeps them in this order whatever the desktop's button
+    // order: a destructive role would put "Discard" first on some. Return keeps the item.
     QPushButton* add = box->addButton(QStringLiteral("Add to a new chat"), QMessageBox::ActionRole);
     add->setObjectName(QStringLiteral("shared-item-add"));
-    QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::ActionRole);
     discard->setObjectName(QStringLiteral("shared-item-discard"));
     QPushButton* later = box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
     later->setObjectName(QStringLiteral("shared-item-later"));
+    box->setDefaultButton(add);
     box->setEscapeButton(later);
     m_box = box;
     connect(box, &QMessageBox::buttonClicked, this, [this, box, add, discard, later](auto* button) {

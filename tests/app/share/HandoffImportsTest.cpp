@@ -192,6 +192,22 @@ TEST(HandoffContents, DescribesADropInOneLine)
          QString(100, u'x'),
          QStringLiteral("\u201C") + QString(60, u'x') + QStringLiteral("\u201D")},
         {{QStringLiteral("//")}, QString(), QString()},
+        // Characters as a person counts them: an emoji of two UTF-16 units, a letter with its
+        // combining accent and a family of four joined people are one character each.
+        {{},
+         QStringLiteral("\U0001F600").repeated(70),
+         QStringLiteral("\u201C") + QStringLiteral("\U0001F600").repeated(60) +
+             QStringLiteral("\u201D")},
+        {{},
+         QStringLiteral("e\u0301").repeated(61),
+         QStringLiteral("\u201C") + QStringLiteral("e\u0301").repeated(60) +
+             QStringLiteral("\u201D")},
+        {{},
+         QString(59, u'x') + QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D"
+                                            "\U0001F466!"),
+         QStringLiteral("\u201C") + QString(59, u'x') +
+             QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"
+                            "\u201D")},
     };
     for (const auto& c : cases) {
         SharedDrop drop = SharedDrop::make(c.text, c.files);

@@ -14,6 +14,7 @@
 #include "tests/app/share/RoutesFixture.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/keys/Keystrokes.h"
 
 #include <QJsonArray>
 #include <QMessageBox>
@@ -103,9 +104,20 @@ TEST_F(HandoffWidgetTest, AFileOpenedBeforeSignInIsAddedToANewChatFromTheQuestio
     EXPECT_EQ(question()->textFormat(), Qt::PlainText);
     saveScreenshot(*question(), QStringLiteral("shared-item-question"));
 
+    // The safe answer, which keeps the item, stands first and is the one Return takes.
     auto* add = question()->findChild<QPushButton*>(QStringLiteral("shared-item-add"));
-    ASSERT_TRUE(add);
-    add->click();
+    auto* discard = question()->findChild<QPushButton*>(QStringLiteral("shared-item-discard"));
+    auto* later = question()->findChild<QPushButton*>(QStringLiteral("shared-item-later"));
+    ASSERT_TRUE(add && discard && later);
+    EXPECT_LT(add->x(), discard->x());
+    EXPECT_LT(discard->x(), later->x());
+    EXPECT_EQ(question()->defaultButton(), add);
+    EXPECT_EQ(question()->escapeButton(), later);
+    ASSERT_TRUE(waitUntil([&] {
+        question()->activateWindow();
+        return question()->isActiveWindow();
+    }));
+    Keystrokes::press(*question()->windowHandle(), Qt::Key_Return);
 
     ASSERT_TRUE(
         waitUntil([&] { return workspace->openChat().selected() == QStringLiteral("new-1"); }));
