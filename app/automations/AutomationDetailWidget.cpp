@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,6 +83,8 @@ AutomationDetailWidget::AutomationDetailWidget(std::shared_ptr<VudiAPI> api,
     column->addStretch(1);
     fillWith(this, scrolling(page));
     connect(m_detail, &AutomationDetail::changed, this, &AutomationDetailWidget::redraw);
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, m_detail, &AutomationDetail::reload);
     redraw();
     m_detail->reload();
 }

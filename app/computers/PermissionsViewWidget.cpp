@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,6 +70,8 @@ PermissionsViewWidget::PermissionsViewWidget(std::shared_ptr<VudiAPI> api, ChatL
 
     fillWith(this, scrolling(page));
     connect(m_view, &PermissionsView::changed, this, &PermissionsViewWidget::redraw);
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, m_view, &PermissionsView::reload);
     redraw();
     m_view->reload();
 }

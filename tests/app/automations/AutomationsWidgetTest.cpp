@@ -10,6 +10,7 @@
 #include "tests/support/AsRead.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/keys/Keystrokes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,6 +108,17 @@ protected:
         ASSERT_TRUE(sheet());
     }
 
+    // The desktop's refresh key (F5) in the sheet's window, once it has the focus.
+    void pressRefresh(QWidget& inSheet) const
+    {
+        QWidget* sheetWindow = inSheet.window();
+        ASSERT_TRUE(waitUntil([&] {
+            sheetWindow->activateWindow();
+            return sheetWindow->isActiveWindow();
+        }));
+        Keystrokes::press(*sheetWindow->windowHandle(), Qt::Key_F5);
+    }
+
     ScreenRegistry screens;
     std::unique_ptr<ClientViewWidget> window;
 };
@@ -195,6 +207,34 @@ TEST_F(AutomationsWidgetTest, APersonReplacesAWebhookTokenAndSeesItOnce)
     saveScreenshot(*sheet(), u"automation-token"_s);
     find(u"automation-token-done"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return find<SelectableText>(u"automation-token"_s) == nullptr; }));
+}
+
+TEST_F(AutomationsWidgetTest, F5ReadsTheAutomationPageAgain)
+{
+    QJsonArray listed = jobs(true);
+    QJsonObject webhook = listed.at(1).toObject();
+    webhook.insert(u"canManage"_s, true);
+    listed.replace(1, webhook);
+    vudi.on("GET", u"/api/automations"_s,
+            FakeReply::json(200, QJsonObject{{u"automations"_s, listed}}));
+    const QString runs = u"/api/automations/"_s + hookId + u"/runs"_s;
+    vudi.on("GET", runs, FakeReply::json(200, QJsonObject{{u"runs"_s, QJsonArray()}}));
+    openFromTools();
+    ASSERT_TRUE(waitUntil([&] { return find(u"automation-"_s + hookId) != nullptr; }));
+    find(u"automation-"_s + hookId)->click();
+    ASSERT_TRUE(waitUntil([&] { return vudi.requestsTo(runs).size() == 1; }));
+    settle();
+
+    // A run started on the server since the page opened.
+    vudi.on("GET", runs,
+            FakeReply::json(
+                200, QJsonObject{{u"runs"_s, QJsonArray{QJsonObject{
+                                                 {u"id"_s, onceId},
+                                                 {u"status"_s, u"queued"_s},
+                                                 {u"createdAt"_s, u"2026-12-17T08:00:00Z"_s}}}}}));
+    EXPECT_FALSE(find(u"automation-cancel-"_s + onceId));
+    pressRefresh(*sheet());
+    ASSERT_TRUE(waitUntil([&] { return find(u"automation-cancel-"_s + onceId) != nullptr; }));
 }
 
 TEST_F(AutomationsWidgetTest, APersonCreatesAWeeklyAutomationFromTheList)

@@ -10,6 +10,7 @@
 #include "tests/app/computers/ComputersFixture.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/keys/Keystrokes.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -80,6 +81,17 @@ protected:
         ASSERT_TRUE(settings());
     }
 
+    // The desktop's refresh key (F5) in the sheet's window, once it has the focus.
+    void pressRefresh(QWidget& inSheet) const
+    {
+        QWidget* sheetWindow = inSheet.window();
+        ASSERT_TRUE(waitUntil([&] {
+            sheetWindow->activateWindow();
+            return sheetWindow->isActiveWindow();
+        }));
+        Keystrokes::press(*sheetWindow->windowHandle(), Qt::Key_F5);
+    }
+
     ScreenRegistry screens;
     std::unique_ptr<ClientViewWidget> window;
 };
@@ -126,6 +138,25 @@ TEST_F(ComputerSettingsWidgetTest, APersonBlocksAProjectInAFolder)
     ASSERT_TRUE(waitUntil([&] { return !vudi.requestsTo(path).isEmpty(); }));
     EXPECT_EQ(vudi.requestsTo(path).first().json(),
               (QJsonObject{{u"policy"_s, u"deny"_s}, {u"expectedRevision"_s, 3}}));
+}
+
+TEST_F(ComputerSettingsWidgetTest, F5ReadsTheFoldersAgain)
+{
+    openFromTools(u"tools-voda-permissions"_s);
+    ASSERT_TRUE(waitUntil([&] { return find(u"turn-off-App control"_s) != nullptr; }));
+
+    // App control was turned off at the computer meanwhile.
+    const QJsonObject folder{{u"id"_s, folderId},      {u"deviceId"_s, deviceId},
+                             {u"name"_s, u"app"_s},    {u"displayPath"_s, u"~/src/app"_s},
+                             {u"appControl"_s, false}, {u"tavroDelegation"_s, false}};
+    vudi.on("GET", u"/api/voda/workspaces"_s,
+            FakeReply::json(200, QJsonObject{{u"workspaces"_s, QJsonArray{folder}}}));
+    pressRefresh(*settings());
+    ASSERT_TRUE(waitUntil([&] { return find(u"turn-off-App control"_s) == nullptr; }));
+    QStringList shown;
+    for (QLabel* label : settings()->findChildren<QLabel*>())
+        shown.append(label->text());
+    EXPECT_EQ(shown.count(u"Off \u00B7 turned on at the computer"_s), 2);
 }
 
 TEST_F(ComputerSettingsWidgetTest, BackFromAComputerTheListIsReadAgain)
