@@ -1,5 +1,6 @@
 #include "app/conversation/attachments/AttachmentButtonWidget.h"
 
+#include "app/conversation/attachments/PhotoFilter.h"
 #include "app/kit/Symbol.h"
 #include "client/async/TaskSlot.h"
 
@@ -50,9 +51,8 @@ void AttachmentButtonWidget::redraw()
 
 void AttachmentButtonWidget::pickPhoto()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Photos"), QString(),
-        QStringLiteral("Images (*.jpg *.jpeg *.png *.gif *.bmp *.webp *.heic *.tif *.tiff)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Photos"), QString(), photoFilter());
     if (!path.isEmpty())
         runDetached(m_button.attachPhoto(path), QStringLiteral("attaching a photo"));
 }

@@ -3,12 +3,16 @@
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/AwaitTask.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <ostream>
 
 namespace {
@@ -233,4 +237,57 @@ TEST_F(AttachmentButtonTest, APickOutlivesItsMenu)
     button.reset();
     awaitTask(std::move(preparing));
     EXPECT_EQ(draftFiles().size(), 1);
+}
+
+// What the chooser offers is what can be read: every kind it lists becomes a photo.
+TEST_F(AttachmentButtonTest, PhotosOffersOnlyTheKindsThisComputerReads)
+{
+    AttachmentButtonWidget widget(workspace->chatList(), workspace->drafts(), workspace->alerts(),
+                                  chat);
+    widget.show();
+    QStringList offered;
+    QTimer::singleShot(0, &widget, [&offered] {
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (auto* chooser = qobject_cast<QFileDialog*>(shown);
+                chooser && chooser->isVisible()) {
+                offered = chooser->nameFilters();
+                chooser->reject();
+            }
+        }
+    });
+    QAction* photos = widget.menu()->actions().value(0);
+    ASSERT_TRUE(photos);
+    ASSERT_EQ(photos->text(), QStringLiteral("Photos"));
+    photos->trigger();
+    ASSERT_EQ(offered.size(), 1);
+    const QString filter = offered.first();
+    ASSERT_TRUE(filter.startsWith(QStringLiteral("Images (")) && filter.endsWith(u')'));
+    const QStringList patterns = filter.mid(8).chopped(1).split(u' ');
+    // The kinds photos come in, HEIC included wherever it can be read.
+    for (const char* common : {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.webp", "*.tif"})
+        EXPECT_TRUE(patterns.contains(QLatin1String(common))) << common;
+
+    // A GIF can be read but not written here.
+    const QByteArray gif =
+        QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+    AttachmentButton button(workspace->chatList(), workspace->drafts(), workspace->alerts(), chat);
+    for (const QString& pattern : patterns) {
+        SCOPED_TRACE(pattern.toStdString());
+        const QByteArray kind = pattern.mid(2).toLatin1();
+        ASSERT_TRUE(QImageReader::supportedImageFormats().contains(kind));
+        const QString path = folder.filePath(QStringLiteral("picked.") + pattern.mid(2));
+        if (kind == "gif") {
+            write(QStringLiteral("picked.gif"), gif);
+        } else {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            ASSERT_TRUE(image.save(path, kind.constData()));
+        }
+        const qsizetype before = draftFiles().size();
+        awaitTask(button.attachPhoto(path));
+        EXPECT_FALSE(workspace->alerts().error());
+        ASSERT_EQ(draftFiles().size(), before + 1);
+        EXPECT_TRUE(draftFiles().last().image());
+        workspace->drafts().edit(chat, [](PromptDraft& draft) { draft.files.clear(); });
+    }
 }
