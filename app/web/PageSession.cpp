@@ -2,6 +2,7 @@
 
 #include "app/kit/ErrorText.h"
 #include "app/kit/IsAdministrator.h"
+#include "app/web/LoadFailure.h"
 #include "app/web/NavigationPolicy.h"
 #include "app/web/PanelPage.h"
 #include "app/workspace/Workspace.h"
@@ -183,14 +184,16 @@ void PageSession::loadingChangedTo(const QWebEngineLoadingInfo& info)
         if (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain &&
             info.errorCode() == -3)
             return;
-        // The engine ends some interrupted loads as failed without any error; nothing to
-        // tell, but the load is over.
-        if (info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain) {
+        // The engine ends some interrupted loads as failed without any error, and a page the
+        // server sent with an error status is shown as the server made it: nothing to tell,
+        // but the load is over.
+        if (info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain ||
+            info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
             setLoading(false);
             setBack(m_page->history()->canGoBack());
             return;
         }
-        fail(info.errorString());
+        fail(loadFailure(info.errorDomain(), info.errorCode()));
         return;
     }
 }

@@ -1,11 +1,15 @@
 #include "app/web/WebPanel.h"
+#include "app/kit/Problem.h"
+#include "app/web/LoadFailure.h"
 #include "app/web/PageSession.h"
+#include "app/web/WebPanelWidget.h"
 #include "client/documents/ServerPage.h"
 #include "tests/app/FakeVudiPages.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QToolButton>
 #include <QWebEnginePage>
 
 namespace {
@@ -113,6 +117,59 @@ TEST_F(WebPanelTest, EmbedsHttpsFramesFromAnyHostButNoPlainHttpFrame)
         evaluate(session.page(),
                  QStringLiteral("document.getElementById('plain').contentWindow.location.href")),
         QStringLiteral("about:blank"));
+}
+
+// What the person sees when the page fails: the server's own page for an error status, and a
+// sentence, never the engine's error page text, when no page came.
+TEST_F(WebPanelTest, AFailedPageShowsTheServersPageOrSaysWhyInWords)
+{
+    FakeReply missing =
+        html("<html><head><title>Not here</title></head><body>No such page.</body></html>");
+    missing.status = 404;
+    vudi.on("GET", "/automations", missing);
+    WebPanelWidget panel(*workspace, ServerPage(ServerPage::Kind::Schedules));
+    WebPanel* behaviour = panel.findChild<WebPanel*>();
+    trustFakeVudi(behaviour->session().page());
+    panel.resize(800, 600);
+    panel.show();
+    ASSERT_TRUE(waitUntil([&] { return !behaviour->session().loading(); }, 30'000));
+    auto* problem = panel.findChild<Problem*>(QStringLiteral("web-problem"));
+    EXPECT_FALSE(problem->isVisible()) << problem->text().toStdString();
+    EXPECT_EQ(behaviour->session().page()->title(), QStringLiteral("Not here"));
+    EXPECT_FALSE(panel.findChild<QWidget*>(QStringLiteral("web-progress"))->isVisible());
+
+    // The server goes away; Reload meets no one.
+    vudi.on("GET", "/automations", html(QByteArray(4096, 'x')).droppedMidway());
+    panel.findChild<QToolButton*>(QStringLiteral("web-reload"))->click();
+    ASSERT_TRUE(waitUntil([&] { return problem->isVisible(); }, 30'000));
+    EXPECT_EQ(problem->text(), QStringLiteral("The page could not be loaded."));
+}
+
+TEST_F(WebPanelTest, TellsEachLoadFailureInAPersonsWords)
+{
+    using Info = QWebEngineLoadingInfo;
+    const struct
+    {
+        Info::ErrorDomain domain;
+        int code;
+        QString told;
+    } cases[] = {
+        {Info::ConnectionErrorDomain, -102, QStringLiteral("Could not connect to the server.")},
+        {Info::ConnectionErrorDomain, -105, QStringLiteral("The server could not be found.")},
+        {Info::DnsErrorDomain, -800, QStringLiteral("The server could not be found.")},
+        {Info::ConnectionErrorDomain, -118, QStringLiteral("The request timed out.")},
+        {Info::InternalErrorDomain, -7, QStringLiteral("The request timed out.")},
+        {Info::ConnectionErrorDomain, -106,
+         QStringLiteral("This computer is not connected to the internet.")},
+        {Info::CertificateErrorDomain, -202,
+         QStringLiteral("The server's certificate is not trusted by this computer. If the server "
+                        "uses a certificate authority of its own, add that authority to this "
+                        "computer's trust store, then try again.")},
+        {Info::HttpErrorDomain, -354, QStringLiteral("The page could not be loaded.")},
+        {Info::InternalErrorDomain, -2, QStringLiteral("The page could not be loaded.")},
+    };
+    for (const auto& failure : cases)
+        EXPECT_EQ(loadFailure(failure.domain, failure.code), failure.told) << failure.code;
 }
 
 TEST_F(WebPanelTest, SaysWhyAPageCannotBeShownAndLoadsNothing)
