@@ -33,6 +33,8 @@ public:
     void setAddress(QString address);
     const std::optional<QString>& problem() const { return m_activity.problem(); }
     bool busy() const { return m_activity.busy(); }
+    // Busy while a link is being opened: the sheet holds meanwhile.
+    ScreenActivity& activity() { return m_activity; }
 
     // The address as a link of the signed-in server, if it is one.
     std::optional<ChatLink> link() const;

@@ -1,6 +1,7 @@
 #include "app/conversation/links/LinkViewWidget.h"
 
 #include "app/kit/MultiLineField.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/Tone.h"
 #include "app/workspace/Workspace.h"
 
@@ -122,6 +123,9 @@ LinkViewWidget::LinkViewWidget(Workspace& workspace, LinkView::Finish finish, QS
     connect(m_create, &QPushButton::clicked, &m_view, &LinkView::open);
     connect(m_open, &QPushButton::clicked, &m_view, &LinkView::open);
     connect(&m_view, &LinkView::changed, this, &LinkViewWidget::redraw);
+    // Closed while its request runs, the sheet would leave a new chat unopened and without
+    // its draft.
+    PageHold::of(this).follow(&m_view.activity());
     redraw();
 }
 

@@ -3,9 +3,11 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/shell/AccountView.h"
+#include "app/shell/LaunchArguments.h"
 #include "app/shell/VelquarinVodaApp.h"
 #include "app/window/ChatFormWidget.h"
 #include "app/window/SidebarWidget.h"
+#include "app/workspace/OpenChat.h"
 #include "app/workspace/Workspace.h"
 #include "tests/app/TranscriptRows.h"
 #include "tests/app/window/MainWindowFixture.h"
@@ -26,8 +28,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -148,6 +152,12 @@ protected:
         return titles;
     }
 
+    // A link of the signed-in server in the application's own scheme, as the desktop hands it.
+    QString appLink(const QString& pathAndQuery) const
+    {
+        return u"velquarin-code"_s + server.originText().mid(5) + pathAndQuery;
+    }
+
     ChatFormWidget& openForm(ClientViewWidget& window) const
     {
         if (!waitUntil([&] { return window.sheetHost() && window.sheetHost()->isVisible(); }))
@@ -255,6 +265,76 @@ TEST_F(ClientViewWidgetTest, ALinkFromAnotherServerShowsTheErrorAlert)
     EXPECT_EQ(app.root().incoming(), std::nullopt);
     alert->button(QMessageBox::Ok)->click();
     EXPECT_EQ(window.view().workspace().alerts().error(), std::nullopt);
+}
+
+// A link given at launch is judged as written, as the open-link sheet judges it.
+TEST_F(ClientViewWidgetTest, ALaunchArgumentIsCheckedAsWritten)
+{
+    ClientViewWidget& window = signInAndActivate();
+    const QString refused = u"Use a chat or draft link from your signed-in server."_s;
+    const struct
+    {
+        const char* name;
+        QString argument;
+        QString alert;
+    } cases[] = {
+        // Refused when pasted into the open-link sheet, so refused from outside too.
+        {"an escaped digit in the chat's id",
+         appLink(u"/c/%33f2a1b4c-5d6e-4f70-8a9b-0c1d2e3f4a5b"_s), refused},
+        {"a raw space", appLink(u"/new?q=plan a picnic"_s), refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.open(LaunchArguments::urls({c.argument}, QDir::currentPath()));
+        QPointer<QMessageBox> alert;
+        ASSERT_TRUE(waitUntil([&] {
+            alert = mainWindow().findChild<QMessageBox*>(u"error-alert"_s);
+            return alert && alert->isVisible();
+        }));
+        EXPECT_EQ(alert->text(), c.alert);
+        EXPECT_EQ(window.sheetHost(), nullptr);
+        alert->button(QMessageBox::Ok)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(alert);
+    }
+    EXPECT_TRUE(server.requestsTo(u"/api/chats/3f2a1b4c-5d6e-4f70-8a9b-0c1d2e3f4a5b"_s).isEmpty());
+
+    // The same link as a person writes it opens the sheet.
+    app.open(LaunchArguments::urls({appLink(u"/c/3f2a1b4c-5d6e-4f70-8a9b-0c1d2e3f4a5b"_s)},
+                                   QDir::currentPath()));
+    ASSERT_TRUE(waitUntil([&] { return window.sheetHost() && window.sheetHost()->isVisible(); }));
+    EXPECT_TRUE(window.sheetHost()->findChild<QPushButton*>(u"link-open"_s)->isVisible());
+}
+
+TEST_F(ClientViewWidgetTest, TheOpenLinkSheetStaysWhileItsChatIsBeingCreated)
+{
+    ClientViewWidget& window = signInAndActivate();
+    server.on("POST", u"/api/chats",
+              FakeReply::json(200, QJsonObject{{u"chat"_s, QJsonObject{{u"id"_s, u"c9"_s},
+                                                                       {u"title"_s, u"Picnic"_s}}}})
+                  .held());
+    app.open({QUrl(appLink(u"/new?q=Plan%20a%20picnic"_s))});
+    ASSERT_TRUE(waitUntil([&] { return window.sheetHost() && window.sheetHost()->isVisible(); }));
+    SheetHost* sheet = window.sheetHost();
+    sheet->findChild<QPushButton*>(u"link-create"_s)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<FakeRequest> sent = server.requestsTo(u"/api/chats"_s);
+        return std::any_of(sent.begin(), sent.end(),
+                           [](const FakeRequest& request) { return request.method == "POST"; });
+    }));
+
+    // Neither Escape nor the window's close button leaves the new chat without its draft.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(sheet, &escape);
+    EXPECT_FALSE(sheet->close());
+    ASSERT_EQ(window.sheetHost(), sheet);
+    EXPECT_TRUE(sheet->isVisible());
+
+    server.release(u"/api/chats"_s);
+    Workspace& workspace = window.view().workspace();
+    ASSERT_TRUE(waitUntil([&] { return workspace.openChat().selected() == u"c9"_s; }));
+    EXPECT_EQ(workspace.drafts().entries().value(u"c9"_s).text, u"Plan a picnic"_s);
+    EXPECT_EQ(window.sheetHost(), nullptr);
 }
 
 TEST_F(ClientViewWidgetTest, SigningOutAsksThenLeavesForTheForm)
