@@ -38,7 +38,10 @@ QString intakeName()
 SharedDrop copy(const ShareBox& box, const QString& path, const std::optional<SignIn>& owner)
 {
     const QFileInfo file(path);
-    if (!file.exists() || !file.isFile() || file.size() > largestFile)
+    if (!file.exists())
+        throw VudiError(
+            QStringLiteral("There is no file \u201C%1\u201D to open.").arg(file.fileName()), 0);
+    if (!file.isFile() || file.size() > largestFile)
         throw VudiError(Handoff::tooLarge(), 0);
     SharedDrop drop = SharedDrop::make(QString(), {}, std::nullopt, std::nullopt, owner);
     try {

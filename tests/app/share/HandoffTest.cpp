@@ -80,6 +80,8 @@ TEST_F(HandoffTest, AFileThatIsGoneIsRefusedAndLeavesNothing)
 {
     openAndWait(files.filePath(QStringLiteral("missing.txt")));
     ASSERT_TRUE(handoff.problem());
+    EXPECT_EQ(handoff.problem()->message,
+              QStringLiteral("There is no file \u201Cmissing.txt\u201D to open."));
     EXPECT_TRUE(leftInBox().isEmpty());
 }
 

@@ -127,6 +127,20 @@ TEST_F(HandoffWidgetTest, AFileOpenedBeforeSignInIsAddedToANewChatFromTheQuestio
     saveScreenshot(*window, QStringLiteral("shared-item-placed"));
 }
 
+TEST_F(HandoffWidgetTest, AFileThatIsNotThereIsToldOnTheErrorAlert)
+{
+    serveLists();
+    openWindow();
+    ASSERT_TRUE(waitUntil([&] { return handoff.owner().has_value(); }));
+    handoff.open(QUrl::fromLocalFile(QStringLiteral("/nonexistent/report.pdf")));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        alert = window->findChild<QMessageBox*>(QStringLiteral("error-alert"));
+        return alert && alert->isVisible();
+    }));
+    EXPECT_EQ(alert->text(), QStringLiteral("There is no file \u201Creport.pdf\u201D to open."));
+}
+
 TEST_F(HandoffWidgetTest, ANotificationTappedUnderASheetOpensItsChatWhenTheSheetCloses)
 {
     serveChat(QStringLiteral("c-1"), {{QStringLiteral("title"), QStringLiteral("Trip plan")}});
