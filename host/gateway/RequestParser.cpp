@@ -115,9 +115,7 @@ RequestParser::State RequestParser::readHead(qsizetype headEnd)
 
 RequestParser::State RequestParser::checkBody()
 {
-    if (m_request.body.size() < m_length)
-        return State::Body;
-    // Bytes past the announced length belong to no request: this server reads only one.
-    m_request.body.truncate(m_length);
-    return State::Done;
+    // Bytes that came with the head past the announced length stay in the body as they came;
+    // later receives ask for no more than the body lacks.
+    return m_request.body.size() < m_length ? State::Body : State::Done;
 }
