@@ -6,6 +6,7 @@
 #include "client/async/TaskSlot.h"
 #include "host/HostError.h"
 #include "host/Logging.h"
+#include "host/channel/CloseFrameWatch.h"
 #include "host/channel/RefusedUpgrade.h"
 #include "host/channel/Wire.h"
 #include "host/link/VudiLink.h"
@@ -135,7 +136,6 @@ void Channel::open(const QNetworkRequest& request, quint64 epoch)
     m_held.clear();
     m_agreed.clear();
     m_pages.clear();
-    m_closeReceived = false;
     m_awaitingPong = false;
 
     QWebSocket* raw = m_task->socket();
@@ -146,11 +146,18 @@ void Channel::open(const QNetworkRequest& request, quint64 epoch)
         raw, &QWebSocket::binaryMessageReceived, this,
         [this, epoch](const QByteArray& bytes) { take(QString::fromUtf8(bytes), epoch); });
     QObject::connect(raw, &QWebSocket::pong, this, [this] { m_awaitingPong = false; });
-    // Also emitted when the socket answers Vudi's close frame; by then the code is Vudi's.
-    QObject::connect(raw, &QWebSocket::aboutToClose, this, [this] { m_closeReceived = true; });
-    // Vudi's close code once its close frame came, else 0.
+    // Vudi's close code once its close frame came, else 0: when the socket itself closed the
+    // connection (over a message too large, say), its code is its own. The socket reports the
+    // end before its frame reader tells of Vudi's close frame, so the loss waits a turn.
     const auto ended = [this, epoch, raw] {
-        lost(epoch, m_closeReceived ? int(raw->closeCode()) : 0, std::nullopt);
+        const int code = int(raw->closeCode());
+        QMetaObject::invokeMethod(
+            this,
+            [this, epoch, code] {
+                const bool vudis = m_closeFrames && m_closeFrames->arrived();
+                lost(epoch, vudis ? code : 0, std::nullopt);
+            },
+            Qt::QueuedConnection);
     };
     QObject::connect(raw, &QWebSocket::disconnected, this, ended);
     // A refused or failed handshake ends with an error but without "disconnected"; an open
@@ -174,6 +181,7 @@ void Channel::open(const QNetworkRequest& request, quint64 epoch)
                                                                         : 60'000);
     runDetached(handshakeDeadline(epoch, limit, m_handshakeTimer), channelTask());
     m_task->start();
+    m_closeFrames = new CloseFrameWatch(raw);
 }
 
 void Channel::refused(quint64 epoch, const HostError& error)

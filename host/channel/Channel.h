@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include <qcorotask.h>
 #include <variant>
 
+class CloseFrameWatch;
 class QNetworkRequest;
 class QWebSocket;
 class VudiLink;
@@ -136,7 +138,7 @@ private:
     QList<Outgoing> m_held;
     QList<QList<QJsonObject>> m_pages;
     // Whether Vudi's close frame arrived on the current socket, so its code is Vudi's.
-    bool m_closeReceived = false;
+    QPointer<CloseFrameWatch> m_closeFrames;
     bool m_awaitingPong = false;
     // A refused token was refreshed since the channel was last online: another refusal of the
     // token ends the sign-in instead of refreshing again.

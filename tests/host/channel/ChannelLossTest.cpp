@@ -126,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                 stopped("Vudi needs a newer Velquarin host: update required"), std::nullopt, 0,
                 1000},
         LossRow{"frameTooLarge", sends(oversized()), offline("Disconnected (1008)."), 1s, 0, 1008},
+        // The socket itself closes the connection: no close code came from Vudi.
+        LossRow{"messageOverTheSocketsLimit", sends(QString(0x200001, QLatin1Char('x'))),
+                offline("Disconnected (0)."), 1s, 0, 1009},
         LossRow{"notJson", sends(QStringLiteral("hello")), offline("Disconnected (1008)."), 1s, 0,
                 1008},
         LossRow{"newerVersionOnline", sends(QStringLiteral(R"({"type":"flow","v":2})")),
