@@ -18,7 +18,6 @@
 #include <chrono>
 #include <openssl/evp.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -134,13 +133,12 @@ Seconds sha256Time(const QByteArray& bytes)
 }
 
 // Append passes over a journal of range(0) MiB that grows by range(1) KiB of lines before each
-// pass, as the agent writes a turn: only the added lines are read, hashed and sent. The time is
-// the pass, from the agent's event to the last frame handed to the channel; beside it, SHA-256
-// over the same added bytes in the same run, the pass until the digest of what it sent is made
-// too (which the next pass needs, and which may finish while the frames travel), and the
-// acknowledgement that follows each pass (which saves the session's record). The ratios are of
-// the median hash to the median pass; the first passes, which start the pool's threads, weigh in
-// the mean beside them.
+// pass, as the agent writes a turn: the part Vudi holds is hashed again from the file, and only
+// the added lines are sent. The time is the pass, from the agent's event to the last frame handed
+// to the channel; beside it, SHA-256 over the journal as the pass found it, in the same run, and
+// the acknowledgement that follows each pass (which saves the session's record). The ratios are
+// of the median hash to the median pass; the first passes, which start the pool's threads, weigh
+// in the mean beside them.
 void appendToAGrowingJournal(benchmark::State& state)
 {
     ensureCoreApplication();
@@ -166,8 +164,8 @@ void appendToAGrowingJournal(benchmark::State& state)
     Seconds passes{};
     Seconds hashing{};
     std::vector<double> passTimes;
-    std::vector<double> digestedTimes;
     std::vector<double> hashTimes;
+    QByteArray written = journal;
     std::vector<double> acks;
     qint64 sentBytes = 0;
     for (auto _ : state) {
@@ -177,7 +175,6 @@ void appendToAGrowingJournal(benchmark::State& state)
         const auto begin = std::chrono::steady_clock::now();
         session.event(QStringLiteral("turn_end"), turnEnd);
         settle(session);
-        const Seconds digested = std::chrono::steady_clock::now() - begin;
         const Seconds pass = host.lastFrameAt - begin;
         state.SetIterationTime(pass.count());
         passes += pass;
@@ -186,10 +183,10 @@ void appendToAGrowingJournal(benchmark::State& state)
             break;
         }
         sentBytes += growth.size();
-        const Seconds hash = sha256Time(growth);
+        written += growth;
+        const Seconds hash = sha256Time(written);
         hashing += hash;
         passTimes.push_back(pass.count());
-        digestedTimes.push_back(digested.count());
         hashTimes.push_back(hash.count());
 
         held.add(growth);
@@ -202,10 +199,9 @@ void appendToAGrowingJournal(benchmark::State& state)
     const double added = double(growth.size());
     state.SetBytesProcessed(sentBytes);
     state.counters["sent_MBps"] = added / median(passTimes) / 1e6;
-    state.counters["sha256_MBps"] = added / median(hashTimes) / 1e6;
+    state.counters["sha256_MBps"] = double(written.size()) / median(hashTimes) / 1e6;
     state.counters["ratio"] = median(hashTimes) / median(passTimes);
     state.counters["mean_ratio"] = hashing.count() / passes.count();
-    state.counters["digested_ratio"] = median(hashTimes) / median(digestedTimes);
     state.counters["ack_ms"] = median(acks);
 }
 BENCHMARK(appendToAGrowingJournal)
@@ -216,15 +212,16 @@ BENCHMARK(appendToAGrowingJournal)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The two halves of a pass apart, each beside SHA-256 over the same range(0) KiB of added lines:
-// reading and hashing them (off the host's thread), and cutting them into replicate frames with
-// the frames the channel gives the socket's connection.
+// The two halves of a pass that appends range(0) KiB of lines after 16 MiB Vudi holds, apart:
+// reading the lines and hashing the part before them (off the host's thread), beside SHA-256
+// over that part; and cutting the lines into replicate frames with the frames the channel gives
+// the socket's connection, beside SHA-256 over the lines.
 class AddedLines
 {
 public:
     explicit AddedLines(qint64 kibibytes)
     {
-        const QByteArray before = JournalTurns::lines(16 * 1024);
+        before = JournalTurns::lines(16 * 1024);
         added = JournalTurns::lines(kibibytes);
         path = m_dir.path() + QStringLiteral("/session.jsonl");
         QFile file(path);
@@ -235,15 +232,10 @@ public:
         file.close();
         JournalDigest held;
         held.add(before);
-        struct stat info = {};
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-            throw std::runtime_error("journal missing");
-        request = {path,
-                   {0, held.offset(), held.hex()},
-                   true,
-                   JournalRead::Hashed{held, info.st_dev, info.st_ino}};
+        request = {path, {0, held.offset(), held.hex()}, true};
     }
 
+    QByteArray before;
     QByteArray added;
     QString path;
     JournalRead::Request request;
@@ -260,7 +252,7 @@ void reportAgainstSha256(benchmark::State& state, qint64 bytes, Seconds took, Se
     state.counters["ratio"] = hashing.count() / took.count();
 }
 
-void readAndHashTheAddedLines(benchmark::State& state)
+void readAnAppendPass(benchmark::State& state)
 {
     const AddedLines lines(state.range(0));
     Seconds took{};
@@ -275,15 +267,11 @@ void readAndHashTheAddedLines(benchmark::State& state)
             state.SkipWithError("the read did not take what the journal gained");
             break;
         }
-        hashing += sha256Time(lines.added);
+        hashing += sha256Time(lines.before);
     }
-    reportAgainstSha256(state, state.iterations() * lines.added.size(), took, hashing);
+    reportAgainstSha256(state, state.iterations() * lines.before.size(), took, hashing);
 }
-BENCHMARK(readAndHashTheAddedLines)
-    ->Arg(64)
-    ->Arg(4096)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(readAnAppendPass)->Arg(64)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void cutTheAddedLinesIntoFrames(benchmark::State& state)
 {

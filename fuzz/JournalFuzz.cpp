@@ -4,7 +4,6 @@
 // frames carry the body whole, in order, each frame the text the codec would write for it.
 #include "fuzz/Require.h"
 #include "host/channel/Wire.h"
-#include "host/session/JournalDigest.h"
 #include "host/session/JournalRead.h"
 #include "host/signing/Sha256Hex.h"
 
@@ -12,7 +11,6 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <cstdint>
-#include <sys/stat.h>
 
 namespace {
 
@@ -44,14 +42,6 @@ void checkRead(const JournalRead& read, const JournalRead::Request& request,
         require(!read.body.isEmpty() && read.body == wholeLines(journal));
         require(read.offset == read.body.size() && read.prefixSha256 == sha256Hex(read.body));
         break;
-    }
-    if (const std::optional<JournalRead::Hashed> hashed = read.hashedWithBody()) {
-        const qint64 hashedBytes = hashed->digest.offset();
-        require(hashedBytes <= journal.size());
-        require(hashed->digest.hex() == sha256Hex(journal.left(hashedBytes)));
-        if (read.mode != JournalRead::Mode::nothing)
-            require(hashedBytes ==
-                    (read.mode == JournalRead::Mode::append ? read.offset : 0) + read.body.size());
     }
 }
 
@@ -110,8 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     require(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     require(file.write(journal) == journal.size());
     file.close();
-    struct stat info = {};
-    require(::stat(QFile::encodeName(journalPath()).constData(), &info) == 0);
 
     const qint64 offset = std::min<qint64>(claimed, journal.size() + 1);
     JournalRead::Request request;
@@ -121,19 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     request.replica.sha256 = flags & 1 ? sha256Hex(journal.left(std::max<qint64>(offset, 0)))
                                        : sha256Hex(journal.left(offset / 2));
     request.appendable = flags & 2;
-    if (flags & 4 && offset >= 0) {
-        JournalDigest known;
-        known.add(journal.left(std::min<qint64>(offset, journal.size()) / 2));
-        request.known = JournalRead::Hashed{known, info.st_dev, info.st_ino};
-    }
-    const qint64 deferFrom = flags & 8 ? 16 : std::numeric_limits<qint64>::max();
     // Sometimes read into memory an earlier pass filled with other bytes.
     JournalRead::Request taken = request;
     if (flags & 32)
         taken.buffer = QByteArray(journal.size() / 2 + 3, 'x');
-    const JournalRead read = JournalRead::take(std::move(taken), deferFrom,
-                                               flags & 16 ? JournalRead::Source::plainFileOnly
-                                                          : JournalRead::Source::any);
+    const JournalRead read = JournalRead::take(std::move(taken));
     checkRead(read, request, journal);
     if (read.mode != JournalRead::Mode::nothing) {
         checkFrames(read, chatId, max);

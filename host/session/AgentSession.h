@@ -3,7 +3,6 @@
 #include "client/async/Cancellation.h"
 #include "host/HostError.h"
 #include "host/runtime/LaunchMark.h"
-#include "host/session/JournalRead.h"
 #include "host/session/Session.h"
 #include "host/session/SessionMeta.h"
 
@@ -269,15 +268,9 @@ private:
     // Raised whenever a pass ends, so that a journal read finishing later is dropped.
     quint64 m_pass = 0;
     int m_journalReads = 0;
-    // The journal's start as hashed by the last pass, for the generation of that pass.
-    std::optional<JournalRead::Hashed> m_digest;
-    qint64 m_digestGeneration = 0;
     // The memory the last pass read the journal into and wrote its texts into, for the next one.
     QByteArray m_journalBuffer;
     QList<QByteArray> m_frameTexts;
-    // Reads of passes before this one never leave their digest: after a resume, the whole
-    // journal is hashed again against Vudi's replica.
-    quint64 m_wholeFrom = 0;
     qint64 m_launchToken = 0;
     bool m_resumed = false;
     bool m_ready = false;

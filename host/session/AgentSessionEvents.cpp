@@ -73,8 +73,7 @@ void AgentSession::event(const QString& type, const QJsonObject& event)
     static const QSet<QString> triggers{QStringLiteral("message_end"), QStringLiteral("turn_end"),
                                         QStringLiteral("agent_settled"),
                                         QStringLiteral("tool_execution_end")};
-    // The pass reads the journal on the pool, so it starts before the event is relayed.
+    note(event);
     if (triggers.contains(type))
         replicate();
-    note(event);
 }

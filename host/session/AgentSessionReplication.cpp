@@ -3,10 +3,12 @@
 #include "client/api/JsonInteger.h"
 #include "client/async/TaskSlot.h"
 #include "host/channel/Wire.h"
+#include "host/files/OffThread.h"
 #include "host/session/JournalRead.h"
-#include "host/session/JournalReading.h"
 #include "host/session/SessionHost.h"
 
+#include <exception>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -25,9 +27,6 @@ QJsonObject passHead(const QString& chatId, qint64 generation, const JournalRead
     };
 }
 
-// A body this large is hashed while the host cuts it into frames; a smaller one is hashed before
-// it is handed over, which saves the host a second wake-up.
-constexpr qint64 overlappedHashingFrom = 256 * 1024;
 // The most a session keeps of the memory of its last pass, for the body and for its texts.
 constexpr qsizetype keptBufferBytes = 6 * 1024 * 1024;
 
@@ -59,9 +58,6 @@ void AgentSession::resume(Cursor cursor, SessionMeta::Replica replica)
     m_cursor = cursor;
     m_meta.replica = std::move(replica);
     endPass();
-    // The journal may have changed while Vudi was away.
-    m_digest.reset();
-    m_wholeFrom = m_pass;
     for (const Entry& entry : m_journal)
         if ((entry.generation == cursor.generation && entry.seq > cursor.seq) ||
             entry.generation > cursor.generation)
@@ -95,15 +91,21 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
     const SessionMeta::Replica replica = m_meta.replica;
     const qint64 generation = std::max(replica.generation, m_meta.generation);
     JournalRead::Request request{journalPath(), replica, replica.generation >= m_meta.generation,
-                                 std::nullopt, std::exchange(m_journalBuffer, {})};
-    // The digest goes with the read, and comes back with the next one.
-    if (m_digest && m_digestGeneration == generation)
-        request.known = std::exchange(m_digest, std::nullopt);
+                                 std::exchange(m_journalBuffer, {})};
+    // The whole journal is read, and the part Vudi holds hashed: off the host's thread.
+    std::function<JournalRead()> reading = [request = std::move(request)]() mutable {
+        return JournalRead::take(std::move(request));
+    };
     ++m_journalReads;
-    const JournalReading reading(std::move(request), overlappedHashingFrom);
-    const std::optional<JournalRead> read = co_await reading.read();
+    std::optional<JournalRead> read;
+    try {
+        read = co_await OffThread<JournalRead>::run(std::move(reading));
+    } catch (const std::exception&) {
+        // Nothing to send; the next trigger tries again.
+    }
     if (life.isCancelled())
         co_return;
+    --m_journalReads;
     // A resume, a detach or Vudi's reset ended this pass meanwhile.
     const bool current = pass == m_pass;
     if (current && read && read->mode != JournalRead::Mode::nothing) {
@@ -120,18 +122,10 @@ QCoro::Task<void> AgentSession::replicatePass(quint64 pass)
         if (kept <= keptBufferBytes)
             m_frameTexts = std::move(texts);
     }
-    std::optional<JournalRead::Hashed> hashed = co_await reading.hashed();
-    if (life.isCancelled())
-        co_return;
-    --m_journalReads;
     // The next pass reads into the memory this one read into, unless it is a large snapshot's:
     // fresh memory costs a page fault for every page it fills, which a busy machine makes slow.
     if (read && read->body.capacity() <= keptBufferBytes)
-        m_journalBuffer = read->body;
-    if (hashed && pass >= m_wholeFrom && (pass == m_pass || !m_digest)) {
-        m_digest = std::move(hashed);
-        m_digestGeneration = generation;
-    }
+        m_journalBuffer = std::move(read->body);
     if (current && (!read || read->mode == JournalRead::Mode::nothing))
         m_replicating = false;
 }

@@ -34,21 +34,6 @@ EVP_MD_CTX* copyOf(const EVP_MD_CTX* other)
 JournalDigest::JournalDigest() : m_context(fresh())
 {}
 
-JournalDigest::JournalDigest(const JournalDigest& other)
-    : m_context(copyOf(other.m_context)), m_offset(other.m_offset)
-{}
-
-JournalDigest& JournalDigest::operator=(const JournalDigest& other)
-{
-    if (this != &other) {
-        EVP_MD_CTX* context = copyOf(other.m_context);
-        LibCrypto::get().mdCtxFree(m_context);
-        m_context = context;
-        m_offset = other.m_offset;
-    }
-    return *this;
-}
-
 JournalDigest::~JournalDigest()
 {
     LibCrypto::get().mdCtxFree(m_context);

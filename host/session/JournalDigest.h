@@ -5,14 +5,14 @@
 
 struct evp_md_ctx_st;
 
-// A running SHA-256 of the start of the agent's journal: the state after its first offset()
-// bytes, so that a later pass hashes only the bytes added since. Copies are independent.
+// A running SHA-256 of the start of the agent's journal, given a piece at a time: a large
+// journal is never held whole for its digest alone.
 class JournalDigest
 {
 public:
     JournalDigest();
-    JournalDigest(const JournalDigest& other);
-    JournalDigest& operator=(const JournalDigest& other);
+    JournalDigest(const JournalDigest&) = delete;
+    JournalDigest& operator=(const JournalDigest&) = delete;
     ~JournalDigest();
 
     qint64 offset() const { return m_offset; }

@@ -1,8 +1,10 @@
 #include "host/session/JournalRead.h"
 
+#include "host/session/JournalDigest.h"
+
 #include <QFile>
 #include <algorithm>
-#include <sys/stat.h>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -16,18 +18,19 @@ bool moveTo(QFile& file, qint64 position)
     return file.pos() == position || file.seek(position);
 }
 
-// Adds the file's bytes from the digest's offset up to `end`; false when they cannot be read.
-bool hashUpTo(QFile& file, JournalDigest& digest, qint64 end)
+// The digest of the file's first `end` bytes; nothing when they cannot be read.
+std::optional<QString> prefixDigest(QFile& file, qint64 end)
 {
-    if (!moveTo(file, digest.offset()))
-        return false;
+    if (!moveTo(file, 0))
+        return std::nullopt;
+    JournalDigest digest;
     while (digest.offset() < end) {
         const QByteArray piece = file.read(std::min(pieceBytes, end - digest.offset()));
         if (piece.isEmpty())
-            return false;
+            return std::nullopt;
         digest.add(piece);
     }
-    return true;
+    return digest.hex();
 }
 
 // The bytes from `from` to the end of the file's last whole line, if there is one after `from`,
@@ -55,46 +58,29 @@ std::optional<QByteArray> wholeLinesFrom(QFile& file, qint64 from, QByteArray in
 
 } // namespace
 
-JournalRead JournalRead::take(Request request, qint64 deferFrom, Source source)
+JournalRead JournalRead::take(Request request)
 {
     JournalRead read;
-    read.hashed = request.known;
     QFile file(request.path);
-    struct stat info = {};
-    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &info) != 0 ||
-        (source == Source::plainFileOnly && !S_ISREG(info.st_mode)))
+    if (!file.open(QIODevice::ReadOnly))
         return read;
     const SessionMeta::Replica& replica = request.replica;
-    const auto hashedHere = [&](JournalDigest digest) {
-        return Hashed{std::move(digest), info.st_dev, info.st_ino};
-    };
-    // What an earlier pass hashed counts only for this same file and a prefix not past Vudi's.
-    const bool known = request.known && request.known->device == info.st_dev &&
-                       request.known->inode == info.st_ino &&
-                       request.known->digest.offset() <= replica.offset;
 
     // An offset outside the file can never be a prefix Vudi holds.
-    if (request.appendable && replica.offset >= 0 && replica.offset <= file.size()) {
-        JournalDigest prefix = known ? request.known->digest : JournalDigest();
-        if (hashUpTo(file, prefix, replica.offset) && prefix.hex() == replica.sha256) {
-            const std::optional<QByteArray> added =
-                wholeLinesFrom(file, replica.offset, std::move(request.buffer));
-            if (!added)
-                return read;
-            read.hashed = hashedHere(prefix);
-            // Empty, it still holds the memory read into.
-            read.body = *added;
-            if (added->isEmpty())
-                return read;
-            read.mode = Mode::append;
-            read.offset = replica.offset;
-            read.prefixSha256 = replica.sha256;
-            if (read.body.size() >= deferFrom)
-                read.bodyUnhashed = true;
-            else
-                read.hashed->digest.add(read.body);
+    if (request.appendable && replica.offset >= 0 && replica.offset <= file.size() &&
+        prefixDigest(file, replica.offset) == replica.sha256) {
+        const std::optional<QByteArray> added =
+            wholeLinesFrom(file, replica.offset, std::move(request.buffer));
+        if (!added)
             return read;
-        }
+        // Empty, it still holds the memory read into.
+        read.body = *added;
+        if (added->isEmpty())
+            return read;
+        read.mode = Mode::append;
+        read.offset = replica.offset;
+        read.prefixSha256 = replica.sha256;
+        return read;
     }
 
     const std::optional<QByteArray> lines = wholeLinesFrom(file, 0);
@@ -106,14 +92,5 @@ JournalRead JournalRead::take(Request request, qint64 deferFrom, Source source)
     read.offset = lines->size();
     read.prefixSha256 = whole.hex();
     read.body = *lines;
-    read.hashed = hashedHere(std::move(whole));
     return read;
-}
-
-std::optional<JournalRead::Hashed> JournalRead::hashedWithBody() const
-{
-    std::optional<Hashed> whole = hashed;
-    if (whole && bodyUnhashed)
-        whole->digest.add(body);
-    return whole;
 }

@@ -1,12 +1,10 @@
 #include "host/channel/Wire.h"
-#include "host/session/JournalReading.h"
 #include "host/signing/Sha256Hex.h"
 #include "tests/host/session/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QThreadPool>
 #include <cstdio>
 #include <fcntl.h>
 #include <future>
@@ -428,43 +426,8 @@ TEST_F(JournalTest, APassReadsTheJournalOffTheHostsThread)
     EXPECT_EQ(body(), line);
 }
 
-TEST_F(JournalTest, AnAppendPassHashesOnlyWhatWasAddedSinceThePassBefore)
-{
-    const QByteArray first = "{\"a\":1}\n";
-    writeJournal(first);
-    resumeAt(0, 0, SessionMeta::Replica::empty());
-    ASSERT_EQ(passes().size(), 1);
-    const QString held = sha256Hex(first);
-    session->replicated({{QStringLiteral("generation"), 0},
-                         {QStringLiteral("offset"), first.size()},
-                         {QStringLiteral("sha256"), held}});
-    settle();
-    host.frames.clear();
-
-    // The start Vudi holds is not read again: overwritten in place, it goes unnoticed, which
-    // shows that only the added line was read and hashed.
-    writeJournal("{\"z\":9}\n{\"b\":2}\n");
-    session->event(QStringLiteral("turn_end"), typed(QStringLiteral("turn_end")));
-    ASSERT_EQ(passes().size(), 1);
-    const QJsonObject frame = passes().first();
-    EXPECT_EQ(frame.value(QStringLiteral("mode")).toString(), QStringLiteral("append"));
-    EXPECT_EQ(frame.value(QStringLiteral("offset")).toInteger(), first.size());
-    EXPECT_EQ(frame.value(QStringLiteral("prefixSha256")).toString(), held);
-    EXPECT_EQ(body(), "{\"b\":2}\n");
-
-    // Vudi's reset, or another generation, hashes the whole file again.
-    host.frames.clear();
-    session->replicated({{QStringLiteral("generation"), 0},
-                         {QStringLiteral("offset"), 0},
-                         {QStringLiteral("sha256"), QString()}});
-    ASSERT_EQ(passes().size(), 1);
-    EXPECT_EQ(passes().first().value(QStringLiteral("prefixSha256")).toString(),
-              sha256Hex("{\"z\":9}\n{\"b\":2}\n"));
-}
-
-// An append after what an earlier pass hashed is read and sent on the host's thread, and its
-// digest made there too while no pool thread is free: a busy machine delays none of it.
-TEST_F(JournalTest, AnAppendPassWaitsForNoOtherThread)
+// The event is recorded, and so sent, before the pass it triggers reads the journal.
+TEST_F(JournalTest, TheEventThatTriggersAPassGoesBeforeItsFrames)
 {
     const QByteArray first = "{\"a\":1}\n";
     writeJournal(first);
@@ -473,43 +436,20 @@ TEST_F(JournalTest, AnAppendPassWaitsForNoOtherThread)
                          {QStringLiteral("offset"), first.size()},
                          {QStringLiteral("sha256"), sha256Hex(first)}});
     settle();
-    // Every other thread is busy: the shared pool and the hashing threads alike.
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    for (QThreadPool* pool : {QThreadPool::globalInstance(), &JournalReading::hashingPool()})
-        for (int i = 0; i < pool->maxThreadCount(); ++i)
-            pool->start([released] { released.wait(); });
-
-    const QByteArray added =
-        QByteArray("{\"b\":\"" + QByteArray(1000, 'b') + "\"}\n").repeated(300);
-    writeJournal(first + added);
+    writeJournal(first + "{\"b\":2}\n");
     host.frames.clear();
+
     session->event(QStringLiteral("turn_end"), typed(QStringLiteral("turn_end")));
-    const QList<QJsonObject> sent = host.sent(QStringLiteral("replicate"));
-    EXPECT_FALSE(session->readingJournal());
-    release.set_value();
-    QThreadPool::globalInstance()->waitForDone();
-    JournalReading::hashingPool().waitForDone();
-    ASSERT_FALSE(sent.isEmpty());
-    EXPECT_EQ(sent.first().value(QStringLiteral("mode")).toString(), QStringLiteral("append"));
-    EXPECT_EQ(body(), added);
-
-    // The digest made meanwhile carries the next pass.
-    const QByteArray next = "{\"c\":3}\n";
-    writeJournal(first + added + next);
-    host.frames.clear();
-    session->replicated({{QStringLiteral("generation"), 0},
-                         {QStringLiteral("offset"), first.size() + added.size()},
-                         {QStringLiteral("sha256"), sha256Hex(first + added)}});
     ASSERT_EQ(passes().size(), 1);
-    EXPECT_EQ(passes().first().value(QStringLiteral("mode")).toString(), QStringLiteral("append"));
-    EXPECT_EQ(body(), next);
+    QStringList types;
+    for (const QJsonObject& frame : std::as_const(host.frames))
+        types.append(frame.value(QStringLiteral("type")).toString());
+    EXPECT_EQ(types, (QStringList{QStringLiteral("session.event"), QStringLiteral("replicate")}));
 }
 
-// Small and large added bodies (a large one is hashed beside its frames): each
-// pass leaves the digest of what it sent for the next one, which then reads only what was added
-// after it. A line still being written stays for a later pass.
-TEST_F(JournalTest, EveryAppendPassLeavesItsDigestForTheNext)
+// Small and large added bodies: each pass appends what was added after what Vudi holds, and a
+// line still being written stays for a later pass. A start rewritten in place is sent whole.
+TEST_F(JournalTest, EveryAppendPassSendsWhatWasAddedAfterWhatVudiHolds)
 {
     const QByteArray first = "{\"a\":1}\n";
     const QByteArray next = "{\"c\":3}\n";
@@ -541,30 +481,29 @@ TEST_F(JournalTest, EveryAppendPassLeavesItsDigestForTheNext)
         EXPECT_EQ(passes().first().value(QStringLiteral("offset")).toInteger(), first.size());
         EXPECT_EQ(body(), added);
 
-        // Overwritten in place before Vudi acknowledges it, what was sent goes unnoticed: the
-        // passes after it read only what follows it.
-        QByteArray changed = first + added;
-        changed[first.size() + 8] = 'z';
-        writeJournal(changed);
+        // Rewritten in place after Vudi acknowledged it, the start no longer is what Vudi holds:
+        // the next pass is a snapshot of the whole file.
         host.frames.clear();
-        const QString held = sha256Hex(first + added);
         session->replicated({{QStringLiteral("generation"), 0},
                              {QStringLiteral("offset"), first.size() + added.size()},
-                             {QStringLiteral("sha256"), held}});
+                             {QStringLiteral("sha256"), sha256Hex(first + added)}});
         EXPECT_TRUE(passes().isEmpty());
+        QByteArray changed = first + added;
+        changed[first.size() + 8] = 'z';
         writeJournal(changed + next);
         session->event(QStringLiteral("turn_end"), typed(QStringLiteral("turn_end")));
-        ASSERT_EQ(passes().size(), 1);
+        ASSERT_FALSE(passes().isEmpty());
         const QJsonObject frame = passes().first();
-        EXPECT_EQ(frame.value(QStringLiteral("mode")).toString(), QStringLiteral("append"));
-        EXPECT_EQ(frame.value(QStringLiteral("offset")).toInteger(), first.size() + added.size());
-        EXPECT_EQ(frame.value(QStringLiteral("prefixSha256")).toString(), held);
-        EXPECT_EQ(body(), next);
+        EXPECT_EQ(frame.value(QStringLiteral("mode")).toString(), QStringLiteral("snapshot"));
+        EXPECT_EQ(frame.value(QStringLiteral("offset")).toInteger(), (changed + next).size());
+        EXPECT_EQ(frame.value(QStringLiteral("prefixSha256")).toString(),
+                  sha256Hex(changed + next));
+        EXPECT_EQ(body(), changed + next);
     }
 }
 
-// The pass the whole file calls for when it is hashed from its start: what the digest kept
-// between passes must agree with. Nothing is sent when absent.
+// The pass the whole file calls for when it is hashed from its start, whatever the passes before
+// it read. Nothing is sent when absent.
 struct WholeFilePass
 {
     QString mode;
@@ -590,7 +529,7 @@ std::optional<WholeFilePass> wholeFilePass(const QByteArray& file,
                          file.left(end)};
 }
 
-TEST_F(JournalTest, TheKeptDigestSendsWhatTheWholeFileCallsFor)
+TEST_F(JournalTest, EveryPassSendsWhatTheWholeFileCallsFor)
 {
     const QByteArray one = "{\"a\":1}\n";
     const QByteArray two = "{\"b\":2}\n";
@@ -628,12 +567,14 @@ TEST_F(JournalTest, TheKeptDigestSendsWhatTheWholeFileCallsFor)
         {"emptied", {}, Written::inPlace, Trigger::agentEvent, one + two, false},
         {"replaced by a file of the same length, then grown", other + three, Written::replaced,
          Trigger::agentEvent, one + two, false},
+        {"rewritten at the same length, then grown", other + three, Written::inPlace,
+         Trigger::agentEvent, one + two, false},
         {"rewritten at the same length, then resumed", other + three, Written::inPlace,
          Trigger::resume, one + two, false},
         {"grown, then resumed", one + two + three, Written::inPlace, Trigger::resume, one + two,
          false},
-        {"resumed behind the kept digest", one + two + three, Written::inPlace, Trigger::resume,
-         one, false},
+        {"resumed behind what was acknowledged", one + two + three, Written::inPlace,
+         Trigger::resume, one, false},
         {"resumed with a digest that does not match", one + two + three, Written::inPlace,
          Trigger::resume, one + two, true},
         {"acknowledged beyond what was sent", one + two + three, Written::inPlace,
@@ -642,7 +583,7 @@ TEST_F(JournalTest, TheKeptDigestSendsWhatTheWholeFileCallsFor)
          Trigger::acknowledgement, one + two, true},
     };
     for (const Case& c : cases) {
-        // Vudi holds the first two lines, and the last pass kept their digest.
+        // Vudi holds the first two lines.
         SetUp();
         writeJournal(one + two);
         resumeAt(0, 0, SessionMeta::Replica::empty());
