@@ -29,8 +29,8 @@ class NoPreferences : public Preferences
 {
 public:
     QVariant value(const QString&) const override { return {}; }
-    void setValue(const QString&, const QVariant&) override {}
-    void remove(const QString&) override {}
+    bool setValue(const QString&, const QVariant&) override { return true; }
+    bool remove(const QString&) override { return true; }
 };
 
 inline void ensureApplication()

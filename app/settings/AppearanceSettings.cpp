@@ -16,7 +16,10 @@ QString AppearanceSettings::appearance() const
 
 void AppearanceSettings::choose(const QString& appearance)
 {
-    m_preferences.setValue(Appearance::key(), appearance);
+    if (m_preferences.setValue(Appearance::key(), appearance))
+        m_problem.reset();
+    else
+        m_problem = Preferences::notSaved();
     if (m_apply)
         m_apply();
     Q_EMIT changed();

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <functional>
+#include <optional>
 
 class Preferences;
 
@@ -20,7 +21,9 @@ public:
 
     // "system" until something is stored; a stored value is returned as it is.
     QString appearance() const;
+    // A choice that could not be saved leaves the stored one, and says so.
     void choose(const QString& appearance);
+    const std::optional<QString>& problem() const { return m_problem; }
 
     static const QList<ModelChoices::Choice>& themes();
 
@@ -30,4 +33,5 @@ Q_SIGNALS:
 private:
     Preferences& m_preferences;
     std::function<void()> m_apply;
+    std::optional<QString> m_problem;
 };

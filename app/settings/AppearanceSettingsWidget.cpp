@@ -1,5 +1,6 @@
 #include "app/settings/AppearanceSettingsWidget.h"
 
+#include "app/kit/Problem.h"
 #include "app/settings/SettingsLook.h"
 
 #include <QButtonGroup>
@@ -12,7 +13,7 @@
 AppearanceSettingsWidget::AppearanceSettingsWidget(Preferences& preferences,
                                                    std::function<void()> apply, QWidget* parent)
     : QWidget(parent), m_settings(new AppearanceSettings(preferences, std::move(apply), this)),
-      m_themes(new QButtonGroup(this))
+      m_themes(new QButtonGroup(this)), m_problem(new Problem)
 {
     setObjectName(QStringLiteral("settings-appearance-page"));
     QBoxLayout* rows = nullptr;
@@ -27,6 +28,8 @@ AppearanceSettingsWidget::AppearanceSettingsWidget(Preferences& preferences,
     }
     rows->addWidget(SettingsLook::caption(QStringLiteral(
         "System follows your device. Text size follows your device's text size setting.")));
+    m_problem->setObjectName(QStringLiteral("appearance-problem"));
+    rows->addWidget(m_problem);
     auto* column = new QVBoxLayout(this);
     column->addWidget(box);
     column->addStretch(1);
@@ -44,4 +47,5 @@ void AppearanceSettingsWidget::redraw()
         button->setChecked(button->objectName() == QStringLiteral("appearance-") + chosen);
     }
     m_themes->setExclusive(true);
+    m_problem->setText(m_settings->problem());
 }

@@ -4,9 +4,11 @@
 
 #include <QWidget>
 
+class Problem;
 class QButtonGroup;
 
-// The "Appearance" page as drawn: the "Theme" choices as a column of radio buttons.
+// The "Appearance" page as drawn: the "Theme" choices as a column of radio buttons, and under
+// them why a choice could not be kept.
 class AppearanceSettingsWidget : public QWidget
 {
     Q_OBJECT
@@ -22,4 +24,5 @@ private:
 
     AppearanceSettings* m_settings;
     QButtonGroup* m_themes;
+    Problem* m_problem;
 };

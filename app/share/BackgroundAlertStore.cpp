@@ -18,10 +18,9 @@ std::optional<AlertLedger> BackgroundAlertStore::ledger() const
     return AlertLedger::stored(m_preferences);
 }
 
-void BackgroundAlertStore::setLedger(const std::optional<AlertLedger>& ledger)
+bool BackgroundAlertStore::setLedger(const std::optional<AlertLedger>& ledger)
 {
     if (ledger)
-        ledger->store(m_preferences);
-    else
-        m_preferences.remove(AlertLedger::settingsKey());
+        return ledger->store(m_preferences);
+    return m_preferences.remove(AlertLedger::settingsKey());
 }

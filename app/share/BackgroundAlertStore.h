@@ -22,8 +22,8 @@ public:
 
     // Absent when nothing readable is stored; an unreadable value stays where it is.
     std::optional<AlertLedger> ledger() const;
-    // Absent removes the key.
-    void setLedger(const std::optional<AlertLedger>& ledger);
+    // Absent removes the key. Whether it was saved.
+    bool setLedger(const std::optional<AlertLedger>& ledger);
     bool enabled() const { return ledger().has_value(); }
 
 private:

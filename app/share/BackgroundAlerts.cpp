@@ -11,6 +11,7 @@
 #include "client/api/VudiError.h"
 #include "client/async/Cancelled.h"
 #include "client/async/Clock.h"
+#include "client/stores/Preferences.h"
 #include "client/stores/UserNotifications.h"
 
 #include <QSet>
@@ -94,16 +95,19 @@ QCoro::Task<std::optional<QString>> BackgroundAlerts::enable()
     if (!granted)
         co_return refused();
     const AlertLedger fresh(*owner);
-    m_handoff.alertStore().setLedger(fresh);
+    if (!m_handoff.alertStore().setLedger(fresh))
+        co_return Preferences::notSaved();
     // What exists now is only taken stock of, so none of it is announced later.
     co_await check(false);
     co_return std::nullopt;
 }
 
-void BackgroundAlerts::disable()
+std::optional<QString> BackgroundAlerts::disable()
 {
-    m_handoff.alertStore().setLedger(std::nullopt);
+    if (!m_handoff.alertStore().setLedger(std::nullopt))
+        return Preferences::notSaved();
     m_handoff.notifications().removeAll();
+    return std::nullopt;
 }
 
 QCoro::Task<void> BackgroundAlerts::check(bool post)

@@ -35,8 +35,9 @@ public:
     // Turns alerts on for the signed-in owner once the desktop allows notifications; the
     // sentence to show when it does not. Nothing is stored when the owner changed meanwhile.
     QCoro::Task<std::optional<QString>> enable();
-    // Turns alerts off and takes back every notification.
-    void disable();
+    // Turns alerts off and takes back every notification; the sentence to show when that
+    // could not be saved, and they stay on.
+    std::optional<QString> disable();
     // Queues one check and ends once it has run; with `post` false it only updates the ledger.
     QCoro::Task<void> check(bool post);
     // The minute loop of a main window: a check at once, then one 60 s after the last ended,

@@ -24,7 +24,7 @@ QCoro::Task<void> BackgroundAlertToggle::apply(bool on)
     if (on) {
         problem = co_await alerts.enable();
     } else {
-        alerts.disable();
+        problem = alerts.disable();
     }
     if (!alive)
         co_return;

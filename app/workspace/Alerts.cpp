@@ -17,8 +17,13 @@ Alerts::Alerts(Preferences& preferences, std::function<QString()> key, std::func
 
 void Alerts::configure(bool on)
 {
+    if (!m_preferences.setValue(m_key(), on)) {
+        // The switches that asked show what is saved again.
+        m_pending |= LiveAlerts;
+        showError(Preferences::notSaved());
+        return;
+    }
     setLiveAlerts(on);
-    m_preferences.setValue(m_key(), on);
     if (!on) {
         setNotice(std::nullopt);
         setNoticeChat(std::nullopt);

@@ -42,7 +42,8 @@ public:
     const QUuid& noticeID() const { return m_noticeID; }
     const std::optional<QString>& error() const { return m_error; }
 
-    // Turns the in-app alerts on or off and keeps the choice; off drops the notice.
+    // Turns the in-app alerts on or off and keeps the choice; off drops the notice. A choice
+    // that could not be saved changes nothing and is told as the error.
     void configure(bool on);
     // A new notice about `chat`, under a new id.
     void showNotice(const QString& chat, ChatNotice notice);

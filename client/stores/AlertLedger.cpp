@@ -238,9 +238,9 @@ std::optional<AlertLedger> AlertLedger::stored(const Preferences& preferences)
     return fromJson(value.toString().toUtf8());
 }
 
-void AlertLedger::store(Preferences& preferences) const
+bool AlertLedger::store(Preferences& preferences) const
 {
-    preferences.setValue(settingsKey(), QString::fromUtf8(toJson()));
+    return preferences.setValue(settingsKey(), QString::fromUtf8(toJson()));
 }
 
 QString AlertLedger::settingsKey()

@@ -41,7 +41,8 @@ public:
 
     // The ledger under "background-alerts", when one is stored and readable.
     static std::optional<AlertLedger> stored(const Preferences& preferences);
-    void store(Preferences& preferences) const;
+    // Whether it was saved.
+    bool store(Preferences& preferences) const;
     static QString settingsKey();
 
     friend bool operator==(const AlertLedger&, const AlertLedger&) = default;

@@ -9,11 +9,16 @@ class MemoryPreferences : public Preferences
 {
 public:
     QVariant value(const QString& key) const override { return m_values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override
+    bool setValue(const QString& key, const QVariant& value) override
     {
         m_values.insert(key, value);
+        return true;
     }
-    void remove(const QString& key) override { m_values.remove(key); }
+    bool remove(const QString& key) override
+    {
+        m_values.remove(key);
+        return true;
+    }
 
     const QHash<QString, QVariant>& values() const { return m_values; }
 

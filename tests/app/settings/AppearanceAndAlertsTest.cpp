@@ -1,8 +1,13 @@
 #include "app/settings/AppearanceSettings.h"
 #include "app/settings/AppearanceSettingsWidget.h"
 #include "app/settings/NotificationSettings.h"
+#include "app/settings/NotificationSettingsWidget.h"
+#include "platform/SettingsPreferences.h"
 #include "tests/app/settings/SettingsFixture.h"
+#include "tests/support/ReadOnlyFolder.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QRadioButton>
 
 namespace AppearanceAndAlertsTestLocal {
@@ -70,6 +75,66 @@ TEST_F(AppearanceAndAlertsTest, TheAlertSwitchFollowsTheWorkspaceAndKeepsTheChoi
     EXPECT_EQ(changes, 2);
     page.openEmail();
     EXPECT_EQ(opened, 1);
+}
+
+// The settings file on a disk that takes no more writes, as a full one.
+class UnsavedSettingsTest : public AppearanceAndAlertsTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(stored.setValue(u"appearance"_s, u"light"_s));
+        folder.refuse();
+        if (!folder.refuses())
+            GTEST_SKIP() << "root writes in a read-only folder";
+    }
+
+    ReadOnlyFolder folder;
+    SettingsPreferences stored{folder.filePath(u"preferences.ini"_s)};
+};
+
+TEST_F(UnsavedSettingsTest, AThemeThatCannotBeSavedSaysSoAndTheSavedOneStays)
+{
+    AppearanceSettingsWidget page(stored, apply);
+    page.resize(520, 320);
+    page.show();
+    auto* dark = page.findChild<QRadioButton*>(u"appearance-dark"_s);
+    auto* light = page.findChild<QRadioButton*>(u"appearance-light"_s);
+    auto* problem = page.findChild<QLabel*>(u"appearance-problem"_s);
+    ASSERT_TRUE(dark && light && problem);
+    EXPECT_FALSE(problem->isVisible());
+
+    dark->click();
+    EXPECT_TRUE(light->isChecked());
+    EXPECT_FALSE(dark->isChecked());
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), Preferences::notSaved());
+    EXPECT_EQ(stored.value(u"appearance"_s), u"light"_s);
+    // The window follows what is saved.
+    EXPECT_EQ(applied, 1);
+    saveScreenshot(page, u"appearance-not-saved"_s);
+
+    // With room again the choice is kept, and the sentence goes.
+    folder.allow();
+    dark->click();
+    EXPECT_TRUE(dark->isChecked());
+    EXPECT_FALSE(problem->isVisible());
+    EXPECT_EQ(stored.value(u"appearance"_s), u"dark"_s);
+}
+
+TEST_F(UnsavedSettingsTest, AnAlertSwitchThatCannotBeSavedGoesBackAndTheErrorSaysWhy)
+{
+    Alerts alerts(
+        stored, [] { return u"alerts.https://vudi.test.u1"_s; }, [] {});
+    NotificationSettingsWidget page(alerts, [] {}, {});
+    auto* live = page.findChild<QCheckBox*>(u"notifications-live-alerts"_s);
+    ASSERT_NE(live, nullptr);
+
+    live->click();
+    EXPECT_FALSE(live->isChecked());
+    EXPECT_FALSE(alerts.liveAlerts());
+    EXPECT_EQ(alerts.error(), Preferences::notSaved());
+    EXPECT_FALSE(stored.value(u"alerts.https://vudi.test.u1"_s).isValid());
 }
 
 } // namespace AppearanceAndAlertsTestLocal

@@ -6,8 +6,10 @@
 #include "app/sharing/SharingScreens.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
+#include "platform/SettingsPreferences.h"
 #include "tests/app/share/RoutesFixture.h"
 #include "tests/support/FakeNetworkPath.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAction>
@@ -69,6 +71,25 @@ TEST_F(BackgroundAlertToggleTest, ARefusalKeepsItOffWithTheSentenceUntilTheNextC
     toggle.want(false);
     ASSERT_TRUE(waitUntil([&] { return !toggle.busy(); }));
     EXPECT_FALSE(toggle.problem());
+}
+
+TEST_F(BackgroundAlertToggleTest, TurningOffThatCannotBeSavedKeepsThemOnWithTheSentence)
+{
+    ReadOnlyFolder folder;
+    SettingsPreferences stored(folder.filePath(QStringLiteral("preferences.ini")));
+    Handoff saving{HandoffServices{stored, secrets, notifications, box(), configuration, clock}};
+    ASSERT_TRUE(saving.alertStore().setLedger(AlertLedger(signIn())));
+    folder.refuse();
+    if (!folder.refuses())
+        GTEST_SKIP() << "root writes in a read-only folder";
+    notifications.shown = {QStringLiteral("chat-a")};
+
+    BackgroundAlertToggle toggle(saving.backgroundAlerts());
+    toggle.want(false);
+    ASSERT_TRUE(waitUntil([&] { return !toggle.busy(); }));
+    EXPECT_TRUE(toggle.on());
+    EXPECT_EQ(toggle.problem(), Preferences::notSaved());
+    EXPECT_EQ(notifications.shown, QStringList{QStringLiteral("chat-a")});
 }
 
 TEST_F(BackgroundAlertToggleTest, APersonTurnsAlertsOnFromTheNotificationSettings)
