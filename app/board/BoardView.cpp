@@ -125,7 +125,7 @@ QList<BoardView::Choice> BoardView::roomChoices() const
         choices.append({room.first, room.second});
     choices = sortedByName(choices);
     for (Choice& choice : choices)
-        choice.second.prepend(u'#');
+        choice.second = composed(key("#%1"), {choice.second});
     return choices;
 }
 
@@ -160,7 +160,7 @@ QString BoardView::details(const Record& item) const
     QStringList parts;
     parts.append(u'#' + QString::number(item.number(key("number")).value_or(0)));
     if (const std::optional<QString> title = roomTitle(item.text(key("roomId"))))
-        parts.append(u'#' + *title);
+        parts.append(composed(key("#%1"), {*title}));
     const QString requester = item.text(key("requesterName"));
     if (!requester.isEmpty())
         parts.append(composed(key("asked by %1"),

@@ -1,16 +1,13 @@
 #include "app/board/RunState.h"
 
+#include "app/kit/Composed.h"
 #include "client/api/Record.h"
 #include "client/text/TextRules.h"
 
 QString runState(const Record& run)
 {
-    QString shown = TextRules::capitalizedWords(run.text(QStringLiteral("state")));
-    for (const QString& key : {QStringLiteral("waitingReason"), QStringLiteral("outcome")}) {
-        QString part = run.text(key);
-        if (part.isEmpty())
-            continue;
-        shown += QStringLiteral(" · ") + part.replace(u'_', u' ');
-    }
-    return shown;
+    QStringList parts{TextRules::capitalizedWords(run.text(QStringLiteral("state")))};
+    for (const QString& key : {QStringLiteral("waitingReason"), QStringLiteral("outcome")})
+        parts.append(run.text(key).replace(u'_', u' '));
+    return joined(parts);
 }

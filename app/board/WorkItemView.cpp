@@ -1,6 +1,7 @@
 #include "app/board/WorkItemView.h"
 
 #include "app/board/BoardKey.h"
+#include "app/kit/Composed.h"
 #include "client/actions/ActionKit.h"
 #include "client/actions/Board.h"
 #include "client/api/Change.h"
@@ -36,7 +37,7 @@ QString WorkItemView::heading() const
 
 QString WorkItemView::chat() const
 {
-    return m_room ? u'#' + *m_room : key("Group chat");
+    return m_room ? composed(key("#%1"), {*m_room}) : key("Group chat");
 }
 
 QString WorkItemView::askedBy() const

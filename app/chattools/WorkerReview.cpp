@@ -1,5 +1,6 @@
 #include "app/chattools/WorkerReview.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/ErrorText.h"
 #include "app/kit/Fetched.h"
 #include "client/actions/ChatRequest.h"
@@ -152,7 +153,9 @@ bool WorkerReview::offersDirection() const
 QString WorkerReview::checkTitle(const Record& check)
 {
     const QString name = check.text(QStringLiteral("name"), QStringLiteral("Check"));
-    return check.flag(QStringLiteral("isError")) ? name + QStringLiteral(" \u00B7 Failed") : name;
+    return check.flag(QStringLiteral("isError"))
+               ? composed(QStringLiteral("%1 \u00B7 Failed"), {name})
+               : name;
 }
 
 QString WorkerReview::checkOutput(const Record& check)
@@ -174,7 +177,7 @@ QString WorkerReview::sender(const Record& message)
     QString name = message.text(QStringLiteral("userName"));
     if (name.isEmpty())
         name = message.text(QStringLiteral("senderName"), QStringLiteral("Worker"));
-    return name + QStringLiteral(" \u00B7 ") + message.text(QStringLiteral("status"));
+    return joined({name, message.text(QStringLiteral("status"))});
 }
 
 void WorkerReview::setText(const QString& text)

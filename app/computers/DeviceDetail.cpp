@@ -1,5 +1,6 @@
 #include "app/computers/DeviceDetail.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/ErrorText.h"
 #include "app/kit/Fetched.h"
 #include "app/workspace/ChatList.h"
@@ -89,18 +90,18 @@ void DeviceDetail::ask(std::optional<DeviceAction> action)
 QString DeviceDetail::confirmTitle() const
 {
     const bool removing = m_confirm == DeviceAction::remove();
-    return (removing ? QStringLiteral("Remove ") : QStringLiteral("Stop all on ")) +
-           current().text(nameKey()) + QLatin1Char('?');
+    return composed(removing ? QStringLiteral("Remove %1?") : QStringLiteral("Stop all on %1?"),
+                    {current().text(nameKey())});
 }
 
 QString DeviceDetail::stopTitle() const
 {
-    return QStringLiteral("Stop all on ") + current().text(nameKey());
+    return composed(QStringLiteral("Stop all on %1"), {current().text(nameKey())});
 }
 
 QString DeviceDetail::removeTitle() const
 {
-    return QStringLiteral("Remove ") + current().text(nameKey());
+    return composed(QStringLiteral("Remove %1"), {current().text(nameKey())});
 }
 
 QCoro::Task<void> DeviceDetail::act(DeviceAction action)

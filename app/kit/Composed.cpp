@@ -1,5 +1,8 @@
 #include "app/kit/Composed.h"
 
+#include <QGuiApplication>
+#include <optional>
+
 namespace {
 
 constexpr QChar firstStrongIsolate(0x2068);
@@ -14,7 +17,11 @@ QString isolated(const QString& text)
 
 QString composed(const QString& pattern, std::initializer_list<QString> values)
 {
-    const QStringList given(values);
+    return composed(pattern, QStringList(values));
+}
+
+QString composed(const QString& pattern, const QStringList& given)
+{
     QString line;
     line.reserve(pattern.size());
     for (qsizetype at = 0; at < pattern.size(); ++at) {
@@ -31,6 +38,41 @@ QString composed(const QString& pattern, std::initializer_list<QString> values)
         line += current;
     }
     return line;
+}
+
+namespace {
+
+// The direction of the first letter of `line` that has one, inside isolates too.
+std::optional<Qt::LayoutDirection> firstLetterDirection(const QString& line)
+{
+    for (const QChar character : line) {
+        switch (character.direction()) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString inOurDirection(const QString& text)
+{
+    const Qt::LayoutDirection ours = QGuiApplication::layoutDirection();
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        // The line's own direction: its first letter outside isolates, ours when it has none.
+        const Qt::LayoutDirection own = line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const std::optional<Qt::LayoutDirection> found = firstLetterDirection(line);
+        if (found && *found != own && own == ours)
+            line.prepend(ours == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString joined(const QStringList& parts, const QString& separator)

@@ -13,5 +13,11 @@ QString isolated(const QString& text);
 // `pattern` with %1, %2, … replaced by the isolated values, in one pass, so that a value holding
 // "%1" stays as written.
 QString composed(const QString& pattern, std::initializer_list<QString> values);
+QString composed(const QString& pattern, const QStringList& values);
 // The isolated parts joined by `separator` (" · "), the empty ones left out.
 QString joined(const QStringList& parts, const QString& separator = QStringLiteral(" \u00B7 "));
+// `text` with each of its lines reading in the application's direction where a text document
+// would take another: a document finds a line's direction from its first letter, inside an
+// isolate or not, so a line that begins with an isolated right-to-left name would be laid out
+// right to left. Such a line gets the mark of our direction in front. For a dialog's text.
+QString inOurDirection(const QString& text);

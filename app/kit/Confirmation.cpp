@@ -1,5 +1,6 @@
 #include "app/kit/Confirmation.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/PlainMessageBox.h"
 
@@ -36,8 +37,9 @@ QMessageBox* questionBox(const QString& name, const QString& title, const QStrin
     box->setObjectName(name);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Velquarin Voda"));
-    box->setText(title);
-    box->setInformativeText(message);
+    // The box's labels find a line's direction from its first letter, in an isolated name too.
+    box->setText(inOurDirection(title));
+    box->setInformativeText(inOurDirection(message));
     makePlain(*box);
     // Last: the box lays itself out anew for each text, dropping what was added to it.
     widenFor(*box, message);

@@ -51,7 +51,7 @@ QString LibraryFileView::useLabel(const Record& use)
     QString title = use.text(QStringLiteral("title"));
     if (title.isEmpty())
         title = QStringLiteral("Chat");
-    return title + QStringLiteral(" · v") + QString::number(numberOf(use));
+    return composed(QStringLiteral("%1 · v"), {title}) + QString::number(numberOf(use));
 }
 
 QString LibraryFileView::previewOf(const Record& answer)

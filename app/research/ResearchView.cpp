@@ -1,5 +1,6 @@
 #include "app/research/ResearchView.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/Words.h"
 #include "app/research/ResearchLinks.h"
 #include "client/actions/ResearchAction.h"
@@ -63,7 +64,8 @@ std::optional<QUrl> ResearchView::notebookLink(const Record& answer)
 QString ResearchView::readError(const Record& answer)
 {
     const QString error = answer.text(QStringLiteral("error"));
-    return error.isEmpty() ? QString() : error + QStringLiteral(" Saved runs are shown below.");
+    return error.isEmpty() ? QString()
+                           : composed(QStringLiteral("%1 Saved runs are shown below."), {error});
 }
 
 QList<Record> ResearchView::queued(const Record& answer)

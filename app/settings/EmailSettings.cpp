@@ -1,5 +1,6 @@
 #include "app/settings/EmailSettings.h"
 
+#include "app/kit/Composed.h"
 #include "client/actions/AccountChange.h"
 #include "client/async/TaskSlot.h"
 
@@ -65,8 +66,9 @@ bool EmailSettings::showsConfirmAddress() const
 
 QString EmailSettings::footer() const
 {
-    return QStringLiteral("Sent to ") + m_context.account().text(QStringLiteral("email")) +
-           QStringLiteral(". Password recovery and security emails are always sent.");
+    return composed(
+        QStringLiteral("Sent to %1. Password recovery and security emails are always sent."),
+        {m_context.account().text(QStringLiteral("email"))});
 }
 
 void EmailSettings::reload()

@@ -173,7 +173,8 @@ QString InboxView::when(const Record& item)
 
 QString InboxView::warning(const Record& item)
 {
-    QStringList parts{item.object(QStringLiteral("context")).text(QStringLiteral("why")),
+    const QString why = item.object(QStringLiteral("context")).text(QStringLiteral("why"));
+    QStringList parts{why.isEmpty() ? QString() : isolated(why),
                       text(item, "state") == QLatin1String("recovery")
                           ? QStringLiteral("It may have run partly. Read what already happened "
                                            "in the chat before sending it again: a new copy can "

@@ -128,7 +128,8 @@ TEST_F(BoardViewTest, PickersListRoomsOnceAndRequestersUnderTheirFirstName)
                                                               {accountId, u"Ana (you)"_s},
                                                               {itemId(50), u"zed"_s}}));
     EXPECT_EQ(view->roomChoices(),
-              (QList<BoardView::Choice>{{itemId(90), u"#Backend"_s}, {roomId, u"#design"_s}}));
+              (QList<BoardView::Choice>{{itemId(90), u"#\u2068Backend\u2069"_s},
+                                        {roomId, u"#\u2068design\u2069"_s}}));
 }
 
 struct DetailRow

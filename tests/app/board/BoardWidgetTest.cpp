@@ -117,7 +117,7 @@ TEST_F(BoardWidgetTest, ABoardPageShowsTheColumnsAndAnsweringAnItemMovesItOn)
     SheetHost* item = boardWidget()->sheet();
     ASSERT_TRUE(item);
     ASSERT_TRUE(waitUntil([&] { return item->findChild<QWidget*>(u"work-item-timeline"_s); }));
-    EXPECT_EQ(item->findChild<QLabel*>(u"work-item-chat"_s)->text(), u"#design"_s);
+    EXPECT_EQ(item->findChild<QLabel*>(u"work-item-chat"_s)->text(), u"#\u2068design\u2069"_s);
     EXPECT_EQ(item->findChild<QLabel*>(u"work-item-asker"_s)->text(), u"You"_s);
     EXPECT_EQ(item->findChild<QGroupBox*>(u"work-item-decision"_s)->title(),
               u"Needs your answer"_s);

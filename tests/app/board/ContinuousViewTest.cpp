@@ -22,17 +22,18 @@ TEST_P(RunStateTest, TheStateLineCapitalisesOnlyTheState)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, RunStateTest,
-    testing::Values(StateRow{"paused", {{u"state"_s, u"paused"_s}}, u"Paused"_s},
-                    StateRow{"stalled",
-                             {{u"state"_s, u"waiting"_s}, {u"waitingReason"_s, u"stalled"_s}},
-                             u"Waiting · stalled"_s},
-                    StateRow{"both",
-                             {{u"state"_s, u"finished"_s},
-                              {u"waitingReason"_s, u"Needs_Review"_s},
-                              {u"outcome"_s, u"time_is_up"_s}},
-                             u"Finished · Needs Review · time is up"_s},
-                    StateRow{"outcomeOnly", {{u"outcome"_s, u"stopped"_s}}, u" · stopped"_s},
-                    StateRow{"nothing", {}, QString()}),
+    testing::Values(
+        StateRow{"paused", {{u"state"_s, u"paused"_s}}, u"\u2068Paused\u2069"_s},
+        StateRow{"stalled",
+                 {{u"state"_s, u"waiting"_s}, {u"waitingReason"_s, u"stalled"_s}},
+                 u"\u2068Waiting\u2069 · \u2068stalled\u2069"_s},
+        StateRow{"both",
+                 {{u"state"_s, u"finished"_s},
+                  {u"waitingReason"_s, u"Needs_Review"_s},
+                  {u"outcome"_s, u"time_is_up"_s}},
+                 u"\u2068Finished\u2069 · \u2068Needs Review\u2069 · \u2068time is up\u2069"_s},
+        StateRow{"outcomeOnly", {{u"outcome"_s, u"stopped"_s}}, u"\u2068stopped\u2069"_s},
+        StateRow{"nothing", {}, QString()}),
     [](const testing::TestParamInfo<StateRow>& info) { return std::string(info.param.name); });
 
 class ContinuousViewTest : public BoardFixture

@@ -120,7 +120,7 @@ TEST_F(ContinuousWidgetTest, APersonStartsARunAndPausesAnother)
     find<QPushButton>(u"run-"_s + itemId(1))->click();
     ASSERT_TRUE(waitUntil([&] { return find(u"step-"_s + itemId(11)); }));
     EXPECT_EQ(find<NavigationStack>(u"continuous-navigation"_s)->depth(), 2);
-    EXPECT_EQ(find<QLabel>(u"run-state"_s)->text(), u"Running"_s);
+    EXPECT_EQ(find<QLabel>(u"run-state"_s)->text(), u"\u2068Running\u2069"_s);
     EXPECT_EQ(find<QLabel>(u"run-tokens"_s)->text(), u"48211"_s);
     EXPECT_TRUE(find(u"continuous-stop"_s));
     saveScreenshot(*sheet, u"continuous-run"_s);
@@ -128,7 +128,7 @@ TEST_F(ContinuousWidgetTest, APersonStartsARunAndPausesAnother)
     find<QPushButton>(u"continuous-pause"_s)->click();
     ASSERT_TRUE(waitUntil([&] {
         auto* shown = find<QLabel>(u"run-state"_s);
-        return shown && shown->text() == u"Paused"_s;
+        return shown && shown->text() == u"\u2068Paused\u2069"_s;
     }));
     EXPECT_TRUE(find(u"continuous-resume"_s));
 }

@@ -355,12 +355,12 @@ TEST_F(WorkerReviewTest, ShowsTheWorkersRecordInWords)
     EXPECT_EQ(page->snapshotEvidence(), QStringList({u"today"_s, u"red"_s}));
     EXPECT_TRUE(page->showsNoChecks());
     EXPECT_EQ(WorkerReview::checkTitle(Record(fields(R"({"isError": true})"))),
-              u"Check \u00B7 Failed"_s);
+              u"\u2068Check\u2069 \u00B7 Failed"_s);
     EXPECT_EQ(WorkerReview::checkOutput(Record()), u"Waiting for output"_s);
     EXPECT_EQ(
         WorkerReview::changeState(Record(fields(R"({"conflict": true, "integrated": true})"))),
         u"Conflict"_s);
-    EXPECT_EQ(WorkerReview::sender(Record()), u"Worker \u00B7 "_s);
+    EXPECT_EQ(WorkerReview::sender(Record()), u"\u2068Worker\u2069"_s);
     EXPECT_FALSE(review(fields(R"({"verificationReport": {"passed": "yes"}})"))->snapshot());
 }
 

@@ -68,7 +68,7 @@ TEST_F(DeviceDetailTest, ActionsSendOrRefuseAndApplyTheirAnswers)
     const std::unique_ptr<DeviceDetail> unlisted = page(Record(QJsonObject{{u"id"_s, u"d1"_s}}));
     awaitTask(unlisted->act(DeviceAction::stopAll()));
     EXPECT_EQ(unlisted->problem(), u"Computer unavailable."_s);
-    EXPECT_EQ(unlisted->stopTitle(), u"Stop all on "_s);
+    EXPECT_EQ(unlisted->stopTitle(), u"Stop all on \u2068\u2069"_s);
     EXPECT_EQ(unlisted->title(), u"Computer"_s);
 }
 
@@ -114,9 +114,9 @@ TEST_F(DeviceDetailTest, RemovingRefreshesTheListsThenLeaves)
     vudi.on("DELETE", devicePath, FakeReply::json(200, QJsonObject{}));
     const std::unique_ptr<DeviceDetail> detail = page();
     detail->ask(DeviceAction::remove());
-    EXPECT_EQ(detail->confirmTitle(), u"Remove Studio?"_s);
+    EXPECT_EQ(detail->confirmTitle(), u"Remove \u2068Studio\u2069?"_s);
     detail->ask(DeviceAction::stopAll());
-    EXPECT_EQ(detail->confirmTitle(), u"Stop all on Studio?"_s);
+    EXPECT_EQ(detail->confirmTitle(), u"Stop all on \u2068Studio\u2069?"_s);
     awaitTask(detail->act(DeviceAction::remove()));
     EXPECT_EQ(dismissals, 1);
     EXPECT_FALSE(vudi.requestsTo(u"/api/chats"_s).isEmpty());

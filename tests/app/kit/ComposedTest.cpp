@@ -1,8 +1,13 @@
 #include "app/kit/Composed.h"
+#include "app/kit/Confirmation.h"
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QMessageBox>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -114,6 +119,28 @@ TEST(ComposedLines, ValuesAreTakenAsWrittenAndEmptyPartsAreLeftOut)
     EXPECT_EQ(composed(u"100% of %1"_s, {u"x"_s}), u"100% of "_s + isolated(u"x"_s));
     EXPECT_EQ(joined({QString(), u"a"_s, QString()}, u" · "_s), isolated(u"a"_s));
     EXPECT_EQ(isolated(u"a"_s), QString(QChar(0x2068)) + u"a"_s + QChar(0x2069));
+}
+
+// A dialog's label finds each line's direction from its first letter, an isolated name's too:
+// a question whose lines begin with right-to-left names still reads in our direction, so the
+// date stays after the title it follows.
+TEST(ComposedLines, ADialogsLinesReadInOurDirection)
+{
+    const QString title = composed(u"Send %1 again?"_s, {arabic});
+    const QString said = joined({composed(u"“%1”"_s, {arabic}), date});
+    const std::unique_ptr<QMessageBox> box(
+        questionBox(u"question"_s, title,
+                    said + u"\n\n"_s + isolated(hebrew) + u" It is sent again."_s, nullptr));
+    QTextDocument shown;
+    shown.setPlainText(box->informativeText());
+    for (QTextBlock line = shown.begin(); line.isValid(); line = line.next()) {
+        if (!line.text().isEmpty()) {
+            EXPECT_EQ(line.textDirection(), Qt::LeftToRight) << line.text().toStdString();
+        }
+    }
+    // A line that begins with our words, or one of the server's alone, is left as it is.
+    EXPECT_EQ(box->text(), title);
+    EXPECT_EQ(inOurDirection(arabic), arabic);
 }
 
 } // namespace ComposedTestLocal

@@ -108,11 +108,13 @@ TEST_F(LibraryFileViewTest, RowsReadAsNumberDateAndAuthor)
     };
     for (const auto& [record, label] : versions)
         EXPECT_EQ(asRead(LibraryFileView::versionLabel(Record(record))), label);
-    EXPECT_EQ(LibraryFileView::useLabel(Record(object(R"({"version": 1})"))), u"Chat · v1"_s);
-    EXPECT_EQ(LibraryFileView::useLabel(Record(object(R"({"title": "", "version": 4})"))),
+    EXPECT_EQ(asRead(LibraryFileView::useLabel(Record(object(R"({"version": 1})")))),
+              u"Chat · v1"_s);
+    EXPECT_EQ(asRead(LibraryFileView::useLabel(Record(object(R"({"title": "", "version": 4})")))),
               u"Chat · v4"_s);
-    EXPECT_EQ(LibraryFileView::useLabel(Record(object(R"({"title": "Launch"})"))),
-              u"Launch · v0"_s);
+    // The chat's title keeps its place beside the version, whatever its direction.
+    EXPECT_EQ(LibraryFileView::useLabel(Record(object(R"({"title": "خطة"})"))),
+              u"\u2068خطة\u2069 · v0"_s);
 }
 
 TEST_F(LibraryFileViewTest, ThePreviewIsTheTextThenTheNote)
@@ -205,7 +207,9 @@ TEST_F(LibraryFileViewTest, TheReferenceAndTheExportAddressThePickedVersion)
 {
     QTemporaryDir folder;
     savePath = folder.filePath(u"notes.md"_s);
-    vudi.on("GET", base + u"/download"_s, FakeReply{200, "hello"});
+    FakeReply download;
+    download.body = "hello";
+    vudi.on("GET", base + u"/download"_s, download);
     const auto view = shown();
     view->pick(versionOne);
     view->copyReference();

@@ -87,7 +87,7 @@ TEST(ResearchViewNotebookTest, OnlyQueuedTasksAreListedAndTheEmptyRunsTextFollow
     EXPECT_EQ(ResearchView::emptyRuns(answer({{u"connected"_s, true}})),
               u"No research runs yet. Create a research task in your Vantry; it starts here."_s);
     EXPECT_EQ(ResearchView::readError(answer({{u"error"_s, u"Vantry is unreachable."_s}})),
-              u"Vantry is unreachable. Saved runs are shown below."_s);
+              u"\u2068Vantry is unreachable.\u2069 Saved runs are shown below."_s);
     EXPECT_EQ(ResearchView::runLine(Record(QJsonObject{{u"state"_s, u"queued"_s}})),
               u"Running \u00b7 started \u2014"_s);
 }

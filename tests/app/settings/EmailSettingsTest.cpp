@@ -68,9 +68,9 @@ TEST_F(EmailSettingsTest, StatesFollowAvailablePendingAndUnconfirmed)
         EXPECT_EQ(page.activityOn(), entry.on);
         EXPECT_EQ(page.detailsEnabled(), entry.details);
         EXPECT_EQ(page.showsConfirmAddress(), entry.confirm);
-        EXPECT_EQ(page.footer(),
-                  u"Sent to ada@example.com. Password recovery and security emails are always "
-                  u"sent."_s);
+        EXPECT_EQ(page.footer(), u"Sent to \u2068ada@example.com\u2069. Password recovery and "
+                                 u"security emails are always "
+                                 u"sent."_s);
     }
 }
 

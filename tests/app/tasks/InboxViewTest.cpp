@@ -141,7 +141,7 @@ TEST_F(InboxViewTest, RoutesAndTheWordsOfAFailedMessage)
     EXPECT_EQ(InboxView::quoted(command), u"“\u2068Deploy it\u2069”"_s);
     EXPECT_EQ(InboxView::when(command), u"Dec 17, 2026 10:30 AM"_s);
     EXPECT_EQ(InboxView::warning(command),
-              u"The computer was off. It is sent again as a new message."_s);
+              u"\u2068The computer was off.\u2069 It is sent again as a new message."_s);
     failed.insert(u"state"_s, u"recovery"_s);
     failed.remove(u"context"_s);
     EXPECT_EQ(InboxView::warning(Record(failed)),
