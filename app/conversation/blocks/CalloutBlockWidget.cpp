@@ -4,6 +4,7 @@
 #include "app/conversation/blocks/MarkdownLabel.h"
 #include "app/conversation/blocks/PlainLabel.h"
 #include "app/conversation/blocks/VisualBlock.h"
+#include "app/conversation/posts/ProseText.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -15,15 +15,11 @@ ChoicesBlockWidget::ChoicesBlockWidget(const Record& block, VisualView::Choose c
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QString prompt = block.text(QStringLiteral("prompt"));
     if (!prompt.isEmpty())
         column->addWidget(plainLabel(prompt, font(), this));
     for (const QString& option : block.strings(QStringLiteral("options"))) {
-        auto* button = new QPushButton(this);
-        // A button's text treats "&" as a shortcut mark; the option must read as written.
-        button->setText(FormLook::asWritten(option));
-        button->setObjectName(QStringLiteral("choice"));
+        QPushButton* button = FormLook::button(QStringLiteral("choice"), option);
         button->setProperty("option", option);
         connect(button, &QPushButton::clicked, this, [choose, option] {
             if (choose)

@@ -1,27 +1,25 @@
 #include "app/conversation/blocks/CopyBlockWidget.h"
 
 #include "app/conversation/blocks/BlockFonts.h"
-#include "app/conversation/blocks/PlainLabel.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/PlainButton.h"
 #include "app/kit/Symbol.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 CopyBlockWidget::CopyBlockWidget(const Record& block, VisualBlockState& state, QWidget* parent)
-    : QWidget(parent), m_block(block), m_state(state), m_button(new QPushButton(this))
+    : QWidget(parent), m_block(block), m_state(state), m_button(new PlainButton(QString(), this))
 {
     setObjectName(QStringLiteral("block-copy"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QLabel* text = plainLabel(block.text(QStringLiteral("text")), BlockFonts::monospaced(), this);
+    SelectableText* text = FormLook::selectable(block.text(QStringLiteral("text")));
     text->setObjectName(QStringLiteral("copy-text"));
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setFont(BlockFonts::monospaced());
     column->addWidget(text);
     m_button->setObjectName(QStringLiteral("copy-button"));
     m_button->setIcon(symbol(QStringLiteral("doc.on.doc")));

@@ -3,6 +3,7 @@
 #include "app/conversation/blocks/BlockFonts.h"
 #include "app/conversation/blocks/PlainLabel.h"
 #include "app/conversation/blocks/VisualBlock.h"
+#include "app/kit/Composed.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Symbol.h"
 #include "client/conversation/NumberInput.h"
@@ -44,7 +45,6 @@ InputBlockWidget::InputBlockWidget(const Record& block, VisualBlockState& state,
     setObjectName(QStringLiteral("block-input"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QString inputKind = kind(block);
     if (inputKind == QLatin1String("toggle"))
         buildToggle();
@@ -66,8 +66,7 @@ void InputBlockWidget::buildSelect()
 {
     auto* row = new QHBoxLayout;
     row->addWidget(plainLabel(VisualBlock::caption(m_block), font(), this));
-    auto* picker = new QComboBox(this);
-    picker->setObjectName(QStringLiteral("input-select"));
+    QComboBox* picker = FormLook::picker(QStringLiteral("input-select"));
     picker->addItems(m_block.strings(QStringLiteral("options")));
     connect(picker, &QComboBox::textActivated, this,
             [this](const QString& option) { m_state.option = option; });
@@ -108,7 +107,7 @@ void InputBlockWidget::buildNumber()
     auto* row = new QHBoxLayout;
     m_numberLabel = plainLabel({}, font(), this);
     m_numberLabel->setObjectName(QStringLiteral("input-number"));
-    row->addWidget(m_numberLabel);
+    row->addWidget(m_numberLabel, 1);
     auto* down = new QToolButton(this);
     down->setObjectName(QStringLiteral("input-decrement"));
     down->setText(QStringLiteral("−"));
@@ -125,8 +124,9 @@ void InputBlockWidget::buildNumber()
     });
     row->addWidget(down);
     row->addWidget(up);
-    row->addStretch();
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
+    // Shown from the start, so that the block is measured with its line.
+    setNumber(input->value());
 }
 
 void InputBlockWidget::showEvent(QShowEvent* event)
@@ -151,8 +151,10 @@ void InputBlockWidget::showEvent(QShowEvent* event)
 void InputBlockWidget::setNumber(double number)
 {
     m_state.number = number;
-    m_numberLabel->setText(VisualBlock::caption(m_block) + QStringLiteral(": ") +
-                           QLocale().toString(number, 'f', QLocale::FloatingPointShortest));
+    m_numberLabel->setText(
+        composed(QStringLiteral("%1: %2"),
+                 {VisualBlock::caption(m_block),
+                  QLocale().toString(number, 'f', QLocale::FloatingPointShortest)}));
     if (auto* slider = findChild<QSlider*>()) {
         const std::optional<NumberInput> input = NumberInput::read(m_block);
         const QSignalBlocker quiet(slider);

@@ -1,13 +1,15 @@
 #include "app/conversation/blocks/MarkdownLabel.h"
 
 #include "app/conversation/markdown/InlineMarkdown.h"
+#include "app/conversation/posts/ProseText.h"
 
-#include <QLabel>
-
-QLabel* markdownLabel(const QString& text, QWidget* parent)
+ProseText* markdownLabel(const QString& text, QWidget* parent)
 {
-    QLabel* label = InlineMarkdown::label(text, parent);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    label->setAccessibleName(text);
-    return label;
+    auto* shown = new ProseText(InlineMarkdown::html(text), parent);
+    shown->setObjectName(QString());
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    shown->setSizePolicy(policy);
+    shown->setAccessibleName(text);
+    return shown;
 }

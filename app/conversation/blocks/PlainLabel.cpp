@@ -1,13 +1,12 @@
 #include "app/conversation/blocks/PlainLabel.h"
 
-#include <QLabel>
+#include "app/kit/ClampedLabel.h"
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new ClampedLabel(ClampedLabel::unlimited, false, parent);
+    label->setWordWrap(true);
     label->setText(text);
     label->setFont(font);
-    label->setWordWrap(true);
     return label;
 }

@@ -6,5 +6,6 @@
 class QLabel;
 class QWidget;
 
-// A wrapping label that shows a record's text exactly as it stands, markup included.
+// A label that shows a record's text exactly as it stands, markup included, wrapped to the
+// block's width (a word longer than a line anywhere), so that no record widens its post.
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent);

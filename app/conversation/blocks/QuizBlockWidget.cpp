@@ -18,7 +18,6 @@ QuizBlockWidget::QuizBlockWidget(const Record& block, VisualBlockState& state, Q
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QList<Record> questions = block.records(QStringLiteral("questions"));
     for (qsizetype q = 0; q < questions.size(); ++q) {
         Question question{questions[q], {}, nullptr};
@@ -31,10 +30,8 @@ QuizBlockWidget::QuizBlockWidget(const Record& block, VisualBlockState& state, Q
         stack->addWidget(plainLabel(question.record.text(QStringLiteral("question")), bold, box));
         const QStringList options = question.record.strings(QStringLiteral("options"));
         for (qsizetype o = 0; o < options.size(); ++o) {
-            auto* button = new QPushButton(box);
+            QPushButton* button = FormLook::button(QStringLiteral("quiz-option"), options[o]);
             button->setFlat(true);
-            button->setObjectName(QStringLiteral("quiz-option"));
-            button->setText(FormLook::asWritten(options[o]));
             connect(button, &QPushButton::clicked, this,
                     [this, q = int(q), o = int(o)] { answer(q, o); });
             stack->addWidget(button, 0, Qt::AlignLeft);

@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -39,21 +40,57 @@ QWidget* item(const Record& stat, QWidget* parent)
 } // namespace
 
 StatsBlockWidget::StatsBlockWidget(const Record& block, QWidget* parent)
-    : QWidget(parent), m_grid(new QGridLayout(this))
+    : QWidget(parent), m_body(new QWidget(this)), m_grid(new QGridLayout(m_body))
 {
     setObjectName(QStringLiteral("block-stats"));
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(gap);
     m_grid->setVerticalSpacing(gap);
     for (const Record& stat : block.records(QStringLiteral("items")))
-        m_items.append(item(stat, this));
+        m_items.append(item(stat, m_body));
     arrange(1);
+}
+
+int StatsBlockWidget::columnsAt(int width)
+{
+    return std::max(1, (width + gap) / (itemWidth + gap));
+}
+
+bool StatsBlockWidget::hasHeightForWidth() const
+{
+    return true;
+}
+
+int StatsBlockWidget::heightForWidth(int width) const
+{
+    const int columns = columnsAt(width);
+    const int columnWidth = std::max(itemWidth, (width - gap * (columns - 1)) / columns);
+    int height = 0;
+    for (qsizetype first = 0; first < m_items.size(); first += columns) {
+        int row = 0;
+        for (qsizetype i = first; i < std::min(m_items.size(), first + columns); ++i)
+            row = std::max(row, m_items[i]->heightForWidth(columnWidth));
+        height += (first > 0 ? gap : 0) + row;
+    }
+    return height;
+}
+
+QSize StatsBlockWidget::sizeHint() const
+{
+    return m_body->sizeHint();
+}
+
+QSize StatsBlockWidget::minimumSizeHint() const
+{
+    // One figure a row, when no more fit.
+    return {itemWidth, heightForWidth(itemWidth)};
 }
 
 void StatsBlockWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    arrange(std::max(1, (event->size().width() + gap) / (itemWidth + gap)));
+    arrange(columnsAt(event->size().width()));
+    m_body->setGeometry(rect());
 }
 
 void StatsBlockWidget::arrange(int columns)

@@ -3,6 +3,7 @@
 #include "app/conversation/blocks/BlockFonts.h"
 #include "app/conversation/blocks/MarkdownLabel.h"
 #include "app/conversation/blocks/PlainLabel.h"
+#include "app/conversation/posts/ProseText.h"
 
 #include <QApplication>
 #include <QFontDatabase>

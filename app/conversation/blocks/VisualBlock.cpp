@@ -1,6 +1,7 @@
 #include "app/conversation/blocks/VisualBlock.h"
 
 #include "app/conversation/blocks/Cell.h"
+#include "app/kit/Composed.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -55,7 +56,7 @@ QString VisualBlock::caption(const Record& input)
 {
     const QString label = input.text(QStringLiteral("label"));
     const QString unit = input.text(QStringLiteral("unit"));
-    return unit.isEmpty() ? label : label + QStringLiteral(" (") + unit + QLatin1Char(')');
+    return unit.isEmpty() ? label : composed(QStringLiteral("%1 (%2)"), {label, unit});
 }
 
 QString VisualBlock::selectStart(const Record& input)
@@ -69,7 +70,7 @@ QString VisualBlock::selectStart(const Record& input)
 
 QString VisualBlock::invalidNumbers(const Record& input)
 {
-    return caption(input) + QStringLiteral(": this input's numbers are invalid.");
+    return composed(QStringLiteral("%1: this input's numbers are invalid."), {caption(input)});
 }
 
 QString VisualBlock::answerSymbol(const Record& question, std::optional<int> chosen, int option)

@@ -12,6 +12,7 @@
 #include "app/conversation/blocks/StepsBlockWidget.h"
 #include "app/conversation/blocks/TableBlockWidget.h"
 #include "app/conversation/blocks/TabsBlockWidget.h"
+#include "app/conversation/posts/ProseText.h"
 #include "app/kit/EngineScreens.h"
 
 #include <QLabel>
@@ -59,9 +60,9 @@ QWidget* VisualBlockWidget::made()
         return nullptr;
     switch (*m_type) {
     case VisualBlock::Type::Text: {
-        QLabel* label = markdownLabel(m_block.text(QStringLiteral("text")), this);
-        label->setObjectName(QStringLiteral("block-text"));
-        return label;
+        ProseText* text = markdownLabel(m_block.text(QStringLiteral("text")), this);
+        text->setObjectName(QStringLiteral("block-text"));
+        return text;
     }
     case VisualBlock::Type::Callout:
         return new CalloutBlockWidget(m_block, this);

@@ -19,6 +19,9 @@ CodeBlock::CodeBlock(const QString& code, QWidget* parent) : RoundedPanel(12, 0.
     m_scroller->setObjectName(QStringLiteral("post-code"));
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidget(m_text);
+    // A scroll area fills its widget with the window's colour: the text is drawn on the box's
+    // tint instead, whatever the scheme.
+    m_text->setAutoFillBackground(false);
     m_scroller->setWidgetResizable(false);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

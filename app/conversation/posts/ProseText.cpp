@@ -71,7 +71,7 @@ bool continuesText(const QString& shown, const QString& added)
 } // namespace
 
 ProseText::ProseText(const QString& html, QWidget* parent)
-    : DocumentText(Wrapping::words, false, parent)
+    : DocumentText(Wrapping::wordsThenAnywhere, false, parent)
 {
     setObjectName(QStringLiteral("post-prose"));
     // Links are reached with Tab, as in a rich-text label whose links take the keyboard.

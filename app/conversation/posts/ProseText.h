@@ -3,8 +3,8 @@
 #include "app/kit/DocumentText.h"
 
 // One run of a post's prose (see TextPieces): inline-markdown HTML, wrapped to the width it is
-// given, its links followed through InlineMarkdown's gate. Its height always comes from its
-// width.
+// given (a word longer than a line anywhere), its links followed through InlineMarkdown's gate. Its
+// height always comes from its width.
 class ProseText : public DocumentText
 {
     Q_OBJECT

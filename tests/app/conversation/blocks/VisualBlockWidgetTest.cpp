@@ -86,7 +86,7 @@ TEST(VisualViewWidgetTest, BlocksOfNoKnownTypeTakeNoRoom)
     EXPECT_EQ(blocks[0]->content(), nullptr);
     EXPECT_TRUE(blocks[1]->isVisible());
     EXPECT_FALSE(blocks[2]->isVisible());
-    EXPECT_EQ(shown.view.findChildren<QLabel*>(QStringLiteral("block-text")).size(), 1);
+    EXPECT_EQ(shown.view.findChildren<QWidget*>(QStringLiteral("block-text")).size(), 1);
 }
 
 TEST(VisualViewWidgetTest, FromJsonRefusesWhatIsNoObject)
@@ -197,6 +197,12 @@ struct NumberRow
     const char* shown;
 };
 
+// A number line as read, without the isolates around the label and the value.
+QString read(const QLabel& line)
+{
+    return QString(line.text()).remove(QChar(0x2068)).remove(QChar(0x2069));
+}
+
 TEST(VisualBlockWidgetTest, NumberInputsShowTheirValueOrRefuseBadNumbers)
 {
     const NumberRow rows[] = {
@@ -218,7 +224,7 @@ TEST(VisualBlockWidgetTest, NumberInputsShowTheirValueOrRefuseBadNumbers)
         auto* invalid = shown.find<QLabel*>("input-invalid");
         if (row.shown) {
             ASSERT_NE(number, nullptr) << row.block;
-            EXPECT_EQ(number->text(), QLatin1String(row.shown)) << row.block;
+            EXPECT_EQ(read(*number), QLatin1String(row.shown)) << row.block;
             EXPECT_EQ(invalid, nullptr);
         } else {
             EXPECT_EQ(number, nullptr) << row.block;
@@ -237,15 +243,15 @@ TEST(VisualBlockWidgetTest, StepperStaysInItsRangeAndReturnsToTheSpecValueWhenSh
     auto* down = shown.find<QToolButton*>("input-decrement");
     auto* number = shown.find<QLabel*>("input-number");
     up->click();
-    EXPECT_EQ(number->text(), QStringLiteral("N: 10"));
+    EXPECT_EQ(read(*number), QStringLiteral("N: 10"));
     up->click();
     EXPECT_EQ(shown.block()->state().number, 10);
     down->click();
     down->click();
-    EXPECT_EQ(number->text(), QStringLiteral("N: 6"));
+    EXPECT_EQ(read(*number), QStringLiteral("N: 6"));
     shown.view.hide();
     shown.view.show();
-    EXPECT_EQ(number->text(), QStringLiteral("N: 9"));
+    EXPECT_EQ(read(*number), QStringLiteral("N: 9"));
 }
 
 TEST(VisualBlockWidgetTest, ToggleAndSelectStartFromTheSpec)

@@ -2,6 +2,7 @@
 #include "app/conversation/blocks/MarkdownLabel.h"
 #include "app/conversation/blocks/VisualBlock.h"
 #include "app/conversation/blocks/VisualView.h"
+#include "app/conversation/posts/ProseText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -178,11 +179,13 @@ TEST(VisualBlockTest, TableKeepsHeaderWhenRowsAreInvalidAndRowsKeepTheirOwnWidth
 TEST(VisualBlockTest, CaptionsAndSelectStart)
 {
     EXPECT_EQ(VisualBlock::caption(record(R"({"label":"Rate","unit":"%"})")),
-              QStringLiteral("Rate (%)"));
+              QStringLiteral("\u2068Rate\u2069 (\u2068%\u2069)"));
     EXPECT_EQ(VisualBlock::caption(record(R"({"label":"Rate","unit":""})")),
               QStringLiteral("Rate"));
-    EXPECT_EQ(VisualBlock::invalidNumbers(record(R"({"label":"Rate","unit":"%"})")),
-              QStringLiteral("Rate (%): this input's numbers are invalid."));
+    EXPECT_EQ(
+        VisualBlock::invalidNumbers(record(R"({"label":"Rate","unit":"%"})")),
+        QStringLiteral("\u2068\u2068Rate\u2069 (\u2068%\u2069)\u2069: this input's numbers are "
+                       "invalid."));
 
     const struct
     {
@@ -236,11 +239,11 @@ void PrintTo(const MarkdownRow& row, std::ostream* out)
 class InlineMarkdownTest : public testing::TestWithParam<MarkdownRow>
 {};
 
-// What a block shows of the text: its label's rich text, laid out as the label lays it out.
+// What a block shows of the text: its document.
 void showInBlock(QTextDocument& document, const QString& text)
 {
-    const std::unique_ptr<QLabel> label(markdownLabel(text, nullptr));
-    document.setHtml(label->text());
+    const std::unique_ptr<ProseText> shown(markdownLabel(text, nullptr));
+    document.setHtml(shown->document().toHtml());
 }
 
 TEST_P(InlineMarkdownTest, BlockSyntaxShowsAsTyped)

@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -60,13 +59,6 @@ std::string seen(const QTextDocument& document)
     return text.toStdString();
 }
 
-std::string seen(const QLabel& label)
-{
-    QTextDocument document;
-    document.setHtml(label.text());
-    return seen(document);
-}
-
 std::string seenInPost(const QString& text)
 {
     const QList<TextPieces::Piece> pieces = TextPieces::pieces(text);
@@ -80,17 +72,13 @@ std::string seenInPost(const QString& text)
     return runs.size() == 1 ? seen(runs.first()->document()) : std::string();
 }
 
-// The block's one label of rich text: the text of a text block, callout or step.
+// The block's one run of prose: the text of a text block, callout or step.
 std::string seenInBlock(const QJsonObject& block)
 {
     const VisualBlockWidget widget(Record(block), {});
-    QList<QLabel*> rich;
-    for (QLabel* label : widget.findChildren<QLabel*>()) {
-        if (label->textFormat() == Qt::RichText)
-            rich.append(label);
-    }
-    EXPECT_EQ(rich.size(), 1);
-    return rich.isEmpty() ? std::string() : seen(*rich.first());
+    const QList<ProseText*> runs = widget.findChildren<ProseText*>();
+    EXPECT_EQ(runs.size(), 1);
+    return runs.size() == 1 ? seen(runs.first()->document()) : std::string();
 }
 
 struct Row

@@ -4,6 +4,7 @@
 #include "app/conversation/posts/ConversationImageWidget.h"
 #include "app/conversation/posts/PostViewWidget.h"
 #include "app/conversation/posts/ProseText.h"
+#include "app/conversation/posts/RoundedPanel.h"
 #include "app/kit/Tone.h"
 #include "client/api/Origin.h"
 #include "client/api/VudiAPI.h"
@@ -218,6 +219,24 @@ TEST_F(PostViewWidgetTest, TextIsDrawnAsProseAndCodeWithAShareOfTheSource)
     EXPECT_EQ(share->text(), QStringLiteral("Share"));
     share->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+}
+
+// The code sits on its box's tint, in light and dark alike: nothing fills a strip of its own
+// colour behind the text.
+TEST_F(PostViewWidgetTest, CodeIsDrawnOnItsBoxsTint)
+{
+    draw(makePost(QStringLiteral("assistant"), QStringLiteral("```\nls -la\n```")));
+    auto* code = find<CodeText>(QStringLiteral("post-code-text")).value(0);
+    ASSERT_NE(code, nullptr);
+    auto* box = qobject_cast<RoundedPanel*>(
+        find<QScrollArea>(QStringLiteral("post-code")).value(0)->parentWidget());
+    ASSERT_NE(box, nullptr);
+    RoundedPanel alone(12, 0.5);
+    alone.setPalette(box->palette());
+    alone.resize(box->size());
+    // In the text's margin, right of its line: no glyph, only what is behind the text.
+    const QPoint margin = code->mapTo(box, QPoint(code->width() - 4, 4));
+    EXPECT_EQ(box->grab().toImage().pixel(margin), alone.grab().toImage().pixel(margin));
 }
 
 TEST_F(PostViewWidgetTest, AFailedPostIsRedInProseAndCodeOnly)
