@@ -38,9 +38,14 @@ void FolderPermissions::setFolder(Record folder, QString computer)
     Q_EMIT changed();
 }
 
-QString FolderPermissions::header() const
+QString FolderPermissions::headerPattern()
 {
-    return m_computer + QStringLiteral(" / ") + nameOf(m_folder);
+    return QStringLiteral("%1 / %2");
+}
+
+QStringList FolderPermissions::headerNames() const
+{
+    return {m_computer, nameOf(m_folder)};
 }
 
 QStringList FolderPermissions::policies()

@@ -32,7 +32,9 @@ public:
     // problem line stay.
     void setFolder(Record folder, QString computer);
     // The computer's name, " / ", and the folder's name.
-    QString header() const;
+    // The header: headerPattern() with the computer's and the folder's names.
+    static QString headerPattern();
+    QStringList headerNames() const;
     const std::optional<QList<Record>>& projects() const { return m_projects; }
     const std::optional<QString>& problem() const { return m_problem; }
     bool busy() const { return m_busy; }

@@ -64,7 +64,7 @@ QWidget* FolderPermissionsWidget::grantRow(const QString& title, bool on,
 void FolderPermissionsWidget::redraw()
 {
     const Record& folder = m_permissions->folder();
-    m_group->setHeader(m_permissions->header());
+    m_group->setHeader(FolderPermissions::headerPattern(), m_permissions->headerNames());
     m_path->setText(folder.text(QStringLiteral("displayPath")));
     FormLook::clear(m_grants);
     m_grants->addWidget(grantRow(QStringLiteral("App control"),

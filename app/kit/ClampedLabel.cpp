@@ -28,6 +28,16 @@ QString withLineSeparators(const QString& text)
     return separated.replace(breaks, QString(QChar::LineSeparator));
 }
 
+// A line keeps the spaces it starts with (an indented step); those a break leaves at its end go.
+QString withoutTrailingSpace(QString line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line.at(end - 1).isSpace())
+        --end;
+    line.truncate(end);
+    return line;
+}
+
 Qt::LayoutDirection directionOf(const QString& text)
 {
     return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
@@ -86,7 +96,7 @@ QStringList ClampedLabel::linesFor(int width) const
                 fontMetrics().elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
             break;
         }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(withoutTrailingSpace(text.mid(line.textStart(), line.textLength())));
     }
     layout.endLayout();
     return m_lines.keep(std::move(laidFrom), std::move(lines));
@@ -140,8 +150,11 @@ int ClampedLabel::heightForWidth(int width) const
 void ClampedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // Alignment follows the painter's direction: "left" is where the text begins.
+    // The text reads in its own direction; it is aligned as the page is, so that a name in a
+    // right-to-left script starts where the names around it start.
     painter.setLayoutDirection(directionOf(text()));
+    const int aligned =
+        int(QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask));
     const QRect area = contentsRect();
     const int spacing = fontMetrics().lineSpacing();
     const QStringList lines = linesFor(area.width());
@@ -155,9 +168,8 @@ void ClampedLabel::paintEvent(QPaintEvent*)
     }
     QRect line(area.left(), top, area.width(), spacing);
     for (const QString& text : lines) {
-        style()->drawItemText(&painter, line,
-                              int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
-                              palette(), isEnabled(), text, foregroundRole());
+        style()->drawItemText(&painter, line, aligned | Qt::AlignVCenter, palette(), isEnabled(),
+                              text, foregroundRole());
         line.translate(0, spacing);
     }
 }

@@ -11,8 +11,9 @@
 // one elided with "…" when the text goes on, and line breaks in it read as spaces; with
 // `unlimited` every line is shown, line breaks kept, unless word wrap is turned off, which
 // keeps the text to one elided line. With `fixedLines`, the label always takes the height of
-// `maxLines` lines, so that rows of one kind have one height. The text is laid out and aligned
-// in its own direction: a name in a right-to-left script reads from the right.
+// `maxLines` lines, so that rows of one kind have one height. The text is laid out in its own
+// direction (a name in a right-to-left script reads from the right) and aligned as the page is,
+// so that it stays beside what it labels.
 class ClampedLabel : public QLabel
 {
     Q_OBJECT

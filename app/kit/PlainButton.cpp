@@ -18,7 +18,13 @@ QSize PlainButton::minimumSizeHint() const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = QStringLiteral("xxxx");
+    // Four characters, or the whole text when shorter: a short name is not drawn in a wider
+    // button than it needs, off to one side of where the others start.
+    const QString least = QStringLiteral("xxxx");
+    const QString shown = QString(text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+    option.text = fontMetrics().horizontalAdvance(shown) < fontMetrics().horizontalAdvance(least)
+                      ? shown
+                      : least;
     QSize content(fontMetrics().horizontalAdvance(option.text), fontMetrics().height());
     if (!icon().isNull())
         content.rwidth() += iconSize().width() + 4;

@@ -1,4 +1,5 @@
 #include "app/kit/ClampedLabel.h"
+#include "app/kit/Composed.h"
 #include "app/kit/DisclosureButton.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
@@ -152,22 +153,55 @@ TEST(ServerTextTest, ALabelsSizeHintIsAsTallAsItsLinesAtThatWidth)
     }
 }
 
-// A label holding only a right-to-left name reads from the right, as the name does.
-TEST(ServerTextTest, ALabelTakesTheDirectionOfItsText)
+// A label holding only a right-to-left name starts where the page's labels start, beside what
+// it labels, not at the far end of its room: the name reads from the right within its own run.
+TEST(ServerTextTest, ALabelStartsOnThePagesSideWhateverItsTextsDirection)
 {
-    for (const auto& [text, fromTheRight] :
-         {std::pair{HostileText::arabic(), true}, std::pair{HostileText::hebrew(), true},
-          std::pair{HostileText::ampersand(), false}}) {
-        QLabel* label = FormLook::plain(text);
-        label->resize(600, 40);
-        const auto [left, right] = inkedColumns(*label);
-        ASSERT_LE(left, right);
-        if (fromTheRight)
-            EXPECT_GT(left, 300) << text.toStdString();
-        else
-            EXPECT_LT(right, 300) << text.toStdString();
-        delete label;
+    for (const QString& text :
+         {HostileText::arabic(), HostileText::hebrew(), HostileText::ampersand()}) {
+        for (const Qt::LayoutDirection page : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QLabel* label = FormLook::plain(text);
+            label->setLayoutDirection(page);
+            label->resize(600, 40);
+            const auto [left, right] = inkedColumns(*label);
+            ASSERT_LE(left, right);
+            if (page == Qt::LeftToRight)
+                EXPECT_LT(right, 300) << text.toStdString();
+            else
+                EXPECT_GT(left, 300) << text.toStdString();
+            delete label;
+        }
     }
+}
+
+// The names of a header in a line of ours share its width: a long computer's name leaves the
+// folder's name shown, and two long names each keep a part.
+TEST(ServerTextTest, NamesInASectionHeaderShareItsWidth)
+{
+    SectionBox box{QString()};
+    box.resize(400, 80);
+    box.setHeader(u"%1 / %2"_s, {HostileText::longTitle(), u"Photos"_s});
+    const QString shown = box.shownHeader();
+    EXPECT_TRUE(shown.endsWith(isolated(u"Photos"_s))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LE(box.fontMetrics().horizontalAdvance(shown), 400);
+
+    box.setHeader(u"%1 / %2"_s, {HostileText::longTitle(), HostileText::longWord()});
+    const QString both = box.shownHeader();
+    EXPECT_TRUE(both.contains(u"Weekly garden"_s)) << both.toStdString();
+    EXPECT_TRUE(both.contains(u"buildserver"_s)) << both.toStdString();
+    EXPECT_EQ(box.header(),
+              composed(u"%1 / %2"_s, {HostileText::longTitle(), HostileText::longWord()}));
+}
+
+// A wrapped label keeps the indentation its lines start with, as a routine's steps have.
+TEST(ServerTextTest, AWrappedLabelKeepsItsIndentation)
+{
+    QLabel* label = FormLook::plain(u"Every morning:\n    1. water the beds\n\tthen rest   "_s);
+    auto* clamped = static_cast<ClampedLabel*>(label);
+    EXPECT_EQ(clamped->linesFor(400),
+              (QStringList{u"Every morning:"_s, u"    1. water the beds"_s, u"\tthen rest"_s}));
+    delete label;
 }
 
 TEST(ServerTextTest, ControlsShowAnAmpersandAsWritten)
