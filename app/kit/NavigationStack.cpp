@@ -74,10 +74,23 @@ QWidget* NavigationStack::top() const
     return m_pages->currentWidget();
 }
 
+QEvent::Type NavigationStack::escapeEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 bool NavigationStack::event(QEvent* event)
 {
     if (event->type() == PageHold::changedEvent()) {
         redraw();
+        return true;
+    }
+    if (event->type() == escapeEvent()) {
+        if (depth() < 2)
+            return false;
+        event->accept();
+        leave();
         return true;
     }
     return QWidget::event(event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -10,7 +11,8 @@ class QStackedWidget;
 
 // A sheet's own navigation: a title bar with "Back" above the page on top. A page
 // pushed is owned by the stack; going back deletes it. "Back" is off while the page on top is
-// held (PageHold). The page on top's title is the stack's page title (PageTitle).
+// held (PageHold). The page on top's title is the stack's page title (PageTitle). Escape in the
+// sheet goes back too, as "Back" does, before it closes the sheet.
 class NavigationStack : public QWidget
 {
     Q_OBJECT
@@ -27,6 +29,11 @@ public:
     QWidget* top() const;
     // Room in the title bar, right of the title, for the root page's buttons.
     QWidget* toolbar() const { return m_toolbar; }
+
+    // Sent, ignored, by a sheet on Escape to the stacks on view, innermost first: a stack with a
+    // page to leave accepts it, and leaves that page unless it is held; the sheet closes only
+    // when none accepts it.
+    static QEvent::Type escapeEvent();
 
 protected:
     bool event(QEvent* event) override;

@@ -8,6 +8,16 @@
 PageHold::PageHold(QWidget* page) : QObject(page), m_page(page)
 {}
 
+PageHold::~PageHold()
+{
+    if (!m_shownHeld)
+        return;
+    // The page is going: those above it ask again once it is gone, from the event loop, when
+    // no part of it is left to hold them.
+    for (QWidget* above = m_page->parentWidget(); above; above = above->parentWidget())
+        QCoreApplication::postEvent(above, new QEvent(changedEvent()));
+}
+
 PageHold& PageHold::of(QWidget* page)
 {
     if (auto* hold = page->findChild<PageHold*>(QString(), Qt::FindDirectChildrenOnly))

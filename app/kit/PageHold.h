@@ -9,7 +9,8 @@ class QWidget;
 
 // What keeps a page in front of the person: a request under way, or text they have not saved.
 // A page states its hold here and nowhere else; the navigation stack and the sheet the page is
-// shown in ask before Back, Escape, Done or the window's close button take the person away.
+// shown in ask before Back, Escape, Done or the window's close button take the person away. A
+// hold ends with its page: the widgets above a held page that goes hear of it once it is gone.
 class PageHold : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ private Q_SLOTS:
 
 private:
     explicit PageHold(QWidget* page);
+    ~PageHold() override;
 
     void update(bool& flag, bool value);
     void announce();

@@ -1,13 +1,18 @@
 #include "app/kit/SheetHost.h"
 
+#include "app/kit/NavigationStack.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/PageTitle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -116,6 +121,40 @@ bool SheetHost::event(QEvent* event)
     if (m_followsPages)
         setWindowTitle(PageTitle::shown(*m_content));
     return true;
+}
+
+void SheetHost::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && wentBack())
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+bool SheetHost::wentBack()
+{
+    // The stacks on view, innermost first: the page the person sees is left before the one
+    // around it.
+    const auto depth = [this](const QWidget* widget) {
+        int steps = 0;
+        for (; widget && widget != this; widget = widget->parentWidget())
+            ++steps;
+        return steps;
+    };
+    QList<QWidget*> asked{m_content};
+    for (QWidget* widget : m_content->findChildren<QWidget*>())
+        if (widget->window() == this && widget->isVisibleTo(this))
+            asked.append(widget);
+    std::stable_sort(asked.begin(), asked.end(),
+                     [&](const QWidget* a, const QWidget* b) { return depth(a) > depth(b); });
+    for (QWidget* widget : asked) {
+        // Taken only by a stack that accepts it: any widget "handles" an event of its own type.
+        QEvent escape(NavigationStack::escapeEvent());
+        escape.ignore();
+        QCoreApplication::sendEvent(widget, &escape);
+        if (escape.isAccepted())
+            return true;
+    }
+    return false;
 }
 
 void SheetHost::closeEvent(QCloseEvent* event)

@@ -4,13 +4,14 @@
 #include <QSize>
 #include <functional>
 
-// The modal dialog a sheet is shown in. While a page inside holds it (PageHold: a request under
-// way, unsaved text) the person cannot dismiss it (Escape, the window's close button, "Done"),
-// so no request is left without its screen and no typing is lost; the screen itself closes it
-// through closeSheet() at any time. A sheet opens within the available area of its screen and
-// the person can make it as small as smallest(); its content scrolls rather than pushing the
-// sheet's edges. A sheet opened without a title takes the title of the page it shows
-// (PageTitle), and follows it as the person goes from page to page.
+// The modal dialog a sheet is shown in. Escape goes back a page where a stack inside has one to
+// leave (NavigationStack::escapeEvent), and closes the sheet otherwise. While a page inside
+// holds it (PageHold: a request under way, unsaved text) the person cannot dismiss it (Escape,
+// the window's close button, "Done"), so no request is left without its screen and no typing is
+// lost; the screen itself closes it through closeSheet() at any time. A sheet opens within the
+// available area of its screen and the person can make it as small as smallest(); its content
+// scrolls rather than pushing the sheet's edges. A sheet opened without a title takes the title of
+// the page it shows (PageTitle), and follows it as the person goes from page to page.
 class SheetHost : public QDialog
 {
     Q_OBJECT
@@ -51,9 +52,13 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Whether a stack on view took Escape to go back a page.
+    bool wentBack();
+
     QWidget* m_content;
     bool m_followsPages;
     bool m_dismissing = false;

@@ -2,6 +2,7 @@
 
 #include "app/kit/AccountRefresh.h"
 #include "app/kit/CloseSheet.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/PageTitle.h"
 #include "app/kit/ScreenRegistry.h"
@@ -161,6 +162,15 @@ void ToolsViewWidget::push(QWidget* screen, const QString& title)
 
 bool ToolsViewWidget::event(QEvent* event)
 {
+    // Escape on a pushed page goes back to the list, as "Tools" does.
+    if (event->type() == NavigationStack::escapeEvent()) {
+        if (m_stack->count() <= 1)
+            return false;
+        event->accept();
+        if (!PageHold::holds(current()))
+            pop();
+        return true;
+    }
     if (event->type() != PageHold::changedEvent())
         return QWidget::event(event);
     // "Tools" waits, as a stack's "Back" does, while the page it would leave is held.

@@ -10,7 +10,7 @@ class QStackedWidget;
 class QVBoxLayout;
 
 // The "Tools" sheet as drawn: the sectioned list with "Done", on a stack that the push rows
-// put their screens on (each with a way back to the list).
+// put their screens on (each with a way back to the list, which Escape takes too).
 class ToolsViewWidget : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "app/keys/ApiKeyFormWidget.h"
 #include "app/keys/ApiKeySettingsWidget.h"
 #include "app/keys/SecretViewWidget.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/SelectableText.h"
 #include "app/kit/SheetHost.h"
 #include "tests/app/keys/KeysFixture.h"
@@ -84,6 +85,39 @@ TEST_F(ApiKeysWidgetTest, CreatesAKeyAndShowsItsSecretOnceUntilDone)
     for (QLabel* label : page.findChildren<QLabel*>())
         EXPECT_FALSE(label->text().contains(secret));
     saveScreenshot(page, u"api-keys"_s);
+}
+
+// On a stack, as the Tools sheet shows the page, the way back is open again once the new key's
+// secret has been seen and its sheet is done.
+TEST_F(ApiKeysWidgetTest, AfterANewKeysSecretTheWayBackIsOpenAgain)
+{
+    NavigationStack stack;
+    stack.push(new QWidget, u"Tools"_s);
+    auto* keysPage = new ApiKeySettingsWidget(context());
+    stack.push(keysPage, u"API keys"_s);
+    stack.resize(560, 620);
+    stack.show();
+    auto* back = stack.findChild<QPushButton*>(u"navigation-back"_s);
+    ASSERT_TRUE(waitUntil(
+        [&] { return keysPage->settings().loaded() && !keysPage->settings().busy(); }));
+    keysPage->findChild<QPushButton*>(u"api-key-create"_s)->click();
+    auto* form = sheetContent<ApiKeyFormWidget>(*keysPage);
+    ASSERT_TRUE(form);
+    form->findChild<QLineEdit*>(u"api-key-name"_s)->insert(u"CI runner"_s);
+    form->findChild<QPushButton*>(u"api-key-save"_s)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* shown = form->findChild<SelectableText*>(u"api-key-secret"_s);
+        return shown && shown->isVisible() && !form->form().sending();
+    }));
+    EXPECT_FALSE(back->isEnabled());
+
+    form->findChild<QPushButton*>(u"api-key-done"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheetContent<ApiKeyFormWidget>(*keysPage); }));
+    // The closed sheet goes as the application's loop would have it go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitUntil([&] { return back->isEnabled(); }));
+    back->click();
+    EXPECT_EQ(stack.depth(), 1);
 }
 
 TEST_F(ApiKeysWidgetTest, RotatingAsksFirstAndShowsTheNewSecretInItsOwnSheet)

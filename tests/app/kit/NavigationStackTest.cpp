@@ -1,6 +1,7 @@
 #include "app/kit/NavigationStack.h"
 #include "app/kit/PageHold.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -60,6 +61,19 @@ TEST_F(NavigationStackTest, OnlyThePageOnTopHoldsBackAndTheScreenMayStillLeave)
     stack.back();
     EXPECT_EQ(stack.depth(), 1);
     EXPECT_EQ(stack.top(), root);
+}
+
+// A page held when it goes (a form closed after its secret was shown) holds nothing once gone.
+TEST_F(NavigationStackTest, AHeldPageThatGoesReleasesBack)
+{
+    auto* form = new QWidget(top);
+    PageHold::of(form).setBusy(true);
+    ASSERT_FALSE(back()->isEnabled());
+    delete form;
+    QApplication::processEvents();
+    EXPECT_TRUE(back()->isEnabled());
+    back()->click();
+    EXPECT_EQ(stack.depth(), 2);
 }
 
 } // namespace NavigationStackTestLocal

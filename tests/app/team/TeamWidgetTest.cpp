@@ -1,4 +1,5 @@
 #include "app/kit/Composed.h"
+#include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/team/AssignmentViewWidget.h"
@@ -181,13 +182,25 @@ TEST_F(TeamWidgetTest, APersonDelegatesATaskToTheLeadAgent)
     auto* row = shown<QAbstractButton>(u"assignment-task"_s);
     ASSERT_TRUE(row);
     saveScreenshot(*window->sheetHost(), u"team-delegated"_s);
-    // Once sent, nothing holds the page: "Back" is on and Escape closes the sheet.
+    // Once sent, nothing holds the page: "Back" is on, and Escape goes back a page at a time,
+    // then closes the sheet.
     EXPECT_TRUE(shown(u"navigation-back"_s)->isEnabled());
     row->click();
     EXPECT_TRUE(shown(u"task-page"_s));
     EXPECT_EQ(timesShown(u"Task"_s), 1);
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(window->sheetHost(), &escape);
+    SheetHost* sheet = window->sheetHost();
+    const auto escape = [sheet] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(sheet, &press);
+    };
+    while (auto* stack = sheet->findChild<NavigationStack*>()) {
+        if (stack->depth() < 2 || !stack->isVisible())
+            break;
+        const int depth = stack->depth();
+        escape();
+        ASSERT_EQ(stack->depth(), depth - 1);
+    }
+    escape();
     EXPECT_TRUE(waitUntil([&] { return !window->view().sheet(); }));
 }
 

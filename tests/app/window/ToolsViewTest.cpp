@@ -1,4 +1,6 @@
 #include "app/window/ToolsView.h"
+#include "app/kit/NavigationStack.h"
+#include "app/kit/PageHold.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/web/PageSheetWidget.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -158,6 +161,51 @@ TEST_F(ToolsViewTest, RowsPushTheirScreensAndResearchClosesTheWholeSheet)
     ASSERT_TRUE(research);
     EXPECT_TRUE(host.isVisible());
     research->close();
+    EXPECT_FALSE(host.isVisible());
+}
+
+// Escape goes back a page, the innermost stack's first, and closes the sheet only from the list.
+TEST_F(ToolsViewTest, EscapeGoesBackAPageAtATimeThenClosesTheSheet)
+{
+    NavigationStack* inner = nullptr;
+    const QString name = QStringLiteral("settings-api-keys");
+    ToolsRow row = *screens.find<ToolsRow>(name);
+    row.screen = [&inner](const ToolsRequest&, QWidget* parent) {
+        inner = new NavigationStack(parent);
+        inner->push(new QLabel(QStringLiteral("keys")), QStringLiteral("API keys"));
+        inner->push(new QLabel(QStringLiteral("key")), QStringLiteral("CI runner"));
+        return inner;
+    };
+    screens.add(name, row);
+    QWidget window;
+    auto* content = new ToolsViewWidget(*workspace, screens);
+    SheetHost host(content, QStringLiteral("Tools"), &window);
+    host.show();
+    const auto escape = [&host] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QWidget* focus = QApplication::focusWidget();
+        QCoreApplication::sendEvent(focus && host.isAncestorOf(focus) ? focus : &host, &press);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto onList = [content] {
+        return !content->current()->findChild<QToolButton*>(QStringLiteral("tools-back"));
+    };
+
+    content->findChild<QPushButton*>(name)->click();
+    ASSERT_TRUE(inner);
+    escape();
+    EXPECT_EQ(inner->depth(), 1);
+    EXPECT_FALSE(onList());
+    // A held page is not left.
+    PageHold::of(inner).setBusy(true);
+    escape();
+    EXPECT_FALSE(onList());
+    EXPECT_TRUE(host.isVisible());
+    PageHold::of(inner).setBusy(false);
+    escape();
+    EXPECT_TRUE(onList());
+    EXPECT_TRUE(host.isVisible());
+    escape();
     EXPECT_FALSE(host.isVisible());
 }
 
