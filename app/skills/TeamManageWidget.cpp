@@ -51,6 +51,8 @@ TeamManageWidget::TeamManageWidget(SkillsRequest request, NavigationStack& stack
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, m_manage, &TeamManage::reload);
     connect(m_manage, &TeamManage::changed, this, &TeamManageWidget::redraw);
+    connect(&m_manage->activity(), &ScreenActivity::problemChanged, this,
+            &TeamManageWidget::redraw);
     redraw();
 }
 
@@ -105,9 +107,14 @@ void TeamManageWidget::redraw()
 
     FormLook::clear(m_archived);
     const QList<Record> archived = manage.archived();
-    // An unanswered load leaves the list out: the problem above says why.
+    // An unanswered load leaves the list out and says why there, as the problem above does.
     if (manage.routines() && archived.isEmpty())
         m_archived->addWidget(FormLook::secondary(QStringLiteral("None.")));
+    if (!manage.routines() && m_manage->activity().problem()) {
+        QLabel* why = FormLook::secondary(*m_manage->activity().problem());
+        why->setObjectName(QStringLiteral("manage-archived-problem"));
+        m_archived->addWidget(why);
+    }
     for (const Record& agent : archived) {
         LinkRow* link =
             SkillRows::link(QStringLiteral("manage-archived-") + agent.id(),

@@ -3,12 +3,12 @@
 #include "app/kit/CloseSheet.h"
 #include "app/kit/Composed.h"
 #include "app/kit/Confirmation.h"
+#include "app/kit/DoneSheet.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/MultiLineField.h"
 #include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
-#include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
 #include "app/kit/Tone.h"
 #include "app/team/CoworkerEditor.h"
@@ -215,7 +215,8 @@ CoworkerEditorWidget::CoworkerEditorWidget(TeamRequest request, std::optional<QS
         if (!m_editor->agent())
             return;
         if (QWidget* page = m_editor->request().routines(*m_editor->agent()))
-            SheetHost::present(page, QStringLiteral("Routines"), window());
+            presentWithDone(page, QStringLiteral("Routines"),
+                            QStringLiteral("coworker-routines-done"), window());
     });
     connect(work, &QPushButton::clicked, this, [this] {
         if (m_editor->agent())

@@ -1,5 +1,6 @@
 #include "app/team/TeamRequest.h"
 
+#include "app/kit/DoneSheet.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/tasks/TaskScreens.h"
@@ -35,7 +36,8 @@ TasksRequest::OpenSkill skillReviewIn(QPointer<Workspace> alive, const ScreenReg
             return;
         QWidget* review = registry->make(SkillReviewRequest::screen(),
                                          SkillReviewRequest{*alive, *registry, skill}, nullptr);
-        SheetHost::present(review, QStringLiteral("Review skill"), over ? over->window() : nullptr);
+        presentWithDone(review, QStringLiteral("Review skill"), QStringLiteral("skill-review-done"),
+                        over ? over->window() : nullptr);
     };
 }
 

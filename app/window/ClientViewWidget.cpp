@@ -413,6 +413,24 @@ void ClientViewWidget::showDeletion()
     m_deletionAlert->open();
 }
 
+QWidget* ClientViewWidget::frontWindow()
+{
+    // A sheet is parented within the window it is over; the one over all others is in front.
+    QWidget* front = window();
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (auto* sheet : front->findChildren<QDialog*>()) {
+            if (sheet->isVisible() && sheet->parentWidget() &&
+                sheet->parentWidget()->window() == front) {
+                front = sheet;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return front;
+}
+
 void ClientViewWidget::showError()
 {
     const std::optional<QString> error = m_view->workspace().alerts().error();
@@ -425,7 +443,9 @@ void ClientViewWidget::showError()
         m_errorAlert->setText(*error);
         return;
     }
-    m_errorAlert = new QMessageBox(this);
+    // Over the sheet the person is in, which has the keyboard again once the alert is gone.
+    QWidget* front = frontWindow();
+    m_errorAlert = new QMessageBox(front);
     m_errorAlert->setObjectName(QStringLiteral("error-alert"));
     m_errorAlert->setAttribute(Qt::WA_DeleteOnClose);
     m_errorAlert->setWindowTitle(QStringLiteral("Velquarin Voda"));
@@ -433,6 +453,11 @@ void ClientViewWidget::showError()
     m_errorAlert->setText(*error);
     m_errorAlert->addButton(QMessageBox::Ok);
     QPointer<ClientView> view = m_view;
-    connect(m_errorAlert, &QDialog::finished, m_view, [view] { view->dismissError(); });
+    connect(m_errorAlert, &QDialog::finished, m_view, [view, back = QPointer<QWidget>(front)] {
+        if (back)
+            back->activateWindow();
+        if (view)
+            view->dismissError();
+    });
     m_errorAlert->open();
 }

@@ -57,6 +57,8 @@ private:
     void showLogoutPrompt();
     void showDeletion();
     void showError();
+    // The window the person is in: the sheet over every other one, else the main window.
+    QWidget* frontWindow();
     QWidget* placeholder();
 
     ClientView* m_view;

@@ -295,6 +295,13 @@ TEST_F(SkillsWidgetTest, ManageTeamSaysWhenTheServersAnswerCannotBeRead)
     ASSERT_TRUE(archived);
     for (QLabel* label : archived->findChildren<QLabel*>())
         EXPECT_NE(label->text(), u"None."_s);
+    // The box says why it is empty.
+    QLabel* why = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        why = archived->findChild<QLabel*>(u"manage-archived-problem"_s);
+        return why && why->isVisible();
+    }));
+    EXPECT_EQ(why->text(), u"The server's answer could not be read."_s);
     EXPECT_FALSE(visible(u"manage-nothing"_s));
 }
 
@@ -329,6 +336,13 @@ TEST_F(SkillsWidgetTest, ACoworkersPageAndProfileLeadToItsRoutines)
     auto* fresh = shown(u"routine-new"_s);
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh->window(), routines->window());
+    // With its way out: Done goes back to the profile.
+    QWidget* sheet = fresh->window();
+    auto* done = sheet->findChild<QPushButton*>(u"coworker-routines-done"_s);
+    ASSERT_TRUE(done && done->isVisible());
+    done->click();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(routines->isVisible());
 }
 
 } // namespace SkillsWidgetTestLocal

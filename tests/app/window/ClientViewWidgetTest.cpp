@@ -337,6 +337,31 @@ TEST_F(ClientViewWidgetTest, TheOpenLinkSheetStaysWhileItsChatIsBeingCreated)
     EXPECT_EQ(window.sheetHost(), nullptr);
 }
 
+// An error raised while a sheet is open is shown over that sheet, which has the keyboard again
+// once the alert is gone: Escape then closes the sheet.
+TEST_F(ClientViewWidgetTest, AnErrorOverASheetGivesTheKeyboardBackToTheSheet)
+{
+    ClientViewWidget& window = signInAndActivate();
+    window.view().setSheet(Sheet(u"tools"_s));
+    SheetHost* sheet = window.sheetHost();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+    window.view().workspace().alerts().showError(u"The server is busy."_s);
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        alert = sheet->findChild<QMessageBox*>(u"error-alert"_s);
+        return alert && alert->isVisible();
+    }));
+    EXPECT_EQ(alert->parentWidget(), sheet);
+    alert->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : QApplication::activeWindow(),
+                            &escape);
+    EXPECT_FALSE(sheet->isVisible());
+}
+
 TEST_F(ClientViewWidgetTest, SigningOutAsksThenLeavesForTheForm)
 {
     ClientViewWidget& window = signInAndActivate();
