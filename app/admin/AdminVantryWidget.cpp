@@ -4,7 +4,10 @@
 #include "app/admin/AdminPage.h"
 #include "app/admin/AdminVantry.h"
 #include "app/kit/ActivityRows.h"
+#include "app/kit/FormLook.h"
+#include "app/kit/Look.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SelectableText.h"
 #include "client/async/TaskSlot.h"
 
 #include <QCheckBox>
@@ -22,11 +25,11 @@ QString what()
     return QStringLiteral("The server Vantry page");
 }
 
-QHBoxLayout* labelledRow(const QString& label, QLabel* value)
+QHBoxLayout* labelledRow(const QString& label, QWidget* value)
 {
     auto* row = new QHBoxLayout;
     row->addWidget(FormLook::plain(label), 1);
-    row->addWidget(value);
+    row->addWidget(value, 2);
     return row;
 }
 
@@ -34,8 +37,8 @@ QHBoxLayout* labelledRow(const QString& label, QLabel* value)
 
 AdminVantryWidget::AdminVantryWidget(const AdminRequest& request, QWidget* parent)
     : QWidget(parent), m_vantry(new AdminVantry(request.api, request.account, this)),
-      m_message(FormLook::red(QString())), m_address(FormLook::secondary(QString())),
-      m_key(FormLook::secondary(QString())),
+      m_message(FormLook::red(QString())), m_address(FormLook::selectable(QString())),
+      m_key(FormLook::selectable(QString())),
       m_enabled(new QCheckBox(QStringLiteral("Let people without their own Vantry use the "
                                              "server's"))),
       m_routes(new QVBoxLayout)
@@ -44,8 +47,8 @@ AdminVantryWidget::AdminVantryWidget(const AdminRequest& request, QWidget* paren
     m_message->setObjectName(QStringLiteral("admin-vantry-message"));
     m_address->setObjectName(QStringLiteral("admin-vantry-address"));
     m_key->setObjectName(QStringLiteral("admin-vantry-key"));
-    m_address->setWordWrap(false);
-    m_key->setWordWrap(false);
+    Look::makeSecondary(*m_address);
+    Look::makeSecondary(*m_key);
     m_enabled->setObjectName(QStringLiteral("admin-vantry-enabled"));
     auto* test = new QPushButton(QStringLiteral("Test connection"));
     test->setObjectName(QStringLiteral("admin-vantry-test"));

@@ -7,6 +7,7 @@
 class AdminVantry;
 class QCheckBox;
 class QLabel;
+class SelectableText;
 class QVBoxLayout;
 
 // The server research notebook page as drawn: the server's note, the address and key, the
@@ -25,8 +26,9 @@ private:
 
     AdminVantry* m_vantry;
     QLabel* m_message;
-    QLabel* m_address;
-    QLabel* m_key;
+    // Shown whole, wrapped, and selectable: an address is copied more often than read.
+    SelectableText* m_address;
+    SelectableText* m_key;
     QCheckBox* m_enabled;
     QVBoxLayout* m_routes;
 };

@@ -199,8 +199,8 @@ QWidget* LibraryViewWidget::entryRow(const Record& entry)
         QPushButton* open =
             linkButton(QStringLiteral("export-") + entry.id(), name, QStringLiteral("doc"));
         connect(open, &QPushButton::clicked, this, [this, entry] { openFile(entry); });
-        line->addWidget(open);
-        line->addStretch(1);
+        // The room beside it is the name's: a name is cut only where the row ends.
+        line->addWidget(open, 1);
     }
     line->addWidget(actionsMenu(entry));
     return row;

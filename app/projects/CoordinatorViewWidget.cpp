@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -94,7 +95,9 @@ CoordinatorViewWidget::CoordinatorViewWidget(ProjectsRequest request, Record pro
 void CoordinatorViewWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_view->show();
+    // The form starts afresh when its page comes to the top, not when the window is restored.
+    if (!event->spontaneous())
+        m_view->show();
 }
 
 void CoordinatorViewWidget::redraw()

@@ -1,5 +1,6 @@
 #include "app/settings/AccessSettingsWidget.h"
 
+#include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/RowLook.h"
@@ -174,13 +175,10 @@ void AccessSettingsWidget::showConfirmation()
     }
     if (m_question)
         m_question->close();
-    auto* box =
-        new QMessageBox(QMessageBox::Question, QStringLiteral("Allow without asking?"),
-                        QStringLiteral("Allow without asking?"), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("access-confirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(m_settings->confirmText());
+    // The kit's question: its words plain, the informative ones too.
+    QMessageBox* box =
+        questionBox(QStringLiteral("access-confirmation"), QStringLiteral("Allow without asking?"),
+                    m_settings->confirmText(), this, QMessageBox::Question);
     QPushButton* allow = box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
     allow->setObjectName(QStringLiteral("access-allow"));
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);

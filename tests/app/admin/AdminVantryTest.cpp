@@ -1,7 +1,10 @@
 #include "app/admin/AdminVantry.h"
 #include "app/admin/AdminPage.h"
 #include "app/admin/AdminVantryWidget.h"
+#include "app/kit/SelectableText.h"
+#include "app/kit/SelectableText.h"
 #include "tests/app/admin/AdminWindow.h"
+#include <QApplication>
 #include <QLabel>
 
 namespace AdminVantryTestLocal {
@@ -99,9 +102,11 @@ protected:
 
 TEST_F(AdminVantryWidgetTest, ServerVantryTestsTheConnection)
 {
+    const QString address =
+        u"https://vantry.research.garden-cooperative.example/notebooks/allotments/2026"_s;
     vudi.on("GET", u"/api/admin/research"_s,
             FakeReply::json(
-                200, QJsonObject{{u"settings"_s, QJsonObject{{u"url"_s, u"https://vantry.lan"_s},
+                200, QJsonObject{{u"settings"_s, QJsonObject{{u"url"_s, address},
                                                              {u"hasKey"_s, true},
                                                              {u"keyName"_s, u"lab key"_s},
                                                              {u"enabled"_s, true}}},
@@ -111,8 +116,14 @@ TEST_F(AdminVantryWidgetTest, ServerVantryTestsTheConnection)
             FakeReply::json(200, QJsonObject{{u"key"_s, u"lab key"_s}}));
     auto* page = openPage<AdminVantryWidget>(u"Server Vantry"_s);
     ASSERT_TRUE(page);
-    auto* address = shown<QLabel>(page, u"admin-vantry-address"_s);
-    ASSERT_TRUE(waitUntil([&] { return address->text() == u"https://vantry.lan"_s; }));
+    auto* shownAddress = shown<SelectableText>(page, u"admin-vantry-address"_s);
+    ASSERT_TRUE(waitUntil([&] { return shownAddress->text() == address; }));
+    // Whole, on as many lines as it takes, and selectable.
+    QApplication::processEvents();
+    EXPECT_EQ(shownAddress->plainText(), address);
+    EXPECT_GE(shownAddress->height(), shownAddress->heightForWidth(shownAddress->width()));
+    shownAddress->selectAll();
+    EXPECT_EQ(shownAddress->selectedText(), address);
     page->findChild<QPushButton*>(u"admin-vantry-test"_s)->click();
     ASSERT_TRUE(waitUntil(
         [&] { return page->vantry().page().activity().done() == u"Connected as lab key"_s; }));

@@ -1,4 +1,5 @@
 #include "app/kit/NavigationStack.h"
+#include "app/kit/PlainButton.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SelectableText.h"
 #include "app/kit/SheetHost.h"
@@ -179,6 +180,25 @@ TEST_F(LibraryWidgetTest, APersonOpensTheLibraryFromTheToolsSheet)
         [&] { return window->sheetHost()->findChild<QPushButton*>(u"folder-"_s + folderId); }));
     EXPECT_EQ(window->sheetHost()->findChild<QLabel*>(u"navigation-title"_s)->text(),
               u"My files"_s);
+}
+
+// A file's name that has room beside it is shown whole, so that two files that differ near the
+// end of their names are told apart.
+TEST_F(LibraryWidgetTest, AFilesNameWithRoomIsShownWhole)
+{
+    const QString name = u"Garden budget and seed orders for the allotment, v2.xlsx"_s;
+    QJsonObject file = fileEntry();
+    file.insert(u"name"_s, name);
+    vudi.on("GET", u"/api/library"_s, FakeReply::json(200, listAnswer({file})));
+    window->view().setSheet(Sheet(u"library"_s));
+    PlainButton* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = find<PlainButton>(u"export-"_s + fileId);
+        return row && row->isVisible();
+    }));
+    QApplication::processEvents();
+    ASSERT_GT(row->window()->width(), row->fontMetrics().horizontalAdvance(name) + 120);
+    EXPECT_EQ(row->shownText(), name);
 }
 
 // The name dialog and the trash confirmation, as a person answers them, send their writes and

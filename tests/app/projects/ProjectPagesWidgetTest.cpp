@@ -206,6 +206,11 @@ TEST_F(ProjectPagesWidgetTest, TheCoordinatorIsSetUpThenOpened)
     harness->setCurrentIndex(1);
     Q_EMIT harness->activated(1);
     saveScreenshot(*sheet, u"coordinator-set-up"_s);
+    // Restoring the window keeps the harness the person picked.
+    sheet->showMinimized();
+    sheet->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(harness->currentText(), u"DSH"_s);
 
     usableChild<QPushButton>(page, u"coordinator-set-up"_s)->click();
     auto* open = usableChild<QPushButton>(page, u"coordinator-open"_s);

@@ -344,6 +344,12 @@ TEST_F(SettingsWidgetTest, AGuardedAllowIsSentOnlyAfterTheConfirmation)
     Q_EMIT picker->activated(picker->currentIndex());
     auto* question = page->findChild<QMessageBox*>(u"access-confirmation"_s);
     ASSERT_TRUE(question);
+    // Its words are plain, the informative ones too: no markup is drawn, no link opened.
+    for (QLabel* label : question->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    }
     EXPECT_TRUE(bodies(u"/api/access/rule", "PUT").isEmpty());
     question->findChild<QPushButton*>(u"access-allow"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return page->settings().done() == u"Saved"_s; }));
