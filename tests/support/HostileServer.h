@@ -31,6 +31,9 @@ public:
     // them).
     static QJsonObject record(int index);
     static int listed();
+    // A chat's messages: a question, an answer with a code block, a tool's output and an answer
+    // with a visual of every kind of block drawn natively, all of untidy text.
+    static QJsonArray transcript();
 
     // The answer to a GET of `path`.
     QJsonObject answer(const QString& path) const;

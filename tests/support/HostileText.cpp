@@ -1,5 +1,7 @@
 #include "tests/support/HostileText.h"
 
+#include <algorithm>
+
 namespace HostileText {
 
 QString longTitle()
@@ -68,10 +70,26 @@ QString mixed()
            QLatin1Char(' ') + longTitle();
 }
 
+QString path(const QString& name)
+{
+    return QStringLiteral("/home/me/") + name;
+}
+
+QStringList values()
+{
+    QStringList all = names();
+    all.append(mixed());
+    for (const QString& name : names())
+        all.append(path(name));
+    all.append(path(mixed()));
+    std::stable_sort(all.begin(), all.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return all;
+}
+
 bool holdsMarkup(const QString& shown)
 {
-    return shown.contains(bold()) || shown.contains(QLatin1String("<a href=")) ||
-           shown.contains(QLatin1String("</a>"));
+    return shown.contains(bold()) || shown.contains(link());
 }
 
 bool losesAmpersand(const QString& controlText)

@@ -23,6 +23,11 @@ QString emoji();
 QStringList names();
 // All of them in one text.
 QString mixed();
+// Where a record named `name` lies on a computer.
+QString path(const QString& name);
+// Every text the untidy server sends as one value: the names, mixed() and their paths, longest
+// first, so that a text is found whole before the names inside it.
+QStringList values();
 
 // Whether `shown` carries a piece of this markup as markup, that is unescaped.
 bool holdsMarkup(const QString& shown);
