@@ -66,7 +66,7 @@ protected:
                                                                     {u"version"_s, 2}}}}}));
         vudi.on("GET", file + u"/read"_s,
                 FakeReply::json(200, QJsonObject{{u"text"_s, u"# Notes\n- ship it"_s}}));
-        vudi.on("GET", file + u"/download"_s, FakeReply{200, "hello"});
+        vudi.on("GET", file + u"/download"_s, FakeReply{200, "hello", {}});
         window = std::make_unique<ClientViewWidget>(*workspace, ClientViewWidget::Root{},
                                                     std::make_unique<FakeNetworkPath>(), screens);
         window->resize(1000, 700);
@@ -128,7 +128,7 @@ TEST_F(LibraryWidgetTest, APersonOpensAFileFromMyFilesAndEditsIt)
     versions->setCurrentIndex(0);
     Q_EMIT versions->activated(0);
 
-    vudi.on("GET", u"/api/library/"_s + fileId + u"/download"_s, FakeReply{200, "hello"});
+    vudi.on("GET", u"/api/library/"_s + fileId + u"/download"_s, FakeReply{200, "hello", {}});
     page->findChild<QPushButton*>(u"file-edit"_s)->click();
     auto* editor = find<TextFileEditorWidget>(u"text-file-editor"_s);
     ASSERT_TRUE(editor);
