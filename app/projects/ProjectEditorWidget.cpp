@@ -93,6 +93,11 @@ ProjectEditorWidget::ProjectEditorWidget(ProjectsRequest request, Record project
             m_stack.push(new ProjectOverviewWidget(m_request, m_editor->project()),
                          QStringLiteral("Overview"));
         });
+    connect(link(QStringLiteral("project-memories"), QStringLiteral("Memories"), work),
+            &QPushButton::clicked, this, [this] {
+                if (m_request.openMemories)
+                    m_request.openMemories(m_editor->project(), m_stack);
+            });
     connect(link(QStringLiteral("project-web"), QStringLiteral("Open on web"), work),
             &QPushButton::clicked, this, [this, id] {
                 if (m_request.openWeb)

@@ -7,6 +7,7 @@
 #include "app/kit/NavigationStack.h"
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
+#include "app/memories/ProjectMemoriesPage.h"
 #include "app/projects/CoordinatorViewWidget.h"
 #include "app/projects/ProjectEditorWidget.h"
 #include "app/projects/ProjectsViewWidget.h"
@@ -81,6 +82,11 @@ ProjectsRequest projectsRequest(Workspace& workspace, const ScreenRegistry& scre
         const auto* files = registry->find<ProjectFilesPage>(ProjectFilesPage::name());
         if (shown && files && files->push)
             files->push(*shown, project.id(), project.text(QStringLiteral("name")), stack);
+    };
+    request.openMemories = [shown, registry](const Record& project, NavigationStack& stack) {
+        const auto* memories = registry->find<ProjectMemoriesPage>(ProjectMemoriesPage::name());
+        if (shown && memories && memories->push)
+            memories->push(shown->sharedApi(), project.id(), stack);
     };
     request.webButton = [shown](const ServerPage& page) -> QWidget* {
         if (!shown)

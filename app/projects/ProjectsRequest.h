@@ -41,6 +41,8 @@ struct ProjectsRequest
     std::function<void(const ServerPage& page, QWidget* parent)> openWeb;
     // Pushes the file library at the project's root, titled with its name, onto `stack`.
     std::function<void(const Record& project, NavigationStack& stack)> openFiles;
+    // Pushes the project's memories onto `stack`.
+    std::function<void(const Record& project, NavigationStack& stack)> openMemories;
     // "Open on web" for a page: always the web panel, even where a native screen exists.
     std::function<QWidget*(const ServerPage& page)> webButton;
     std::function<QList<Record>()> chats;

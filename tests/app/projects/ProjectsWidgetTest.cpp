@@ -4,6 +4,8 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/kit/SheetHost.h"
 #include "app/library/LibraryScreens.h"
+#include "app/memories/MemoriesViewWidget.h"
+#include "app/memories/MemoryScreens.h"
 #include "app/projects/GroupsViewWidget.h"
 #include "app/projects/ProjectEditorWidget.h"
 #include "app/projects/ProjectScreens.h"
@@ -285,6 +287,36 @@ TEST_F(ProjectPageWidgetTest, ProjectFilesOpenTheLibraryAtTheProjectsRoot)
     EXPECT_EQ(vudi.requestsTo(u"/api/library"_s).first().query.value(u"projectId"_s), projectId);
     EXPECT_EQ(usableChild<QLabel>(sheet, u"navigation-title"_s)->text(), u"Garden"_s);
     EXPECT_EQ(sheet->findChildren<QDialog*>().size(), 0);
+}
+
+TEST_F(ProjectPageWidgetTest, MemoriesOpenTheProjectsMemories)
+{
+    registerMemoryScreens(screens);
+    const QString path = u"/api/projects/"_s + projectId + u"/memories"_s;
+    vudi.on(
+        "GET", path,
+        FakeReply::json(200, QJsonObject{{u"memories"_s,
+                                          QJsonArray{QJsonObject{
+                                              {u"id"_s, u"6f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9"_s},
+                                              {u"content"_s, u"Tomatoes go in the south bed"_s},
+                                              {u"updatedAt"_s, u"2026-05-01T10:00:00Z"_s}}}}}));
+    ProjectEditorWidget* editor = openEditor();
+    ASSERT_TRUE(editor);
+    auto* open = usableChild<QPushButton>(editor, u"project-memories"_s);
+    ASSERT_TRUE(open);
+    open->click();
+    SheetHost* sheet = window->sheetHost();
+    auto* memories = usableChild<MemoriesViewWidget>(sheet, u"memories"_s);
+    ASSERT_TRUE(memories);
+    EXPECT_EQ(usableChild<QLabel>(sheet, u"navigation-title"_s)->text(), u"Memories"_s);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QLabel*> labels = memories->findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+            return label->text() == u"Tomatoes go in the south bed"_s;
+        });
+    }));
+    EXPECT_TRUE(vudi.requestsTo(u"/api/memories"_s).isEmpty());
+    saveScreenshot(*sheet, u"project-memories"_s);
 }
 
 TEST_F(ProjectPageWidgetTest, ContinuousWorkFollowsTheAdministratorRightTheServerStates)
