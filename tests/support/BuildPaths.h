@@ -17,5 +17,7 @@ QString fakeAgent();
 QString application();
 // The virtual pointer and keyboard of the Wayland window tests.
 QString waylandSeat();
+// The application's desktop entry, as installed.
+QString desktopEntry();
 
 } // namespace BuildPaths
