@@ -1,5 +1,7 @@
 #include "app/conversation/blocks/CanvasPage.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QWidget>
 #include <algorithm>
 
@@ -17,6 +19,26 @@ QString CanvasPage::page(const QString& html)
     return head() + html;
 }
 
+bool CanvasPage::fitsAnAddress(const QString& page)
+{
+    // The engine's longest address, and room for the "data:" and the type before the text,
+    // which it writes percent-encoded.
+    constexpr qsizetype longestAddress = 2 * 1024 * 1024;
+    constexpr qsizetype typeRoom = 64;
+    return page.toUtf8().toPercentEncoding().size() + typeRoom <= longestAddress;
+}
+
+QString CanvasPage::writing(const QString& page)
+{
+    // As a JSON string the page is a script's string literal, whatever it holds.
+    const QByteArray quoted = QJsonDocument(QJsonArray{page}).toJson(QJsonDocument::Compact);
+    // Opening the document drops the seal's listeners: they are set again before the page
+    // is written.
+    return QStringLiteral("document.open();") + sealScript() + QStringLiteral("document.write(") +
+           QString::fromUtf8(quoted.mid(1, quoted.size() - 2)) +
+           QStringLiteral(");document.close();");
+}
+
 int CanvasPage::height(const Record& block)
 {
     const qint64 height = block.number(QStringLiteral("height")).value_or(320);
@@ -27,7 +49,9 @@ QString CanvasPage::sealScript()
 {
     // A new frame's first, empty document gets no injected script, yet its parent can reach it
     // at once: every way to a child window seals that window before handing it over, and any
-    // insertion into the document seals the frames it made before page code runs again.
+    // insertion into the document seals the frames it made before page code runs again. Run
+    // again on a window it sealed (after document.open(), which drops the listeners), it keeps
+    // what it fixed the first time and listens anew.
     return QStringLiteral(R"((() => {
   const names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',
     'RTCSessionDescription', 'RTCIceCandidate', 'RTCRtpSender', 'RTCRtpReceiver',
@@ -47,20 +71,24 @@ QString CanvasPage::sealScript()
         try { delete w[name]; } catch (e) {}
         try { define(w, name, { value: undefined, writable: false, configurable: false }); } catch (e) {}
       }
-      define(w, 'open', { value: () => null, writable: false, configurable: false });
+      try { define(w, 'open', { value: () => null, writable: false, configurable: false }); } catch (e) {}
       const wrap = (type, key, view) => {
         const proto = w[type] && w[type].prototype;
         const original = proto && describe(proto, key);
         if (!original || !original.get) return;
-        define(proto, key, { configurable: false, enumerable: original.enumerable,
-          get() { return view(apply(original.get, this, [])); } });
+        try {
+          define(proto, key, { configurable: false, enumerable: original.enumerable,
+            get() { return view(apply(original.get, this, [])); } });
+        } catch (e) {}
       };
       const wrapMethod = (type, key) => {
         const proto = w[type] && w[type].prototype;
         const original = proto && describe(proto, key);
         if (!original || typeof original.value !== 'function') return;
-        define(proto, key, { configurable: false, writable: false, enumerable: original.enumerable,
-          value: function () { return sealDocument(apply(original.value, this, arguments)); } });
+        try {
+          define(proto, key, { configurable: false, writable: false, enumerable: original.enumerable,
+            value: function () { return sealDocument(apply(original.value, this, arguments)); } });
+        } catch (e) {}
       };
       for (const type of ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement']) {
         wrap(type, 'contentWindow', seal);
@@ -80,8 +108,10 @@ QString CanvasPage::sealScript()
       new w.MutationObserver(sealFrames).observe(w.document, { childList: true, subtree: true });
       for (const key of ['write', 'writeln']) {
         const original = describe(w.Document.prototype, key);
-        define(w.Document.prototype, key, { configurable: false, writable: false,
-          value: function () { try { return apply(original.value, this, arguments); } finally { sealFrames(); } } });
+        try {
+          define(w.Document.prototype, key, { configurable: false, writable: false,
+            value: function () { try { return apply(original.value, this, arguments); } finally { sealFrames(); } } });
+        } catch (e) {}
       }
       sealFrames();
     } catch (e) {}

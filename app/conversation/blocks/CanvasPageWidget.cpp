@@ -11,6 +11,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <memory>
 
 CanvasPageWidget::CanvasPageWidget(const QString& html, QWidget* parent)
     // A profile without a storage name is off the record: it keeps everything in memory.
@@ -43,7 +44,20 @@ CanvasPageWidget::CanvasPageWidget(const QString& html, QWidget* parent)
     layout->addWidget(m_view);
     m_view->setPage(m_guard);
     // Without a base address the document belongs to no site.
-    m_guard->setHtml(CanvasPage::page(html), QUrl());
+    const QString page = CanvasPage::page(html);
+    if (CanvasPage::fitsAnAddress(page)) {
+        m_guard->setHtml(page, QUrl());
+        return;
+    }
+    // Too long for the address the engine loads text from: the head alone makes the document,
+    // its policy and its seal, and the whole page is written into it.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(m_guard, &QWebEnginePage::loadFinished, this, [this, once, page](bool loaded) {
+        disconnect(*once);
+        if (loaded)
+            m_guard->runJavaScript(CanvasPage::writing(page));
+    });
+    m_guard->setHtml(CanvasPage::head(), QUrl());
 }
 
 CanvasPageWidget::~CanvasPageWidget()

@@ -4,6 +4,7 @@
 #include "app/conversation/blocks/CanvasPageWidget.h"
 #include "tests/app/conversation/blocks/CanvasFixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -40,6 +41,23 @@ TEST(CanvasPageTest, HeadIsExactlyTheFixedBytes)
     EXPECT_EQ(CanvasPage::page(QStringLiteral("<p>hi")),
               CanvasPage::head() + QLatin1String("<p>hi"));
     EXPECT_EQ(CanvasPage::page({}), CanvasPage::head());
+}
+
+TEST(CanvasPageTest, APageLongerThanAnAddressIsWrittenIntoItsDocument)
+{
+    // The engine takes at most 2 MB of address, where "<" takes three characters.
+    EXPECT_TRUE(CanvasPage::fitsAnAddress(CanvasPage::page(QStringLiteral("<p>hi"))));
+    EXPECT_TRUE(CanvasPage::fitsAnAddress(CanvasPage::page(QString(2'000'000, u'x'))));
+    EXPECT_FALSE(CanvasPage::fitsAnAddress(CanvasPage::page(QString(2'100'000, u'x'))));
+    EXPECT_FALSE(CanvasPage::fitsAnAddress(CanvasPage::page(QString(720'000, u'<'))));
+
+    const QString page = CanvasPage::page(QStringLiteral("<p>\"quoted\" \u2028 </script>"));
+    const QString script = CanvasPage::writing(page);
+    EXPECT_TRUE(script.startsWith(QStringLiteral("document.open();") + CanvasPage::sealScript()));
+    EXPECT_TRUE(script.endsWith(QStringLiteral(");document.close();")));
+    const QString written = script.mid(script.indexOf(QLatin1String("document.write(")) + 15)
+                                .chopped(QStringLiteral(");document.close();").size());
+    EXPECT_EQ(QJsonDocument::fromJson("[" + written.toUtf8() + "]").array().at(0), page);
 }
 
 TEST(CanvasPageTest, Height)
@@ -150,6 +168,49 @@ TEST_F(CanvasTest, LinksFormsLocationAndWindowsChangeNothing)
     EXPECT_GT(widget->page()->guard()->refused(), 0);
 }
 
+// Past the 2 MB a page given to the engine as text may take, the page still draws, sealed as
+// any other: its frames have no peer connections and nothing reaches the network.
+TEST_F(CanvasTest, APageOverTwoMegabytesDraws)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = listener.nextPendingConnection()) {
+            ++connections;
+            socket->deleteLater();
+        }
+    });
+    const QString script =
+        QStringLiteral(
+            "<iframe></iframe><p id=p>end</p><script>"
+            "fetch('http://127.0.0.1:%1/fetch').then(() => 'made', () => 'failed').then((tried) => "
+            "{"
+            "document.title = 'drawn:' + document.getElementById('p').textContent + ',' + "
+            "typeof window[0].RTCPeerConnection + ',' + tried + ',' + "
+            "document.documentElement.outerHTML.length; });</script>")
+            .arg(listener.serverPort());
+    for (const qsizetype padding : {qsizetype(1'700'000), qsizetype(2'500'000)}) {
+        SCOPED_TRACE(padding);
+        // Letters take as much room in an address as they do here; "<" and ">" three times.
+        const QString html = QStringLiteral("<div>") + QString(padding, u'x') +
+                             QStringLiteral("</div><!--") + QString(padding / 10, u'<') +
+                             QStringLiteral("-->") + script;
+        const auto widget = shown(canvas(html));
+        QWebEnginePage* page = widget->page()->guard();
+        ASSERT_TRUE(
+            waitUntil([&] { return page->title().startsWith(QLatin1String("drawn:")); }, 60'000))
+            << page->title().toStdString();
+        const QStringList seen = page->title().mid(6).split(u',');
+        ASSERT_EQ(seen.size(), 4);
+        EXPECT_EQ(seen[0], QStringLiteral("end"));
+        EXPECT_EQ(seen[1], QStringLiteral("undefined"));
+        EXPECT_EQ(seen[2], QStringLiteral("failed"));
+        EXPECT_GT(seen[3].toLongLong(), padding);
+        EXPECT_EQ(connections, 0);
+    }
+}
+
 TEST_F(CanvasTest, TwoCanvasesShareNoStorage)
 {
     const QString store = QStringLiteral(
@@ -235,13 +296,19 @@ TEST_F(CanvasTest, ChildFramesHaveNoPeerConnections)
                         "document.title = String(window.open('', 'n')) + ',' + "
                         "String(window[0].open(''));</script>"},
     };
-    for (const auto& row : rows) {
-        const auto widget = shown(canvas(QStringLiteral("<p>x</p>") + QLatin1String(row.html)));
-        const QString expected = QLatin1String(row.way) == QLatin1String("window.open")
-                                     ? QStringLiteral("null,null")
-                                     : QStringLiteral("undefined");
-        EXPECT_TRUE(titled(widget->page()->guard(), expected))
-            << row.way << ": " << widget->page()->guard()->title().toStdString();
+    // A page too long for the engine's address is written into its document: sealed the same.
+    for (const QString& before :
+         {QStringLiteral("<p>x</p>"),
+          QStringLiteral("<p>x</p><!--") + QString(720'000, u'<') + QStringLiteral("-->")}) {
+        for (const auto& row : rows) {
+            const auto widget = shown(canvas(before + QLatin1String(row.html)));
+            const QString expected = QLatin1String(row.way) == QLatin1String("window.open")
+                                         ? QStringLiteral("null,null")
+                                         : QStringLiteral("undefined");
+            EXPECT_TRUE(titled(widget->page()->guard(), expected))
+                << row.way << (before.size() > 100 ? " (long)" : "") << ": "
+                << widget->page()->guard()->title().toStdString();
+        }
     }
 }
 
