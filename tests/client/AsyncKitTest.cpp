@@ -1,9 +1,14 @@
 #include "client/async/Cancelled.h"
 #include "client/async/TaskSlot.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <algorithm>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -107,6 +112,81 @@ TEST(SystemClock, SleepEndsWithCancelledWhenCancelled)
     auto task = sleepLong(cancellation, cancelled);
     cancellation.cancel();
     EXPECT_TRUE(cancelled);
+}
+
+// The kernel timers the process holds on the boot clock, by the time each has left, read as
+// the kernel shows them (/proc/self/fdinfo).
+QList<std::chrono::seconds> bootClockTimers()
+{
+    constexpr int bootClock = 7; // CLOCK_BOOTTIME
+    QList<std::chrono::seconds> left;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& number :
+         descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray path = descriptors.filePath(number).toLocal8Bit();
+        if (::readlink(path.constData(), target, sizeof target - 1) < 0 ||
+            QByteArray(target) != "anon_inode:[timerfd]")
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + number);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray all = info.readAll();
+        int clock = -1;
+        qint64 seconds = -1;
+        for (const QByteArray& line : all.split('\n')) {
+            if (line.startsWith("clockid:"))
+                clock = line.mid(8).trimmed().toInt();
+            else if (line.startsWith("it_value:"))
+                seconds =
+                    line.mid(line.indexOf('(') + 1).split(',').value(0).trimmed().toLongLong();
+        }
+        if (clock == bootClock)
+            left.append(std::chrono::seconds(seconds));
+    }
+    return left;
+}
+
+// A resend's or a reload's wait counts the time the computer spends suspended: it is a kernel
+// timer on the boot clock, which runs on while the computer sleeps, and it goes with the wait.
+TEST(SystemClock, WaitsOnTheClockThatRunsWhileTheComputerSleeps)
+{
+    // Alarms of waits ended earlier go when the event loop deletes them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const qsizetype before = bootClockTimers().size();
+    Cancellation cancellation;
+    bool cancelled = false;
+    const auto sleepLong = [](Cancellation cancellation, bool& cancelled) -> QCoro::Task<void> {
+        try {
+            co_await Clock::system().sleep(std::chrono::minutes(10), cancellation);
+        } catch (const Cancelled&) {
+            cancelled = true;
+        }
+    };
+    auto task = sleepLong(cancellation, cancelled);
+    const QList<std::chrono::seconds> during = bootClockTimers();
+    ASSERT_EQ(during.size(), before + 1);
+    EXPECT_TRUE(std::any_of(during.begin(), during.end(), [](std::chrono::seconds left) {
+        return left > std::chrono::minutes(9) && left <= std::chrono::minutes(10);
+    }));
+    cancellation.cancel();
+    EXPECT_TRUE(cancelled);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bootClockTimers().size(), before);
+
+    // A wait with nothing left ends at once; a short one ends once its moment has come.
+    bool ended = false;
+    const auto sleepFor = [](std::chrono::milliseconds delay, bool& ended) -> QCoro::Task<void> {
+        co_await Clock::system().sleep(delay);
+        ended = true;
+    };
+    auto none = sleepFor(std::chrono::milliseconds(0), ended);
+    EXPECT_TRUE(ended);
+    ended = false;
+    const std::chrono::milliseconds started = Clock::system().now();
+    auto brief = sleepFor(std::chrono::milliseconds(5), ended);
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    EXPECT_GE(Clock::system().now() - started, std::chrono::milliseconds(5));
 }
 
 // The system clock's waits longer than a timer can hold still start and can be cancelled.
