@@ -1,9 +1,11 @@
 #include "platform/NotificationCenter.h"
 
 #include "client/api/VudiError.h"
+#include "client/async/TaskSlot.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QPointer>
 #include <QStringList>
 #include <qcorodbuspendingcall.h>
 
@@ -11,6 +13,8 @@ namespace {
 
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
+const QString busService = QStringLiteral("org.freedesktop.DBus");
+const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 
 QDBusMessage method(const QString& name)
 {
@@ -46,11 +50,12 @@ QString escapedMarkup(QString text)
 
 } // namespace
 
-NotificationCenter::NotificationCenter(QObject* parent) : UserNotifications(parent)
+NotificationCenter::NotificationCenter(QString record, QObject* parent)
+    : UserNotifications(parent), m_shown(std::move(record))
 {}
 
-NotificationCenter::NotificationCenter(QDBusConnection bus, QObject* parent)
-    : UserNotifications(parent), m_bus(std::move(bus))
+NotificationCenter::NotificationCenter(QDBusConnection bus, QString record, QObject* parent)
+    : UserNotifications(parent), m_bus(std::move(bus)), m_shown(std::move(record))
 {}
 
 QDBusConnection& NotificationCenter::bus()
@@ -97,11 +102,40 @@ QCoro::Task<bool> NotificationCenter::readsMarkup()
     co_return *m_readsMarkup;
 }
 
+QCoro::Task<QString> NotificationCenter::busId()
+{
+    if (!m_busId) {
+        const QDBusMessage question = QDBusMessage::createMethodCall(
+            busService, busPath, busService, QStringLiteral("GetId"));
+        const QDBusPendingCall call = bus().asyncCall(question);
+        const QDBusMessage answer = co_await call;
+        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+            co_return QString(); // asked again next time
+        m_busId = answer.arguments().first().toString();
+    }
+    // A copy: QCoro moves from what co_return names.
+    co_return QString(*m_busId);
+}
+
+QCoro::Task<std::optional<ShownNotifications::Server>> NotificationCenter::server()
+{
+    const QString id = co_await busId();
+    QDBusMessage question = QDBusMessage::createMethodCall(busService, busPath, busService,
+                                                           QStringLiteral("GetNameOwner"));
+    question << service();
+    const QDBusPendingCall call = bus().asyncCall(question);
+    const QDBusMessage answer = co_await call;
+    if (id.isEmpty() || answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+        co_return std::nullopt;
+    co_return ShownNotifications::Server{id, answer.arguments().first().toString()};
+}
+
 QCoro::Task<void> NotificationCenter::add(QString id, QString title, QString body,
                                           QVariantMap userInfo)
 {
     // Server text (a title, a reason) is shown as written, never as markup.
     const bool markup = co_await readsMarkup();
+    const std::optional<ShownNotifications::Server> shownOn = co_await server();
     const QString shown = markup ? escapedMarkup(body) : body;
     const uint replaces = m_numbers.value(id, 0);
     const QDBusMessage message = notify(replaces, title, shown);
@@ -115,6 +149,8 @@ QCoro::Task<void> NotificationCenter::add(QString id, QString title, QString bod
         m_userInfo.remove(replaces);
     m_numbers.insert(id, number);
     m_userInfo.insert(number, userInfo);
+    if (shownOn)
+        m_shown.add(*shownOn, number);
 }
 
 void NotificationCenter::remove(const QString& id)
@@ -125,6 +161,7 @@ void NotificationCenter::remove(const QString& id)
     const uint number = *found;
     m_numbers.erase(found);
     m_userInfo.remove(number);
+    m_shown.remove(number);
     close(number);
 }
 
@@ -134,6 +171,23 @@ void NotificationCenter::removeAll()
     m_numbers.clear();
     m_userInfo.clear();
     for (const uint number : numbers)
+        close(number);
+    // Taken now: a notification shown after this call is not withdrawn with them.
+    ShownNotifications::Shown earlier = m_shown.take();
+    earlier.numbers.removeIf([&numbers](uint number) { return numbers.contains(number); });
+    if (!earlier.numbers.isEmpty())
+        runDetached(withdraw(std::move(earlier)),
+                    QStringLiteral("withdrawing the notifications of an earlier run"));
+}
+
+QCoro::Task<void> NotificationCenter::withdraw(ShownNotifications::Shown earlier)
+{
+    const QPointer<NotificationCenter> self(this);
+    const std::optional<ShownNotifications::Server> now = co_await server();
+    // Another server's numbers may stand for another program's notifications.
+    if (!self || !now || now != earlier.server)
+        co_return;
+    for (const uint number : earlier.numbers)
         close(number);
 }
 
@@ -161,6 +215,7 @@ void NotificationCenter::actionInvoked(uint number, const QString& action)
 void NotificationCenter::notificationClosed(uint number, uint)
 {
     m_tokens.remove(number);
+    m_shown.remove(number);
     if (!m_userInfo.remove(number))
         return;
     for (auto entry = m_numbers.begin(); entry != m_numbers.end(); ++entry) {

@@ -5,6 +5,8 @@
 #include "tests/support/FakeNotificationService.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace NotificationCenterTestLocal {
@@ -123,6 +125,63 @@ TEST_F(NotificationCenterTest, RemovesOneOrEveryNotificationByItsId)
     center.removeAll();
     ASSERT_TRUE(waitUntil([&] { return service.shown().isEmpty(); }));
     EXPECT_EQ(service.closed().size(), 3);
+}
+
+// A run that ended (a quit, a crash) leaves its notifications on screen; the next run's
+// removeAll() (a sign-out, alerts turned off) withdraws them too.
+TEST_F(NotificationCenterTest, RemoveAllWithdrawsWhatAnEarlierRunLeftShowing)
+{
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("shown.json"));
+    {
+        NotificationCenter earlier(record);
+        for (const QString& id : {QStringLiteral("chat-a"), QStringLiteral("inbox-k")})
+            awaitTask(earlier.add(id, id, QString(), chatInfo(id)));
+    }
+    ASSERT_EQ(service.shown().size(), 2);
+    NotificationCenter later(record);
+    awaitTask(later.add(QStringLiteral("chat-b"), QStringLiteral("chat-b"), QString(),
+                        chatInfo(QStringLiteral("b"))));
+    later.removeAll();
+    ASSERT_TRUE(waitUntil([&] { return service.shown().isEmpty(); }));
+    EXPECT_EQ(service.closed().size(), 3);
+
+    // What removeAll() withdrew is forgotten: the run after that withdraws nothing more.
+    awaitTask(center.add(QStringLiteral("chat-c"), QStringLiteral("chat-c"), QString(),
+                         chatInfo(QStringLiteral("c"))));
+    NotificationCenter third(record);
+    third.removeAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.shown().size(), 1);
+}
+
+// A notification server started since holds its own numbers, which may stand for another
+// program's notifications: they are left alone.
+TEST(NotificationCenterWithAnotherServer, LeavesTheNumbersOfAnEarlierServerAlone)
+{
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("shown.json"));
+    auto server = std::make_unique<FakeNotificationService>();
+    ASSERT_TRUE(server->registered());
+    {
+        NotificationCenter earlier(record);
+        awaitTask(earlier.add(QStringLiteral("chat-a"), QStringLiteral("A"), QString(),
+                              chatInfo(QStringLiteral("a"))));
+    }
+    server.reset();
+    server = std::make_unique<FakeNotificationService>();
+    ASSERT_TRUE(server->registered());
+    // Another program's notification, under the number the earlier server gave ours.
+    server->Notify(QStringLiteral("Other"), 0, QString(), QStringLiteral("Theirs"), QString(), {},
+                   {}, -1);
+    NotificationCenter later(record);
+    later.removeAll();
+    // The question the withdrawal asks, asked once more: its answer has come by then.
+    NotificationCenter probe(record);
+    EXPECT_TRUE(awaitTask(probe.requestAuthorization()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(server->shown().size(), 1);
+    EXPECT_TRUE(server->closed().isEmpty());
 }
 
 TEST_F(NotificationCenterTest, ATapHandsBackTheUserInfoOfThatNotificationOnly)
