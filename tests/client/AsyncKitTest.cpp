@@ -98,18 +98,22 @@ TEST(TaskSlot, StartingANewTaskCancelsThePreviousOne)
     EXPECT_TRUE(firstWoke.isEmpty());
 }
 
+// Sleeps on the system clock, noting whether the sleep ended with its cancellation.
+QCoro::Task<void> sleepUnlessCancelled(std::chrono::milliseconds delay, Cancellation cancellation,
+                                       bool& cancelled)
+{
+    try {
+        co_await Clock::system().sleep(delay, cancellation);
+    } catch (const Cancelled&) {
+        cancelled = true;
+    }
+}
+
 TEST(SystemClock, SleepEndsWithCancelledWhenCancelled)
 {
     Cancellation cancellation;
     bool cancelled = false;
-    const auto sleepLong = [](Cancellation cancellation, bool& cancelled) -> QCoro::Task<void> {
-        try {
-            co_await Clock::system().sleep(std::chrono::hours(1), cancellation);
-        } catch (const Cancelled&) {
-            cancelled = true;
-        }
-    };
-    auto task = sleepLong(cancellation, cancelled);
+    auto task = sleepUnlessCancelled(std::chrono::hours(1), cancellation, cancelled);
     cancellation.cancel();
     EXPECT_TRUE(cancelled);
 }
@@ -156,14 +160,7 @@ TEST(SystemClock, WaitsOnTheClockThatRunsWhileTheComputerSleeps)
     const qsizetype before = bootClockTimers().size();
     Cancellation cancellation;
     bool cancelled = false;
-    const auto sleepLong = [](Cancellation cancellation, bool& cancelled) -> QCoro::Task<void> {
-        try {
-            co_await Clock::system().sleep(std::chrono::minutes(10), cancellation);
-        } catch (const Cancelled&) {
-            cancelled = true;
-        }
-    };
-    auto task = sleepLong(cancellation, cancelled);
+    auto task = sleepUnlessCancelled(std::chrono::minutes(10), cancellation, cancelled);
     const QList<std::chrono::seconds> during = bootClockTimers();
     ASSERT_EQ(during.size(), before + 1);
     EXPECT_TRUE(std::any_of(during.begin(), during.end(), [](std::chrono::seconds left) {
@@ -204,14 +201,7 @@ TEST(SystemClock, AWaitOfWeeksStartsAndEndsOnCancel)
     const QtMessageHandler previous = qInstallMessageHandler(keepTimerWarnings);
     Cancellation cancellation;
     bool cancelled = false;
-    const auto sleepWeeks = [](Cancellation cancellation, bool& cancelled) -> QCoro::Task<void> {
-        try {
-            co_await Clock::system().sleep(std::chrono::hours(24 * 40), cancellation);
-        } catch (const Cancelled&) {
-            cancelled = true;
-        }
-    };
-    auto task = sleepWeeks(cancellation, cancelled);
+    auto task = sleepUnlessCancelled(std::chrono::hours(24 * 40), cancellation, cancelled);
     QCoreApplication::processEvents();
     EXPECT_FALSE(cancelled);
     cancellation.cancel();

@@ -6,11 +6,11 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "tests/app/PartWrites.h"
+#include "tests/app/PressInWindow.h"
 #include "tests/app/automations/AutomationsFixture.h"
 #include "tests/support/AsRead.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
-#include "tests/support/keys/Keystrokes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -106,17 +106,6 @@ protected:
         ASSERT_TRUE(button);
         button->click();
         ASSERT_TRUE(sheet());
-    }
-
-    // The desktop's refresh key (F5) in the sheet's window, once it has the focus.
-    void pressRefresh(QWidget& inSheet) const
-    {
-        QWidget* sheetWindow = inSheet.window();
-        ASSERT_TRUE(waitUntil([&] {
-            sheetWindow->activateWindow();
-            return sheetWindow->isActiveWindow();
-        }));
-        Keystrokes::press(*sheetWindow->windowHandle(), Qt::Key_F5);
     }
 
     ScreenRegistry screens;
@@ -233,7 +222,7 @@ TEST_F(AutomationsWidgetTest, F5ReadsTheAutomationPageAgain)
                                                  {u"status"_s, u"queued"_s},
                                                  {u"createdAt"_s, u"2026-12-17T08:00:00Z"_s}}}}}));
     EXPECT_FALSE(find(u"automation-cancel-"_s + onceId));
-    pressRefresh(*sheet());
+    pressInWindow(*sheet(), Qt::Key_F5);
     ASSERT_TRUE(waitUntil([&] { return find(u"automation-cancel-"_s + onceId) != nullptr; }));
 }
 

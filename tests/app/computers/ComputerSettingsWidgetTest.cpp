@@ -7,10 +7,10 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/window/ToolsViewWidget.h"
 #include "app/window/WindowScreens.h"
+#include "tests/app/PressInWindow.h"
 #include "tests/app/computers/ComputersFixture.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
-#include "tests/support/keys/Keystrokes.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -81,17 +81,6 @@ protected:
         ASSERT_TRUE(settings());
     }
 
-    // The desktop's refresh key (F5) in the sheet's window, once it has the focus.
-    void pressRefresh(QWidget& inSheet) const
-    {
-        QWidget* sheetWindow = inSheet.window();
-        ASSERT_TRUE(waitUntil([&] {
-            sheetWindow->activateWindow();
-            return sheetWindow->isActiveWindow();
-        }));
-        Keystrokes::press(*sheetWindow->windowHandle(), Qt::Key_F5);
-    }
-
     ScreenRegistry screens;
     std::unique_ptr<ClientViewWidget> window;
 };
@@ -151,7 +140,7 @@ TEST_F(ComputerSettingsWidgetTest, F5ReadsTheFoldersAgain)
                              {u"appControl"_s, false}, {u"tavroDelegation"_s, false}};
     vudi.on("GET", u"/api/voda/workspaces"_s,
             FakeReply::json(200, QJsonObject{{u"workspaces"_s, QJsonArray{folder}}}));
-    pressRefresh(*settings());
+    pressInWindow(*settings(), Qt::Key_F5);
     ASSERT_TRUE(waitUntil([&] { return find(u"turn-off-App control"_s) == nullptr; }));
     QStringList shown;
     for (QLabel* label : settings()->findChildren<QLabel*>())

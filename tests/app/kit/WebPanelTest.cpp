@@ -7,6 +7,7 @@
 #include "tests/app/FakeVudiPages.h"
 #include "tests/app/WorkspaceFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QToolButton>
@@ -137,12 +138,14 @@ TEST_F(WebPanelTest, AFailedPageShowsTheServersPageOrSaysWhyInWords)
     EXPECT_FALSE(problem->isVisible()) << problem->text().toStdString();
     EXPECT_EQ(behaviour->session().page()->title(), QStringLiteral("Not here"));
     EXPECT_FALSE(panel.findChild<QWidget*>(QStringLiteral("web-progress"))->isVisible());
+    saveScreenshot(panel, QStringLiteral("web-panel-error-status"));
 
     // The server goes away; Reload meets no one.
     vudi.on("GET", "/automations", html(QByteArray(4096, 'x')).droppedMidway());
     panel.findChild<QToolButton*>(QStringLiteral("web-reload"))->click();
     ASSERT_TRUE(waitUntil([&] { return problem->isVisible(); }, 30'000));
     EXPECT_EQ(problem->text(), QStringLiteral("The page could not be loaded."));
+    saveScreenshot(panel, QStringLiteral("web-panel-failed"));
 }
 
 TEST_F(WebPanelTest, TellsEachLoadFailureInAPersonsWords)

@@ -9,12 +9,12 @@
 #include "app/window/ClientViewWidget.h"
 #include "app/window/WindowScreens.h"
 #include "app/workspace/OpenChat.h"
+#include "tests/app/PressInWindow.h"
 #include "tests/app/SignedInLists.h"
 #include "tests/app/TranscriptRows.h"
 #include "tests/app/share/RoutesFixture.h"
 #include "tests/support/FakeNetworkPath.h"
 #include "tests/support/Screenshot.h"
-#include "tests/support/keys/Keystrokes.h"
 
 #include <QJsonArray>
 #include <QMessageBox>
@@ -113,11 +113,7 @@ TEST_F(HandoffWidgetTest, AFileOpenedBeforeSignInIsAddedToANewChatFromTheQuestio
     EXPECT_LT(discard->x(), later->x());
     EXPECT_EQ(question()->defaultButton(), add);
     EXPECT_EQ(question()->escapeButton(), later);
-    ASSERT_TRUE(waitUntil([&] {
-        question()->activateWindow();
-        return question()->isActiveWindow();
-    }));
-    Keystrokes::press(*question()->windowHandle(), Qt::Key_Return);
+    pressInWindow(*question(), Qt::Key_Return);
 
     ASSERT_TRUE(
         waitUntil([&] { return workspace->openChat().selected() == QStringLiteral("new-1"); }));

@@ -82,6 +82,31 @@ TEST(CanvasPageTest, Height)
         EXPECT_EQ(CanvasPage::height(record(row.block)), row.height) << row.block;
 }
 
+// A loopback listener that counts the connections made to it.
+class CountingListener
+{
+public:
+    CountingListener()
+    {
+        m_listening = m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                socket->deleteLater();
+            }
+        });
+    }
+
+    bool listening() const { return m_listening; }
+    quint16 port() const { return m_server.serverPort(); }
+    int connections() const { return m_connections; }
+
+private:
+    QTcpServer m_server;
+    bool m_listening = false;
+    int m_connections = 0;
+};
+
 class CanvasTest : public testing::Test
 {
 protected:
@@ -172,15 +197,8 @@ TEST_F(CanvasTest, LinksFormsLocationAndWindowsChangeNothing)
 // any other: its frames have no peer connections and nothing reaches the network.
 TEST_F(CanvasTest, APageOverTwoMegabytesDraws)
 {
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    int connections = 0;
-    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = listener.nextPendingConnection()) {
-            ++connections;
-            socket->deleteLater();
-        }
-    });
+    CountingListener listener;
+    ASSERT_TRUE(listener.listening());
     const QString script =
         QStringLiteral(
             "<iframe></iframe><p id=p>end</p><script>"
@@ -189,7 +207,7 @@ TEST_F(CanvasTest, APageOverTwoMegabytesDraws)
             "document.title = 'drawn:' + document.getElementById('p').textContent + ',' + "
             "typeof window[0].RTCPeerConnection + ',' + tried + ',' + "
             "document.documentElement.outerHTML.length; });</script>")
-            .arg(listener.serverPort());
+            .arg(listener.port());
     for (const qsizetype padding : {qsizetype(1'700'000), qsizetype(2'500'000)}) {
         SCOPED_TRACE(padding);
         // Letters take as much room in an address as they do here; "<" and ">" three times.
@@ -207,7 +225,7 @@ TEST_F(CanvasTest, APageOverTwoMegabytesDraws)
         EXPECT_EQ(seen[1], QStringLiteral("undefined"));
         EXPECT_EQ(seen[2], QStringLiteral("failed"));
         EXPECT_GT(seen[3].toLongLong(), padding);
-        EXPECT_EQ(connections, 0);
+        EXPECT_EQ(listener.connections(), 0);
     }
 }
 
@@ -358,17 +376,10 @@ Promise.all([settle(fetch('http://127.0.0.1:%1/fetch')), image, socket,
 
 TEST_F(CanvasTest, ReachesNothingOnTheNetwork)
 {
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    CountingListener listener;
+    ASSERT_TRUE(listener.listening());
     QUdpSocket datagrams;
     ASSERT_TRUE(datagrams.bind(QHostAddress::LocalHost));
-    int connections = 0;
-    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = listener.nextPendingConnection()) {
-            ++connections;
-            socket->deleteLater();
-        }
-    });
     int packets = 0;
     QObject::connect(&datagrams, &QUdpSocket::readyRead, [&] {
         while (datagrams.hasPendingDatagrams()) {
@@ -376,22 +387,22 @@ TEST_F(CanvasTest, ReachesNothingOnTheNetwork)
             ++packets;
         }
     });
-    const QString html = reachingOut(listener.serverPort(), datagrams.localPort());
+    const QString html = reachingOut(listener.port(), datagrams.localPort());
 
     const auto widget = shown(canvas(html));
     QWebEnginePage* page = widget->page()->guard();
     ASSERT_TRUE(waitUntil([&] { return page->title().startsWith(QLatin1String("done:")); }, 60'000))
         << page->title().toStdString();
     EXPECT_EQ(page->title(), QStringLiteral("done:none,none,none"));
-    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(listener.connections(), 0);
     EXPECT_EQ(packets, 0);
 
     // The same page without the seal does reach the listener, so the listener would have seen
     // a leak.
     QWebEngineProfile open;
     QWebEnginePage control(&open);
-    control.setHtml(html, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(listener.serverPort())));
-    EXPECT_TRUE(waitUntil([&] { return connections > 0; }, 30'000));
+    control.setHtml(html, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(listener.port())));
+    EXPECT_TRUE(waitUntil([&] { return listener.connections() > 0; }, 30'000));
 }
 
 } // namespace
