@@ -36,6 +36,8 @@ ThisMac::~ThisMac()
     // Cleared first, so that the cancelled sign-in task finds nothing of its own to write.
     m_signIn.reset();
     m_pending.cancel();
+    // The tasks holding a link resume here with Cancelled and leave without touching this.
+    m_closing.cancel();
 }
 
 QCoro::Task<void> ThisMac::start()
@@ -104,7 +106,10 @@ QCoro::Task<void> ThisMac::resume(std::optional<HostState> saved)
 QCoro::Task<void> ThisMac::withdrawPending()
 {
     try {
-        co_await VudiLink::dropPending(m_services.secrets, m_services.clock, m_services.tls);
+        co_await VudiLink::dropPending(m_services.secrets, m_services.clock, m_services.tls,
+                                       m_closing);
+    } catch (const Cancelled&) {
+        throw;
     } catch (const std::exception&) {
     }
 }
@@ -140,8 +145,10 @@ QCoro::Task<void> ThisMac::launch(HostState saved)
 
 std::unique_ptr<VudiLink> ThisMac::makeLink(const HostState& state, bool saves) const
 {
-    return std::make_unique<VudiLink>(state, m_services.secrets, m_services.clock, saves,
-                                      m_services.tls);
+    auto link = std::make_unique<VudiLink>(state, m_services.secrets, m_services.clock, saves,
+                                           m_services.tls);
+    link->closeWith(m_closing);
+    return link;
 }
 
 std::unique_ptr<VudiLink> ThisMac::makeHostLink(const HostState& state) const

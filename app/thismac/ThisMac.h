@@ -123,7 +123,8 @@ private:
     // Opens the sign-in's approval page and notes whether a browser took it, without telling;
     // true when that changed what the sign-in shows.
     bool openPage();
-    // A link for this thread or for the host's, saving every change unless told not to.
+    // A link for this thread, saving every change unless told not to, and closed when this
+    // controller goes; or one for the host's thread, which the host ends with its thread.
     std::unique_ptr<VudiLink> makeLink(const HostState& state, bool saves = true) const;
     std::unique_ptr<VudiLink> makeHostLink(const HostState& state) const;
     // The host's link state, read on its thread; nothing without a host or when the read fails.
@@ -157,6 +158,9 @@ private:
     std::unique_ptr<HostThread> m_host;
     // The running sign-in task's cancellation.
     Cancellation m_pending;
+    // Fired when this controller goes: a task may still hold a link it made, and the services
+    // (the secret store, the clock) may go right after this controller.
+    Cancellation m_closing;
     // A host is being built; a second build would run two hosts on one home.
     bool m_building = false;
     std::optional<HostError> m_unreadable;

@@ -136,11 +136,11 @@ QCoro::Task<void> ThisMac::accept()
         trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     setAccepting(true);
     std::optional<QString> failed;
-    bool cancelled = false;
     try {
         co_await link->confirm(name);
     } catch (const Cancelled&) {
-        cancelled = true;
+        // The link closed: this controller is going away.
+        throw;
     } catch (const std::exception& failure) {
         failed = failureText(failure);
     }
@@ -148,7 +148,7 @@ QCoro::Task<void> ThisMac::accept()
         co_return;
     setAccepting(false);
     // A sign-in declined or replaced while Vudi confirmed it was withdrawn: it never hosts.
-    if (cancelled || !current(link))
+    if (!current(link))
         co_return;
     if (failed) {
         // The acceptance step stays, to try again or decline.
@@ -176,11 +176,8 @@ QCoro::Task<void> ThisMac::decline()
     QPointer<ThisMac> self(this);
     const std::shared_ptr<VudiLink> link = m_signIn->link;
     setSignIn(std::nullopt);
-    try {
-        co_await link->signOut();
-    } catch (const std::exception&) {
-        // Declining says nothing, even when Vudi was not told.
-    }
+    // Declining says nothing, even when Vudi was not told; the link throws only once closed.
+    co_await link->signOut();
     if (self)
         co_await reloadState();
 }

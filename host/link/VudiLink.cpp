@@ -88,6 +88,16 @@ VudiLink::~VudiLink()
     // Requests and sleeps end here, while the members still exist; waits on the secret store
     // end later and then find the link gone.
     m_closing.cancel();
+    // A link closed by its owner may go while a reply is still inside its own abort.
+    if (m_network) {
+        m_network->setParent(nullptr);
+        m_network->deleteLater();
+    }
+}
+
+void VudiLink::closeWith(const Cancellation& owner)
+{
+    m_owner.emplace(owner.onCancel([closing = m_closing] { closing.cancel(); }));
 }
 
 QString VudiLink::environmentKind()

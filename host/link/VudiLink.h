@@ -32,8 +32,9 @@ class TurnQueue;
 //
 // It lives on one thread (the host's, or any other) and every operation runs there; an operation
 // that waits lets the others run meanwhile. Move it to its thread before the first request.
-// Transport failures throw TransportError; cancellation and the link's destruction throw
-// Cancelled. The store and the clock must outlive the link.
+// Transport failures throw TransportError; cancellation, closing and the link's destruction
+// throw Cancelled. The store and the clock must outlive the link, or be given up only after
+// the link was closed.
 class VudiLink : public QObject
 {
     Q_OBJECT
@@ -47,6 +48,12 @@ public:
     VudiLink(HostState state, SecretStore& store, Clock& clock, bool persist,
              TlsTrust tls = std::nullopt, QObject* parent = nullptr);
     ~VudiLink() override;
+
+    // Closes the link when `owner` is cancelled: every request and wait ends at once with
+    // Cancelled, as at the link's destruction, and nothing more touches the store or the clock.
+    // For a link that a task may still hold after its owner, and the owner's store, are gone.
+    // On the link's thread.
+    void closeWith(const Cancellation& owner);
 
     // The kind of host environment told to Vudi: VELQUARIN_HOST_KIND when it is exactly "macos"
     // or "linux", else "linux", what this computer runs.
@@ -95,13 +102,14 @@ public:
     // Renames the device when asked, then records the acceptance and moves the sign-in from the
     // pending file to "host.json".
     QCoro::Task<void> confirm(std::optional<QString> name);
-    // Revokes the refresh token at Vudi and resets the state to a fresh one; never throws while
-    // the link lives.
+    // Revokes the refresh token at Vudi and resets the state to a fresh one; throws only
+    // Cancelled, once the link is closed or gone.
     QCoro::Task<SignOutResult> signOut();
-    // Revokes and forgets a sign-in left half done by an earlier run. Throws only when the host
-    // home's lock cannot be taken.
+    // Revokes and forgets a sign-in left half done by an earlier run. Throws when the host
+    // home's lock cannot be taken, and Cancelled once `closing` is: from then on it touches
+    // neither the store nor the clock.
     static QCoro::Task<void> dropPending(SecretStore& store, Clock& clock,
-                                         TlsTrust tls = std::nullopt);
+                                         TlsTrust tls = std::nullopt, Cancellation closing = {});
     // The start request's body: the key's public half, the host name (at most 255 characters),
     // the system's version text (at most 128), the host's version and environment kind.
     static QJsonObject startBody(const InstallationKey& key, const QString& version,
@@ -151,6 +159,8 @@ private:
     TlsTrust m_tls;
     QNetworkAccessManager* m_network = nullptr;
     std::shared_ptr<TurnQueue> m_turns;
-    // Fired when the link goes away: every wait on it ends with Cancelled.
+    // Fired when the link goes away or is closed: every wait on it ends with Cancelled.
     Cancellation m_closing;
+    // Closes the link when the owner given to closeWith goes.
+    std::optional<CancelHook> m_owner;
 };

@@ -268,21 +268,27 @@ QCoro::Task<SignOutResult> VudiLink::signOut()
     } catch (...) {
         local = std::current_exception();
     }
+    // Closed meanwhile: whoever asked may be gone.
+    closing.check();
     co_return SignOutResult{revoked, local};
 }
 
-QCoro::Task<void> VudiLink::dropPending(SecretStore& store, Clock& clock, TlsTrust tls)
+QCoro::Task<void> VudiLink::dropPending(SecretStore& store, Clock& clock, TlsTrust tls,
+                                        Cancellation closing)
 {
     HomeLock::acquire(HostPaths::home());
     const std::optional<HostState> pending = co_await HostPaths::loadPending(store);
+    closing.check();
     if (pending && !pending->deviceId.isEmpty() && !pending->refreshToken.isEmpty()) {
         std::unique_ptr<VudiLink> link;
         try {
             link = std::make_unique<VudiLink>(*pending, store, clock, true, tls);
         } catch (const HostError&) {
         }
-        if (link)
+        if (link) {
+            link->closeWith(closing);
             co_await link->signOut();
+        }
     }
     try {
         co_await HostPaths::clearPending(store);

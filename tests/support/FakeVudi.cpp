@@ -163,9 +163,16 @@ bool FakeVudi::waitForRequests(int count, int timeoutMs) const
     return waitUntil([&] { return m_requests.size() >= count; }, timeoutMs);
 }
 
+bool FakeVudi::stillConnected(QAnyStringView path) const
+{
+    const auto found = m_carriers.find(path.toString());
+    return found != m_carriers.end() && found->second;
+}
+
 void FakeVudi::serve(FakeConnection* connection, FakeRequest request)
 {
     m_requests.append(request);
+    m_carriers[request.path] = connection;
     const auto endpoint = m_endpoints.find(request.path);
     const auto stream = m_streams.find({request.method, request.path});
     if (endpoint != m_endpoints.end() &&

@@ -71,6 +71,9 @@ public:
     void releaseOldest(QAnyStringView path);
     void releaseAll();
     int heldCount() const { return int(m_held.size()); }
+    // Whether the connection that carried the latest request to path is still open: a client
+    // that gave up on its answer, or went away, has closed it.
+    bool stillConnected(QAnyStringView path) const;
 
     // Every request received, WebSocket upgrades included, in order of arrival.
     QList<FakeRequest> requests() const { return m_requests; }
@@ -101,6 +104,8 @@ private:
     std::map<QString, FakeSocketEndpoint*> m_endpoints;
     std::map<std::pair<QByteArray, QString>, FakeStream*> m_streams;
     QList<Held> m_held;
+    // The connection of the latest request to each path.
+    std::map<QString, QPointer<FakeConnection>> m_carriers;
     QList<FakeRequest> m_requests;
     std::function<QDateTime()> m_clock;
 };

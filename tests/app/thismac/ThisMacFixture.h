@@ -131,6 +131,30 @@ protected:
         awaitTask(mac->start());
     }
 
+    // Begins a device sign-in and waits until the code is shown.
+    void beginUntilCode(const QString& server)
+    {
+        mac->begin(server);
+        ASSERT_TRUE(mac->signIn().has_value());
+        ASSERT_TRUE(waitUntil([&] { return !mac->signIn() || mac->signIn()->grant; }))
+            << "no grant";
+        ASSERT_TRUE(mac->signIn().has_value()) << mac->error().value_or(QString()).toStdString();
+    }
+
+    // Lets the polls run until the person approved in the browser.
+    void approveUntilAccount()
+    {
+        device.approve();
+        for (int i = 0; i < 20 && mac->signIn() && !mac->signIn()->account; ++i) {
+            const int polls = device.polls();
+            clock.advance(std::chrono::seconds(5));
+            waitUntil([&] { return device.polls() > polls || !mac->signIn(); }, 2000);
+            waitUntil([&] { return !mac->signIn() || mac->signIn()->account.has_value(); }, 200);
+        }
+        ASSERT_TRUE(mac->signIn() && mac->signIn()->account)
+            << mac->error().value_or(QString()).toStdString();
+    }
+
     // The device's sign-in as Vudi issued it, accepted here unless `confirmed` is false.
     HostState signedIn(bool confirmed = true) const
     {

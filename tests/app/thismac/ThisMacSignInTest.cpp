@@ -14,30 +14,6 @@ class ThisMacSignInTest : public ThisMacFixture
 protected:
     void SetUp() override { launch(); }
 
-    // Begins a sign-in and waits until the code is shown.
-    void beginUntilCode(const QString& server)
-    {
-        mac->begin(server);
-        ASSERT_TRUE(mac->signIn().has_value());
-        ASSERT_TRUE(waitUntil([&] { return !mac->signIn() || mac->signIn()->grant; }))
-            << "no grant";
-        ASSERT_TRUE(mac->signIn().has_value()) << mac->error().value_or(QString()).toStdString();
-    }
-
-    // Lets the polls run until the person approved in the browser.
-    void approveUntilAccount()
-    {
-        device.approve();
-        for (int i = 0; i < 20 && mac->signIn() && !mac->signIn()->account; ++i) {
-            const int polls = device.polls();
-            clock.advance(5s);
-            waitUntil([&] { return device.polls() > polls || !mac->signIn(); }, 2000);
-            waitUntil([&] { return !mac->signIn() || mac->signIn()->account.has_value(); }, 200);
-        }
-        ASSERT_TRUE(mac->signIn() && mac->signIn()->account)
-            << mac->error().value_or(QString()).toStdString();
-    }
-
     static FakeReply grantAnswer(const QString& uri, const QString& complete,
                                  const QString& code = FakeVudiDevice::userCode(),
                                  int expiresIn = 900)
