@@ -10,9 +10,9 @@
 #include "app/shell/VelquarinVodaApp.h"
 #include "app/window/ClientViewWidget.h"
 #include "app/workspace/Workspace.h"
-#include "tests/app/AccountFixture.h"
 #include "tests/app/SignedInLists.h"
 #include "tests/app/UnreadableText.h"
+#include "tests/app/window/MainWindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -63,21 +63,9 @@ QString saveScreenshot(QWidget& window, const QString& name)
     return file;
 }
 
-class ShellWidgetTest : public AccountFixture
+class ShellWidgetTest : public MainWindowFixture
 {
 protected:
-    ShellWidgetTest() : app(services(), thisMacServices()) {}
-
-    QWidget& mainWindow() const { return *app.window(QStringLiteral("main")); }
-
-    template <typename T = QWidget> T& find(const QString& name) const
-    {
-        auto* found = mainWindow().findChild<T*>(name);
-        if (!found)
-            throw std::runtime_error("no widget named " + name.toStdString());
-        return *found;
-    }
-
     // Starts like a launch without a saved sign-in and waits for the form.
     void launch()
     {
@@ -126,8 +114,6 @@ protected:
     {
         return find<ClientViewWidget>(QStringLiteral("client-view")).view().workspace();
     }
-
-    VelquarinVodaApp app;
 };
 
 TEST_F(ShellWidgetTest, OpensTheMainWindowWithTheSignInForm)
