@@ -38,7 +38,7 @@ QPushButton* rowButton(const QString& objectName, const QString& title, const QS
     top->setSpacing(6);
     if (!symbolName.isEmpty()) {
         auto* icon = new QLabel;
-        icon->setPixmap(symbol(symbolName).pixmap(16, 16));
+        showSymbol(*icon, symbolName, 16);
         top->addWidget(icon);
     }
     QLabel* heading = FormLook::plain(title);

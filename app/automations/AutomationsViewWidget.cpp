@@ -111,7 +111,7 @@ QWidget* AutomationsViewWidget::row(const Record& automation)
     auto* line = new QHBoxLayout;
     auto* icon = new QLabel;
     icon->setFixedSize(20, 20);
-    icon->setPixmap(symbol(symbolName(automation)).pixmap(20, 20));
+    showSymbol(*icon, symbolName(automation), 20);
     line->addWidget(passive(icon), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -25,7 +25,7 @@ QPushButton* linkRow(const QString& name, const QString& symbolName, const QStri
     row->setMinimumHeight(36);
     auto* line = new QHBoxLayout;
     auto* icon = new QLabel;
-    icon->setPixmap(symbol(symbolName).pixmap(16, 16));
+    showSymbol(*icon, symbolName, 16);
     line->addWidget(icon);
     line->addWidget(FormLook::plain(text), 1);
     line->addWidget(new QLabel(QStringLiteral("\u203A")));

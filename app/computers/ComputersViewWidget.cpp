@@ -20,7 +20,7 @@ QWidget* emptyPanel()
     auto* column = new QVBoxLayout(panel);
     column->addStretch(1);
     auto* icon = new QLabel;
-    icon->setPixmap(symbol(QStringLiteral("desktopcomputer")).pixmap(48, 48));
+    showSymbol(*icon, QStringLiteral("desktopcomputer"), 48);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     QLabel* title = FormLook::plain(QStringLiteral("No connected computers"));

@@ -21,7 +21,7 @@ QWidget* placeholder()
     panel->setObjectName(QStringLiteral("permissions-empty"));
     auto* column = new QVBoxLayout(panel);
     auto* icon = new QLabel;
-    icon->setPixmap(symbol(QStringLiteral("folder")).pixmap(40, 40));
+    showSymbol(*icon, QStringLiteral("folder"), 40);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     QLabel* title = FormLook::plain(QStringLiteral("Connect a folder first"));

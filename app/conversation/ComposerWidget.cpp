@@ -41,7 +41,7 @@ QLabel* caption(const QString& name, QWidget* parent)
 QLabel* iconLabel(const QString& name, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(symbol(name).pixmap(size, size));
+    showSymbol(*label, name, size);
     return label;
 }
 

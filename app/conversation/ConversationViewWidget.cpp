@@ -171,7 +171,7 @@ void ConversationViewWidget::redraw()
     if (line) {
         m_connectionText->setText(line->text);
         if (std::exchange(m_connectionSymbol, line->symbol) != line->symbol)
-            m_connectionIcon->setPixmap(symbol(line->symbol).pixmap(14, 14));
+            showSymbol(*m_connectionIcon, line->symbol, 14);
     }
     const QString status = m_view.status();
     m_status->setVisible(!status.isEmpty());

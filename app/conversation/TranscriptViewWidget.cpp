@@ -56,7 +56,7 @@ QWidget* emptyRow(const QString& model, QWidget* parent)
     layout->setContentsMargins(0, 40, 0, 40);
     layout->setSpacing(8);
     auto* icon = new QLabel(panel);
-    icon->setPixmap(symbol(QStringLiteral("bubble.left.and.bubble.right")).pixmap(40, 40));
+    showSymbol(*icon, QStringLiteral("bubble.left.and.bubble.right"), 40);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QObject::tr("Start the conversation"), panel);
     title->setFont(Look::scaled(panel->font(), 1.4, QFont::DemiBold));

@@ -48,7 +48,7 @@ PatchView::PatchView(VodaChange change, QWidget* parent)
     auto* row = new QHBoxLayout(m_header);
     row->setContentsMargins(12, 0, 12, 0);
     auto* icon = new QLabel(m_header);
-    icon->setPixmap(symbol(QStringLiteral("doc.plaintext")).pixmap(16, 16));
+    showSymbol(*icon, QStringLiteral("doc.plaintext"), 16);
     auto* file = new QLabel(m_change.file, m_header);
     file->setFont(Look::scaled(mono, 1.0, QFont::Medium));
     auto* counts = new QLabel(PatchView::counts(), m_header);
@@ -164,9 +164,8 @@ void PatchView::redraw()
     m_body->setVisible(m_expanded);
     m_header->setAccessibleDescription(m_expanded ? QStringLiteral("Expanded")
                                                   : QStringLiteral("Collapsed"));
-    m_chevron->setPixmap(
-        symbol(m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"))
-            .pixmap(14, 14));
+    showSymbol(*m_chevron,
+               m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 14);
     m_chevron->setObjectName(m_expanded ? QStringLiteral("chevron-up")
                                         : QStringLiteral("chevron-down"));
 }

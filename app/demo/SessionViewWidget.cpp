@@ -30,7 +30,7 @@ constexpr int columnWidth = 740;
 QLabel* iconLabel(const QString& name, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(symbol(name).pixmap(size, size));
+    showSymbol(*label, name, size);
     return label;
 }
 

@@ -58,8 +58,7 @@ QWidget* placeholder(QWidget* parent)
     auto* layout = new QVBoxLayout(panel);
     layout->addStretch(1);
     auto* icon = new QLabel(panel);
-    icon->setPixmap(
-        symbol(QStringLiteral("chevron.left.forwardslash.chevron.right")).pixmap(48, 48));
+    showSymbol(*icon, QStringLiteral("chevron.left.forwardslash.chevron.right"), 48);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Choose a session"), panel);
     title->setFont(Look::scaled(panel->font(), 1.5, QFont::DemiBold));
@@ -110,7 +109,7 @@ WorkspaceViewWidget::WorkspaceViewWidget(QWidget* parent)
     auto* workspaceRow = new QHBoxLayout(workspace);
     workspaceRow->setContentsMargins(8, 4, 8, 4);
     auto* folder = new QLabel(workspace);
-    folder->setPixmap(symbol(QStringLiteral("folder.fill")).pixmap(18, 18));
+    showSymbol(*folder, QStringLiteral("folder.fill"), 18);
     auto* name = new QLabel(m_view->workspace().name(), workspace);
     name->setFont(Look::scaled(font(), 1.0, QFont::DemiBold));
     workspaceRow->addWidget(folder);

@@ -63,7 +63,7 @@ void MessageRowWidget::buildPost()
     if (const std::optional<QString> quoted = MessageRow::quote(m_message, m_conversation.feed())) {
         auto* line = new QHBoxLayout;
         auto* arrow = new QLabel(this);
-        arrow->setPixmap(symbol(QStringLiteral("arrowshape.turn.up.left")).pixmap(12, 12));
+        showSymbol(*arrow, QStringLiteral("arrowshape.turn.up.left"), 12);
         auto* text = new ClampedLabel(2, false, this);
         text->setObjectName(QStringLiteral("message-quote"));
         text->setText(*quoted);
@@ -85,7 +85,7 @@ void MessageRowWidget::buildPost()
         auto* unverified = new QLabel(this);
         unverified->setObjectName(QStringLiteral("message-unverified"));
         auto* line = new QHBoxLayout;
-        unverified->setPixmap(symbol(QStringLiteral("exclamationmark.triangle")).pixmap(14, 14));
+        showSymbol(*unverified, QStringLiteral("exclamationmark.triangle"), 14);
         line->addWidget(unverified);
         line->addWidget(FormLook::plain(QStringLiteral("Unverified result"), this));
         line->addStretch(1);
@@ -127,7 +127,7 @@ QWidget* MessageRowWidget::header()
     if (m_message.flag(QStringLiteral("pinned"))) {
         auto* pin = new QLabel(line);
         pin->setObjectName(QStringLiteral("message-pinned"));
-        pin->setPixmap(symbol(QStringLiteral("pin.fill")).pixmap(12, 12));
+        showSymbol(*pin, QStringLiteral("pin.fill"), 12);
         pin->setAccessibleName(QStringLiteral("Pinned"));
         pin->setToolTip(QStringLiteral("Pinned"));
         row->addWidget(pin);

@@ -24,7 +24,7 @@ ActivityRows::ActivityRows(ScreenActivity& activity, QWidget* parent)
     setTone(*m_doneText, Tone::success);
 
     auto* mark = new QLabel(m_done);
-    mark->setPixmap(symbol(QStringLiteral("checkmark.circle")).pixmap(16, 16));
+    showSymbol(*mark, QStringLiteral("checkmark.circle"), 16);
     auto* doneRow = new QHBoxLayout(m_done);
     doneRow->setContentsMargins(0, 0, 0, 0);
     doneRow->addWidget(mark);

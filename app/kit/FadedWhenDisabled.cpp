@@ -2,30 +2,17 @@
 
 #include <QPainter>
 
-FadedWhenDisabled::FadedWhenDisabled(QIcon icon) : m_icon(std::move(icon))
-{}
-
 void FadedWhenDisabled::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                               QIcon::State state)
 {
     if (mode != QIcon::Disabled) {
-        m_icon.paint(painter, rect, Qt::AlignCenter, mode, state);
+        wrapped().paint(painter, rect, Qt::AlignCenter, mode, state);
         return;
     }
     painter->save();
     painter->setOpacity(painter->opacity() * disabledOpacity);
-    m_icon.paint(painter, rect, Qt::AlignCenter, QIcon::Normal, state);
+    wrapped().paint(painter, rect, Qt::AlignCenter, QIcon::Normal, state);
     painter->restore();
-}
-
-QSize FadedWhenDisabled::actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state)
-{
-    return m_icon.actualSize(size, mode, state);
-}
-
-QPixmap FadedWhenDisabled::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
-{
-    return scaledPixmap(size, mode, state, 1.0);
 }
 
 QPixmap FadedWhenDisabled::scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
@@ -34,8 +21,8 @@ QPixmap FadedWhenDisabled::scaledPixmap(const QSize& size, QIcon::Mode mode, QIc
     // `size` counts device pixels.
     const QSize shown = size / scale;
     if (mode != QIcon::Disabled)
-        return m_icon.pixmap(shown, scale, mode, state);
-    const QPixmap normal = m_icon.pixmap(shown, scale, QIcon::Normal, state);
+        return wrapped().pixmap(shown, scale, mode, state);
+    const QPixmap normal = wrapped().pixmap(shown, scale, QIcon::Normal, state);
     QPixmap faded(normal.size());
     faded.setDevicePixelRatio(normal.devicePixelRatio());
     faded.fill(Qt::transparent);
@@ -45,21 +32,6 @@ QPixmap FadedWhenDisabled::scaledPixmap(const QSize& size, QIcon::Mode mode, QIc
     return faded;
 }
 
-QList<QSize> FadedWhenDisabled::availableSizes(QIcon::Mode mode, QIcon::State state)
-{
-    return m_icon.availableSizes(mode, state);
-}
-
-QString FadedWhenDisabled::iconName()
-{
-    return m_icon.name();
-}
-
-bool FadedWhenDisabled::isNull()
-{
-    return m_icon.isNull();
-}
-
 QString FadedWhenDisabled::key() const
 {
     return QStringLiteral("FadedWhenDisabled");
@@ -67,5 +39,5 @@ QString FadedWhenDisabled::key() const
 
 QIconEngine* FadedWhenDisabled::clone() const
 {
-    return new FadedWhenDisabled(m_icon);
+    return new FadedWhenDisabled(wrapped());
 }

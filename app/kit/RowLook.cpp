@@ -26,7 +26,7 @@ QWidget* headline(const QString& symbolName, const QString& text)
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel;
-    icon->setPixmap(symbol(symbolName).pixmap(16, 16));
+    showSymbol(*icon, symbolName, 16);
     row->addWidget(icon);
     QLabel* name = FormLook::plain(text);
     name->setFont(Look::scaled(name->font(), 1.0, QFont::DemiBold));

@@ -180,7 +180,7 @@ QWidget* LibraryViewWidget::entryRow(const Record& entry)
     const QString name = entry.text(QStringLiteral("name"));
     if (m_view->place().trash) {
         auto* icon = new QLabel;
-        icon->setPixmap(symbol(QStringLiteral("trash")).pixmap(16, 16));
+        showSymbol(*icon, QStringLiteral("trash"), 16);
         line->addWidget(icon);
         line->addWidget(FormLook::plain(name), 1);
         QPushButton* restore =

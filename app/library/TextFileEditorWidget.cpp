@@ -66,7 +66,7 @@ TextFileEditorWidget::TextFileEditorWidget(TextEditorRequest request, QWidget* p
     auto* notice = new QHBoxLayout(m_unprotected);
     notice->setContentsMargins(6, 6, 6, 6);
     auto* shield = new QLabel;
-    shield->setPixmap(symbol(QStringLiteral("exclamationmark.shield")).pixmap(16, 16));
+    showSymbol(*shield, QStringLiteral("exclamationmark.shield"), 16);
     notice->addWidget(shield);
     QLabel* words = FormLook::orange(
         QStringLiteral("This server can't protect a save from a change made just before it. "

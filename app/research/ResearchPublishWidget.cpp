@@ -23,7 +23,7 @@ using RowLook::passive;
 QLabel* icon(const QString& name)
 {
     auto* label = new QLabel;
-    label->setPixmap(symbol(name).pixmap(16, 16));
+    showSymbol(*label, name, 16);
     return passive(label);
 }
 

@@ -137,7 +137,7 @@ void AccountViewWidget::showScreen()
         break;
     case AccountView::Screen::retry:
         if (m_retryIcon->pixmap().isNull())
-            m_retryIcon->setPixmap(symbol(QStringLiteral("wifi.exclamationmark")).pixmap(48, 48));
+            showSymbol(*m_retryIcon, QStringLiteral("wifi.exclamationmark"), 48);
         shown = m_retry;
         break;
     case AccountView::Screen::form:

@@ -59,8 +59,7 @@ SignInFormWidget::SignInFormWidget(AccountView& view, QWidget* parent)
     form->setSpacing(18);
 
     auto* mark = new QLabel(column);
-    mark->setPixmap(
-        symbol(QStringLiteral("chevron.left.forwardslash.chevron.right")).pixmap(QSize(44, 44)));
+    showSymbol(*mark, QStringLiteral("chevron.left.forwardslash.chevron.right"), 44);
     form->addWidget(mark);
 
     auto* title = new QLabel(QStringLiteral("Velquarin Voda"), column);

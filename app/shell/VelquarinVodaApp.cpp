@@ -228,7 +228,8 @@ bool VelquarinVodaApp::eventFilter(QObject* watched, QEvent* event)
 
 void VelquarinVodaApp::showTrayIcon()
 {
-    m_tray->setIcon(symbol(m_menuModel->icon()));
+    // Drawn on the desktop's panel: in the desktop's colours, as the tray's menu is.
+    m_tray->setIcon(symbol(m_menuModel->icon(), *m_menu));
 }
 
 void VelquarinVodaApp::open(const QList<QUrl>& urls, const QString& activationToken)

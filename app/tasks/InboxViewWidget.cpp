@@ -54,7 +54,7 @@ QWidget* emptyState(bool updates)
     auto* column = new QVBoxLayout(state);
     column->setAlignment(Qt::AlignHCenter);
     auto* icon = new QLabel;
-    icon->setPixmap(symbol(QStringLiteral("bell")).pixmap(40, 40));
+    showSymbol(*icon, QStringLiteral("bell"), 40);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel* title = FormLook::plain(updates ? QStringLiteral("No unread results")
                                             : QStringLiteral("Nothing needs you"));

@@ -24,7 +24,7 @@ LinkRow::LinkRow(QWidget* parent) : QAbstractButton(parent), m_lines(new QVBoxLa
     row->setContentsMargins(8, 6, 8, 6);
     row->addLayout(m_lines, 1);
     auto* chevron = new QLabel;
-    chevron->setPixmap(symbol(QStringLiteral("chevron.right")).pixmap(12, 12));
+    showSymbol(*chevron, QStringLiteral("chevron.right"), 12);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
 }
 

@@ -28,7 +28,7 @@ namespace {
 QLabel* symbolLabel(const QString& name)
 {
     auto* label = new QLabel;
-    label->setPixmap(symbol(name).pixmap(20, 20));
+    showSymbol(*label, name, 20);
     return label;
 }
 

@@ -31,7 +31,7 @@ ThisMacFolderRow::ThisMacFolderRow(ThisMacView& view, const QString& id, QWidget
 
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    icon->setPixmap(symbol(QStringLiteral("folder")).pixmap(18, 18));
+    showSymbol(*icon, QStringLiteral("folder"), 18);
     header->addWidget(icon);
     m_name->setFont(Look::scaled(m_name->font(), 1.05, QFont::DemiBold));
     header->addWidget(m_name);

@@ -23,7 +23,7 @@ namespace {
 QLabel* iconLabel(const QString& symbolName, QWidget* parent)
 {
     auto* icon = new QLabel(parent);
-    icon->setPixmap(symbol(symbolName).pixmap(18, 18));
+    showSymbol(*icon, symbolName, 18);
     return icon;
 }
 
@@ -101,8 +101,9 @@ void ThisMacHostingWidget::folders(QVBoxLayout& layout)
     m_folderRows = new QVBoxLayout;
     m_folderRows->setContentsMargins(0, 0, 0, 0);
     section->addLayout(m_folderRows);
-    auto* add = new QPushButton(symbol(QStringLiteral("folder.badge.plus")),
-                                QStringLiteral("Add folder\u2026"), this);
+    auto* add = new QPushButton(QStringLiteral("Add folder\u2026"), this);
+    // The window follows the desktop, not the application's scheme.
+    add->setIcon(symbol(QStringLiteral("folder.badge.plus"), *add));
     add->setObjectName(QStringLiteral("add-folder"));
     addButton(*section, add);
     connect(add, &QPushButton::clicked, this,
@@ -121,8 +122,8 @@ void ThisMacHostingWidget::work(QVBoxLayout& layout)
     m_sessionLines = new QVBoxLayout(m_sessions);
     m_sessionLines->setContentsMargins(0, 0, 0, 0);
     section->addWidget(m_sessions);
-    m_stopAll = new QPushButton(symbol(QStringLiteral("stop.circle")),
-                                QStringLiteral("Stop all work"), this);
+    m_stopAll = new QPushButton(QStringLiteral("Stop all work"), this);
+    m_stopAll->setIcon(symbol(QStringLiteral("stop.circle"), *m_stopAll));
     m_stopAll->setObjectName(QStringLiteral("stop-all-work"));
     makeDestructive(*m_stopAll);
     addButton(*section, m_stopAll);

@@ -23,7 +23,7 @@ QHBoxLayout* symbolLine(const QString& symbolName, QLabel* text)
 {
     auto* line = new QHBoxLayout;
     auto* icon = new QLabel(text->parentWidget());
-    icon->setPixmap(symbol(symbolName).pixmap(18, 18));
+    showSymbol(*icon, symbolName, 18);
     icon->setAlignment(Qt::AlignTop);
     line->addWidget(icon);
     line->addWidget(text, 1);
@@ -130,8 +130,9 @@ void ThisMacSignInWidget::code(QVBoxLayout& layout)
     m_address = new QLineEdit(m_page);
     m_address->setObjectName(QStringLiteral("this-mac-page-address"));
     m_address->setReadOnly(true);
-    auto* copy =
-        new QPushButton(symbol(QStringLiteral("doc.on.doc")), QStringLiteral("Copy"), m_page);
+    auto* copy = new QPushButton(QStringLiteral("Copy"), m_page);
+    // The window follows the desktop, not the application's scheme.
+    copy->setIcon(symbol(QStringLiteral("doc.on.doc"), *copy));
     copy->setObjectName(QStringLiteral("this-mac-copy-page"));
     pageLine->addWidget(m_address, 1);
     pageLine->addWidget(copy);

@@ -39,7 +39,7 @@ WebPanelWidget::WebPanelWidget(Workspace& workspace, ServerPage page, QWidget* p
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_host->setFont(caption);
     auto* lock = new QLabel(this);
-    lock->setPixmap(symbol(QStringLiteral("lock")).pixmap(12, 12));
+    showSymbol(*lock, QStringLiteral("lock"), 12);
     m_progress->setObjectName(QStringLiteral("web-progress"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);

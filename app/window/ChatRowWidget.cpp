@@ -57,7 +57,7 @@ ChatRowWidget::ChatRowWidget(QWidget* parent) : QWidget(parent)
     // The pin and the dot stand at the title's first line.
     const int line = m_title->fontMetrics().lineSpacing();
     m_pin = new QLabel(this);
-    m_pin->setPixmap(symbol(QStringLiteral("pin.fill")).pixmap(10, 10));
+    showSymbol(*m_pin, QStringLiteral("pin.fill"), 10);
     m_pin->setFixedHeight(line);
     first->addWidget(m_pin, 0, Qt::AlignTop);
     m_unread = new QLabel(this);
@@ -72,6 +72,7 @@ ChatRowWidget::ChatRowWidget(QWidget* parent) : QWidget(parent)
     auto* second = new QHBoxLayout;
     second->setSpacing(5);
     m_kind = new QLabel(this);
+    m_kind->setObjectName(QStringLiteral("chat-kind"));
     second->addWidget(m_kind);
     m_draft = caption(QStringLiteral("chat-draft"), this);
     m_draft->setText(QStringLiteral("Draft"));
@@ -104,7 +105,7 @@ void ChatRowWidget::setRow(const ChatRow& row)
     m_title->setText(row.title);
     if (row.symbol != m_symbol) {
         m_symbol = row.symbol;
-        m_kind->setPixmap(symbol(row.symbol).pixmap(12, 12));
+        showSymbol(*m_kind, row.symbol, 12);
     }
     m_draft->setVisible(row.draft);
     m_subtitle->setText(row.subtitle);
@@ -135,6 +136,9 @@ void ChatRowWidget::recolour()
     setTone(*m_subtitle, Tone::secondary, ground);
     setTone(*m_status, Tone::secondary, ground);
     setTone(*m_draft, Tone::warning, ground);
+    // Their symbols take the tone as text does.
+    setTone(*m_pin, Tone::primary, ground);
+    setTone(*m_kind, Tone::secondary, ground);
     drawDot();
 }
 

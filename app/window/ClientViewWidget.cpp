@@ -261,7 +261,7 @@ QWidget* ClientViewWidget::placeholder()
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
     auto* icon = new QLabel(page);
-    icon->setPixmap(symbol(QStringLiteral("bubble.left.and.bubble.right")).pixmap(44, 44));
+    showSymbol(*icon, QStringLiteral("bubble.left.and.bubble.right"), 44);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Choose a chat"), page);
     title->setFont(Look::scaled(font(), 1.4, QFont::DemiBold));

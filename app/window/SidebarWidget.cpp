@@ -39,7 +39,7 @@ const QStringList& filters()
 QLabel* iconLabel(const QString& symbolName, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(symbol(symbolName).pixmap(size, size));
+    showSymbol(*label, symbolName, size);
     return label;
 }
 

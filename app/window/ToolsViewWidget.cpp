@@ -100,7 +100,7 @@ QWidget* ToolsViewWidget::rowWidget(const ToolsView::Row& row)
     if (row.globe) {
         auto* globe = new QLabel(button);
         globe->setObjectName(QStringLiteral("globe"));
-        globe->setPixmap(symbol(QStringLiteral("globe")).pixmap(12, 12));
+        showSymbol(*globe, QStringLiteral("globe"), 12);
         auto* trailing = new QHBoxLayout(button);
         trailing->setContentsMargins(0, 0, 8, 0);
         trailing->addStretch(1);

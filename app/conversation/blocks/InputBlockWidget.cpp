@@ -82,7 +82,7 @@ void InputBlockWidget::buildNumber()
     if (!input) {
         auto* row = new QHBoxLayout;
         auto* icon = new QLabel(this);
-        icon->setPixmap(symbol(QStringLiteral("exclamationmark.triangle")).pixmap(14, 14));
+        showSymbol(*icon, QStringLiteral("exclamationmark.triangle"), 14);
         row->addWidget(icon);
         QLabel* text =
             plainLabel(VisualBlock::invalidNumbers(m_block), BlockFonts::caption(), this);

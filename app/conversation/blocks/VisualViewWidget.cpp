@@ -38,7 +38,7 @@ VisualViewWidget::VisualViewWidget(Record spec, VisualView::Choose choose, QWidg
     auto* noteRow = new QHBoxLayout(m_note);
     noteRow->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(m_note);
-    icon->setPixmap(symbol(QStringLiteral("function")).pixmap(12, 12));
+    showSymbol(*icon, QStringLiteral("function"), 12);
     icon->setProperty("symbol", QStringLiteral("function"));
     noteRow->addWidget(icon, 0, Qt::AlignTop);
     QLabel* note = plainLabel(VisualView::liveNote(), BlockFonts::caption(), m_note);

@@ -29,7 +29,7 @@ ConversationImageWidget::ConversationImageWidget(VudiAPI& api, QString source, Q
     row->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel;
     const int side = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    icon->setPixmap(symbol(QStringLiteral("photo")).pixmap(side, side));
+    showSymbol(*icon, QStringLiteral("photo"), side);
     row->addWidget(icon);
     auto* words = new QLabel(QStringLiteral("Image unavailable"));
     words->setObjectName(QStringLiteral("image-unavailable-text"));

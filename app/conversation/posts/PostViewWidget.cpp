@@ -23,7 +23,7 @@ namespace {
 QLabel* iconLabel(const QString& name, int side)
 {
     auto* icon = new QLabel;
-    icon->setPixmap(symbol(name).pixmap(side, side));
+    showSymbol(*icon, name, side);
     return icon;
 }
 

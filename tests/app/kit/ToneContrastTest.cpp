@@ -6,6 +6,7 @@
 #include "app/kit/RowLook.h"
 #include "app/kit/Tone.h"
 #include "app/shell/SchemePalette.h"
+#include "tests/app/kit/AppliedScheme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,29 +22,6 @@ using namespace Qt::StringLiterals;
 namespace ToneContrastTestLocal {
 
 namespace {
-
-const char* schemeName(Appearance::Scheme scheme)
-{
-    return scheme == Appearance::Scheme::dark ? "dark" : "light";
-}
-
-QPalette schemed(Appearance::Scheme scheme)
-{
-    return schemePalette(scheme, QApplication::palette());
-}
-
-// The application's palette for the length of a test, as the appearance setting gives it.
-class AppliedScheme
-{
-public:
-    AppliedScheme() : m_before(QApplication::palette()) {}
-    ~AppliedScheme() { setApplicationPalette(m_before); }
-
-    void apply(Appearance::Scheme scheme) { setApplicationPalette(schemed(scheme)); }
-
-private:
-    QPalette m_before;
-};
 
 // The least ratio `color` keeps over the quiet surfaces of `palette`.
 double leastRatio(const QColor& color, const QPalette& palette)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/AccountView.h"
 #include "app/shell/VelquarinVodaApp.h"
 #include "app/window/ClientViewWidget.h"
 #include "tests/app/AccountFixture.h"
