@@ -1,7 +1,9 @@
 #include "app/conversation/TranscriptList.h"
 
+#include "app/kit/RowFocus.h"
 #include "app/kit/ShowWithParent.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QEvent>
 #include <QPainter>
@@ -26,6 +28,28 @@ TranscriptList::TranscriptList(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(24);
     m_tree.resize(1);
+    m_focus = new RowFocus(
+        *this, *viewport(),
+        {[this] { return int(m_rows.size()); }, [this](const QWidget& row) { return indexOf(row); },
+         [this](int index) { return built(m_rows.at(index).key); },
+         [this](int index) { return reach(index); }, [this](QWidget& control) { reveal(control); },
+         [this] {
+             return indexAt(verticalScrollBar()->value());
+         }});
+    // The list's ring and the outline of the row the focus is in.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+        const auto mine = [this](const QWidget* widget) {
+            return widget && (widget == this || isAncestorOf(widget));
+        };
+        if (mine(before) || mine(now))
+            viewport()->update();
+    });
+}
+
+bool TranscriptList::holdsFocus(const QWidget& row)
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && (focused == &row || row.isAncestorOf(focused));
 }
 
 void TranscriptList::setRows(QList<Row> rows, Keep keep)
@@ -81,6 +105,9 @@ void TranscriptList::settle(int from)
                 continue;
             }
         }
+        // The focus of a row that goes stays in the list rather than leaving the window.
+        if (holdsFocus(*it.value()))
+            setFocus(Qt::OtherFocusReason);
         delete it.value();
         it = m_built.erase(it);
     }
@@ -266,27 +293,12 @@ void TranscriptList::layoutOnce()
     bool grew = false;
     QSet<QString> wanted;
     for (int i = from; i <= to; ++i) {
-        const Row& row = m_rows.at(i);
-        wanted.insert(row.key);
-        QWidget* widget = m_built.value(row.key, nullptr);
-        if (!widget) {
-            widget = row.make(viewport());
-            // At the column's width from the start: a row laid out at a widget's first width of
-            // 100 pixels would wrap its text into a hundred lines, only to be measured again.
-            widget->resize(rowWidth(), widget->height());
-            widget->setProperty("rowKey", row.key);
-            widget->installEventFilter(this);
-            m_built.insert(row.key, widget);
-            showWithParent(*widget);
-        }
-        if (!m_heights.contains(row.key)) {
-            m_heights.insert(row.key, measure(widget));
-            heightChanged(i);
-            grew = true;
-        }
+        wanted.insert(m_rows.at(i).key);
+        grew = build(i) || grew;
     }
     for (auto it = m_built.begin(); it != m_built.end();) {
-        if (wanted.contains(it.key())) {
+        // A row the keyboard is in stays, however far it scrolls.
+        if (wanted.contains(it.key()) || holdsFocus(*it.value())) {
             ++it;
             continue;
         }
@@ -297,6 +309,82 @@ void TranscriptList::layoutOnce()
         QSignalBlocker quiet(bar);
         bar->setRange(0, std::max(0, contentHeight() - viewHeight));
     }
+}
+
+bool TranscriptList::build(int index)
+{
+    const Row& row = m_rows.at(index);
+    QWidget* widget = m_built.value(row.key, nullptr);
+    if (!widget) {
+        widget = row.make(viewport());
+        // At the column's width from the start: a row laid out at a widget's first width of
+        // 100 pixels would wrap its text into a hundred lines, only to be measured again.
+        widget->resize(rowWidth(), widget->height());
+        widget->setProperty("rowKey", row.key);
+        widget->installEventFilter(this);
+        m_built.insert(row.key, widget);
+        m_focus->joined(*widget);
+        showWithParent(*widget);
+    }
+    if (m_heights.contains(row.key))
+        return false;
+    m_heights.insert(row.key, measure(widget));
+    heightChanged(index);
+    return true;
+}
+
+QWidget* TranscriptList::reach(int index)
+{
+    const QString key = m_rows.at(index).key;
+    if (!m_built.contains(key)) {
+        build(index);
+        const int width = rowWidth();
+        m_built.value(key)->setGeometry(std::max(padding, (viewport()->width() - width) / 2),
+                                        top(index) - verticalScrollBar()->value(), width,
+                                        m_heights.value(key));
+        QScrollBar* bar = verticalScrollBar();
+        const QSignalBlocker quiet(bar);
+        bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
+        // The rows around it are built once the focus is in it.
+        queueRelayout();
+    }
+    return m_built.value(key);
+}
+
+void TranscriptList::queueRelayout()
+{
+    if (!std::exchange(m_relayoutQueued, true))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_relayoutQueued = false;
+                relayout();
+            },
+            Qt::QueuedConnection);
+}
+
+int TranscriptList::indexOf(const QWidget& row) const
+{
+    const QString key = row.property("rowKey").toString();
+    return m_built.value(key) == &row ? m_index.value(key, -1) : -1;
+}
+
+void TranscriptList::reveal(QWidget& control)
+{
+    const QRect seen = viewport()->rect().adjusted(0, padding, 0, -padding);
+    const QRect shown(control.mapTo(viewport(), QPoint(0, 0)), control.size());
+    int shift = 0;
+    if (shown.top() < seen.top() || shown.height() > seen.height())
+        shift = shown.top() - seen.top();
+    else if (shown.bottom() > seen.bottom())
+        shift = shown.bottom() - seen.bottom();
+    if (shift)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + shift);
+}
+
+bool TranscriptList::focusNextPrevChild(bool next)
+{
+    return m_focus->step(next) || QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void TranscriptList::place()
@@ -313,8 +401,9 @@ void TranscriptList::place()
         const int index = m_index.value(it.key());
         it.value()->setGeometry(left, top(index) - y, width, m_heights.value(it.key()));
     }
-    // Rows repaint what they change themselves; the highlight band is the list's own drawing.
-    if (!m_highlighted.isEmpty())
+    // Rows repaint what they change themselves; the highlight band and the list's focus ring are
+    // the list's own drawing.
+    if (!m_highlighted.isEmpty() || hasFocus())
         viewport()->update();
 }
 
@@ -374,14 +463,7 @@ bool TranscriptList::eventFilter(QObject* watched, QEvent* event)
         if (height != *measured) {
             *measured = height;
             heightChanged(m_index.value(key));
-            if (!std::exchange(m_relayoutQueued, true))
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        m_relayoutQueued = false;
-                        relayout();
-                    },
-                    Qt::QueuedConnection);
+            queueRelayout();
         }
     }
     return QAbstractScrollArea::eventFilter(watched, event);
@@ -389,9 +471,9 @@ bool TranscriptList::eventFilter(QObject* watched, QEvent* event)
 
 bool TranscriptList::viewportEvent(QEvent* event)
 {
-    if (event->type() == QEvent::Paint && !m_highlighted.isEmpty()) {
+    if (event->type() == QEvent::Paint) {
         const auto found = m_index.constFind(m_highlighted);
-        if (found != m_index.constEnd()) {
+        if (!m_highlighted.isEmpty() && found != m_index.constEnd()) {
             QPainter painter(viewport());
             QColor band(Qt::yellow);
             band.setAlphaF(0.18);
@@ -399,6 +481,27 @@ bool TranscriptList::viewportEvent(QEvent* event)
             const int height = m_heights.value(m_highlighted, m_rows.at(*found).estimate);
             painter.fillRect(0, shown - spacing / 2, viewport()->width(), height + spacing, band);
         }
+        // As the style marks a focused control: only once the keyboard moved the focus.
+        if (window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            paintFocus();
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TranscriptList::paintFocus()
+{
+    const int index = m_focus->rowOf(QApplication::focusWidget());
+    if (!hasFocus() && index < 0)
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    if (hasFocus())
+        painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+    if (index < 0)
+        return;
+    const QWidget* row = m_built.value(m_rows.at(index).key);
+    const int room = spacing / 2 - 2;
+    painter.drawRoundedRect(QRectF(row->geometry()).adjusted(-room, -room, room, room), 8, 8);
 }

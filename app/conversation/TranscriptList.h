@@ -9,10 +9,14 @@
 #include <functional>
 #include <vector>
 
+class RowFocus;
+
 // A vertical list that builds only the rows near the visible part: every row is described
 // by a key and a maker, and its widget exists only while it is (nearly) in view. Rows never
 // built count with an estimated height until they are measured. Long transcripts stay cheap
-// to update and to lay out.
+// to update and to lay out. The list is a Tab stop of its own, which scrolls from the keyboard;
+// Tab goes on to the rows in sight and then through the rows in their order, built or not, and a
+// row the focus is in stays built however far it scrolls.
 class TranscriptList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -71,9 +75,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void relayout(Keep keep = Keep::FirstVisible);
+    // Lays the rows out again on the next turn of the loop, once for whatever changed meanwhile.
+    void queueRelayout();
     void keepFirstVisible();
     void keepEnd();
     void layoutOnce();
@@ -90,6 +97,16 @@ private:
     int measure(QWidget* widget) const;
     int rowWidth() const;
     void place();
+    // Builds the row's widget where it is not built; whether it was built now.
+    bool build(int index);
+    // The row built, placed and shown, for the keyboard to reach.
+    QWidget* reach(int index);
+    int indexOf(const QWidget& row) const;
+    void reveal(QWidget& control);
+    // Whether the keyboard's focus is in `row`.
+    static bool holdsFocus(const QWidget& row);
+    // The list's ring while it has the focus, and the outline of the row the focus is in.
+    void paintFocus();
 
     QList<Row> m_rows;
     QHash<QString, int> m_index;
@@ -106,4 +123,5 @@ private:
     bool m_layingOut = false;
     SteadyScrollBar* m_bar;
     bool m_relayoutQueued = false;
+    RowFocus* m_focus;
 };

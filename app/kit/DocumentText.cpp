@@ -1,5 +1,6 @@
 #include "app/kit/DocumentText.h"
 
+#include "app/kit/AnswerThrough.h"
 #include "app/kit/DocumentTextAccessible.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -62,7 +63,7 @@ QString shortcutText(QKeySequence::StandardKey key)
 DocumentText::DocumentText(Wrapping wrapping, bool caret, QWidget* parent)
     : QWidget(parent), m_wraps(wrapping != Wrapping::none), m_caret(caret)
 {
-    DocumentTextAccessible::install();
+    answerThrough<DocumentText, DocumentTextAccessible>();
     QSizePolicy policy(m_wraps ? QSizePolicy::Ignored : QSizePolicy::Preferred,
                        QSizePolicy::Preferred);
     policy.setHeightForWidth(m_wraps);

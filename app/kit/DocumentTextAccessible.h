@@ -9,8 +9,5 @@ class DocumentTextAccessible : public QAccessibleWidget
 public:
     explicit DocumentTextAccessible(QWidget* widget);
 
-    // Makes every DocumentText answer through this; once is enough.
-    static void install();
-
     QString text(QAccessible::Text kind) const override;
 };

@@ -1,11 +1,16 @@
 #include "app/kit/RowsInSight.h"
 
+#include "app/kit/AnswerThrough.h"
+#include "app/kit/RowFocus.h"
+#include "app/kit/RowsInSightAccessible.h"
 #include "app/kit/ShowWithParent.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -20,8 +25,39 @@ constexpr int unmeasured = -1;
 
 RowsInSight::RowsInSight(int spacing, QWidget* parent)
     : QWidget(parent),
-      m_spacing(spacing >= 0 ? spacing : style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing))
-{}
+      m_spacing(spacing >= 0 ? spacing : style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing)),
+      m_focus(new RowFocus(*this, *this,
+                           {[this] { return count(); },
+                            [this](const QWidget& row) { return indexOf(row); },
+                            [this](int index) { return made(index); },
+                            [this](int index) { return reach(index); },
+                            [this](QWidget& control) { reveal(control); },
+                            {}}))
+{
+    answerThrough<RowsInSight, RowsInSightAccessible>();
+}
+
+QWidget* RowsInSight::made(int index) const
+{
+    return index >= 0 && index < count() ? m_made[size_t(index)].data() : nullptr;
+}
+
+int RowsInSight::indexOf(const QWidget& row) const
+{
+    for (size_t index = 0; index < m_made.size(); ++index)
+        if (m_made[index] == &row)
+            return int(index);
+    return -1;
+}
+
+QRect RowsInSight::rowRect(int index) const
+{
+    const std::vector<int>& at = tops();
+    if (index < 0 || index >= count())
+        return {};
+    const int height = m_heights[size_t(index)] == unmeasured ? guess() : m_heights[size_t(index)];
+    return {0, at[size_t(index)], width(), height};
+}
 
 void RowsInSight::setRows(int count, MakeRow make, int unchanged)
 {
@@ -35,6 +71,7 @@ void RowsInSight::setRows(int count, MakeRow make, int unchanged)
     m_made.resize(size_t(kept));
     m_made.resize(size_t(count), nullptr);
     m_topsKnown = false;
+    Q_EMIT rowsReplaced(kept);
     if (kept == 0) {
         m_guess = 0;
         m_leastWidth = 0;
@@ -89,6 +126,23 @@ void RowsInSight::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     place(Cause::resized);
+}
+
+bool RowsInSight::focusRow(int index)
+{
+    return m_focus->focusRow(index);
+}
+
+void RowsInSight::focusInEvent(QFocusEvent* event)
+{
+    // The column is no stop of its own: it hands the focus to its first row, or back.
+    QWidget::focusInEvent(event);
+    m_focus->passOn(event->reason() != Qt::BacktabFocusReason);
+}
+
+bool RowsInSight::focusNextPrevChild(bool next)
+{
+    return m_focus->step(next) || QWidget::focusNextPrevChild(next);
 }
 
 void RowsInSight::follow()
@@ -244,7 +298,8 @@ void RowsInSight::place(Cause cause)
         if (!row)
             continue;
         // A row the keyboard is in stays, however far it scrolls.
-        if ((index < from || index >= to) && !(focused && row->isAncestorOf(focused))) {
+        if ((index < from || index >= to) &&
+            !(focused && (row == focused || row->isAncestorOf(focused)))) {
             drop(index);
             continue;
         }
@@ -260,11 +315,42 @@ void RowsInSight::make(int index)
 {
     QWidget* row = m_make(index);
     row->setParent(this);
+    m_focus->joined(*row);
     row->ensurePolished();
     m_made[size_t(index)] = row;
     setHeight(size_t(index), measure(*row));
     m_leastWidth = std::max(m_leastWidth, row->minimumSizeHint().width());
     m_hintWidth = std::max(m_hintWidth, row->sizeHint().width());
+}
+
+QWidget* RowsInSight::reach(int index)
+{
+    if (!m_made[size_t(index)]) {
+        make(index);
+        // Where it stands: the rows around it are made once it is in sight.
+        QWidget* row = m_made[size_t(index)];
+        row->setGeometry(rowRect(index));
+        showWithParent(*row);
+    }
+    return m_made[size_t(index)];
+}
+
+void RowsInSight::reveal(QWidget& control)
+{
+    if (auto* scroll = qobject_cast<QScrollArea*>(m_area.data())) {
+        scroll->ensureWidgetVisible(&control);
+        return;
+    }
+    if (!m_area || !m_area->viewport()->isAncestorOf(&control))
+        return;
+    // Any other scroll area: enough to show the control whole, or its top.
+    const QRect seen = m_area->viewport()->rect();
+    const QRect shown(control.mapTo(m_area->viewport(), QPoint(0, 0)), control.size());
+    QScrollBar* bar = m_area->verticalScrollBar();
+    if (shown.top() < seen.top() || shown.height() > seen.height())
+        bar->setValue(bar->value() + shown.top() - seen.top());
+    else if (shown.bottom() > seen.bottom())
+        bar->setValue(bar->value() + shown.bottom() - seen.bottom());
 }
 
 void RowsInSight::drop(int index)

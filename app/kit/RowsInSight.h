@@ -6,12 +6,14 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class RowFocus;
 
 // A column of rows in a scrolling page of which only the rows in or near sight exist: a row is
 // made as it scrolls near and goes once it is far out of sight, its height kept. A list of
 // thousands thus opens and scrolls at the cost of a screenful. A short list makes all its rows.
 // The heights of rows not yet made are guessed from the first made; as guesses become heights the
-// rows in sight stay where they are, and a page scrolled to its end stays there.
+// rows in sight stay where they are, and a page scrolled to its end stays there. Tab and Shift+Tab
+// go through the rows in their order, made or not, and a screen reader is told of every row.
 class RowsInSight : public QWidget
 {
     Q_OBJECT
@@ -27,15 +29,30 @@ public:
     // what is in sight among them.
     void setRows(int count, MakeRow make, int unchanged = 0);
     int count() const { return int(m_heights.size()); }
+    // The row's widget while it is made, else null.
+    QWidget* made(int index) const;
+    // The index of a row's widget, -1 for any other.
+    int indexOf(const QWidget& row) const;
+    // Where the row stands, or would stand, in the column.
+    QRect rowRect(int index) const;
+    // Gives the keyboard's focus to the row's first control, in sight, as a page closing gives
+    // it back to the row it was opened from.
+    bool focusRow(int index);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // The rows were replaced from `from` on.
+    void rowsReplaced(int from);
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Why the rows are placed again: the person scrolled, or heights or the width changed.
@@ -59,6 +76,9 @@ private:
     void noteAnchor(const std::vector<int>& tops, const QRect& seen);
     void keepAnchor();
     void make(int index);
+    // The row made, placed and shown, for the keyboard to reach.
+    QWidget* reach(int index);
+    void reveal(QWidget& control);
     void drop(int index);
 
     MakeRow m_make;
@@ -76,4 +96,5 @@ private:
     int m_anchorOffset = 0;
     bool m_atEnd = false;
     bool m_placing = false;
+    RowFocus* m_focus;
 };

@@ -49,4 +49,22 @@ QWidget* focused()
     return QApplication::focusWidget();
 }
 
+std::string focusedName()
+{
+    QWidget* widget = focused();
+    if (!widget)
+        return "(nothing)";
+    const QString name = widget->objectName();
+    return (name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : name)
+        .toStdString();
+}
+
+bool moveTo(const std::string& name, bool back, int presses)
+{
+    for (int press = 0; press < presses && focusedName() != name; ++press)
+        Keys::press(back ? Qt::Key_Backtab : Qt::Key_Tab,
+                    back ? Qt::ShiftModifier : Qt::NoModifier);
+    return focusedName() == name;
+}
+
 } // namespace Keys

@@ -1,11 +1,16 @@
 #include "app/kit/RowsInSight.h"
 #include "app/kit/ScrollingPage.h"
+#include "tests/support/Keys.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -55,6 +60,80 @@ struct Page
     QScrollBar& bar() const { return *area->verticalScrollBar(); }
     // Where a row is drawn, from the top of the scroll area's sight.
     int inSight(int index) const { return row(index)->mapTo(area->viewport(), QPoint()).y(); }
+
+    QWidget window;
+    RowsInSight* rows = nullptr;
+    QAbstractScrollArea* area = nullptr;
+};
+
+// A toolbar button, a page of `count` rows of buttons (one more on every tenth row) and a button
+// under the page, in an active window.
+struct Keyboard
+{
+    explicit Keyboard(int count)
+    {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(button(u"toolbar"_s));
+        auto* page = new QWidget;
+        auto* rowsColumn = new QVBoxLayout(page);
+        rowsColumn->addWidget(button(u"heading"_s));
+        rows = new RowsInSight(0);
+        rowsColumn->addWidget(rows);
+        rowsColumn->addStretch(1);
+        QWidget* scrolled = scrolling(page);
+        area = qobject_cast<QAbstractScrollArea*>(scrolled);
+        column->addWidget(scrolled, 1);
+        column->addWidget(button(u"footer"_s));
+        window.resize(400, 600);
+        window.show();
+        rows->setRows(count, [](int index) {
+            auto* row = new QWidget;
+            auto* line = new QHBoxLayout(row);
+            line->addWidget(button(u"row-%1"_s.arg(index)));
+            if (index % 10 == 0)
+                line->addWidget(button(u"row-%1-more"_s.arg(index)));
+            row->setFixedHeight(30);
+            return row;
+        });
+        Page::settle();
+        Keys::activate(window);
+    }
+
+    static QPushButton* button(const QString& name)
+    {
+        auto* made = new QPushButton(name);
+        made->setObjectName(name);
+        return made;
+    }
+
+    // The names of the controls the focus goes through, pressing `key` until it is back on
+    // `from`, or at most `presses` times.
+    QStringList walk(const QString& from, Qt::Key key, int presses) const
+    {
+        window.findChild<QWidget*>(from)->setFocus();
+        QStringList seen;
+        for (int press = 0; press < presses; ++press) {
+            Keys::press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* focused = Keys::focused();
+            seen.append(focused ? focused->objectName() : u"(nothing)"_s);
+            if (seen.last() == from)
+                break;
+        }
+        return seen;
+    }
+
+    // What Tab goes through from the toolbar round to it again.
+    static QStringList order(int count)
+    {
+        QStringList names{u"heading"_s};
+        for (int index = 0; index < count; ++index) {
+            names.append(u"row-%1"_s.arg(index));
+            if (index % 10 == 0)
+                names.append(u"row-%1-more"_s.arg(index));
+        }
+        names << u"footer"_s << u"toolbar"_s;
+        return names;
+    }
 
     QWidget window;
     RowsInSight* rows = nullptr;
@@ -166,6 +245,57 @@ TEST(RowsInSightTest, RowsKeptAsTheyWereStayMadeWhereTheyAreAndTheRestAreMadeAne
     Page::settle();
     EXPECT_EQ(page.row(2'995), nullptr);
     EXPECT_NE(page.window.findChild<QLabel*>(u"new-3000"_s), nullptr);
+}
+
+TEST(RowsInSightTest, TabAndShiftTabGoThroughEveryRowInItsOrderAndShowIt)
+{
+    const QStringList order = Keyboard::order(154);
+    QStringList back = order;
+    std::reverse(back.begin(), back.end());
+    back.removeFirst();
+    back.append(u"toolbar"_s);
+    // From the top of the page, and from its end scrolled back up (rows made late, and rows
+    // far from the ones made first).
+    for (const bool fromEnd : {false, true}) {
+        Keyboard keyboard(154);
+        if (fromEnd) {
+            keyboard.area->verticalScrollBar()->setValue(
+                keyboard.area->verticalScrollBar()->maximum());
+            Page::settle();
+            keyboard.area->verticalScrollBar()->setValue(0);
+            Page::settle();
+        }
+        EXPECT_EQ(keyboard.walk(u"toolbar"_s, Qt::Key_Tab, 300), order) << fromEnd;
+        EXPECT_EQ(keyboard.walk(u"toolbar"_s, Qt::Key_Backtab, 300), back) << fromEnd;
+    }
+
+    Keyboard keyboard(154);
+    keyboard.walk(u"footer"_s, Qt::Key_Backtab, 1);
+    QWidget* last = Keys::focused();
+    ASSERT_EQ(last->objectName(), u"row-153"_s);
+    const QRect shown(last->mapTo(keyboard.area->viewport(), QPoint()), last->size());
+    EXPECT_TRUE(keyboard.area->viewport()->rect().contains(shown));
+}
+
+TEST(RowsInSightTest, AScreenReaderHearsEveryRowAndWhichOneHasTheFocus)
+{
+    Keyboard keyboard(154);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(keyboard.rows);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->childCount(), 154);
+    QAccessibleInterface* farRow = list->child(120);
+    ASSERT_TRUE(farRow);
+    EXPECT_EQ(farRow->role(), QAccessible::ListItem);
+    EXPECT_TRUE(farRow->state().offscreen);
+    EXPECT_EQ(list->indexOfChild(farRow), 120);
+
+    keyboard.walk(u"footer"_s, Qt::Key_Backtab, 1);
+    QAccessibleInterface* focused = list->focusChild();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(list->indexOfChild(focused), 153);
+    EXPECT_EQ(focused->object(), keyboard.rows->made(153));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Keys::focused())->parent(), focused);
 }
 
 } // namespace RowsInSightTestLocal

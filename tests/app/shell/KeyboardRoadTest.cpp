@@ -19,31 +19,6 @@ namespace KeyboardRoadTestLocal {
 
 namespace {
 
-std::string focusedName()
-{
-    QWidget* focused = Keys::focused();
-    if (!focused)
-        return "(nothing)";
-    return (focused->objectName().isEmpty()
-                ? QString::fromLatin1(focused->metaObject()->className())
-                : focused->objectName())
-        .toStdString();
-}
-
-// Presses `key` until the control named `name` has the focus, as a person tabs through a window;
-// whether it got there within `presses`.
-bool moveTo(const std::string& name, Qt::Key key = Qt::Key_Tab, int presses = 40)
-{
-    const Qt::KeyboardModifiers modifiers =
-        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
-    for (int press = 0; press < presses; ++press) {
-        if (focusedName() == name)
-            return true;
-        Keys::press(key, modifiers);
-    }
-    return focusedName() == name;
-}
-
 // The application from its launch, driven by the keyboard alone.
 class KeyboardRoadTest : public AccountFixture
 {
@@ -70,15 +45,15 @@ protected:
     void signIn()
     {
         server.on("POST", u"/api/auth/login", signedIn());
-        EXPECT_EQ(focusedName(), "email") << "the form starts on its first field";
+        EXPECT_EQ(Keys::focusedName(), "email") << "the form starts on its first field";
         Keys::type(u"ada@example.com"_s);
-        ASSERT_TRUE(moveTo("server-address"));
+        ASSERT_TRUE(Keys::moveTo("server-address"));
         Keys::press(Qt::Key_Space);
         Keys::press(Qt::Key_Tab);
-        ASSERT_EQ(focusedName(), "address");
+        ASSERT_EQ(Keys::focusedName(), "address");
         Keys::press(Qt::Key_A, Qt::ControlModifier);
         Keys::type(server.originText());
-        ASSERT_TRUE(moveTo("password", Qt::Key_Backtab));
+        ASSERT_TRUE(Keys::moveTo("password", true));
         Keys::type(password());
         Keys::press(Qt::Key_Return);
         ASSERT_TRUE(
@@ -117,13 +92,13 @@ TEST_F(KeyboardRoadTest, SignsInOpensAChatAndSendsTwiceWithoutLeavingTheComposer
 
     // A chat of the list, by the arrow keys and Return.
     ASSERT_TRUE(waitUntil([&] { return workspace().chatList().chats().size() == 2; }));
-    ASSERT_TRUE(moveTo("chat-list"));
+    ASSERT_TRUE(Keys::moveTo("chat-list"));
     Keys::press(Qt::Key_Down);
     Keys::press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return workspace().openChat().selected().has_value(); }));
     const QString opened = *workspace().openChat().selected();
     const QString prompts = u"/api/chats/"_s + opened + u"/prompt"_s;
-    ASSERT_TRUE(moveTo("composer"));
+    ASSERT_TRUE(Keys::moveTo("composer"));
     ASSERT_TRUE(waitUntil([&] { return workspace().openChat().connected(); }));
 
     Keys::type(u"Deploy it"_s);
@@ -132,15 +107,15 @@ TEST_F(KeyboardRoadTest, SignsInOpensAChatAndSendsTwiceWithoutLeavingTheComposer
     EXPECT_TRUE(server.requestsTo(prompts).first().body.contains("Deploy it"));
     auto* composer = find<QPlainTextEdit>(u"composer"_s);
     ASSERT_TRUE(waitUntil([&] { return composer->isEnabled(); }));
-    EXPECT_EQ(focusedName(), "composer") << "the focus comes back to the composer";
+    EXPECT_EQ(Keys::focusedName(), "composer") << "the focus comes back to the composer";
     Keys::type(u"Then test"_s);
     EXPECT_EQ(composer->toPlainText(), u"Then test"_s);
 
     // Tab leaves the draft as it is, and Shift+Tab comes back to it.
     Keys::press(Qt::Key_Tab);
-    EXPECT_NE(focusedName(), "composer");
+    EXPECT_NE(Keys::focusedName(), "composer");
     Keys::press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(focusedName(), "composer");
+    EXPECT_EQ(Keys::focusedName(), "composer");
     EXPECT_EQ(composer->toPlainText(), u"Then test"_s);
 }
 

@@ -1,4 +1,4 @@
-#include "tests/app/conversation/screen/ScreenFixture.h"
+#include "tests/app/conversation/screen/ConversationWidgetFixture.h"
 
 #include "app/conversation/ComposerWidget.h"
 #include "app/conversation/ConversationViewWidget.h"
@@ -9,6 +9,7 @@
 #include "app/kit/ScreenRegistry.h"
 #include "app/workspace/Workspace.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Keys.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -73,90 +75,8 @@ QJsonArray conversation(int count)
     return messages;
 }
 
-class ConversationViewWidgetTest : public ScreenFixture
-{
-protected:
-    // The open chat, so live frames reach its transcript.
-    ConversationViewWidgetTest() { workspace->openChat().select(QStringLiteral("c1")); }
-
-    ConversationViewWidget& show(const QJsonObject& chat, QSize size = {900, 700})
-    {
-        PartWrites::setChats(*workspace, {Record(chat)});
-        widget = std::make_unique<ConversationViewWidget>(
-            *workspace, sheets, chat.value(QStringLiteral("id")).toString(), screens);
-        widget->resize(size);
-        widget->show();
-        settle();
-        return *widget;
-    }
-
-    // Lets the coalesced redraw of the list happen.
-    void settle()
-    {
-        widget->transcript()->flush();
-        QCoreApplication::processEvents();
-    }
-
-    TranscriptList& list() const { return *widget->transcript()->list(); }
-    QScrollBar& bar() const { return *list().verticalScrollBar(); }
-
-    template <typename T = QWidget> T* find(const QString& name) const
-    {
-        return widget->findChild<T*>(name);
-    }
-
-    void pushDelta(const QString& delta)
-    {
-        workspace->openChat().receive(Record(QJsonObject{
-            {QStringLiteral("type"), QStringLiteral("pi")},
-            {QStringLiteral("chatId"), QStringLiteral("c1")},
-            {QStringLiteral("event"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("message_start")},
-                         {QStringLiteral("message"),
-                          QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                                      {QStringLiteral("content"), delta},
-                                      {QStringLiteral("timestamp"), 100000 + ++m_pushed}}}}}}));
-    }
-
-    void receivePi(const QJsonObject& event)
-    {
-        workspace->openChat().receive(
-            Record(QJsonObject{{QStringLiteral("type"), QStringLiteral("pi")},
-                               {QStringLiteral("chatId"), QStringLiteral("c1")},
-                               {QStringLiteral("event"), event}}));
-    }
-
-    // An assistant answer starts streaming at the transcript's end.
-    void startAnswer()
-    {
-        receivePi({{QStringLiteral("type"), QStringLiteral("message_start")},
-                   {QStringLiteral("message"),
-                    QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
-                                {QStringLiteral("timestamp"), 900000}}}});
-        settle();
-    }
-
-    void streamWords(const QString& words)
-    {
-        receivePi({{QStringLiteral("type"), QStringLiteral("message_update")},
-                   {QStringLiteral("assistantMessageEvent"),
-                    QJsonObject{{QStringLiteral("type"), QStringLiteral("text_delta")},
-                                {QStringLiteral("contentIndex"), 0},
-                                {QStringLiteral("delta"), words}}}});
-    }
-
-    static QJsonObject chat()
-    {
-        return {{QStringLiteral("id"), QStringLiteral("c1")},
-                {QStringLiteral("title"), QStringLiteral("Deploying the site")},
-                {QStringLiteral("model"), QStringLiteral("gpt-5")}};
-    }
-
-    // No area registered: the chat's sheets show the placeholder.
-    ScreenRegistry screens;
-    std::unique_ptr<ConversationViewWidget> widget;
-    int m_pushed = 0;
-};
+class ConversationViewWidgetTest : public ConversationWidgetFixture
+{};
 
 TEST_F(ConversationViewWidgetTest, LongTranscriptsBuildOnlyTheRowsInView)
 {
@@ -240,6 +160,95 @@ TEST_F(ConversationViewWidgetTest, TheStreamingAnswerKeepsItsWidgetAndGrowsWithI
     EXPECT_GT(height, 10 * answer->fontMetrics().lineSpacing());
     EXPECT_EQ(list().rowTop(list().rows().back().key),
               list().rowTop(streamed) + height + TranscriptList::spacing);
+}
+
+TEST_F(ConversationViewWidgetTest, ShiftTabWalksBackThroughThePostsInTheirOrderAndTheViewFollows)
+{
+    showHistory(conversation(200));
+    show(chat());
+    ASSERT_TRUE(Keys::activate(*widget));
+    find(QStringLiteral("composer"))->setFocus();
+    QStringList walked;
+    for (int press = 0; press < 400 && walked.size() < 60; ++press) {
+        Keys::press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* focused = Keys::focused();
+        const QString row = rowOf(focused);
+        if (row.isEmpty())
+            continue;
+        ASSERT_TRUE(inSight(*focused)) << row.toStdString();
+        if (walked.isEmpty() || walked.last() != row)
+            walked.append(row);
+    }
+    QStringList expected;
+    for (int post = 200; expected.size() < 60; --post)
+        expected.append(
+            (post % 2 ? QStringLiteral("post:user:") : QStringLiteral("post:assistant:")) +
+            QString::number(post));
+    EXPECT_EQ(walked, expected);
+
+    // Forward again from the list itself: into the first post in sight, then down.
+    list().setFocus(Qt::TabFocusReason);
+    const QString first = list().rows().at(0).key;
+    Keys::press(Qt::Key_Tab);
+    const QString entered = rowOf(Keys::focused());
+    ASSERT_FALSE(entered.isEmpty());
+    EXPECT_TRUE(inSight(*Keys::focused()));
+    EXPECT_NE(entered, first) << "Tab from the list goes to what is in sight";
+}
+
+TEST_F(ConversationViewWidgetTest, TheFocusedListAndTheFocusedPostAreMarked)
+{
+    showHistory(conversation(30));
+    show(chat());
+    ASSERT_TRUE(Keys::activate(*widget));
+    const QColor highlight = list().palette().color(QPalette::Highlight);
+    const auto marked = [&](const QPoint& at) {
+        const QColor drawn = list().viewport()->grab().toImage().pixelColor(at);
+        return std::abs(drawn.red() - highlight.red()) +
+                   std::abs(drawn.green() - highlight.green()) +
+                   std::abs(drawn.blue() - highlight.blue()) <
+               60;
+    };
+    const QPoint edge(0, list().viewport()->height() / 2);
+    EXPECT_FALSE(marked(edge));
+
+    find(QStringLiteral("composer"))->setFocus();
+    while (Keys::focused() != &list())
+        Keys::press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(marked(edge)) << "the list shows it has the focus";
+
+    Keys::press(Qt::Key_Tab);
+    QWidget* post = list().built(rowOf(Keys::focused()));
+    ASSERT_TRUE(post);
+    EXPECT_FALSE(marked(edge));
+    // Along the outline's left side, where it is in sight.
+    const QRect row = post->geometry().intersected(list().viewport()->rect());
+    const int side = post->geometry().left() - TranscriptList::spacing / 2 + 2;
+    EXPECT_TRUE(marked(QPoint(side, row.center().y())))
+        << "the post shows it holds the focus";
+    saveScreenshot(*widget, QStringLiteral("conversation-focused-post"));
+}
+
+TEST_F(ConversationViewWidgetTest, AFocusedPostStaysAsAnAnswerStreamsItOutOfSight)
+{
+    showHistory(conversation(40));
+    show(chat());
+    ASSERT_TRUE(Keys::activate(*widget));
+    find(QStringLiteral("composer"))->setFocus();
+    while (rowOf(Keys::focused()).isEmpty())
+        Keys::press(Qt::Key_Backtab, Qt::ShiftModifier);
+    const QPointer<QWidget> focused = Keys::focused();
+    const QString row = rowOf(focused);
+
+    startAnswer();
+    for (int paragraph = 0; paragraph < 80; ++paragraph) {
+        streamWords(QStringLiteral("A long paragraph of the answer, line after line.\n\n"));
+        settle();
+    }
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(Keys::focused(), focused.data());
+    EXPECT_FALSE(inSight(*focused));
+    EXPECT_TRUE(list().built(row));
 }
 
 TEST_F(ConversationViewWidgetTest, FollowsNewContentOnlyWhileFollowing)
