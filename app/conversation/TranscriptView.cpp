@@ -51,6 +51,11 @@ std::optional<QString> TranscriptView::runningText() const
     return TextRules::capitalizedWords(activity);
 }
 
+std::optional<QString> TranscriptView::answered() const
+{
+    return m_screen.parts().openChat.timeline().answered();
+}
+
 QString TranscriptView::lastError() const
 {
     return m_screen.chat().text(QStringLiteral("lastError"));

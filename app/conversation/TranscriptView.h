@@ -31,6 +31,8 @@ public:
     // The running indicator's text, absent while no turn runs.
     std::optional<QString> runningText() const;
     QString lastError() const;
+    // The last answer streamed to its end (see Transcript::answered()).
+    std::optional<QString> answered() const;
     bool highlighted(const QString& post) const;
 
     void loadEarlier();

@@ -119,6 +119,7 @@ TranscriptViewWidget::TranscriptViewWidget(ConversationView& screen, QWidget* pa
     layout->addWidget(m_findBar);
     m_list = new TranscriptList(this);
     m_list->setObjectName(QStringLiteral("transcript-list"));
+    m_list->setAccessibleName(tr("Messages"));
     layout->addWidget(m_list, 1);
 
     const ChatParts& parts = screen.parts();
@@ -147,6 +148,7 @@ TranscriptViewWidget::TranscriptViewWidget(ConversationView& screen, QWidget* pa
             [this] { m_findBar->setVisible(m_screen.finding()); });
     rebuild(TranscriptList::Keep::End);
     m_rowsDirty = false;
+    m_announced = m_view.answered();
 }
 
 void TranscriptViewWidget::schedule(bool rows, Scroll scroll)
@@ -173,6 +175,21 @@ void TranscriptViewWidget::flush()
         m_list->scrollToEnd();
     else if (scroll == Scroll::Match && m_screen.matchID())
         m_list->centre(postKey(*m_screen.matchID()));
+    if (rows)
+        announceAnswer();
+}
+
+void TranscriptViewWidget::announceAnswer()
+{
+    const std::optional<QString> answered = m_view.answered();
+    if (answered == m_announced)
+        return;
+    m_announced = answered;
+    if (!answered)
+        return;
+    // Not each word as it streamed in: the answer once it is whole.
+    if (auto* post = qobject_cast<PostViewWidget*>(m_list->built(postKey(*answered))))
+        post->announce();
 }
 
 void TranscriptViewWidget::rebuild(TranscriptList::Keep keep)

@@ -39,6 +39,8 @@ private:
     void rebuild(TranscriptList::Keep keep = TranscriptList::Keep::FirstVisible);
     QList<TranscriptList::Row> postRows(qsizetype from);
     QWidget* postWidget(const Post& post, QWidget* parent);
+    // Tells a screen reader of an answer that has just been finished, once.
+    void announceAnswer();
 
     ConversationView& m_screen;
     TranscriptView m_view;
@@ -53,4 +55,6 @@ private:
     bool m_rowsDirty = true;
     Scroll m_scroll = Scroll::None;
     bool m_queued = false;
+    // The last finished answer a screen reader was told of, or that was there already.
+    std::optional<QString> m_announced;
 };

@@ -1,7 +1,10 @@
 #include "app/kit/Problem.h"
 
+#include "app/kit/AnswerThrough.h"
+#include "app/kit/ProblemAccessible.h"
 #include "app/kit/Tone.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QScrollArea>
@@ -10,6 +13,7 @@
 
 Problem::Problem(QWidget* parent) : QLabel(parent)
 {
+    answerThrough<Problem, ProblemAccessible>();
     setObjectName(QStringLiteral("problem"));
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
@@ -23,8 +27,14 @@ void Problem::setText(const std::optional<QString>& text)
     const bool appears = text && (isHidden() || *text != QLabel::text());
     QLabel::setText(text.value_or(QString()));
     setVisible(text.has_value());
-    if (appears)
-        reveal();
+    if (!appears)
+        return;
+    reveal();
+    // Spoken once as it appears; the same sentence set again is not.
+    if (!text->isEmpty()) {
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 QSize Problem::minimumSizeHint() const

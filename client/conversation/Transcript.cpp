@@ -48,9 +48,10 @@ Transcript::Transcript()
 Transcript::Transcript(const Transcript& other)
     : m_history(other.m_history), m_live(other.m_live), m_before(other.m_before),
       m_questions(other.m_questions), m_running(other.m_running), m_activity(other.m_activity),
-      m_streamingID(other.m_streamingID), m_parts(other.m_parts), m_calls(other.m_calls),
-      m_posts(other.m_posts), m_postsStale(other.m_postsStale), m_lineage(nextStamp()),
-      m_revision(m_lineage), m_touchedFrom(std::numeric_limits<qsizetype>::max())
+      m_streamingID(other.m_streamingID), m_answered(other.m_answered), m_parts(other.m_parts),
+      m_calls(other.m_calls), m_posts(other.m_posts), m_postsStale(other.m_postsStale),
+      m_lineage(nextStamp()), m_revision(m_lineage),
+      m_touchedFrom(std::numeric_limits<qsizetype>::max())
 {}
 
 Transcript& Transcript::operator=(const Transcript& other)
@@ -218,8 +219,11 @@ void Transcript::apply(const Record& event)
         const Post post(event.object(QStringLiteral("message")), TextRules::newUuid());
         const bool assistant = post.role == QLatin1String("assistant");
         upsert(post, assistant ? m_streamingID : std::nullopt);
-        if (assistant)
+        if (assistant) {
             m_streamingID.reset();
+            if (shown(post))
+                m_answered = post.id();
+        }
         changedWhole();
     } else if (type == QLatin1String("tool_execution_start") ||
                type == QLatin1String("tool_execution_update")) {

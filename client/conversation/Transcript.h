@@ -53,6 +53,9 @@ public:
     const QList<Record>& questions() const { return m_questions; }
     bool running() const { return m_running; }
     const QString& activity() const { return m_activity; }
+    // The last answer the live feed streamed to its end, by id: it changes once an answer is
+    // whole, never as its words stream in.
+    const std::optional<QString>& answered() const { return m_answered; }
 
 private:
     void apply(const Record& event);
@@ -75,6 +78,7 @@ private:
     bool m_running = false;
     QString m_activity;
     std::optional<QString> m_streamingID;
+    std::optional<QString> m_answered;
     QMap<qint64, QString> m_parts;
     QHash<QString, QString> m_calls;
     // posts(), built when first asked for after a change.

@@ -4,11 +4,15 @@
 #include "app/conversation/posts/AddedBlock.h"
 #include "app/conversation/posts/ConversationImageWidget.h"
 #include "app/conversation/posts/FormattedTextWidget.h"
+#include "app/conversation/posts/PostAccessible.h"
 #include "app/conversation/posts/RoundedPanel.h"
+#include "app/kit/AnswerThrough.h"
 #include "app/kit/DisclosureButton.h"
+#include "app/kit/DocumentText.h"
 #include "app/kit/Symbol.h"
 #include "app/kit/Tone.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -32,6 +36,7 @@ QLabel* iconLabel(const QString& name, int side)
 PostViewWidget::PostViewWidget(VudiAPI& api, Post post, Choose choose, QWidget* parent)
     : QWidget(parent), m_api(api), m_view(std::move(post)), m_choose(std::move(choose))
 {
+    answerThrough<PostViewWidget, PostAccessible>();
     // The post draws nothing itself and its blocks stack from the top, so a post that grows
     // as text streams in repaints what it gained rather than every block above.
     setAttribute(Qt::WA_StaticContents);
@@ -54,6 +59,25 @@ void PostViewWidget::setPost(Post post)
         showText();
     else
         rebuild();
+}
+
+QString PostViewWidget::shownText() const
+{
+    QStringList paragraphs;
+    for (QWidget* piece : m_texts) {
+        auto* text = qobject_cast<DocumentText*>(piece);
+        const QList<DocumentText*> inside =
+            text ? QList<DocumentText*>{text} : piece->findChildren<DocumentText*>();
+        for (const DocumentText* part : inside)
+            paragraphs.append(part->plainText());
+    }
+    return paragraphs.join(QLatin1Char('\n'));
+}
+
+void PostViewWidget::announce()
+{
+    QAccessibleTextInsertEvent whole(this, 0, shownText());
+    QAccessible::updateAccessibility(&whole);
 }
 
 void PostViewWidget::showText()

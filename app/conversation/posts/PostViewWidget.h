@@ -26,6 +26,10 @@ public:
     void setPost(Post post);
     // The widgets of the post's visual blocks, in order.
     const QList<QWidget*>& visuals() const { return m_visuals; }
+    // The post's text as it is shown, paragraph after paragraph.
+    QString shownText() const;
+    // Tells a screen reader the post's text as a whole, as once an answer is finished.
+    void announce();
 
 private:
     void rebuild();
