@@ -4,6 +4,7 @@
 #include "app/admin/AdminPage.h"
 #include "app/admin/AdminUsage.h"
 #include "app/kit/ActivityRows.h"
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/ScrollingPage.h"
 #include "client/async/TaskSlot.h"
 
@@ -37,6 +38,7 @@ AdminUsageWidget::AdminUsageWidget(const AdminRequest& request, QWidget* parent)
         auto* segment = new QPushButton(choice.title);
         segment->setObjectName(QStringLiteral("admin-usage-days-") + QString::number(choice.days));
         segment->setCheckable(true);
+        ButtonAccessible::expose(*segment, ButtonAccessible::Kind::choice);
         segment->setChecked(choice.days == m_usage->days());
         group->addButton(segment);
         segments->addWidget(segment);

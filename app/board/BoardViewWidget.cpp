@@ -7,6 +7,7 @@
 #include "app/kit/ActivityRows.h"
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/LabelFor.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/RowsInSight.h"
 #include "app/kit/ScrollingPage.h"
@@ -186,14 +187,18 @@ void BoardViewWidget::redraw()
 void BoardViewWidget::addFilters()
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(FormLook::plain(key("Chat")));
+    QLabel* chatTitle = FormLook::plain(key("Chat"));
+    row->addWidget(chatTitle);
     QComboBox* chat =
         picker(key("board-chat"), key("All chats"), m_view->roomChoices(), m_view->room());
     row->addWidget(chat);
-    row->addWidget(FormLook::plain(key("Asked by")));
+    labelFor(*chatTitle, *chat);
+    QLabel* askerTitle = FormLook::plain(key("Asked by"));
+    row->addWidget(askerTitle);
     QComboBox* asker =
         picker(key("board-asker"), key("Anyone"), m_view->askerChoices(), m_view->asker());
     row->addWidget(asker);
+    labelFor(*askerTitle, *asker);
     row->addStretch(1);
     m_rows->addLayout(row);
     // Chosen by the person only: the pickers are rebuilt on every redraw.

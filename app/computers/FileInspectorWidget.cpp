@@ -1,6 +1,7 @@
 #include "app/computers/FileInspectorWidget.h"
 
 #include "app/computers/VodaContentsWidget.h"
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/NavigationStack.h"
 
 #include <QButtonGroup>
@@ -21,6 +22,7 @@ FileInspectorWidget::FileInspectorWidget(std::shared_ptr<VudiAPI> api, Alerts& a
     auto* group = new QButtonGroup(this);
     for (QPushButton* choice : {m_changesChoice, m_filesChoice}) {
         choice->setCheckable(true);
+        ButtonAccessible::expose(*choice, ButtonAccessible::Kind::panel);
         group->addButton(choice);
         picker->addWidget(choice, 1);
     }

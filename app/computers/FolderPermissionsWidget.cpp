@@ -2,6 +2,7 @@
 
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/LabelFor.h"
 #include "app/kit/Look.h"
 #include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
@@ -106,8 +107,10 @@ void FolderPermissionsWidget::redraw()
                 confirmAllow(*m_permissions->allow());
         });
         auto* line = new QHBoxLayout;
-        line->addWidget(FormLook::plain(row.text(QStringLiteral("name"))), 1);
+        QLabel* project = FormLook::plain(row.text(QStringLiteral("name")));
+        line->addWidget(project, 1);
         line->addWidget(picker);
+        labelFor(*project, *picker);
         form->addLayout(line);
     }
     m_rows->addWidget(pickers);

@@ -3,6 +3,7 @@
 #include "app/conversation/ConversationView.h"
 #include "app/conversation/attachments/AttachmentButtonWidget.h"
 #include "app/conversation/attachments/ImagePreview.h"
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/MultiLineField.h"
@@ -82,6 +83,7 @@ ComposerWidget::ComposerWidget(ConversationView& screen, QWidget* parent)
                                  : QStringLiteral("delivery-steer"));
         segment->setText(segments.at(i));
         segment->setCheckable(true);
+        ButtonAccessible::expose(*segment, ButtonAccessible::Kind::choice);
         m_deliveryChoice->addButton(segment, i);
         delivery->addWidget(segment);
     }
@@ -106,6 +108,8 @@ ComposerWidget::ComposerWidget(ConversationView& screen, QWidget* parent)
     m_field = new MultiLineField(m_column);
     m_field->setObjectName(QStringLiteral("composer"));
     m_field->setPlaceholderText(tr("Message"));
+    // The placeholder goes as the person types; the name stays.
+    m_field->setAccessibleName(tr("Message"));
     m_field->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: rgba(127, 127, 127, 0.10); border: none;"
                        " border-radius: 15px; padding: 12px; }"));

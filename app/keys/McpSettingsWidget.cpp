@@ -4,6 +4,7 @@
 #include "app/keys/McpConnectionViewWidget.h"
 #include "app/keys/McpFormWidget.h"
 #include "app/kit/ActivityRows.h"
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/Symbol.h"
@@ -66,6 +67,7 @@ void McpSettingsWidget::redraw()
         auto* row = new QPushButton;
         row->setObjectName(QStringLiteral("mcp-") + connection.text(QStringLiteral("id")));
         row->setFlat(true);
+        ButtonAccessible::expose(*row, ButtonAccessible::Kind::row);
         auto* lines = new QVBoxLayout(row);
         lines->setContentsMargins(10, 4, 10, 4);
         lines->addWidget(KeysLook::plain(connection.text(QStringLiteral("name"))));

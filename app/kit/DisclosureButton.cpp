@@ -1,5 +1,6 @@
 #include "app/kit/DisclosureButton.h"
 
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/FormLook.h"
 
 #include <QStyleOptionToolButton>
@@ -17,6 +18,7 @@ DisclosureButton::DisclosureButton(const QString& objectName, const QString& tit
     setCheckable(true);
     setChecked(open);
     setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    ButtonAccessible::expose(*this, ButtonAccessible::Kind::disclosure);
     connect(this, &QToolButton::toggled, this,
             [this](bool opened) { setArrowType(opened ? Qt::DownArrow : Qt::RightArrow); });
 }

@@ -4,7 +4,7 @@
 
 // The arrow and title that open and close a group of rows. The title may be server text (a
 // routine's name, a check's command): shown as written, cut with "…" to the button's width, and
-// never widening its page.
+// never widening its page. A screen reader hears a button that is expanded or collapsed.
 class DisclosureButton : public QToolButton
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "app/kit/PageTitle.h"
 #include "app/kit/Symbol.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +40,8 @@ NavigationStack::NavigationStack(QWidget* parent)
 
 void NavigationStack::push(QWidget* page, const QString& title)
 {
+    if (!m_titles.isEmpty())
+        m_focused.append(QApplication::focusWidget());
     m_titles.append(title);
     m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
@@ -57,6 +60,8 @@ void NavigationStack::back()
     leaving->deleteLater();
     redraw();
     retitle();
+    if (const QPointer<QWidget> focused = m_focused.takeLast(); focused && isAncestorOf(focused))
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 void NavigationStack::setTitle(QWidget* page, const QString& title)

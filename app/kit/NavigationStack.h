@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -12,7 +13,8 @@ class QStackedWidget;
 // A sheet's own navigation: a title bar with "Back" above the page on top. A page
 // pushed is owned by the stack; going back deletes it. "Back" is off while the page on top is
 // held (PageHold). The page on top's title is the stack's page title (PageTitle). Escape in the
-// sheet goes back too, as "Back" does, before it closes the sheet.
+// sheet goes back too, as "Back" does, before it closes the sheet. Going back puts the keyboard's
+// focus back where it was when the page was pushed, where that is still there.
 class NavigationStack : public QWidget
 {
     Q_OBJECT
@@ -50,4 +52,6 @@ private:
     QLabel* m_title;
     QWidget* m_toolbar;
     QList<QString> m_titles;
+    // Where the focus was as each page above the root was pushed.
+    QList<QPointer<QWidget>> m_focused;
 };

@@ -1,5 +1,6 @@
 #include "app/kit/RowLook.h"
 
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
 #include "app/kit/Symbol.h"
@@ -39,6 +40,7 @@ QPushButton* rowButton(const QString& objectName, QBoxLayout*& rows)
     auto* button = new QPushButton;
     button->setObjectName(objectName);
     button->setFlat(true);
+    ButtonAccessible::expose(*button, ButtonAccessible::Kind::row);
     button->setMinimumHeight(48);
     // Its height comes from its rows at its width, not from a button's one line of text.
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);

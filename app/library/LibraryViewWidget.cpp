@@ -10,6 +10,7 @@
 #include "app/kit/Problem.h"
 #include "app/kit/RowsInSight.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SearchField.h"
 #include "app/kit/SectionBox.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
@@ -89,8 +90,7 @@ LibraryViewWidget::LibraryViewWidget(LibraryRequest request, NavigationStack* st
     auto* search = new QVBoxLayout(m_searchSection);
     search->setContentsMargins(0, 0, 0, 0);
     m_search->setObjectName(QStringLiteral("library-search"));
-    m_search->setPlaceholderText(QStringLiteral("Search this library"));
-    m_search->setClearButtonEnabled(true);
+    searchField(*m_search, QStringLiteral("Search this library"));
     connect(m_search, &QLineEdit::textChanged, m_view, &LibraryView::setSearch);
     search->addWidget(m_search);
     auto* adding = new QVBoxLayout(m_adding);
@@ -211,6 +211,7 @@ QToolButton* LibraryViewWidget::actionsMenu(const Record& entry)
     auto* actions = new QToolButton;
     actions->setObjectName(QStringLiteral("actions-") + entry.id());
     actions->setToolTip(QStringLiteral("File actions"));
+    actions->setAccessibleName(actions->toolTip());
     actions->setIcon(symbol(QStringLiteral("ellipsis.circle")));
     actions->setAutoRaise(true);
     actions->setPopupMode(QToolButton::InstantPopup);

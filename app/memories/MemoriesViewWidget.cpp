@@ -4,6 +4,7 @@
 #include "app/kit/Look.h"
 #include "app/kit/MultiLineField.h"
 #include "app/kit/ScrollingPage.h"
+#include "app/kit/SearchField.h"
 #include "app/kit/SheetHost.h"
 #include "app/kit/ShowText.h"
 #include "app/kit/Symbol.h"
@@ -51,9 +52,9 @@ MemoriesViewWidget::MemoriesViewWidget(MemoriesRequest context, QWidget* parent)
     auto* column = new QVBoxLayout(page);
 
     m_search->setObjectName(QStringLiteral("memory-search"));
-    m_search->setPlaceholderText(QStringLiteral("Search memories"));
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(symbol(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    searchField(*m_search, QStringLiteral("Search memories"));
+    m_search->addAction(symbol(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Search"));
     column->addWidget(m_search);
     column->addWidget(new ActivityRows(m_view->activity()));
     m_undo->setObjectName(QStringLiteral("memory-undo-forget"));

@@ -3,6 +3,7 @@
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/FormPage.h"
+#include "app/kit/LabelFor.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
 #include "app/research/ResearchLook.h"
@@ -43,8 +44,10 @@ QWidget* row(const QString& label, QWidget* shown)
     auto* line = new QWidget;
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(ResearchLook::plain(label));
+    QLabel* title = ResearchLook::plain(label);
+    layout->addWidget(title);
     layout->addWidget(shown, 1);
+    labelFor(*title, *shown);
     return line;
 }
 
@@ -190,6 +193,7 @@ QWidget* ResearchConnectionSettingsWidget::connectedView(const ResearchRequest& 
     m_slug = new QLineEdit;
     m_slug->setObjectName(QStringLiteral("vantry-slug"));
     m_slug->setPlaceholderText(QStringLiteral("Vantry project slug"));
+    m_slug->setAccessibleName(m_slug->placeholderText());
     projects->addWidget(m_slug);
     m_project = FormLook::picker();
     m_project->setObjectName(QStringLiteral("vantry-project"));

@@ -1,6 +1,7 @@
 #include "app/settings/ChatDefaultsSettingsWidget.h"
 
 #include "app/kit/FormPage.h"
+#include "app/kit/LabelFor.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Stepper.h"
 #include "app/kit/SelectableText.h"
@@ -79,6 +80,7 @@ ChatDefaultsSettingsWidget::ChatDefaultsSettingsWidget(SettingsRequest context, 
     helpers->addWidget(m_helpersTitle);
     helpers->addStretch(1);
     helpers->addWidget(m_helpers);
+    labelFor(*m_helpersTitle, *m_helpers);
     chats->addWidget(m_helpersRow);
     chats->addWidget(SettingsLook::caption(QStringLiteral(
         "Your starting choices for new chats, on every device. Existing chats keep theirs.")));

@@ -1,6 +1,7 @@
 #include "app/settings/PreferencesViewWidget.h"
 
 #include "app/kit/CloseSheet.h"
+#include "app/kit/LabelFor.h"
 #include "app/kit/Look.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/ScrollingPage.h"
@@ -188,6 +189,7 @@ QWidget* PreferencesViewWidget::chatsSection()
     helpers->addWidget(m_helpersTitle);
     helpers->addStretch(1);
     helpers->addWidget(m_helpers);
+    labelFor(*m_helpersTitle, *m_helpers);
     rows->addWidget(m_helpersRow);
 
     const auto chosen = [](QComboBox* box, auto setter, PreferencesView* view) {

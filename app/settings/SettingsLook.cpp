@@ -1,6 +1,7 @@
 #include "app/settings/SettingsLook.h"
 
 #include "app/kit/FormLook.h"
+#include "app/kit/LabelFor.h"
 #include "app/kit/Look.h"
 #include "app/kit/SelectableText.h"
 
@@ -31,8 +32,10 @@ QWidget* titled(const QString& title, QWidget* control)
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(FormLook::plain(title), 1);
+    QLabel* label = FormLook::plain(title);
+    line->addWidget(label, 1);
     line->addWidget(control);
+    labelFor(*label, *control);
     return row;
 }
 

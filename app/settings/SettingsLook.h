@@ -24,7 +24,7 @@ using FormLook::section;
 // The label on the left, the value in the secondary colour on the right; the value label is
 // named `valueName` when given.
 QWidget* labeled(const QString& label, const QString& value, const QString& valueName = {});
-// A picker with its title on the left.
+// A picker or a field with its title on the left, which names it for a screen reader.
 QWidget* titled(const QString& title, QWidget* control);
 // A picker named `name`, as wide as its longest option.
 QComboBox* picker(const QString& name);

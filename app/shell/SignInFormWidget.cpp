@@ -1,6 +1,7 @@
 #include "app/shell/SignInFormWidget.h"
 
 #include "app/account/Account.h"
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/Look.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
@@ -93,6 +94,7 @@ SignInFormWidget::SignInFormWidget(AccountView& view, QWidget* parent)
     m_addressToggle = new QToolButton(column);
     m_addressToggle->setObjectName(QStringLiteral("server-address"));
     m_addressToggle->setCheckable(true);
+    ButtonAccessible::expose(*m_addressToggle, ButtonAccessible::Kind::disclosure);
     m_addressToggle->setAutoRaise(true);
     m_addressToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_addressToggle->setFont(Look::monospace(font(), 0.9));

@@ -2,6 +2,7 @@
 
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/IconButton.h"
 #include "app/kit/Look.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/Problem.h"
@@ -39,10 +40,8 @@ AgentTasksWidget::AgentTasksWidget(TasksRequest request, QString profile, QWidge
     column->addLayout(m_rows);
     column->addStretch(1);
 
-    auto* refresh = new QPushButton(symbol(QStringLiteral("arrow.clockwise")), QString());
-    refresh->setObjectName(QStringLiteral("agent-tasks-refresh"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    Look::makeBorderless(*refresh);
+    auto* refresh = iconButton(QStringLiteral("agent-tasks-refresh"), QStringLiteral("arrow.clockwise"),
+                           QStringLiteral("Refresh"));
     m_stack->toolbar()->layout()->addWidget(refresh);
     m_stack->push(scrolling(page), QStringLiteral("Work and history"));
     fillWith(this, m_stack);

@@ -1,9 +1,11 @@
 #include "app/tasks/InboxViewWidget.h"
 
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/Composed.h"
 #include "app/kit/Confirmation.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/IconButton.h"
 #include "app/kit/Look.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/Problem.h"
@@ -91,6 +93,7 @@ InboxViewWidget::InboxViewWidget(TasksRequest request, bool updates, QWidget* pa
         auto* choice = new QPushButton(name);
         choice->setObjectName(QStringLiteral("inbox-filter-") + name.toLower());
         choice->setCheckable(true);
+        ButtonAccessible::expose(*choice, ButtonAccessible::Kind::choice);
         choice->setChecked(name == m_view->filter());
         m_filters->addButton(choice);
         picker->addWidget(choice);
@@ -107,10 +110,8 @@ InboxViewWidget::InboxViewWidget(TasksRequest request, bool updates, QWidget* pa
     column->addWidget(m_rows);
     column->addStretch(1);
 
-    auto* refresh = new QPushButton(symbol(QStringLiteral("arrow.clockwise")), QString());
-    refresh->setObjectName(QStringLiteral("inbox-refresh"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    Look::makeBorderless(*refresh);
+    auto* refresh = iconButton(QStringLiteral("inbox-refresh"), QStringLiteral("arrow.clockwise"),
+                               QStringLiteral("Refresh"));
     m_stack->toolbar()->layout()->addWidget(refresh);
     m_root = scrolling(m_list);
     m_root->installEventFilter(this);
@@ -148,7 +149,20 @@ void InboxViewWidget::redraw()
         choice->setChecked(choice->text() == m_view->filter());
     const QList<Record> shown = m_view->shown();
     m_rows->setRows(int(shown.size()), [this, shown](int index) { return row(shown[index]); });
+    returnFocus(shown);
     followRetrying();
+}
+
+void InboxViewWidget::returnFocus(const QList<Record>& shown)
+{
+    if (m_opened.isEmpty() || !m_root->isVisible())
+        return;
+    for (qsizetype index = 0; index < shown.size(); ++index)
+        if (shown.at(index).text(QStringLiteral("key")) == m_opened)
+            m_rows->focusRow(int(index));
+    // Until the list has read its items again on coming back.
+    if (!m_view->busy())
+        m_opened.clear();
 }
 
 QWidget* InboxViewWidget::row(const Record& item)
@@ -194,7 +208,8 @@ QWidget* InboxViewWidget::row(const Record& item)
             });
             return link;
         }
-        connect(link, &LinkRow::clicked, this, [this, taskId] {
+        connect(link, &LinkRow::clicked, this, [this, taskId, key] {
+            m_opened = key;
             auto* page = new TaskPageWidget(m_view->request(), taskId);
             // The task page carries its own "Task" heading with its Refresh button.
             m_stack->push(page, {});

@@ -32,6 +32,8 @@ private:
     void redraw();
     QWidget* row(const Record& item);
     void followRetrying();
+    // Back from an item's page, the focus goes to the item again once its row is drawn anew.
+    void returnFocus(const QList<Record>& shown);
 
     InboxView* m_view;
     NavigationStack* m_stack;
@@ -44,4 +46,6 @@ private:
     QWidget* m_empty;
     RowsInSight* m_rows;
     QPointer<QMessageBox> m_question;
+    // The key of the item whose page is open, or was until the list shows it again.
+    QString m_opened;
 };

@@ -1,5 +1,6 @@
 #include "app/tasks/LinkRow.h"
 
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/Symbol.h"
 
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@ LinkRow::LinkRow(QWidget* parent) : QAbstractButton(parent), m_lines(new QVBoxLa
     setForegroundRole(QPalette::WindowText);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    ButtonAccessible::expose(*this, ButtonAccessible::Kind::row);
     // A button's policy would make its preferred width, long names and all, its least width.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_lines->setSpacing(4);

@@ -1,7 +1,9 @@
 #include "app/team/TeamViewWidget.h"
 
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/IconButton.h"
 #include "app/kit/Look.h"
 #include "app/kit/NavigationStack.h"
 #include "app/kit/Problem.h"
@@ -70,6 +72,7 @@ TeamViewWidget::TeamViewWidget(TeamRequest request, int panel, QWidget* parent)
     for (int index = 0; index < names.size(); ++index) {
         auto* option = FormLook::button(names[index], QString());
         option->setCheckable(true);
+        ButtonAccessible::expose(*option, ButtonAccessible::Kind::panel);
         m_panels->addButton(option, index);
         options->addWidget(option);
     }
@@ -78,10 +81,8 @@ TeamViewWidget::TeamViewWidget(TeamRequest request, int panel, QWidget* parent)
     column->addLayout(m_content);
     column->addStretch(1);
 
-    m_refresh = new QPushButton(symbol(QStringLiteral("arrow.clockwise")), QString());
-    m_refresh->setObjectName(QStringLiteral("team-refresh"));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    Look::makeBorderless(*m_refresh);
+    m_refresh = iconButton(QStringLiteral("team-refresh"), QStringLiteral("arrow.clockwise"),
+                           QStringLiteral("Refresh"));
     auto* done = FormLook::button(QStringLiteral("team-done"), QStringLiteral("Done"));
     m_stack->toolbar()->layout()->addWidget(m_refresh);
     m_stack->toolbar()->layout()->addWidget(done);

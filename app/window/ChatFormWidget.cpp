@@ -1,5 +1,6 @@
 #include "app/window/ChatFormWidget.h"
 
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/PageHold.h"
 #include "app/kit/Problem.h"
@@ -33,6 +34,7 @@ QToolButton* segment(const QString& text, const char* name, QWidget* parent)
     button->setText(text);
     button->setObjectName(QString::fromLatin1(name));
     button->setCheckable(true);
+    ButtonAccessible::expose(*button, ButtonAccessible::Kind::choice);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return button;
 }
@@ -67,6 +69,8 @@ ChatFormWidget::ChatFormWidget(Workspace& workspace, std::optional<QString> proj
     m_name->setPlaceholderText(m_form->mode() == ChatForm::Mode::newProject
                                    ? QStringLiteral("Project name")
                                    : QStringLiteral("Chat title"));
+    // Nothing else names the field once a title is typed in it.
+    m_name->setAccessibleName(m_name->placeholderText());
     if (m_form->mode() != ChatForm::Mode::newChat)
         form->addRow(m_name);
     else

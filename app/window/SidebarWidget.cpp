@@ -1,5 +1,6 @@
 #include "app/window/SidebarWidget.h"
 
+#include "app/kit/ButtonAccessible.h"
 #include "app/kit/ClampedLabel.h"
 #include "app/kit/FormLook.h"
 #include "app/kit/Look.h"
@@ -66,6 +67,8 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
+    // Its entries and the chat list take the focus, not the area.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(m_scroll);
     auto* entries = new QVBoxLayout(content);
     entries->setContentsMargins(0, 0, 4, 0);
@@ -104,6 +107,7 @@ SidebarWidget::SidebarWidget(ClientView& view, QWidget* parent) : QWidget(parent
     m_projectsHeader->setObjectName(QStringLiteral("projects-section"));
     m_projectsHeader->setText(QStringLiteral("Projects"));
     m_projectsHeader->setCheckable(true);
+    ButtonAccessible::expose(*m_projectsHeader, ButtonAccessible::Kind::disclosure);
     m_projectsHeader->setAutoRaise(true);
     m_projectsHeader->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     entries->addSpacing(6);

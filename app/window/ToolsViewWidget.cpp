@@ -45,6 +45,8 @@ ToolsViewWidget::ToolsViewWidget(Workspace& workspace, const ScreenRegistry& scr
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its rows take the focus, not the area.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(m_list);
     auto* listPage = new QWidget;
     auto* listColumn = new QVBoxLayout(listPage);

@@ -10,6 +10,7 @@
 #include "app/web/PageSheetWidget.h"
 #include "tests/app/tasks/TasksFixture.h"
 #include "tests/support/AsRead.h"
+#include "tests/support/Keys.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -273,6 +275,39 @@ TEST_F(TasksWidgetTest, TheInboxOpensATasksPageAndResendsAFailedMessage)
     shown<QPushButton>(u"navigation-back"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return sent("GET", u"/api/attention"_s).size() == reads + 1; }));
     ASSERT_TRUE(shown<LinkRow>(u"inbox-q1"_s));
+}
+
+TEST_F(TasksWidgetTest, BackFromAnItemsPageTheFocusIsOnTheItemAgain)
+{
+    const auto question = [](const QString& key, const QString& task) {
+        return QJsonObject{{u"key"_s, key},
+                           {u"kind"_s, u"question"_s},
+                           {u"taskId"_s, task},
+                           {u"request"_s, QJsonObject{{u"title"_s, u"Which branch?"_s}}}};
+    };
+    vudi.on(
+        "GET", u"/api/attention"_s,
+        FakeReply::json(200, QJsonObject{{u"items"_s, QJsonArray{question(u"q0"_s, taskId),
+                                                                 question(u"q1"_s, commandId)}}}));
+    vudi.on("GET", u"/api/agent-tasks"_s,
+            FakeReply::json(200, QJsonObject{{u"tasks"_s, list({})}}));
+    answerTask(taskFields({{u"state"_s, u"needs_input"_s}}));
+    answerEvents({});
+    open(ServerPage(ServerPage::Kind::Inbox));
+    ASSERT_TRUE(shown<LinkRow>(u"inbox-q1"_s));
+    ASSERT_TRUE(Keys::activate(*host));
+
+    ASSERT_TRUE(Keys::moveTo("inbox-q0"));
+    const QPointer<QWidget> opened = Keys::focused();
+    Keys::press(Qt::Key_Space);
+    ASSERT_TRUE(shown<QLabel>(u"task-state"_s));
+    ASSERT_TRUE(Keys::moveTo("navigation-back", true));
+    const qsizetype reads = sent("GET", u"/api/attention"_s).size();
+    Keys::press(Qt::Key_Space);
+    // The list reads its items again and draws its rows anew.
+    ASSERT_TRUE(waitUntil([&] { return sent("GET", u"/api/attention"_s).size() == reads + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !opened; }));
+    EXPECT_EQ(Keys::focusedName(), "inbox-q0");
 }
 
 TEST_F(TasksWidgetTest, ACoworkersWorkListsItsTasksAndOpensOne)
