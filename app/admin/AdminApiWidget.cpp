@@ -4,6 +4,7 @@
 #include "app/admin/AdminLook.h"
 #include "app/admin/AdminPage.h"
 #include "app/kit/ActivityRows.h"
+#include "app/kit/LabelFor.h"
 #include "app/kit/ScrollingPage.h"
 #include "client/async/TaskSlot.h"
 
@@ -45,6 +46,7 @@ AdminApiWidget::AdminApiWidget(const AdminRequest& request, QWidget* parent)
     auto* stepper = new QHBoxLayout;
     stepper->addWidget(m_label, 1);
     stepper->addWidget(m_maxKeys);
+    labelFor(*m_label, *m_maxKeys);
     rows->addLayout(stepper);
     rows->addWidget(m_save);
     rows->addWidget(FormLook::caption(

@@ -29,6 +29,7 @@ AdminErrorsWidget::AdminErrorsWidget(const AdminRequest& request, QWidget* paren
     auto* reference = new QLineEdit;
     reference->setObjectName(QStringLiteral("admin-error-reference"));
     reference->setPlaceholderText(QStringLiteral("VQ-\u2026"));
+    reference->setAccessibleName(QStringLiteral("Error reference"));
     m_lookup->setObjectName(QStringLiteral("admin-error-lookup"));
     m_lookup->setEnabled(false);
     m_response->setObjectName(QStringLiteral("admin-error-public"));

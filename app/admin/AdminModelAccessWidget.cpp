@@ -67,6 +67,8 @@ QWidget* AdminModelAccessWidget::personRow(const Record& person)
     line->addLayout(text, 1);
     auto* toggle = new QCheckBox;
     toggle->setObjectName(QStringLiteral("admin-access-") + id);
+    // The switch stands beside the person's name, which a listener hears as its own.
+    toggle->setAccessibleName(m_access->name(person));
     toggle->setChecked(m_access->on(person));
     toggle->setEnabled(AdminModelAccess::switchable(person));
     // The switch shows the stored value until the reload brings the new one.

@@ -323,8 +323,9 @@ bool TranscriptList::build(int index)
         widget->setProperty("rowKey", row.key);
         widget->installEventFilter(this);
         m_built.insert(row.key, widget);
-        m_focus->joined(*widget);
         showWithParent(*widget);
+        // Once shown and polished: its controls are linked once, not again as each is polished.
+        m_focus->joined(*widget);
     }
     if (m_heights.contains(row.key))
         return false;

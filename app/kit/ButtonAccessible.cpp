@@ -1,19 +1,25 @@
 #include "app/kit/ButtonAccessible.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QLayout>
 
 namespace {
 
-constexpr char kindProperty[] = "accessibleButtonKind";
+// The buttons exposed, by object: Qt asks every factory about every object it makes an
+// interface for, often, and a lookup here costs next to nothing.
+QHash<const QObject*, ButtonAccessible::Kind>& exposedButtons()
+{
+    static QHash<const QObject*, ButtonAccessible::Kind> buttons;
+    return buttons;
+}
 
 QAccessibleInterface* exposed(const QString&, QObject* object)
 {
-    auto* button = qobject_cast<QAbstractButton*>(object);
-    const QVariant kind = button ? button->property(kindProperty) : QVariant();
-    if (!kind.isValid())
+    const auto found = exposedButtons().constFind(object);
+    if (found == exposedButtons().constEnd())
         return nullptr;
-    return new ButtonAccessible(button, ButtonAccessible::Kind(kind.toInt()));
+    return new ButtonAccessible(static_cast<QAbstractButton*>(object), *found);
 }
 
 QAccessible::Role roleOf(ButtonAccessible::Kind kind)
@@ -82,7 +88,10 @@ void ButtonAccessible::expose(QAbstractButton& button, Kind kind)
         return true;
     }();
     Q_UNUSED(installed);
-    button.setProperty(kindProperty, int(kind));
+    if (!exposedButtons().contains(&button))
+        QObject::connect(&button, &QObject::destroyed,
+                         [](QObject* gone) { exposedButtons().remove(gone); });
+    exposedButtons().insert(&button, kind);
     // Qt asks for a button's interface as it raises its first change (made checkable, say),
     // and keeps the one it made then.
     QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&button);

@@ -6,7 +6,6 @@
 #include "app/kit/PageTitle.h"
 #include "app/kit/Symbol.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -41,7 +40,7 @@ NavigationStack::NavigationStack(QWidget* parent)
 void NavigationStack::push(QWidget* page, const QString& title)
 {
     if (!m_titles.isEmpty())
-        m_focused.append(QApplication::focusWidget());
+        m_focused.leave();
     m_titles.append(title);
     m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
@@ -60,8 +59,7 @@ void NavigationStack::back()
     leaving->deleteLater();
     redraw();
     retitle();
-    if (const QPointer<QWidget> focused = m_focused.takeLast(); focused && isAncestorOf(focused))
-        focused->setFocus(Qt::OtherFocusReason);
+    m_focused.comeBack(*this);
 }
 
 void NavigationStack::setTitle(QWidget* page, const QString& title)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/kit/FocusTrail.h"
+
 #include <QEvent>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -52,6 +53,5 @@ private:
     QLabel* m_title;
     QWidget* m_toolbar;
     QList<QString> m_titles;
-    // Where the focus was as each page above the root was pushed.
-    QList<QPointer<QWidget>> m_focused;
+    FocusTrail m_focused;
 };

@@ -315,8 +315,9 @@ void RowsInSight::make(int index)
 {
     QWidget* row = m_make(index);
     row->setParent(this);
-    m_focus->joined(*row);
     row->ensurePolished();
+    // Once polished: its controls are linked once, not again as each is polished.
+    m_focus->joined(*row);
     m_made[size_t(index)] = row;
     setHeight(size_t(index), measure(*row));
     m_leastWidth = std::max(m_leastWidth, row->minimumSizeHint().width());

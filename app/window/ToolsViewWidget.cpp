@@ -157,6 +157,7 @@ void ToolsViewWidget::push(QWidget* screen, const QString& title)
     auto* column = new QVBoxLayout(page);
     column->addLayout(bar);
     column->addWidget(screen, 1);
+    m_focused.leave();
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     PageTitle::set(*page, title);
@@ -189,6 +190,7 @@ void ToolsViewWidget::pop()
     m_stack->removeWidget(top);
     top->deleteLater();
     PageTitle::changed(*m_stack);
+    m_focused.comeBack(*this);
 }
 
 void ToolsViewWidget::showPage()

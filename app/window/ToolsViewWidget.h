@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/FocusTrail.h"
 #include "app/window/ToolsView.h"
 
 #include <QWidget>
@@ -38,5 +39,6 @@ private:
     ToolsView* m_tools;
     QStackedWidget* m_stack;
     QWidget* m_list;
+    FocusTrail m_focused;
     QVBoxLayout* m_rows;
 };

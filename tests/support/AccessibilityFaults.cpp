@@ -98,19 +98,21 @@ std::optional<QString> fault(QWidget& widget, QAccessibleInterface& node)
     }
     // A stop the tree offers a listener; one without a size is nothing anyone meets (a list's
     // marker that passes the focus on).
-    const bool stop = (widget.focusPolicy() & Qt::TabFocus) && node.state().focusable &&
-                      !widget.size().isEmpty();
+    const bool stop =
+        (widget.focusPolicy() & Qt::TabFocus) && node.state().focusable && !widget.size().isEmpty();
     if (stop && name.isEmpty())
         return QStringLiteral("a Tab stop without a name");
     return std::nullopt;
 }
 
-// Parts a control is drawn with, which a listener meets as the control itself.
+// Parts a control is drawn with, which a listener meets as the control itself; a web page's
+// surface, which the engine gives the page's own tree.
 bool partOfControl(const QWidget& widget)
 {
     const QWidget* parent = widget.parentWidget();
     return qobject_cast<const QScrollBar*>(&widget) ||
-           qobject_cast<const QAbstractSpinBox*>(parent) || qobject_cast<const QComboBox*>(parent);
+           qobject_cast<const QAbstractSpinBox*>(parent) ||
+           qobject_cast<const QComboBox*>(parent) || (parent && parent->inherits("QWebEngineView"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/conversation/blocks/VisualBlock.h"
 #include "app/kit/Composed.h"
 #include "app/kit/FormLook.h"
+#include "app/kit/LabelFor.h"
 #include "app/kit/Symbol.h"
 #include "client/conversation/NumberInput.h"
 
@@ -65,9 +66,11 @@ void InputBlockWidget::buildToggle()
 void InputBlockWidget::buildSelect()
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(plainLabel(VisualBlock::caption(m_block), font(), this));
+    QLabel* title = plainLabel(VisualBlock::caption(m_block), font(), this);
+    row->addWidget(title);
     QComboBox* picker = FormLook::picker(QStringLiteral("input-select"));
     picker->addItems(m_block.strings(QStringLiteral("options")));
+    labelFor(*title, *picker);
     connect(picker, &QComboBox::textActivated, this,
             [this](const QString& option) { m_state.option = option; });
     row->addWidget(picker);
@@ -94,9 +97,11 @@ void InputBlockWidget::buildNumber()
     }
     if (kind(m_block) == QLatin1String("slider")) {
         auto* row = new QHBoxLayout;
-        row->addWidget(plainLabel(caption, font(), this));
+        QLabel* title = plainLabel(caption, font(), this);
+        row->addWidget(title);
         auto* slider = new QSlider(Qt::Horizontal, this);
         slider->setObjectName(QStringLiteral("input-slider"));
+        labelFor(*title, *slider);
         slider->setRange(0, stepsIn(*input));
         connect(slider, &QSlider::valueChanged, this, [this, range = *input](int position) {
             setNumber(std::min(range.upper(), range.lower() + position * range.step()));

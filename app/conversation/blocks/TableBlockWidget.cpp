@@ -58,6 +58,8 @@ TableBlockWidget::TableBlockWidget(const Record& block, QWidget* parent)
     QScrollArea* scroll = m_scroll;
     scroll->setWidget(sheet);
     scroll->setWidgetResizable(true);
+    // A Tab stop so that a wide table scrolls by the arrow keys.
+    scroll->setAccessibleName(QStringLiteral("Table"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

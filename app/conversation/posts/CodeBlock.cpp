@@ -17,6 +17,8 @@ CodeBlock::CodeBlock(const QString& code, QWidget* parent) : RoundedPanel(12, 0.
 
     m_scroller = new QScrollArea;
     m_scroller->setObjectName(QStringLiteral("post-code"));
+    // A Tab stop so that wide code scrolls by the arrow keys.
+    m_scroller->setAccessibleName(QStringLiteral("Code"));
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidget(m_text);
     // A scroll area fills its widget with the window's colour: the text is drawn on the box's

@@ -9,8 +9,10 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -117,6 +119,76 @@ TEST_F(KeyboardRoadTest, SignsInOpensAChatAndSendsTwiceWithoutLeavingTheComposer
     Keys::press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(Keys::focusedName(), "composer");
     EXPECT_EQ(composer->toPlainText(), u"Then test"_s);
+}
+
+TEST_F(KeyboardRoadTest, OpensAToolsPageAndComesBackWithEscape)
+{
+    serveSignedInLists(server);
+    launch();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    QWidget& main = mainWindow();
+
+    ASSERT_TRUE(Keys::moveTo("open-tools"));
+    Keys::press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SheetHost*>(QApplication::activeWindow()); }));
+    QWidget* tools = QApplication::activeWindow();
+    ASSERT_TRUE(Keys::moveTo("tools-schedules"));
+    Keys::press(Qt::Key_Space);
+    const auto pageShown = [&] {
+        auto* page = tools->findChild<QWidget*>(u"automations-sheet"_s);
+        return page && page->isVisible();
+    };
+    ASSERT_TRUE(waitUntil(pageShown));
+
+    // Escape goes back one page, then closes the sheet, and the focus is where each was opened.
+    Keys::press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !pageShown(); }));
+    EXPECT_EQ(QApplication::activeWindow(), tools);
+    EXPECT_EQ(Keys::focusedName(), "tools-schedules");
+    Keys::press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !tools->isVisible(); }));
+    // The window below gets the keyboard back from the desktop, which this platform has not.
+    ASSERT_TRUE(Keys::activate(main));
+    EXPECT_EQ(Keys::focusedName(), "open-tools");
+}
+
+TEST_F(KeyboardRoadTest, WalksALibraryOf150FilesWithTabAndShiftTab)
+{
+    serveSignedInLists(server);
+    QJsonArray files;
+    QStringList order;
+    for (int index = 0; index < 150; ++index) {
+        const QString id = u"00000000-0000-4000-8000-%1"_s.arg(index, 12, 10, QLatin1Char('0'));
+        files.append(QJsonObject{{u"id"_s, id},
+                                 {u"kind"_s, u"file"_s},
+                                 {u"name"_s, u"file-%1.md"_s.arg(index, 3, 10, QLatin1Char('0'))},
+                                 {u"version"_s, 1},
+                                 {u"size"_s, 5}});
+        order << u"export-"_s + id << u"actions-"_s + id;
+    }
+    server.on("GET", u"/api/library", FakeReply::json(200, QJsonObject{{u"entries"_s, files}}));
+    launch();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+
+    ASSERT_TRUE(Keys::moveTo("open-files"));
+    Keys::press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SheetHost*>(QApplication::activeWindow()); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return QApplication::activeWindow()->findChild<QWidget*>(order.first()) != nullptr;
+    }));
+    ASSERT_TRUE(Keys::moveTo(order.first().toStdString()));
+    const auto walk = [](Qt::Key key, int presses) {
+        QStringList seen{QString::fromStdString(Keys::focusedName())};
+        for (int press = 1; press < presses; ++press) {
+            Keys::press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            seen.append(QString::fromStdString(Keys::focusedName()));
+        }
+        return seen;
+    };
+    EXPECT_EQ(walk(Qt::Key_Tab, int(order.size())), order);
+    QStringList back = order;
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(walk(Qt::Key_Backtab, int(back.size())), back);
 }
 
 } // namespace KeyboardRoadTestLocal
