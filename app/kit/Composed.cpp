@@ -1,7 +1,6 @@
 #include "app/kit/Composed.h"
 
 #include <QGuiApplication>
-#include <optional>
 
 namespace {
 
@@ -61,16 +60,23 @@ std::optional<Qt::LayoutDirection> firstLetterDirection(const QString& line)
 
 } // namespace
 
-QString inOurDirection(const QString& text)
+std::optional<Qt::LayoutDirection> ourDirectionKept(const QString& line)
 {
     const Qt::LayoutDirection ours = QGuiApplication::layoutDirection();
+    // The line's own direction: its first letter outside isolates, ours when it has none.
+    const Qt::LayoutDirection own = line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const std::optional<Qt::LayoutDirection> found = firstLetterDirection(line);
+    if (found && *found != own && own == ours)
+        return ours;
+    return std::nullopt;
+}
+
+QString inOurDirection(const QString& text)
+{
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) {
-        // The line's own direction: its first letter outside isolates, ours when it has none.
-        const Qt::LayoutDirection own = line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-        const std::optional<Qt::LayoutDirection> found = firstLetterDirection(line);
-        if (found && *found != own && own == ours)
-            line.prepend(ours == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E));
+        if (const std::optional<Qt::LayoutDirection> kept = ourDirectionKept(line))
+            line.prepend(*kept == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E));
     }
     return lines.join(QLatin1Char('\n'));
 }

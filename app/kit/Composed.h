@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
+#include <optional>
 
 // Server text placed inside a line of our own ("“%1” · %2", "%1 by %2") keeps its place: each
 // value is isolated (U+2068 … U+2069), so a right-to-left name, or one that ends in digits,
@@ -16,8 +17,11 @@ QString composed(const QString& pattern, std::initializer_list<QString> values);
 QString composed(const QString& pattern, const QStringList& values);
 // The isolated parts joined by `separator` (" · "), the empty ones left out.
 QString joined(const QStringList& parts, const QString& separator = QStringLiteral(" \u00B7 "));
-// `text` with each of its lines reading in the application's direction where a text document
-// would take another: a document finds a line's direction from its first letter, inside an
-// isolate or not, so a line that begins with an isolated right-to-left name would be laid out
-// right to left. Such a line gets the mark of our direction in front. For a dialog's text.
+// The application's direction, for a line that a text document would lay out in another: a
+// document finds a line's direction from its first letter, inside an isolate or not, so a line
+// of ours that begins with an isolated right-to-left name would be laid out right to left. None
+// where the document's own choice is the line's.
+std::optional<Qt::LayoutDirection> ourDirectionKept(const QString& line);
+// `text` with the mark of our direction in front of each line that needs it (ourDirectionKept).
+// For a dialog's text, whose lines have no direction of their own to set.
 QString inOurDirection(const QString& text);

@@ -1,9 +1,12 @@
 #include "app/kit/SelectableText.h"
 
+#include "app/kit/Composed.h"
 #include "app/kit/FormLook.h"
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <algorithm>
 
 SelectableText::SelectableText(const QString& text, QWidget* parent)
@@ -24,6 +27,15 @@ void SelectableText::setText(const QString& text)
     m_hintWidth.reset();
     change([&text](QTextDocument& document) -> std::optional<int> {
         document.setPlainText(text);
+        // A line of ours that begins with a right-to-left name still reads in our direction;
+        // the text itself is left as given, for copying.
+        for (QTextBlock line = document.begin(); line.isValid(); line = line.next()) {
+            if (const std::optional<Qt::LayoutDirection> kept = ourDirectionKept(line.text())) {
+                QTextBlockFormat format = line.blockFormat();
+                format.setLayoutDirection(*kept);
+                QTextCursor(line).setBlockFormat(format);
+            }
+        }
         return 0;
     });
 }

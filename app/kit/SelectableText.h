@@ -6,7 +6,7 @@
 
 // Plain text the person can select and copy, drawn like a label: wrapped at words and, for a
 // word longer than a line, anywhere, as tall as its wrapped text, never wider than its page. Each
-// paragraph reads in its own direction.
+// paragraph reads in its own direction, and a line of ours holding a server's name in ours.
 class SelectableText : public DocumentText
 {
     Q_OBJECT

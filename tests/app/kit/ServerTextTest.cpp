@@ -292,25 +292,29 @@ TEST(ServerTextTest, SelectableTextIsAsTallAsItsWrappedLines)
     }
 }
 
-// Each paragraph starts on the side its own writing starts from, and all of it is selected and
-// copied as it was given.
+// Each paragraph starts on the side its own writing starts from, a line of ours that begins with
+// a right-to-left name on ours, and all of it is selected and copied as it was given.
 TEST(ServerTextTest, SelectableTextReadsEachParagraphInItsOwnDirection)
 {
-    const QString text =
-        u"Garden notes\n"_s + HostileText::arabic() + u"\n"_s + HostileText::hebrew();
+    const QString text = u"Garden notes\n"_s + HostileText::arabic() + u"\n"_s +
+                         HostileText::hebrew() + u"\n"_s +
+                         composed(u"%1 · Online"_s, {HostileText::arabic()});
     SelectableText shown(text);
     shown.resize(500, shown.heightForWidth(500));
     shown.show();
     QApplication::processEvents();
     const QTextDocument& document = shown.document();
-    ASSERT_EQ(document.blockCount(), 3);
+    ASSERT_EQ(document.blockCount(), 4);
     const auto lineSpan = [&](int block) {
         const QTextBlock found = document.findBlockByNumber(block);
         const QRectF line = found.layout()->lineAt(0).naturalTextRect();
         return std::pair{line.left(), line.right()};
     };
-    EXPECT_LT(lineSpan(0).first, 5);
-    EXPECT_GT(lineSpan(0).second, 5);
+    for (const int leftToRight : {0, 3}) {
+        EXPECT_EQ(document.findBlockByNumber(leftToRight).textDirection(), Qt::LeftToRight);
+        EXPECT_LT(lineSpan(leftToRight).first, 5) << leftToRight;
+        EXPECT_LT(lineSpan(leftToRight).second, 495) << leftToRight;
+    }
     for (const int rightToLeft : {1, 2}) {
         EXPECT_EQ(document.findBlockByNumber(rightToLeft).textDirection(), Qt::RightToLeft);
         EXPECT_GT(lineSpan(rightToLeft).second, 495) << rightToLeft;
