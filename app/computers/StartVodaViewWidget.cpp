@@ -4,9 +4,9 @@
 #include "app/kit/Look.h"
 #include "app/kit/MultiLineField.h"
 #include "app/kit/PageHold.h"
+#include "app/kit/Problem.h"
 #include "app/kit/RowLook.h"
 #include "app/kit/ScrollingPage.h"
-#include "app/kit/Tone.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,7 +20,7 @@
 
 StartVodaViewWidget::StartVodaViewWidget(ComputersRequest request, Record folder, QWidget* parent)
     : QWidget(parent), m_view(new StartVodaView(std::move(request), std::move(folder), this)),
-      m_form(new QWidget), m_failure(FormLook::plain(QString()))
+      m_form(new QWidget), m_failure(new Problem)
 {
     setObjectName(QStringLiteral("start-voda"));
     auto* column = new QVBoxLayout(m_form);
@@ -71,7 +71,6 @@ StartVodaViewWidget::StartVodaViewWidget(ComputersRequest request, Record folder
     rows->addWidget(objective);
 
     m_failure->setObjectName(QStringLiteral("start-voda-failure"));
-    setTone(*m_failure, Tone::failure);
     column->addWidget(m_failure);
 
     auto* start = new QPushButton(QStringLiteral("Start Pi session"));
@@ -91,6 +90,5 @@ StartVodaViewWidget::StartVodaViewWidget(ComputersRequest request, Record folder
 void StartVodaViewWidget::redraw()
 {
     m_form->setEnabled(!m_view->sending());
-    m_failure->setText(m_view->failure().value_or(QString()));
-    m_failure->setVisible(m_view->failure().has_value());
+    m_failure->setText(m_view->failure());
 }

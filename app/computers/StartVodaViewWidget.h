@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class Problem;
 class QLabel;
 
 // The form "New Pi session" of one folder.
@@ -21,5 +22,5 @@ private:
 
     StartVodaView* m_view;
     QWidget* m_form;
-    QLabel* m_failure;
+    Problem* m_failure;
 };

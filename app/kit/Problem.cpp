@@ -24,16 +24,19 @@ Problem::Problem(QWidget* parent) : QLabel(parent)
 
 void Problem::setText(const std::optional<QString>& text)
 {
-    const bool appears = text && (isHidden() || *text != QLabel::text());
+    const bool wasHidden = isHidden();
+    const bool appears = text && (wasHidden || *text != QLabel::text());
     QLabel::setText(text.value_or(QString()));
     setVisible(text.has_value());
     if (!appears)
         return;
     reveal();
-    // Spoken once as it appears; the same sentence set again is not.
-    if (!text->isEmpty()) {
-        QAccessibleEvent alert(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
+    // A screen reader speaks an alert as it comes to show, which showing it has told already;
+    // a new sentence on a line in sight is told the same way, once. The desktop's bridge drops
+    // the alert event itself.
+    if (!wasHidden && isVisible()) {
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
     }
 }
 

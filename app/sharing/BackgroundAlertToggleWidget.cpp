@@ -1,25 +1,21 @@
 #include "app/sharing/BackgroundAlertToggleWidget.h"
 
-#include "app/kit/Tone.h"
+#include "app/kit/Problem.h"
 #include "app/settings/SettingsLook.h"
 #include "app/sharing/BackgroundAlertToggle.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 BackgroundAlertToggleWidget::BackgroundAlertToggleWidget(BackgroundAlerts& alerts, QWidget* parent)
     : QWidget(parent), m_toggle(new BackgroundAlertToggle(alerts, this)),
       m_switch(new QCheckBox(QStringLiteral("Alerts in the background"), this)),
-      m_problem(new QLabel(this))
+      m_problem(new Problem(this))
 {
     setObjectName(QStringLiteral("background-alert-toggle"));
     m_switch->setObjectName(QStringLiteral("background-alerts"));
     m_problem->setObjectName(QStringLiteral("background-alerts-problem"));
-    m_problem->setTextFormat(Qt::PlainText);
-    m_problem->setWordWrap(true);
-    setTone(*m_problem, Tone::failure);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_switch);
@@ -41,7 +37,5 @@ void BackgroundAlertToggleWidget::redraw()
     const QSignalBlocker quiet(m_switch);
     m_switch->setChecked(m_toggle->on());
     m_switch->setEnabled(!m_toggle->busy());
-    const std::optional<QString>& problem = m_toggle->problem();
-    m_problem->setVisible(problem.has_value());
-    m_problem->setText(problem.value_or(QString()));
+    m_problem->setText(m_toggle->problem());
 }

@@ -5,7 +5,7 @@
 class BackgroundAlerts;
 class BackgroundAlertToggle;
 class QCheckBox;
-class QLabel;
+class Problem;
 
 // The switch "Alerts in the background" with its footnote and its red problem line.
 class BackgroundAlertToggleWidget : public QWidget
@@ -22,5 +22,5 @@ private:
 
     BackgroundAlertToggle* m_toggle;
     QCheckBox* m_switch;
-    QLabel* m_problem;
+    Problem* m_problem;
 };

@@ -3,9 +3,9 @@
 #include "app/account/Account.h"
 #include "app/kit/ButtonAccessible.h"
 #include "app/kit/Look.h"
+#include "app/kit/Problem.h"
 #include "app/kit/ScrollingPage.h"
 #include "app/kit/Symbol.h"
-#include "app/kit/Tone.h"
 #include "app/shell/AccountView.h"
 #include "app/workspace/Workspace.h"
 #include "client/async/TaskSlot.h"
@@ -104,10 +104,8 @@ SignInFormWidget::SignInFormWidget(AccountView& view, QWidget* parent)
     server->addWidget(m_address);
     form->addLayout(server);
 
-    m_message = new QLabel(column);
+    m_message = new Problem(column);
     m_message->setObjectName(QStringLiteral("form-message"));
-    m_message->setWordWrap(true);
-    setTone(*m_message, Tone::failure);
     form->addWidget(m_message);
 
     auto* actions = new QVBoxLayout;
@@ -180,9 +178,7 @@ void SignInFormWidget::redraw()
     m_addressToggle->setText(m_view.address());
     m_address->setVisible(m_view.custom());
 
-    const std::optional<QString>& message = m_view.session().message();
-    m_message->setText(message.value_or(QString()));
-    m_message->setVisible(message.has_value());
+    m_message->setText(m_view.session().message());
 
     m_submit->setText(registering ? QStringLiteral("Create account") : QStringLiteral("Sign in"));
     m_submit->setEnabled(m_view.canSubmit());

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AccountView;
+class Problem;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,7 +28,7 @@ private:
     QLineEdit* m_password;
     QToolButton* m_addressToggle;
     QLineEdit* m_address;
-    QLabel* m_message;
+    Problem* m_message;
     QPushButton* m_submit;
     QLabel* m_lengthHint;
     QPushButton* m_switch;

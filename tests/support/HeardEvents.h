@@ -6,7 +6,8 @@
 #include <QString>
 
 // What a screen reader is told while an object of this type lives: every accessibility event
-// the application raises, as the bridge to the desktop's accessibility bus would pass it on.
+// the application raises, which the bridge to the desktop's accessibility bus then passes on
+// (not all of them: it drops an alert).
 // The bridge is turned on first, as a screen reader turns it on: on an X11 desktop with a D-Bus
 // session (tests/support/with-window-manager), whose accessibility bus it starts; elsewhere it
 // stays off, and active() says so.
