@@ -37,13 +37,20 @@ TranscriptList::TranscriptList(QWidget* parent)
              return indexAt(verticalScrollBar()->value());
          }});
     // The list's ring and the outline of the row the focus is in.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
-        const auto mine = [this](const QWidget* widget) {
-            return widget && (widget == this || isAncestorOf(widget));
-        };
-        if (mine(before) || mine(now))
-            viewport()->update();
-    });
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+            const auto mine = [this](const QWidget* widget) {
+                return widget && (widget == this || isAncestorOf(widget));
+            };
+            if (mine(before) || mine(now))
+                viewport()->update();
+        });
+}
+
+TranscriptList::~TranscriptList()
+{
+    // The rows go after the list, each handing the focus on as it goes.
+    disconnect(m_focusWatch);
 }
 
 bool TranscriptList::holdsFocus(const QWidget& row)
@@ -339,10 +346,7 @@ QWidget* TranscriptList::reach(int index)
     const QString key = m_rows.at(index).key;
     if (!m_built.contains(key)) {
         build(index);
-        const int width = rowWidth();
-        m_built.value(key)->setGeometry(std::max(padding, (viewport()->width() - width) / 2),
-                                        top(index) - verticalScrollBar()->value(), width,
-                                        m_heights.value(key));
+        m_built.value(key)->setGeometry(placed(index, key));
         QScrollBar* bar = verticalScrollBar();
         const QSignalBlocker quiet(bar);
         bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
@@ -396,16 +400,23 @@ void TranscriptList::place()
     if (m_placedAt >= 0 && m_placedAt != y)
         viewport()->scroll(0, m_placedAt - y);
     m_placedAt = y;
-    const int width = rowWidth();
-    const int left = std::max(padding, (viewport()->width() - width) / 2);
-    for (auto it = m_built.constBegin(); it != m_built.constEnd(); ++it) {
-        const int index = m_index.value(it.key());
-        it.value()->setGeometry(left, top(index) - y, width, m_heights.value(it.key()));
-    }
+    for (auto it = m_built.constBegin(); it != m_built.constEnd(); ++it)
+        it.value()->setGeometry(placed(m_index.value(it.key()), it.key()));
     // Rows repaint what they change themselves; the highlight band and the list's focus ring are
-    // the list's own drawing.
-    if (!m_highlighted.isEmpty() || hasFocus())
+    // the list's own drawing, and the ring only along the edges it is drawn on.
+    if (!m_highlighted.isEmpty()) {
         viewport()->update();
+    } else if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        const QRect whole = viewport()->rect();
+        viewport()->update(QRegion(whole) - QRegion(whole.adjusted(3, 3, -3, -3)));
+    }
+}
+
+QRect TranscriptList::placed(int index, const QString& key) const
+{
+    const int width = rowWidth();
+    return {std::max(padding, (viewport()->width() - width) / 2),
+            top(index) - verticalScrollBar()->value(), width, m_heights.value(key)};
 }
 
 void TranscriptList::scrollToEnd()

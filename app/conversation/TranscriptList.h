@@ -45,6 +45,7 @@ public:
     };
 
     explicit TranscriptList(QWidget* parent = nullptr);
+    ~TranscriptList() override;
 
     // Rows keep their built widgets and measured heights by key unless marked changed; a changed
     // row's widget is updated in place when it can be.
@@ -97,6 +98,8 @@ private:
     int measure(QWidget* widget) const;
     int rowWidth() const;
     void place();
+    // Where the built row at `index` is drawn in the viewport.
+    QRect placed(int index, const QString& key) const;
     // Builds the row's widget where it is not built; whether it was built now.
     bool build(int index);
     // The row built, placed and shown, for the keyboard to reach.
@@ -124,4 +127,5 @@ private:
     SteadyScrollBar* m_bar;
     bool m_relayoutQueued = false;
     RowFocus* m_focus;
+    QMetaObject::Connection m_focusWatch;
 };

@@ -40,8 +40,8 @@ AgentTasksWidget::AgentTasksWidget(TasksRequest request, QString profile, QWidge
     column->addLayout(m_rows);
     column->addStretch(1);
 
-    auto* refresh = iconButton(QStringLiteral("agent-tasks-refresh"), QStringLiteral("arrow.clockwise"),
-                           QStringLiteral("Refresh"));
+    auto* refresh = iconButton(QStringLiteral("agent-tasks-refresh"),
+                               QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"));
     m_stack->toolbar()->layout()->addWidget(refresh);
     m_stack->push(scrolling(page), QStringLiteral("Work and history"));
     fillWith(this, m_stack);

@@ -12,8 +12,8 @@ namespace {
 void heard(const QString& name, QWidget& shown)
 {
     const QStringList unheard = accessibilityFaults(shown);
-    EXPECT_TRUE(unheard.isEmpty()) << name.toStdString() << ":\n  "
-                                   << unheard.join(u"\n  "_s).toStdString();
+    EXPECT_TRUE(unheard.isEmpty())
+        << name.toStdString() << ":\n  " << unheard.join(u"\n  "_s).toStdString();
 }
 
 // Every screen a person reaches on the untidy server, each area in a suite of its own, so that

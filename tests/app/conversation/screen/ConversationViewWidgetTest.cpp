@@ -213,8 +213,7 @@ TEST_F(ConversationViewWidgetTest, TheFocusedListAndTheFocusedPostAreMarked)
     EXPECT_FALSE(marked(edge));
 
     find(QStringLiteral("composer"))->setFocus();
-    while (Keys::focused() != &list())
-        Keys::press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(Keys::moveTo(list().objectName().toStdString(), true, 200));
     EXPECT_TRUE(marked(edge)) << "the list shows it has the focus";
 
     Keys::press(Qt::Key_Tab);
@@ -224,8 +223,7 @@ TEST_F(ConversationViewWidgetTest, TheFocusedListAndTheFocusedPostAreMarked)
     // Along the outline's left side, where it is in sight.
     const QRect row = post->geometry().intersected(list().viewport()->rect());
     const int side = post->geometry().left() - TranscriptList::spacing / 2 + 2;
-    EXPECT_TRUE(marked(QPoint(side, row.center().y())))
-        << "the post shows it holds the focus";
+    EXPECT_TRUE(marked(QPoint(side, row.center().y()))) << "the post shows it holds the focus";
     saveScreenshot(*widget, QStringLiteral("conversation-focused-post"));
 }
 
@@ -235,8 +233,9 @@ TEST_F(ConversationViewWidgetTest, AFocusedPostStaysAsAnAnswerStreamsItOutOfSigh
     show(chat());
     ASSERT_TRUE(Keys::activate(*widget));
     find(QStringLiteral("composer"))->setFocus();
-    while (rowOf(Keys::focused()).isEmpty())
+    for (int press = 0; press < 20 && rowOf(Keys::focused()).isEmpty(); ++press)
         Keys::press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_FALSE(rowOf(Keys::focused()).isEmpty()) << "Shift+Tab from the composer reaches a post";
     const QPointer<QWidget> focused = Keys::focused();
     const QString row = rowOf(focused);
 
