@@ -95,7 +95,8 @@ void ButtonAccessible::expose(QAbstractButton& button, Kind kind)
     // Qt asks for a button's interface as it raises its first change (made checkable, say),
     // and keeps the one it made then.
     QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&button);
-    if (made && !dynamic_cast<ButtonAccessible*>(made))
+    const auto* ours = dynamic_cast<ButtonAccessible*>(made);
+    if (made && (!ours || ours->m_kind != kind))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

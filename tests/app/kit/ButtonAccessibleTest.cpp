@@ -67,6 +67,9 @@ TEST(ButtonAccessibleTest, ButtonsThatStayDownReadAsWhatTheyAre)
         const Read shows = read(panel);
         EXPECT_EQ(shows.role, QAccessible::PageTab);
         EXPECT_EQ(shows.selected, down);
+        // Exposed again as another kind, it reads as that one.
+        ButtonAccessible::expose(panel, Kind::choice);
+        EXPECT_EQ(read(panel).role, QAccessible::RadioButton);
     }
 }
 
