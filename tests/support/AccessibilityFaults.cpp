@@ -1,5 +1,7 @@
 #include "tests/support/AccessibilityFaults.h"
 
+#include "tests/support/WidgetDescription.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -18,20 +20,7 @@ namespace {
 
 QString described(const QWidget& widget, const QAccessibleInterface& node)
 {
-    QString line = QString::fromLatin1(widget.metaObject()->className());
-    if (!widget.objectName().isEmpty())
-        line += QLatin1Char(' ') + widget.objectName();
-    const QString name = node.text(QAccessible::Name);
-    if (!name.isEmpty())
-        line += QStringLiteral(" \"") + name.left(40) + QLatin1Char('"');
-    // Where it is: the nearest ancestor with a name.
-    for (const QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
-        if (!up->objectName().isEmpty() && !up->objectName().startsWith(QLatin1String("qt_"))) {
-            line += QStringLiteral(" in ") + up->objectName();
-            break;
-        }
-    }
-    return line;
+    return describedWidget(widget, node.text(QAccessible::Name));
 }
 
 bool hasLabel(QAccessibleInterface& node)

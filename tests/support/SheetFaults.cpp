@@ -2,6 +2,7 @@
 
 #include "tests/support/HostileText.h"
 #include "tests/support/ShownWindows.h"
+#include "tests/support/WidgetDescription.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -38,19 +39,7 @@ QString named(const QWidget& widget)
         text = button->text();
     else if (const auto* box = qobject_cast<const QGroupBox*>(&widget))
         text = box->title();
-    QString name = QString::fromLatin1(widget.metaObject()->className());
-    if (!widget.objectName().isEmpty())
-        name += QLatin1Char(' ') + widget.objectName();
-    if (!text.isEmpty())
-        name += QStringLiteral(" \"") + text.left(40) + QLatin1Char('"');
-    // Where it is: the nearest ancestor with a name.
-    for (const QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
-        if (!up->objectName().isEmpty() && !up->objectName().startsWith(QLatin1String("qt_"))) {
-            name += QStringLiteral(" in ") + up->objectName();
-            break;
-        }
-    }
-    return name;
+    return describedWidget(widget, text);
 }
 
 // The area `widget` must fit in: the viewport of the nearest scroll area it is in, else the
