@@ -1,10 +1,12 @@
 #include "app/kit/RowFocus.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QChildEvent>
 #include <QFocusEvent>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -74,8 +76,11 @@ QList<QWidget*> RowFocus::stops(QWidget& row)
 bool RowFocus::step(bool next)
 {
     QWidget* focused = QApplication::focusWidget();
-    if (focused == &m_list && m_rows.entry)
-        return next ? enter(m_rows.entry(), true) : false;
+    if (focused == &m_list && m_rows.entry) {
+        if (next)
+            enter(m_rows.entry(), true);
+        return next;
+    }
     const int index = rowOf(focused);
     if (index < 0)
         return false;
@@ -90,7 +95,8 @@ bool RowFocus::step(bool next)
             return true;
         }
     }
-    return enter(index + (next ? 1 : -1), next);
+    enter(index + (next ? 1 : -1), next);
+    return true;
 }
 
 bool RowFocus::focusRow(int index)
@@ -106,11 +112,14 @@ bool RowFocus::focusRow(int index)
 
 void RowFocus::passOn(bool next)
 {
-    if (!next || !enter(0, true))
-        leave(next);
+    if (next)
+        enter(0, true);
+    else
+        leave(false);
+    retellFocus();
 }
 
-bool RowFocus::enter(int from, bool next)
+void RowFocus::enter(int from, bool next)
 {
     const bool making = rowsHoldStops();
     for (int index = from; index >= 0 && index < m_rows.count(); index += next ? 1 : -1) {
@@ -120,10 +129,9 @@ bool RowFocus::enter(int from, bool next)
             continue;
         (next ? own.first() : own.last())
             ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
+        return;
     }
     leave(next);
-    return true;
 }
 
 bool RowFocus::rowsHoldStops() const
@@ -155,6 +163,26 @@ void RowFocus::leave(bool next)
     }
 }
 
+void RowFocus::retellFocus()
+{
+    m_handedTo = QApplication::focusWidget();
+    if (std::exchange(m_retelling, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_retelling = false;
+            QWidget* focused = QApplication::focusWidget();
+            // Focus that moved on since was told where it went.
+            if (!focused || focused != m_handedTo || focused == &m_list || focused == m_end ||
+                !QAccessible::isActive())
+                return;
+            QAccessibleEvent told(focused, QAccessible::Focus);
+            QAccessible::updateAccessibility(&told);
+        },
+        Qt::QueuedConnection);
+}
+
 void RowFocus::joined(QWidget& row)
 {
     row.installEventFilter(this);
@@ -180,6 +208,7 @@ bool RowFocus::eventFilter(QObject* watched, QEvent* event)
             enter(m_rows.count() - 1, false);
         else
             leave(true);
+        retellFocus();
     } else if (event->type() == QEvent::ChildPolished) {
         // A control added to a made row, such as a paragraph streaming in.
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))

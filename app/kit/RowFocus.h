@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 class QWidget;
@@ -50,22 +51,28 @@ public:
     // The index of the row holding `widget`, -1 when none does.
     int rowOf(const QWidget* widget) const;
 
-    // The controls of `row` that Tab stops at, in reading order.
-    static QList<QWidget*> stops(QWidget& row);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QList<QWidget*> controls(QWidget& row);
-    bool enter(int from, bool next);
+    // The controls of `row` that Tab stops at, in reading order.
+    static QList<QWidget*> stops(QWidget& row);
+    // To the first control (the last, back) of the rows from `from` on, else out of the list.
+    void enter(int from, bool next);
     // Whether the rows made hold controls, and the keyboard needs the others made.
     bool rowsHoldStops() const;
     void leave(bool next);
     void link(QWidget& widget);
+    // Qt tells assistive tools of the widget asked to take the focus once its FocusIn returns,
+    // after the one it was handed on to there: they are told again where it is.
+    void retellFocus();
 
     QWidget& m_list;
     QWidget& m_rowsParent;
     Rows m_rows;
     QWidget* m_end;
+    // Where the focus was handed on to, told again once the event loop turns.
+    QPointer<QWidget> m_handedTo;
+    bool m_retelling = false;
 };
