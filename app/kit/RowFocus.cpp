@@ -119,6 +119,11 @@ void RowFocus::passOn(bool next)
     retellFocus();
 }
 
+void RowFocus::takeBack(int index)
+{
+    enter(std::min(index, m_rows.count() - 1), true);
+}
+
 void RowFocus::enter(int from, bool next)
 {
     const bool making = rowsHoldStops();

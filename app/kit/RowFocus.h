@@ -50,6 +50,9 @@ public:
     void joined(QWidget& row);
     // The index of the row holding `widget`, -1 when none does.
     int rowOf(const QWidget* widget) const;
+    // The focus of a row that went, given to the row now at `index` (the last where fewer are
+    // left), else on as Tab goes.
+    void takeBack(int index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -63,13 +63,23 @@ void RowsInSight::setRows(int count, MakeRow make, int unchanged)
 {
     count = std::max(0, count);
     const int kept = std::clamp(unchanged, 0, std::min(count, this->count()));
-    for (int index = kept; index < int(m_made.size()); ++index)
-        drop(index);
-    m_make = std::move(make);
-    m_heights.resize(size_t(kept));
-    m_heights.resize(size_t(count), unmeasured);
-    m_made.resize(size_t(kept));
-    m_made.resize(size_t(count), nullptr);
+    // The focus of a row that goes comes back to the row that takes its place.
+    const int focused = m_focus->rowOf(QApplication::focusWidget());
+    const bool takeBack = focused >= kept;
+    {
+        // Nothing is placed again with the rows that go, which a focus moving on from one of
+        // them would scroll to: the column holds it meanwhile.
+        const QScopedValueRollback placing(m_placing, true);
+        if (takeBack)
+            setFocus(Qt::OtherFocusReason);
+        for (int index = kept; index < int(m_made.size()); ++index)
+            drop(index);
+        m_make = std::move(make);
+        m_heights.resize(size_t(kept));
+        m_heights.resize(size_t(count), unmeasured);
+        m_made.resize(size_t(kept));
+        m_made.resize(size_t(count), nullptr);
+    }
     m_topsKnown = false;
     Q_EMIT rowsReplaced(kept);
     if (kept == 0) {
@@ -84,6 +94,8 @@ void RowsInSight::setRows(int count, MakeRow make, int unchanged)
         setHidden(m_heights.empty());
     place(Cause::resized);
     updateGeometry();
+    if (takeBack)
+        m_focus->takeBack(focused);
 }
 
 int RowsInSight::heightForWidth(int) const
@@ -135,9 +147,11 @@ bool RowsInSight::focusRow(int index)
 
 void RowsInSight::focusInEvent(QFocusEvent* event)
 {
-    // The column is no stop of its own: it hands the focus to its first row, or back.
+    // The column is no stop of its own: it hands the focus to its first row, or back. It holds
+    // the focus only of a row that goes while its rows are replaced.
     QWidget::focusInEvent(event);
-    m_focus->passOn(event->reason() != Qt::BacktabFocusReason);
+    if (!m_placing)
+        m_focus->passOn(event->reason() != Qt::BacktabFocusReason);
 }
 
 bool RowsInSight::focusNextPrevChild(bool next)

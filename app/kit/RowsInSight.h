@@ -95,6 +95,8 @@ private:
     int m_anchor = -1;
     int m_anchorOffset = 0;
     bool m_atEnd = false;
+    // While rows are placed or replaced: nothing places them again meanwhile, and the column
+    // holds the focus of a row that goes rather than handing it on.
     bool m_placing = false;
     RowFocus* m_focus;
 };

@@ -277,6 +277,53 @@ TEST(RowsInSightTest, TabAndShiftTabGoThroughEveryRowInItsOrderAndShowIt)
     EXPECT_TRUE(keyboard.area->viewport()->rect().contains(shown));
 }
 
+TEST(RowsInSightTest, TheFocusOfARowReplacedStaysOnTheRowAtItsPlace)
+{
+    struct Case
+    {
+        const char* what;
+        int count;
+        int unchanged;
+        QString focused;
+    };
+    // Row 70 has the focus, scrolled to from the middle of the list, with rows above it made.
+    const std::vector<Case> cases{
+        {"all replaced", 154, 0, u"new-70"_s},
+        {"replaced below a row made and kept", 154, 50, u"new-70"_s},
+        {"fewer left", 20, 0, u"new-19"_s},
+        {"none left", 0, 0, u"footer"_s},
+    };
+    for (const Case& tried : cases) {
+        SCOPED_TRACE(tried.what);
+        Keyboard keyboard(154);
+        keyboard.area->verticalScrollBar()->setValue(50 * 30);
+        Page::settle();
+        ASSERT_TRUE(keyboard.rows->focusRow(70));
+        Page::settle();
+        ASSERT_EQ(Keys::focusedName(), "row-70");
+
+        keyboard.rows->setRows(
+            tried.count,
+            [](int index) {
+                auto* row = new QWidget;
+                (new QHBoxLayout(row))->addWidget(Keyboard::button(u"new-%1"_s.arg(index)));
+                row->setFixedHeight(30);
+                return row;
+            },
+            tried.unchanged);
+        EXPECT_EQ(Keys::focusedName(), tried.focused.toStdString());
+        Page::settle();
+        EXPECT_EQ(Keys::focusedName(), tried.focused.toStdString());
+        // No row is left on the page but those the list holds.
+        for (QWidget* row : keyboard.rows->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (row->objectName() == u"qt_rows_end"_s)
+                continue;
+            EXPECT_GE(keyboard.rows->indexOf(*row), 0)
+                << row->findChild<QPushButton*>()->objectName().toStdString();
+        }
+    }
+}
+
 TEST(RowsInSightTest, AScreenReaderHearsEveryRowAndWhichOneHasTheFocus)
 {
     Keyboard keyboard(154);
