@@ -57,13 +57,14 @@ private:
 } // namespace
 
 RowsInSightAccessible::RowsInSightAccessible(RowsInSight* list)
-    : QAccessibleWidget(list, QAccessible::List)
-{
-    QObject::connect(list, &RowsInSight::rowsReplaced, list, [this](int from) { forget(from); });
-}
+    : QAccessibleWidget(list, QAccessible::List),
+      m_forgetting(QObject::connect(list, &RowsInSight::rowsReplaced, list,
+                                    [this](int from) { forget(from); }))
+{}
 
 RowsInSightAccessible::~RowsInSightAccessible()
 {
+    QObject::disconnect(m_forgetting);
     forget(0);
 }
 

@@ -26,4 +26,6 @@ private:
 
     // The stand-ins for rows not made, by index, made as they are asked for.
     mutable QHash<int, QAccessible::Id> m_standIns;
+    // Ends with this interface, which may go before its list.
+    QMetaObject::Connection m_forgetting;
 };

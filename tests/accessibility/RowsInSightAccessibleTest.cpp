@@ -105,4 +105,20 @@ TEST(RowsInSightAccessibleTest, AScreenReaderIsToldLastOfWhereTheFocusWentOn)
     }
 }
 
+// An assistive tool may let go of the list's node while the list stays.
+TEST(RowsInSightAccessibleTest, RowsReplacedAfterTheListsNodeWentAreToldAfresh)
+{
+    Window window(154, true);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(window.rows);
+    ASSERT_TRUE(node);
+    // A row not made, whose stand-in the node keeps.
+    ASSERT_TRUE(node->child(120));
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(node));
+
+    window.rows->setRows(10, [](int index) { return new QLabel(u"New %1"_s.arg(index)); });
+    node = QAccessible::queryAccessibleInterface(window.rows);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->childCount(), 10);
+}
+
 } // namespace RowsInSightAccessibleTestLocal
