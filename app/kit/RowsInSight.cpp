@@ -64,7 +64,7 @@ void RowsInSight::setRows(int count, MakeRow make, int unchanged)
     count = std::max(0, count);
     const int kept = std::clamp(unchanged, 0, std::min(count, this->count()));
     // The focus of a row that goes comes back to the row that takes its place.
-    const int focused = m_focus->rowOf(QApplication::focusWidget());
+    const int focused = focusedRow();
     const bool takeBack = focused >= kept;
     {
         // Nothing is placed again with the rows that go, which a focus moving on from one of
@@ -95,7 +95,7 @@ void RowsInSight::setRows(int count, MakeRow make, int unchanged)
     place(Cause::resized);
     updateGeometry();
     if (takeBack)
-        m_focus->takeBack(focused);
+        takeFocusBack(focused);
 }
 
 int RowsInSight::heightForWidth(int) const
@@ -143,6 +143,16 @@ void RowsInSight::resizeEvent(QResizeEvent* event)
 bool RowsInSight::focusRow(int index)
 {
     return m_focus->focusRow(index);
+}
+
+int RowsInSight::focusedRow() const
+{
+    return m_focus->rowOf(QApplication::focusWidget());
+}
+
+void RowsInSight::takeFocusBack(int index)
+{
+    m_focus->takeBack(index);
 }
 
 void RowsInSight::focusInEvent(QFocusEvent* event)

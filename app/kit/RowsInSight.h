@@ -38,6 +38,11 @@ public:
     // Gives the keyboard's focus to the row's first control, in sight, as a page closing gives
     // it back to the row it was opened from.
     bool focusRow(int index);
+    // The row the keyboard's focus is in, -1 for none.
+    int focusedRow() const;
+    // Gives the focus of a row that went to the row now at `index` (the last where fewer are
+    // left), or on past the list where it has none.
+    void takeFocusBack(int index);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -18,6 +18,7 @@
 #include "app/tasks/TaskWords.h"
 #include "client/documents/ServerPage.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -142,6 +143,9 @@ bool InboxViewWidget::eventFilter(QObject* watched, QEvent* event)
 void InboxViewWidget::redraw()
 {
     m_problem->setText(m_view->problem());
+    // The list disabled drops the focus of the row acted on.
+    if (m_view->busy() && m_list->isEnabled())
+        m_acted = m_rows->focusedRow();
     m_list->setEnabled(!m_view->busy());
     m_progress->setVisible(!m_view->items() && !m_view->problem());
     m_empty->setVisible(m_view->empty());
@@ -155,6 +159,11 @@ void InboxViewWidget::redraw()
 
 void InboxViewWidget::returnFocus(const QList<Record>& shown)
 {
+    // Unless the person put the focus elsewhere meanwhile.
+    if (m_acted >= 0 && !m_view->busy() && !QApplication::focusWidget())
+        m_rows->takeFocusBack(m_acted);
+    if (!m_view->busy())
+        m_acted = -1;
     if (m_opened.isEmpty() || !m_root->isVisible())
         return;
     for (qsizetype index = 0; index < shown.size(); ++index)

@@ -32,7 +32,8 @@ private:
     void redraw();
     QWidget* row(const Record& item);
     void followRetrying();
-    // Back from an item's page, the focus goes to the item again once its row is drawn anew.
+    // Back from an item's page, the focus goes to the item again once its row is drawn anew; after
+    // an action on a row, to the row in its place.
     void returnFocus(const QList<Record>& shown);
 
     InboxView* m_view;
@@ -48,4 +49,6 @@ private:
     QPointer<QMessageBox> m_question;
     // The key of the item whose page is open, or was until the list shows it again.
     QString m_opened;
+    // The row whose control was pressed while the list is busy with the action, else -1.
+    int m_acted = -1;
 };

@@ -310,6 +310,36 @@ TEST_F(TasksWidgetTest, BackFromAnItemsPageTheFocusIsOnTheItemAgain)
     EXPECT_EQ(Keys::focusedName(), "inbox-q0");
 }
 
+TEST_F(TasksWidgetTest, DismissedByKeyboardAnItemLeavesTheFocusOnTheItemInItsPlace)
+{
+    PartWrites::setChats(*workspace, {chatRecord(chatId, std::nullopt, u"Release chat"_s)});
+    const auto failed = [](const QString& key, const QString& command) {
+        return QJsonObject{{u"key"_s, key},           {u"kind"_s, u"command"_s},
+                           {u"state"_s, u"failed"_s}, {u"chatId"_s, chatId},
+                           {u"commandId"_s, command}, {u"createdAt"_s, u"2026-12-17T01:30:00Z"_s}};
+    };
+    const auto attention = [](const QJsonArray& items) {
+        return FakeReply::json(200, QJsonObject{{u"items"_s, items}});
+    };
+    vudi.on("GET", u"/api/attention"_s,
+            attention({failed(u"c0"_s, commandId), failed(u"c1"_s, otherTaskId)}));
+    vudi.on("GET", u"/api/agent-tasks"_s,
+            FakeReply::json(200, QJsonObject{{u"tasks"_s, list({})}}));
+    const QString dismissed = u"/api/chats/"_s + chatId + u"/commands/"_s + commandId;
+    vudi.on("POST", dismissed, FakeReply::json(200, QJsonObject{}));
+    open(ServerPage(ServerPage::Kind::Inbox));
+    ASSERT_TRUE(shown<QPushButton>(u"inbox-dismiss-c1"_s));
+    ASSERT_TRUE(Keys::activate(*host));
+
+    ASSERT_TRUE(Keys::moveTo("inbox-dismiss-c0"));
+    vudi.on("GET", u"/api/attention"_s, attention({failed(u"c1"_s, otherTaskId)}));
+    const QPointer<QWidget> pressed = Keys::focused();
+    Keys::press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !sent("POST", dismissed).isEmpty() && !pressed; }));
+    ASSERT_TRUE(waitUntil([&] { return shown<QPushButton>(u"inbox-retry-c1"_s)->isEnabled(); }));
+    EXPECT_EQ(Keys::focusedName(), "inbox-retry-c1");
+}
+
 TEST_F(TasksWidgetTest, ACoworkersWorkListsItsTasksAndOpensOne)
 {
     vudi.on(
