@@ -31,8 +31,8 @@ public:
     // The same folder as the page's newest load describes it; the rows and the section's
     // problem line stay.
     void setFolder(Record folder, QString computer);
-    // The computer's name, " / ", and the folder's name.
-    // The header: headerPattern() with the computer's and the folder's names.
+    // The header: headerPattern() filled with headerNames(), the computer's name, " / ", and
+    // the folder's name.
     static QString headerPattern();
     QStringList headerNames() const;
     const std::optional<QList<Record>>& projects() const { return m_projects; }
