@@ -181,8 +181,10 @@ QCoro::Task<void> Account::restore(bool again, SecretStore::Unlock unlock)
         }
 
         if (!failure) {
-            // Sign-ins saved before the address was kept get it now.
-            m_services.preferences.setValue(savedAddressKey(), saved->origin);
+            // Sign-ins saved before the address was kept get it now; a launch that finds it
+            // kept writes nothing.
+            if (m_services.preferences.value(savedAddressKey()).toString() != saved->origin)
+                m_services.preferences.setValue(savedAddressKey(), saved->origin);
             storeDraftsInVault(*m_workspace);
             if (drafts)
                 m_workspace->drafts().restore(*drafts);
