@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class Problem;
-class QLabel;
 
 // The form "New Pi session" of one folder.
 class StartVodaViewWidget : public QWidget

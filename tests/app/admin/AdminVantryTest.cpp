@@ -2,10 +2,8 @@
 #include "app/admin/AdminPage.h"
 #include "app/admin/AdminVantryWidget.h"
 #include "app/kit/SelectableText.h"
-#include "app/kit/SelectableText.h"
 #include "tests/app/admin/AdminWindow.h"
 #include <QApplication>
-#include <QLabel>
 
 namespace AdminVantryTestLocal {
 
