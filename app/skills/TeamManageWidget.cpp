@@ -50,9 +50,8 @@ TeamManageWidget::TeamManageWidget(SkillsRequest request, NavigationStack& stack
             [this] { showPage(ServerPage(ServerPage::Kind::Permissions)); });
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, m_manage, &TeamManage::reload);
+    // Also on a new problem, which TeamManage passes on as a change.
     connect(m_manage, &TeamManage::changed, this, &TeamManageWidget::redraw);
-    connect(&m_manage->activity(), &ScreenActivity::problemChanged, this,
-            &TeamManageWidget::redraw);
     redraw();
 }
 
