@@ -1,9 +1,10 @@
 #include "host/runtime/ProcTable.h"
 
+#include "client/async/BootAlarm.h"
+
 #include <QFile>
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,10 +159,7 @@ std::optional<ProcessOrigin> ProcTable::origin(int pid)
 
 std::chrono::nanoseconds ProcTable::now()
 {
-    timespec time = {};
-    ::clock_gettime(CLOCK_BOOTTIME, &time);
-    const std::chrono::nanoseconds exact =
-        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    const std::chrono::nanoseconds exact = BootAlarm::now();
     // Down to a whole tick, as the kernel rounds a start: a process started in this very tick
     // shows the same start, not an earlier one.
     return exact - exact % tick();
