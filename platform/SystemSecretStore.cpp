@@ -81,8 +81,8 @@ public:
 
 private:
     QCoro::Task<void> serve(std::shared_ptr<Exchange> exchange);
-    // Whether the item can be reached: unlocked, or unlocked now by the person.
-    QCoro::Task<bool> open(const Exchange& exchange);
+    // Whether the item, as `found`, can be reached: unlocked, or unlocked now by the person.
+    QCoro::Task<bool> open(const Exchange& exchange, const SecretService::Found& found);
 
     QThread m_thread;
     std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
@@ -127,10 +127,8 @@ QCoro::Task<void> runJob(Exchange& exchange)
     co_await done->wait();
 }
 
-QCoro::Task<bool> KeychainThread::open(const Exchange& exchange)
+QCoro::Task<bool> KeychainThread::open(const Exchange& exchange, const SecretService::Found& found)
 {
-    const SecretService::Found found =
-        co_await SecretService::find(exchange.service, exchange.account);
     QList<QDBusObjectPath> locked;
     if (found.lock == SecretService::Lock::locked) {
         locked = found.items;
@@ -149,12 +147,10 @@ QCoro::Task<bool> KeychainThread::open(const Exchange& exchange)
 }
 
 // QtKeychain names an item after its service at every write. The name it should have instead:
-// the one it had, when the person gave it one, else the one asked for.
-QCoro::Task<QString> nameToKeep(const Exchange& exchange)
+// the one it had (one of `items`), when the person gave it one, else the one asked for.
+QCoro::Task<QString> nameToKeep(const Exchange& exchange, QList<QDBusObjectPath> items)
 {
-    const SecretService::Found found =
-        co_await SecretService::find(exchange.service, exchange.account);
-    for (const QDBusObjectPath& item : found.items) {
+    for (const QDBusObjectPath& item : items) {
         const std::optional<QString> label = co_await SecretService::label(item);
         if (label && *label != exchange.service)
             co_return *label;
@@ -164,10 +160,12 @@ QCoro::Task<QString> nameToKeep(const Exchange& exchange)
 
 QCoro::Task<void> KeychainThread::serve(std::shared_ptr<Exchange> exchange)
 {
-    if (co_await open(*exchange)) {
+    const SecretService::Found found =
+        co_await SecretService::find(exchange->service, exchange->account);
+    if (co_await open(*exchange, found)) {
         QString name;
         if (exchange->kind == Kind::Write)
-            name = co_await nameToKeep(*exchange);
+            name = co_await nameToKeep(*exchange, found.items);
         co_await runJob(*exchange);
         if (exchange->error == QKeychain::NoError && !name.isEmpty()) {
             const SecretService::Found written =
