@@ -106,8 +106,9 @@ public:
     // Cancelled, once the link is closed or gone.
     QCoro::Task<SignOutResult> signOut();
     // Revokes and forgets a sign-in left half done by an earlier run. Throws when the host
-    // home's lock cannot be taken, and Cancelled once `closing` is: from then on it touches
-    // neither the store nor the clock.
+    // home's lock cannot be taken or the keyring cannot give the sign-in now (Keychain's
+    // HostError), and Cancelled once `closing` is: from then on it touches neither the store
+    // nor the clock.
     static QCoro::Task<void> dropPending(SecretStore& store, Clock& clock,
                                          TlsTrust tls = std::nullopt, Cancellation closing = {});
     // The start request's body: the key's public half, the host name (at most 255 characters),
