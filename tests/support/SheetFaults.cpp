@@ -42,41 +42,40 @@ QString named(const QWidget& widget)
     return describedWidget(widget, text);
 }
 
+// The nearest scroll area within `window` whose viewport `widget` is in, if any.
+QAbstractScrollArea* scrollAreaOf(QWidget& widget, QWidget& window)
+{
+    for (QWidget* up = widget.parentWidget(); up && up != &window; up = up->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget());
+        if (area && area->viewport() == up)
+            return area;
+    }
+    return nullptr;
+}
+
 // The area `widget` must fit in: the viewport of the nearest scroll area it is in, else the
 // window.
 QWidget* roomOf(QWidget& widget, QWidget& window)
 {
-    for (QWidget* up = widget.parentWidget(); up && up != &window; up = up->parentWidget()) {
-        const auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget());
-        if (area && area->viewport() == up)
-            return up;
-    }
-    return &window;
+    QAbstractScrollArea* area = scrollAreaOf(widget, window);
+    return area ? area->viewport() : &window;
 }
 
 // Whether `widget` lies in content that scrolls sideways by design (a table, a code block): a
 // scroll area that scrolls sideways only.
 bool scrollsSideways(QWidget& widget, QWidget& window)
 {
-    for (QWidget* up = widget.parentWidget(); up && up != &window; up = up->parentWidget()) {
-        const auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget());
-        if (area && area->viewport() == up)
-            return area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
-                   area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
-    }
-    return false;
+    const QAbstractScrollArea* area = scrollAreaOf(widget, window);
+    return area && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+           area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
 }
 
 // Whether `widget` is in a list that places its rows itself and lays them out as they come into
 // sight (a transcript), and is out of sight now: it is looked at once it is in sight.
 bool outOfSightInList(QWidget& widget, QWidget& window)
 {
-    for (QWidget* up = widget.parentWidget(); up && up != &window; up = up->parentWidget()) {
-        const auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget());
-        if (area && area->viewport() == up)
-            return !qobject_cast<const QScrollArea*>(area) && widget.visibleRegion().isEmpty();
-    }
-    return false;
+    const QAbstractScrollArea* area = scrollAreaOf(widget, window);
+    return area && !qobject_cast<const QScrollArea*>(area) && widget.visibleRegion().isEmpty();
 }
 
 bool runsPast(QWidget& widget, QWidget& window)
