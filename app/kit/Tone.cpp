@@ -158,6 +158,9 @@ QList<QColor> groundColors(const QPalette& palette, Ground ground)
 QColor toneColor(Tone tone, const QPalette& palette, Ground ground)
 {
     const QColor primary = primaryOf(palette, ground);
+    // The text colour itself, which every other tone steps towards: a symbol's on every paint.
+    if (tone == Tone::primary)
+        return primary;
     const QList<QColor> grounds = groundColors(palette, ground);
     const QColor hue = hueOf(tone, primary, grounds.first());
     for (int step = 0; step <= steps; ++step) {
