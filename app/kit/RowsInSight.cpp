@@ -81,7 +81,6 @@ void RowsInSight::setRows(int count, MakeRow make, int unchanged)
         m_made.resize(size_t(count), nullptr);
     }
     m_topsKnown = false;
-    Q_EMIT rowsReplaced(kept);
     if (kept == 0) {
         m_guess = 0;
         m_leastWidth = 0;
@@ -89,6 +88,7 @@ void RowsInSight::setRows(int count, MakeRow make, int unchanged)
     }
     if (m_anchor >= kept)
         m_anchor = -1;
+    Q_EMIT rowsReplaced(kept);
     // An empty column takes no room, and no spacing, in its page.
     if (parentWidget())
         setHidden(m_heights.empty());
