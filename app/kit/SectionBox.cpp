@@ -22,9 +22,11 @@ void SectionBox::setHeader(const QString& header)
 
 void SectionBox::setHeader(const QString& pattern, const QStringList& names)
 {
-    setHeader(composed(pattern, names));
+    // The names in place before the title is set, which tells assistive tools at once.
+    m_header = composed(pattern, names);
     m_pattern = pattern;
     m_names = names;
+    setTitle(FormLook::asWritten(m_header));
 }
 
 QString SectionBox::fitted(int room) const
