@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QString>
 
-// What a screen reader is told while an object of this type lives: every accessibility event
-// the application raises, which the bridge to the desktop's accessibility bus then passes on
-// (not all of them: it drops an alert).
+// What a screen reader would be told: every accessibility event the application raises while an
+// object of this type lives, heard here in place of the bridge to the desktop's accessibility
+// bus, which would pass them on (not all of them: it drops an alert).
 // The bridge is turned on first, as a screen reader turns it on: on an X11 desktop with a D-Bus
 // session (tests/support/with-window-manager), whose accessibility bus it starts; elsewhere it
 // stays off, and active() says so.
