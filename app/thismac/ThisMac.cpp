@@ -72,6 +72,10 @@ QCoro::Task<std::optional<HostState>> ThisMac::loadSaved()
     if (!self)
         co_return std::nullopt;
     const bool locked = unreadable && unreadable->code() == QLatin1String("keyring_locked");
+    // A sign-in readable again is the state before the refusal goes: the other way round,
+    // listeners would see a signed-out computer in between, and offer a new sign-in.
+    if (!unreadable && m_unreadable)
+        setState(saved);
     setUnreadable(std::move(unreadable));
     if (locked) {
         m_unlocking.start(

@@ -193,10 +193,15 @@ TEST_F(ThisMacLaunchTest, ALockedKeyringIsSaidAndHostingStartsOnceUnlocked)
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("host-pending.json"))));
     ASSERT_EQ(store.waiting(), 1u);
 
+    // Unlocked, the window goes from the locked face to hosting, never offering a new sign-in
+    // between the two.
+    QList<ThisMacView::Face> faces;
+    QObject::connect(&view, &ThisMacView::changed, [&] { faces.append(view.face()); });
     store.unlock();
     ASSERT_TRUE(waitUntil([&] { return mac->status().online; }));
     EXPECT_EQ(mac->unreadable(), std::nullopt);
     EXPECT_EQ(view.face(), ThisMacView::Face::hosting);
+    EXPECT_FALSE(faces.contains(ThisMacView::Face::signedOut));
     EXPECT_EQ(mac->state(), saved());
     EXPECT_EQ(device.hellos().size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !sent("POST", u"/api/voda/device/revoke").isEmpty(); }));
