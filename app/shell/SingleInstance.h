@@ -31,7 +31,7 @@ public:
         unanswered
     };
 
-    // `folder`: the data folder, which holds the lock (suffix ".lock") and the note of the
+    // `folder`: the data folder, which holds the lock ("instance.lock") and the note of the
     // socket's place. `runtime`: the folder, which only the user can enter, the socket is made in.
     explicit SingleInstance(QString folder = dataFolder(), QString runtime = runtimeFolder(),
                             QObject* parent = nullptr);
