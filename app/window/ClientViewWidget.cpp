@@ -459,5 +459,9 @@ void ClientViewWidget::showError()
         if (view)
             view->dismissError();
     });
+    // A sheet that goes takes its alert along unanswered: the error is shown again, over the
+    // window in front once the sheet is gone.
+    connect(m_errorAlert, &QObject::destroyed, this, &ClientViewWidget::showError,
+            Qt::QueuedConnection);
     m_errorAlert->open();
 }

@@ -362,6 +362,35 @@ TEST_F(ClientViewWidgetTest, AnErrorOverASheetGivesTheKeyboardBackToTheSheet)
     EXPECT_FALSE(sheet->isVisible());
 }
 
+// A sheet that goes while its error alert is up takes the alert along unanswered: the error is
+// shown again, over the window then in front.
+TEST_F(ClientViewWidgetTest, AnErrorOverASheetThatGoesIsShownAgainOverTheWindow)
+{
+    ClientViewWidget& window = signInAndActivate();
+    window.view().setSheet(Sheet(u"tools"_s));
+    const QPointer<SheetHost> sheet = window.sheetHost();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+    window.view().workspace().alerts().showError(u"The server is busy."_s);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* alert = sheet->findChild<QMessageBox*>(u"error-alert"_s);
+        return alert && alert->isVisible();
+    }));
+
+    window.view().setSheet(std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(sheet);
+    QMessageBox* again = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        again = mainWindow().findChild<QMessageBox*>(u"error-alert"_s);
+        return again && again->isVisible();
+    }));
+    EXPECT_EQ(again->parentWidget(), &mainWindow());
+    EXPECT_EQ(again->text(), u"The server is busy."_s);
+    again->button(QMessageBox::Ok)->click();
+    EXPECT_EQ(window.view().workspace().alerts().error(), std::nullopt);
+}
+
 TEST_F(ClientViewWidgetTest, SigningOutAsksThenLeavesForTheForm)
 {
     ClientViewWidget& window = signInAndActivate();
