@@ -4,7 +4,6 @@
 #include "app/kit/Look.h"
 #include "app/kit/Tone.h"
 
-#include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

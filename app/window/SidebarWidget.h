@@ -15,7 +15,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
-class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;

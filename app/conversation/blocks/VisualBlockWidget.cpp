@@ -15,7 +15,6 @@
 #include "app/conversation/posts/ProseText.h"
 #include "app/kit/EngineScreens.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 VisualBlockWidget::VisualBlockWidget(Record block, VisualView::Choose choose, QWidget* parent)
