@@ -48,6 +48,32 @@ QString escapedMarkup(QString text)
         .replace(QLatin1Char('>'), QLatin1String("&gt;"));
 }
 
+// The service as it runs on `bus` now: the bus's id (`knownId`, when asked before) and the
+// connection that owns the service's name. Touches nothing but what it is given, so that a
+// withdrawal may outlive the center that started it.
+QCoro::Task<std::optional<ShownNotifications::Server>> serverOn(QDBusConnection bus,
+                                                                std::optional<QString> knownId)
+{
+    if (!knownId) {
+        const QDBusMessage question = QDBusMessage::createMethodCall(
+            busService, busPath, busService, QStringLiteral("GetId"));
+        const QDBusPendingCall call = bus.asyncCall(question);
+        const QDBusMessage answer = co_await call;
+        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+            co_return std::nullopt;
+        knownId = answer.arguments().first().toString();
+    }
+    QDBusMessage question = QDBusMessage::createMethodCall(busService, busPath, busService,
+                                                           QStringLiteral("GetNameOwner"));
+    question << NotificationCenter::service();
+    const QDBusPendingCall call = bus.asyncCall(question);
+    const QDBusMessage answer = co_await call;
+    if (knownId->isEmpty() || answer.type() != QDBusMessage::ReplyMessage ||
+        answer.arguments().isEmpty())
+        co_return std::nullopt;
+    co_return ShownNotifications::Server{*knownId, answer.arguments().first().toString()};
+}
+
 } // namespace
 
 NotificationCenter::NotificationCenter(QString record, QObject* parent)
@@ -102,32 +128,13 @@ QCoro::Task<bool> NotificationCenter::readsMarkup()
     co_return *m_readsMarkup;
 }
 
-QCoro::Task<QString> NotificationCenter::busId()
-{
-    if (!m_busId) {
-        const QDBusMessage question = QDBusMessage::createMethodCall(
-            busService, busPath, busService, QStringLiteral("GetId"));
-        const QDBusPendingCall call = bus().asyncCall(question);
-        const QDBusMessage answer = co_await call;
-        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
-            co_return QString(); // asked again next time
-        m_busId = answer.arguments().first().toString();
-    }
-    // A copy: QCoro moves from what co_return names.
-    co_return QString(*m_busId);
-}
-
 QCoro::Task<std::optional<ShownNotifications::Server>> NotificationCenter::server()
 {
-    const QString id = co_await busId();
-    QDBusMessage question = QDBusMessage::createMethodCall(busService, busPath, busService,
-                                                           QStringLiteral("GetNameOwner"));
-    question << service();
-    const QDBusPendingCall call = bus().asyncCall(question);
-    const QDBusMessage answer = co_await call;
-    if (id.isEmpty() || answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
-        co_return std::nullopt;
-    co_return ShownNotifications::Server{id, answer.arguments().first().toString()};
+    const std::optional<ShownNotifications::Server> now = co_await serverOn(bus(), m_busId);
+    // The bus's id, asked once it answered.
+    if (now)
+        m_busId = now->bus;
+    co_return now;
 }
 
 QCoro::Task<void> NotificationCenter::add(QString id, QString title, QString body,
@@ -183,7 +190,7 @@ void NotificationCenter::removeAll()
 QCoro::Task<void> NotificationCenter::withdraw(ShownNotifications::Shown earlier)
 {
     const QPointer<NotificationCenter> self(this);
-    const std::optional<ShownNotifications::Server> now = co_await server();
+    const std::optional<ShownNotifications::Server> now = co_await serverOn(bus(), m_busId);
     // Another server's numbers may stand for another program's notifications.
     if (!self || !now || now != earlier.server)
         co_return;

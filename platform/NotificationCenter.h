@@ -39,16 +39,17 @@ private:
     QDBusConnection& bus();
     // Whether the service reads markup in a body, asked once.
     QCoro::Task<bool> readsMarkup();
-    // The bus's own id, asked once; empty when it does not answer.
-    QCoro::Task<QString> busId();
-    // The service as it runs now: the bus and the connection that owns its name.
+    // The service as it runs now: the bus and the connection that owns its name. The bus's id
+    // is asked once.
     QCoro::Task<std::optional<ShownNotifications::Server>> server();
-    // Closes what an earlier run left showing, if the same service still shows it.
+    // Closes what an earlier run left showing, if the same service still shows it; a center
+    // gone meanwhile closes nothing.
     QCoro::Task<void> withdraw(ShownNotifications::Shown earlier);
 
     std::optional<QDBusConnection> m_bus;
     bool m_listening = false;
     std::optional<bool> m_readsMarkup;
+    // The bus's own id, once it answered.
     std::optional<QString> m_busId;
     ShownNotifications m_shown;
     QHash<QString, uint> m_numbers;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace NotificationCenterTestLocal {
 
@@ -182,6 +183,27 @@ TEST(NotificationCenterWithAnotherServer, LeavesTheNumbersOfAnEarlierServerAlone
     QCoreApplication::processEvents();
     ASSERT_EQ(server->shown().size(), 1);
     EXPECT_TRUE(server->closed().isEmpty());
+}
+
+// A center that goes while it asks the bus about the service, to withdraw what an earlier run
+// left showing, is touched no more once the answers come.
+TEST_F(NotificationCenterTest, ACenterGoneWhileItWithdrawsLeavesTheEarlierRunsAlone)
+{
+    QTemporaryDir folder;
+    const QString record = folder.filePath(QStringLiteral("shown.json"));
+    {
+        NotificationCenter earlier(record);
+        awaitTask(earlier.add(QStringLiteral("chat-a"), QStringLiteral("A"), QString(),
+                              chatInfo(QStringLiteral("a"))));
+    }
+    auto later = std::make_unique<NotificationCenter>(record);
+    later->removeAll();
+    later.reset();
+    // The question the withdrawal asks, asked once more: its answer has come by then.
+    EXPECT_TRUE(awaitTask(center.requestAuthorization()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.shown().size(), 1);
+    EXPECT_TRUE(service.closed().isEmpty());
 }
 
 TEST_F(NotificationCenterTest, ATapHandsBackTheUserInfoOfThatNotificationOnly)
