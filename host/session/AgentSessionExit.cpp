@@ -9,18 +9,18 @@
 #include "host/session/SessionHost.h"
 
 #include <csignal>
+#include <qcorotimer.h>
 
 namespace {
 
-// Runs off the caller's stack, so that `done` always comes from the event loop.
+// Runs off the caller's stack, so that `done` always comes from the event loop: a turn of the
+// loop first, as a clock's wait of nothing ends at once.
 QCoro::Task<void> sweeping(LaunchMark launch, std::optional<int> keep, Cancellation life,
                            AgentSession::SweepDone done)
 {
-    try {
-        co_await Clock::system().sleep(std::chrono::milliseconds(0), life);
-    } catch (const Cancelled&) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (life.isCancelled())
         co_return;
-    }
     const Sweep::Result result = co_await Sweep::sweep(std::move(launch), keep);
     if (!life.isCancelled())
         done(result.empty, result.killed);
