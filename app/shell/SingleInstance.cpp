@@ -160,7 +160,7 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claim(QList<QUrl> urls, QStrin
     co_return Role::unanswered;
 }
 
-bool SingleInstance::listen()
+void SingleInstance::listen()
 {
     // The lock is ours, so a socket file left here belongs to an instance that has ended.
     const QString path = socketPath();
@@ -170,7 +170,7 @@ bool SingleInstance::listen()
     if (!server->listen(path)) {
         m_error = server->errorString();
         delete server;
-        return false;
+        return;
     }
     connect(server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     m_server = server;
@@ -179,7 +179,6 @@ bool SingleInstance::listen()
     QSaveFile note(notePath());
     if (!note.open(QIODevice::WriteOnly) || note.write(path.toUtf8()) < 0 || !note.commit())
         m_error = note.errorString();
-    return true;
 }
 
 void SingleInstance::accept()

@@ -62,7 +62,7 @@ Q_SIGNALS:
 private:
     QString socketPath() const;
     QString notePath() const;
-    bool listen();
+    void listen();
     void accept();
     void read(QLocalSocket* socket);
     QCoro::Task<bool> handOver(const QByteArray& message, std::chrono::milliseconds patience);
